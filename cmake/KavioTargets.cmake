@@ -1,0 +1,31 @@
+# Helpers shared by every library and test of the tree.
+
+# kavio_engine_library(<Name> EXPORT_MACRO <macro> SOURCES ... [LINKS ...])
+# Builds <Name> as a shared library whose only visible symbols are the C exports
+# marked with <macro>. The objects are also kept as <name>_objects so that tests
+# can reach the library's internal C++ code without widening the export list.
+function(kavio_engine_library name)
+  cmake_parse_arguments(ARG "" "EXPORT_MACRO" "SOURCES;LINKS" ${ARGN})
+  string(TOLOWER ${name} lower)
+  add_library(${lower}_objects OBJECT ${ARG_SOURCES})
+  target_include_directories(${lower}_objects PUBLIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${lower}_objects PRIVATE ${ARG_EXPORT_MACRO}_BUILD=1)
+  target_link_libraries(${lower}_objects PUBLIC ${ARG_LINKS})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${lower}_objects>)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# kavio_test(<name> SOURCES ... LINKS ...)
+function(kavio_test name)
+  if(NOT KAVIO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "KAVIO_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+endfunction()

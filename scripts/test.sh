@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every target under AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test, and checks that the optimised
+# benchmark build still compiles.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_SANITIZE=ON
+cmake --build build/asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_TESTS=OFF -DKAVIO_BENCH=ON
+cmake --build build/release -j"$jobs"
