@@ -94,12 +94,14 @@ FIXCALC_API int32_t FcNBits(uint32_t value);
  * be null). 0 for null data or a length below 1. */
 FIXCALC_API uint16_t FcCrc(const uint8_t* data, const uint8_t* mask, int32_t length);
 /* Sorts count elements of size bytes ascending (not stable), using scratch
- * (one element) for moves. 1; -2 for a null array, scratch or compare or a
- * negative count or size. */
+ * (one element) for moves. 1; -2 for a negative count or size, else 1 at once
+ * for a count or size of 0, else -2 for a null array, scratch or compare. */
 FIXCALC_API int32_t FcSort(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare,
                            uintptr_t context);
 /* Binary search with compare(probe, element). 1 and *out = the element when
- * found; 0 and *out = the insertion place otherwise; -2 for bad arguments. */
+ * found; 0 and *out = the insertion place otherwise (the array itself for a
+ * count of 0); -2 for a null array, probe, compare or out, a negative count or
+ * a size below 1. */
 FIXCALC_API int32_t FcSearch(const void* array, int32_t count, int32_t size, const void* probe,
                              FcCompare compare, uintptr_t context, const void** out);
 
@@ -118,7 +120,8 @@ FIXCALC_API BinAngle FcAtan2(int32_t y, int32_t x);
 FIXCALC_API uint32_t FcSecant(BinAngle angle);
 /* sqrt(value) * 2^15, rounded; 0 for 0. */
 FIXCALC_API uint32_t FcSqrt(uint32_t value);
-/* Integer square root of hi * 2^32 + lo, rounded to nearest. */
+/* Integer square root of hi * 2^32 + lo, rounded to nearest (accurate to
+ * about 17 significant bits). */
 FIXCALC_API uint32_t FcSqrt64(uint32_t lo, uint32_t hi);
 /* FcSqrt64 of x^2 + y^2. */
 FIXCALC_API uint32_t FcLength(BinPoint vector);
@@ -129,7 +132,7 @@ FIXCALC_API int32_t FcDistance(const BinPoint* a, const BinPoint* b);
  * 0 for null points or a latitude out of range. */
 FIXCALC_API BinAngle FcHeading(const BinPoint* a, const BinPoint* b);
 /* The four distance coefficients (binary fractions) for abs(latitude).
- * 1; 0 (nothing written) for abs(latitude) above 2^26. */
+ * 1; 0 (nothing written) for abs(latitude) above 2^26; -2 for a null output. */
 FIXCALC_API int32_t FcDistCoeff(int32_t latitude, uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d);
 
 /* ---- Planar geometry ----------------------------------------------------- */
