@@ -50,7 +50,8 @@ QUADIX_API void QuadixCurveDecode(uint32_t code, uint32_t* gridX, uint32_t* grid
 
 /* The key's level 0..15; -2 when a must-be-zero bit is set. */
 QUADIX_API int32_t QuadixF1(QuadKey key);
-/* Key of the level's cell that holds the point (level 15: the world key);
+/* Key of the level's cell that holds the point (level 15: the world key; a
+ * latitude on or beyond the north or south edge counts as in the edge row);
  * QUADIX_NO_KEY for a null point or a level outside 0..15. */
 QUADIX_API QuadKey QuadixF4(const BinPoint* point, int32_t level);
 /* The key's enlarged rectangle into out: 1; -2 for an invalid key or null out. */
@@ -95,7 +96,8 @@ QUADIX_API int32_t QuadixF15(KeyRange* out, int32_t capacity, const KeyRange* a,
  * bytes written, or the length needed (first byte 0xff) when the buffer is
  * short; -2 bad arguments; -3 no memory. */
 QUADIX_API int32_t QuadixF8(const KeyRange* list, int32_t count, uint8_t* buffer, int32_t length);
-/* Reads the byte form: the count; -5 when byte 0 is not 0; -2 bad arguments. */
+/* Reads the byte form: the count; -5 when byte 0 is not 0; -2 bad arguments
+ * or a count that length bytes cannot hold. */
 QUADIX_API int32_t QuadixF9(KeyRange* out, int32_t capacity, const uint8_t* buffer, int32_t length);
 
 /* Reduction of a sorted stream of ranges to at most n ranges by filling the
@@ -127,26 +129,34 @@ QUADIX_API int32_t QuadixF19(QuadixGapSet* set);
 typedef int32_t (*QuadixClassifier)(const BinRect* keyRect, const void* shape);
 
 /* Generic cover for the levels of levelMask (bit L = level L): the number of
- * ranges (written plus counted); *runCount = the runs found; 0 for mask 0. */
+ * ranges (written plus counted); *runCount = the runs found; 0 for mask 0.
+ * A result within capacity is the whole cover, sorted and merged; a larger
+ * one means the ranges written are only part of it. -2 bad arguments. */
 QUADIX_API int32_t QuadixF21(uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount,
                              QuadixClassifier classify, const void* shape);
 /* Cover of a rectangle (corners in any order). */
 QUADIX_API int32_t QuadixF26(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                              int32_t* runCount);
 /* Keys of level whose enlarged rectangles hold the point (1, 2 or 4) into
- * keys[4]; the count; -2 for a bad level or null output. */
+ * keys[4], a point on the north edge counting as one unit inside; the count;
+ * -2 for a bad level or null arguments. */
 QUADIX_API int32_t QuadixF20(const BinPoint* point, int32_t level, QuadKey* keys);
 /* Cover of a convex counter-clockwise polygon. */
 QUADIX_API int32_t QuadixF7(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges,
                             int32_t capacity, int32_t* runCount);
-/* Keys of one level crossed by the segment (x0, y0)-(x1, y1): the count;
+/* Keys of one level crossed by the segment (x0, y0)-(x1, y1), in key order
+ * (the one key holding it when there is one at that level): the count;
  * -3 when keys cannot hold them; -2 bad arguments. */
 QUADIX_API int32_t QuadixF25(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity);
-/* Cover of an annulus given in degrees. */
+/* Cover of an annulus given in degrees (centre longitude first); the cosine
+ * factor shortens x distances (1.0 and above: none; negative: the cosine of
+ * the centre's latitude). -2 for a value that does not fit map units. */
 QUADIX_API int32_t QuadixF22(double longitude, double latitude, double cosineFactor, double innerRadius,
                              double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                              int32_t* runCount);
-/* Cover of the keys within bufferDistance of the keys of a range list. */
+/* Cover of the keys within bufferDistance of the keys of a range list; work
+ * (workBytes) holds a merged copy when ranges touch: -3 when it is too small;
+ * 0 for count 0; -2 bad arguments. */
 QUADIX_API int32_t QuadixF23(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
                              KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes);
 /* Cover of the corridor of width around a polyline. */

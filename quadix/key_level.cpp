@@ -1,0 +1,15 @@
+#include <bit>
+
+#include "key_layout.h"
+
+namespace quadix {
+
+int32_t KeyLevel(QuadKey key) {
+  const int32_t level = std::countl_one(key);
+  if (level > kWorldLevel || (key & MustBeZeroMask(level)) != 0) return -2;
+  return level;
+}
+
+}  // namespace quadix
+
+extern "C" int32_t QuadixF1(QuadKey key) { return quadix::KeyLevel(key); }

@@ -1,0 +1,17 @@
+#include "hilbert_curve.h"
+#include "key_layout.h"
+
+namespace quadix {
+
+QuadKey KeyOfPoint(int32_t x, int32_t y, int32_t level) {
+  if (level == kWorldLevel) return kWorldKey;
+  const GridPoint grid = GridOf(x, y);
+  return KeyOfCode(EncodeCurve(grid.x, grid.y, level), level);
+}
+
+}  // namespace quadix
+
+extern "C" QuadKey QuadixF4(const BinPoint* point, int32_t level) {
+  if (point == nullptr || !quadix::IsLevel(level)) return quadix::kNoKey;
+  return quadix::KeyOfPoint(point->x, point->y, level);
+}
