@@ -1,0 +1,48 @@
+// The four held-record slots of a handle: decoded records kept locked in the
+// record cache while a client (the route engine) reads them.
+#pragma once
+
+#include <cstdint>
+
+#include "geodex.h"
+
+namespace geodex {
+
+inline constexpr int kHeldSlots = 4;
+inline constexpr uint16_t kNoFeature = 65535;
+// Next-part position of a body that came from the cache with a part after it.
+inline constexpr uint32_t kNextPartFromCache = 1;
+
+}  // namespace geodex
+
+struct HeldRecord {
+  Geodexer* owner = nullptr;
+  RecordRef ref{};
+  const uint8_t* body = nullptr;
+  void* block = nullptr;  // the cache entry locked while held
+  uint32_t nextPart = 0;  // file offset of the next part, kNextPartFromCache, or 0
+  uint32_t recordEnd = 0;  // end of the record's bytes when nextPart is an offset
+  int32_t useCount = 0;   // 0: the slot is free
+  TgxSource* source = nullptr;
+  uint32_t descriptorSize = 10;
+
+  // Header fields for the accessors.
+  int32_t baseX = 0;
+  int32_t baseY = 0;
+  uint16_t pointSize = 4;
+  uint16_t pointCount = 0;
+  const uint8_t* points = nullptr;
+  uint16_t featureCount = 0;
+  uint16_t textArea = 0;
+  uint16_t entryArea = 0;
+  const uint8_t* descriptors = nullptr;
+
+  // The feature last selected by an accessor.
+  const uint8_t* entries = nullptr;
+  uint16_t entryCount = 0;
+  const uint8_t* text = nullptr;
+  uint16_t feature = geodex::kNoFeature;
+  uint16_t leadingSwitches = 0;
+  uint16_t lastPosition = 0;
+  uint32_t bitSet = 0;
+};

@@ -1,0 +1,144 @@
+#include "record_envelope.h"
+
+#include <algorithm>
+
+#include "block_buffer.h"
+#include "decoded_record.h"
+#include "handle.h"
+#include "index_pages.h"
+#include "le_bytes.h"
+#include "map_source.h"
+#include "offset_pages.h"
+#include "quadix.h"
+
+namespace geodex {
+
+namespace {
+
+// Checks the envelope of the part at bytes (available bytes up to its
+// record's end, at most kBlockBytes) and decodes it into the record cache.
+bool storePart(TgxSource* source, uint32_t key, uint16_t part, const uint8_t* bytes, uint32_t available,
+               PartRead* out) {
+  if (available < kEmptySpanBelow) return false;
+  uint32_t stored, length;
+  if (source->header.compressed()) {
+    if (available < 4) return false;
+    stored = readU16(bytes);
+    length = readU16(bytes + 2);
+    if (stored < kMinCompressedPart || stored > available) return false;
+  } else {
+    stored = length = readU16(bytes);
+    if (stored > available) return false;
+  }
+  if (length < kPartHeaderBytes) return false;
+  if (!addPart(source->caches, key, part, bytes, source->header.compressed(), stored, length, out)) return false;
+  if (!checkPart(out->body, out->length, source->descriptorSize)) {
+    dropPart(source->caches, *out);
+    return false;
+  }
+  return true;
+}
+
+// Decodes every part of a record that is not cached yet; neighbours are a
+// prefetch, so a damaged one is left for its own read to report.
+void loadRecord(Geodexer* handle, TgxSource* source, uint32_t key, uint32_t budget, uint32_t* spent) {
+  uint32_t record, start, end;
+  if (!findRecordNumber(handle, source, key, &record) || !recordSpan(handle, source, record, &start, &end)) return;
+  const uint32_t span = end - start;
+  *spent += std::clamp<uint32_t>(span, 1, budget);  // empty records cost a visit
+  PartRead cached;
+  if (span < kEmptySpanBelow || span > kBlockBytes || findPart(source->caches, key, 0, &cached)) return;
+  const uint8_t* bytes = nullptr;
+  if (readThroughBlock(handle, source, start, span, &bytes) < span) return;
+  uint32_t at = 0;
+  for (uint16_t part = 0; at < span; ++part) {
+    PartRead read;
+    if (!storePart(source, key, part, bytes + at, span - at, &read)) return;
+    if (!DecodedPart(read.body, source->descriptorSize).moreFollows()) return;
+    at += read.storedLength;
+  }
+}
+
+// Loads the wanted record and its neighbours in key order, nearer side
+// first (the lower on a tie), the lower side only within the wanted key's
+// level, until the budget of bytes is spent.
+void loadWithin(Geodexer* handle, TgxSource* source, uint32_t key, int32_t blockReadKb) {
+  const uint32_t budget = static_cast<uint32_t>(std::min<int64_t>(int64_t{blockReadKb} * 1024, 0xffffffffu));
+  uint32_t spent = 0;
+  loadRecord(handle, source, key, budget, &spent);
+  const int32_t level = QuadixF1(key);
+  uint32_t lower = key > 0 ? nearestHeldKey(handle, source, key - 1, -1) : kNoKey;
+  uint32_t upper = key < kNoKey - 1 ? nearestHeldKey(handle, source, key + 1, 1) : kNoKey;
+  while (spent < budget) {
+    if (lower != kNoKey && QuadixF1(lower) != level) lower = kNoKey;
+    if (lower == kNoKey && upper == kNoKey) return;
+    const bool takeLower = lower != kNoKey && (upper == kNoKey || key - lower <= upper - key);
+    if (takeLower) {
+      loadRecord(handle, source, lower, budget, &spent);
+      lower = lower > 0 ? nearestHeldKey(handle, source, lower - 1, -1) : kNoKey;
+    } else {
+      loadRecord(handle, source, upper, budget, &spent);
+      upper = upper < kNoKey - 1 ? nearestHeldKey(handle, source, upper + 1, 1) : kNoKey;
+    }
+  }
+}
+
+// A prefetch: whatever it meets, only the wanted record's own read reports.
+void loadNeighbours(Geodexer* handle, TgxSource* source, uint32_t key, int32_t blockReadKb) {
+  const bool failedBefore = source->failed;
+  loadWithin(handle, source, key, blockReadKb);
+  source->failed = failedBefore;
+}
+
+}  // namespace
+
+PartResult readPart(Geodexer* handle, TgxSource* source, uint32_t key, uint16_t part, uint32_t offset, uint32_t end,
+                    int32_t blockReadKb, PartRead* out) {
+  ++handle->cacheAccesses;
+  if (findPart(source->caches, key, part, out)) return PartResult::kRead;
+  const uint32_t span = end - offset;
+  if (span < kEmptySpanBelow) {
+    if (part == 0) return PartResult::kMissing;
+    source->failed = true;
+    return PartResult::kFailed;
+  }
+  const uint32_t want = std::min(span, kBlockBytes);
+  uint32_t fill = kBlockBytes;
+  if (!handle->block.holds(source->number, offset, want)) {
+    if (blockReadKb >= 2 && part == 0 && span <= kBlockBytes) {
+      loadNeighbours(handle, source, key, blockReadKb);
+      if (findPart(source->caches, key, part, out)) return PartResult::kRead;
+    } else if (blockReadKb == 0) {
+      fill = want;
+    }
+  }
+  const uint8_t* bytes = nullptr;
+  if (readThroughBlock(handle, source, offset, want, &bytes, fill) < want || !storePart(source, key, part, bytes, want, out)) {
+    source->failed = true;
+    return PartResult::kFailed;
+  }
+  return PartResult::kRead;
+}
+
+PartResult readRecordPart(Geodexer* handle, TgxSource* source, uint32_t key, uint16_t part, int32_t blockReadKb,
+                          PartRead* out, uint32_t* offset, uint32_t* end) {
+  uint32_t record, start;
+  if (!findRecordNumber(handle, source, key, &record) || !recordSpan(handle, source, record, &start, end))
+    return source->failed ? PartResult::kFailed : PartResult::kMissing;
+  uint32_t at = start;
+  for (uint16_t p = 0;; ++p) {
+    const PartResult r = readPart(handle, source, key, p, at, *end, blockReadKb, out);
+    if (r != PartResult::kRead || p == part) {
+      *offset = at;
+      return r;
+    }
+    if (!DecodedPart(out->body, source->descriptorSize).moreFollows()) return PartResult::kMissing;
+    at += out->storedLength;
+    if (at > *end) {
+      source->failed = true;
+      return PartResult::kFailed;
+    }
+  }
+}
+
+}  // namespace geodex
