@@ -6,6 +6,7 @@
 
 #include "map_file.h"
 #include "map_source.h"
+#include "query.h"
 
 Geodexer::Geodexer() {
   using namespace geodex;
@@ -21,6 +22,7 @@ Geodexer::Geodexer() {
     std::memcpy(workSizes, kWorkBufferBytes, sizeof workSizes);
   }
   clearRouteAttrInterp(this);
+  query = newQueryState();
 }
 
 namespace geodex {
@@ -121,6 +123,8 @@ void GeodexerDestroy(Geodexer* handle) {
   std::free(handle->sources);
   std::free(handle->sourceWords);
   for (char* b : handle->workBuffers) std::free(b);
+  deleteQueryState(handle->query);
+  handle->query = nullptr;
   handle->cacheAccesses = handle->cacheReads = 0;
   handle->magic = 0;
   // The heap memory given to the arena goes last: the arena lives in it.

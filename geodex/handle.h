@@ -7,10 +7,13 @@
 
 #include "block_buffer.h"
 #include "container_format.h"
+#include "feature_scan.h"
 #include "geodex.h"
 #include "held_record.h"
 
 namespace geodex {
+
+struct QueryState;
 
 inline constexpr int32_t kInitialSourceCapacity = 30;
 inline constexpr int32_t kSourceCapacityStep = 10;
@@ -84,8 +87,18 @@ struct Geodexer {
   int32_t workSizes[geodex::kWorkBuffers] = {};
   uint32_t overlapClip = 1;
 
+  // Filters and walk of the query side (query.h); made with the handle.
+  geodex::QueryState* query = nullptr;
+
   // Heap memory given to the arena by the opens, freed with the handle.
   std::vector<void*> arenaMemory;
+
+  // Feature identifiers: the segment table of the last TgxSegmentIDs or
+  // TgxFeatureSegmentIDs, and the scan over all features.
+  std::vector<RouteRecord> segmentTable;
+  geodex::FeatureScan scan;
+  // The points of the last TgxBinFeaturePoints.
+  std::vector<BinPoint> runPoints;
 
   Geodexer();
 };

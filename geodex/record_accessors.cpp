@@ -34,6 +34,10 @@ constexpr uint32_t kWantsAlong = 0x08;
 
 DecodedPart partOf(const HeldRecord* r) { return DecodedPart(r->body, r->descriptorSize); }
 
+// A released slot's body may already be evicted from the cache: the
+// accessors refuse it like a null record.
+bool isHeld(const HeldRecord* r) { return r && r->useCount > 0; }
+
 // Makes feature the current one: false when the record has no such feature.
 bool selectFeature(HeldRecord* r, uint32_t feature) {
   if (feature >= r->featureCount) return false;
@@ -107,18 +111,18 @@ using namespace geodex;
 
 extern "C" {
 
-int32_t fTgxRecNPoints(HeldRecord* record) { return record ? record->pointCount : -1; }
+int32_t fTgxRecNPoints(HeldRecord* record) { return isHeld(record) ? record->pointCount : -1; }
 
-int32_t fTgxRecNFeatures(HeldRecord* record) { return record ? record->featureCount : -1; }
+int32_t fTgxRecNFeatures(HeldRecord* record) { return isHeld(record) ? record->featureCount : -1; }
 
 int32_t fTgxRecPoint(HeldRecord* record, int32_t i, BinPoint* out) {
-  if (!record || !out || i < 0 || i >= record->pointCount) return -1;
+  if (!isHeld(record) || !out || i < 0 || i >= record->pointCount) return -1;
   *out = partOf(record).point(static_cast<uint32_t>(i));
   return 1;
 }
 
 int32_t fTgxRecPointList(HeldRecord* record, BinPoint* out, uint32_t max) {
-  if (!record) return -1;
+  if (!isHeld(record)) return -1;
   const DecodedPart part = partOf(record);
   const uint32_t n = out ? std::min<uint32_t>(max, record->pointCount) : 0;
   for (uint32_t i = 0; i < n; ++i) out[i] = part.point(i);
@@ -126,7 +130,7 @@ int32_t fTgxRecPointList(HeldRecord* record, BinPoint* out, uint32_t max) {
 }
 
 int32_t fTgxRecFindPoint(HeldRecord* record, const BinPoint* position) {
-  if (!record || !position) return -1;
+  if (!isHeld(record) || !position) return -1;
   const DecodedPart part = partOf(record);
   for (uint32_t i = 0; i < record->pointCount; ++i) {
     const BinPoint p = part.point(i);
@@ -136,7 +140,7 @@ int32_t fTgxRecFindPoint(HeldRecord* record, const BinPoint* position) {
 }
 
 int32_t fTgxRecFeatureDesc(HeldRecord* record, uint32_t feature, int32_t, AttributeList* out) {
-  if (!record || !selectFeature(record, feature)) return GEODEX_ERR_ARGUMENT;
+  if (!isHeld(record) || !selectFeature(record, feature)) return GEODEX_ERR_ARGUMENT;
   if (!out) return 0;
   // Sources of this reader carry no edit identifier: the file's own texts
   // are the feature's texts.
@@ -147,12 +151,12 @@ int32_t fTgxRecFeatureDesc(HeldRecord* record, uint32_t feature, int32_t, Attrib
 }
 
 int32_t fTgxRecFeatureNPointsUnf(HeldRecord* record, uint32_t feature) {
-  if (!record || !selectFeature(record, feature)) return GEODEX_ERR_ARGUMENT;
+  if (!isHeld(record) || !selectFeature(record, feature)) return GEODEX_ERR_ARGUMENT;
   return record->entryCount;
 }
 
 int32_t fTgxRecFeaturePoint(HeldRecord* record, uint32_t feature, uint32_t position) {
-  if (!record || !selectFeature(record, feature)) return -1;
+  if (!isHeld(record) || !selectFeature(record, feature)) return -1;
   if (position == kDescriptorTextEntry)
     return static_cast<uint16_t>((record->text - (record->body + record->textArea)) | kTextSwitchBit);
   if (position >= record->entryCount) return -1;
@@ -162,27 +166,27 @@ int32_t fTgxRecFeaturePoint(HeldRecord* record, uint32_t feature, uint32_t posit
 int32_t fTgxRecFeaturePointIsPoint(uint32_t entry) { return entry < kTextSwitchBit ? 1 : 0; }
 
 int32_t TgxRecAttr(HeldRecord* record, uint32_t offset, uint8_t** out) {
-  if (!record || !out) return -1;
+  if (!isHeld(record) || !out) return -1;
   if (uint64_t{record->textArea} + offset >= partOf(record).length()) return -1;
   *out = const_cast<uint8_t*>(record->body) + record->textArea + offset;
   return 1;
 }
 
 int32_t fTgxRecFeaturesContainingPoint(HeldRecord* record, uint32_t pointIndex, int32_t* out, int32_t max) {
-  if (!record) return -1;
+  if (!isHeld(record)) return -1;
   return countContaining(record, pointIndex, out, max, nullptr);
 }
 
 int32_t fTgxRecFeaturesContainingPointWithFiltering(HeldRecord* record, uint32_t pointIndex, uint32_t maskA,
                                                     uint32_t maskB, int32_t* out, int32_t max) {
-  if (!record) return -1;
+  if (!isHeld(record)) return -1;
   const uint32_t masks[2] = {maskA, maskB};
   return countContaining(record, pointIndex, out, max, masks);
 }
 
 int32_t fTgxRecFindPointInFeature(HeldRecord* record, uint32_t feature, uint32_t pointIndex, int32_t* out,
                                   int32_t max) {
-  if (!record || !selectFeature(record, feature)) return GEODEX_ERR_ARGUMENT;
+  if (!isHeld(record) || !selectFeature(record, feature)) return GEODEX_ERR_ARGUMENT;
   int32_t found = 0;
   for (uint32_t p = 0; p < record->entryCount; ++p) {
     if (entryAt(record, p) != pointIndex) continue;
@@ -194,7 +198,7 @@ int32_t fTgxRecFindPointInFeature(HeldRecord* record, uint32_t feature, uint32_t
 
 int32_t fTgxRecFindPointInFeatureNext(HeldRecord* record, uint32_t feature, uint32_t pointIndex, int32_t from,
                                       int32_t direction) {
-  if (!record || !selectFeature(record, feature)) return -1;
+  if (!isHeld(record) || !selectFeature(record, feature)) return -1;
   const int32_t count = record->entryCount;
   if (direction < 0) {
     if (from < 1) return -1;
@@ -209,7 +213,7 @@ int32_t fTgxRecFindPointInFeatureNext(HeldRecord* record, uint32_t feature, uint
 
 int32_t fTgxRecFeatureNextPointSegDesc(HeldRecord* record, uint32_t feature, int32_t position, int32_t step,
                                        int32_t* foundPosition, AttributeList* out) {
-  if (!record || !selectFeature(record, feature)) return -1;
+  if (!isHeld(record) || !selectFeature(record, feature)) return -1;
   const int64_t count = record->entryCount;
   int64_t found = -1;
   if (step != 0) {

@@ -67,7 +67,10 @@ typedef struct RecordRef {
 } RecordRef;
 
 /* A run of one feature's entries; firstPoint > lastPoint runs against the
- * feature's direction. */
+ * feature's direction. The points are positions in the feature's entry list
+ * (text switches count). 16 bytes, copied freely; passed by value it is the
+ * four words key, source | part << 16, feature | firstPoint << 16,
+ * lastPoint | flags << 16. */
 typedef struct RouteRecord {
   RecordRef ref;
   uint16_t feature; /* 14 bits used */
@@ -75,6 +78,73 @@ typedef struct RouteRecord {
   uint16_t lastPoint;
   uint16_t flags;
 } RouteRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(RouteRecord) == 16, "RouteRecord is 16 bytes");
+#else
+_Static_assert(sizeof(RouteRecord) == 16, "RouteRecord is 16 bytes");
+#endif
+
+/* The portable identity of a feature. */
+typedef struct FeatureKey {
+  uint32_t sourceNumber; /* source index + 1 */
+  uint32_t key;
+  uint16_t part;
+  uint16_t feature;
+} FeatureKey;
+
+#define ROUTE_FEATURE_MASK 0x3fffu
+/* Flags as the reader writes and reads them. Without the segment bit, bits
+ * 0-13 hold a fraction of the run in 1024ths (1024: the whole run) and the
+ * mirror bit counts it from the last point. With the segment bit the record
+ * names one segment and bits 0-10 a position on it in 1024ths from the first
+ * point; the one-way bit says a heading fixed its direction. The segment and
+ * mirror bits together are invalid. */
+#define ROUTE_FLAG_WHOLE 0x0400u
+#define ROUTE_FLAG_FRACTION_MASK 0x3fffu
+#define ROUTE_FLAG_POSITION_MASK 0x07ffu
+#define ROUTE_FLAG_ONE_WAY 0x2000u
+#define ROUTE_FLAG_SEGMENT 0x4000u
+#define ROUTE_FLAG_MIRROR 0x8000u
+#define ROUTE_FLAG_TOP_BITS 0xc000u
+#define ROUTE_FLAG_ONE_SEGMENT 0x4200u
+/* As the route engine reads them: bits 0-14 are a share in 1024ths (1024 or
+ * more: the whole run), bit 15 marks a partial origin. */
+#define ROUTE_SHARE_MASK 0x7fffu
+#define ROUTE_SHARE_WHOLE 1024u
+
+/* 1 when the record runs along the feature's digitised direction (a record
+ * whose first and last point are equal counts as forward). */
+static inline int RouteRecordIsForward(const RouteRecord* r) { return r->firstPoint <= r->lastPoint; }
+/* 1 when the record names a segment and a position on it. */
+static inline int RouteRecordIsSegment(const RouteRecord* r) { return (r->flags & ROUTE_FLAG_SEGMENT) != 0; }
+/* The reader's fraction: bits 0-10 for a segment record, else bits 0-13. */
+static inline uint32_t RouteRecordFraction(const RouteRecord* r) {
+  return r->flags & (RouteRecordIsSegment(r) ? ROUTE_FLAG_POSITION_MASK : ROUTE_FLAG_FRACTION_MASK);
+}
+/* 1 unless both top bits are set or the fraction exceeds 1024. */
+static inline int RouteRecordFlagsValid(const RouteRecord* r) {
+  return (r->flags & ROUTE_FLAG_TOP_BITS) != ROUTE_FLAG_TOP_BITS && RouteRecordFraction(r) <= ROUTE_FLAG_WHOLE;
+}
+/* The route engine's share of the run in 1024ths, at most 1024. */
+static inline uint32_t RouteRecordShare(const RouteRecord* r) {
+  uint32_t share = r->flags & ROUTE_SHARE_MASK;
+  return share < ROUTE_SHARE_WHOLE ? share : ROUTE_SHARE_WHOLE;
+}
+/* 1 for the route engine's partial origin (bit 15). */
+static inline int RouteRecordIsPartialOrigin(const RouteRecord* r) { return (r->flags & ROUTE_FLAG_MIRROR) != 0; }
+/* 1 when both name the same feature: record key, source, part and the 14
+ * bits of the feature index equal. */
+static inline int RouteRecordSameFeature(const RouteRecord* a, const RouteRecord* b) {
+  return a->ref.key == b->ref.key && a->ref.source == b->ref.source && a->ref.part == b->ref.part &&
+         ((a->feature ^ b->feature) & ROUTE_FEATURE_MASK) == 0;
+}
+/* 1 when b continues a: same feature, same direction, and b begins where a
+ * ends. */
+static inline int RouteRecordMergeable(const RouteRecord* a, const RouteRecord* b) {
+  return RouteRecordSameFeature(a, b) && RouteRecordIsForward(a) == RouteRecordIsForward(b) &&
+         a->lastPoint == b->firstPoint;
+}
 
 #define GEODEX_MAX_ATTRIBUTES 80
 
@@ -271,6 +341,258 @@ GEODEX_API int32_t TgxRouteFeatAttrRaw(Geodexer* handle, AttributeList* in, uint
 /* 0 after the segment callback; -2 as above; -31 without a callback or when
  * a requested count of the restriction record is outside 0..80. */
 GEODEX_API int32_t TgxRouteSegAttrRaw(Geodexer* handle, AttributeList* in, uintptr_t timing, void* out);
+
+/* ---- Feature and segment identifiers -------------------------------------- */
+/* Records are passed by value. Bad handle: -2 (the scan: 0 or nothing);
+ * otherwise the last error is cleared on entry and set to a negative
+ * result. */
+
+/* 1 with the whole-feature record (first unbroken to last position, flags
+ * 0x0400) of the feature; -2 for sourceNumber < 1 or a null out; -13 when
+ * the record or feature cannot be had. */
+GEODEX_API int32_t TgxFeatureIDImport(Geodexer* handle, int32_t sourceNumber, uint32_t key, uint16_t part,
+                                      uint16_t feature, RouteRecord* out);
+/* 1 with the feature key of rec (source index + 1, key, part, feature); -13
+ * for key 0; -2 for a null output. */
+GEODEX_API int32_t TgxFeatureIDExport(Geodexer* handle, RouteRecord rec, uint32_t* sourceNumber, uint32_t* key,
+                                      uint32_t* part, uint32_t* feature);
+/* 1 with {key, source - 1, part = lastWord >> 16, feature = low half of
+ * featureWord, first = featureWord >> 16, last = low half of lastWord,
+ * 0x0400}, without reading the map; -2 for sourceNumber < 1 or null out. */
+GEODEX_API int32_t TgxFeatureIDImportDetail(Geodexer* handle, int32_t sourceNumber, uint32_t key,
+                                            uint32_t featureWord, uint32_t lastWord, RouteRecord* out);
+/* 1 with the detail form (featureWord = feature | first << 16, lastWord =
+ * last | part << 16); -13 for key 0; -2 for a null output. */
+GEODEX_API int32_t TgxFeatureIDExportDetail(Geodexer* handle, RouteRecord rec, uint32_t* sourceNumber,
+                                            uint32_t* key, uint32_t* featureWord, uint32_t* lastWord);
+/* 1 with the whole-feature record of rec's feature, its positions exchanged
+ * when rec runs backward; -13 key 0 or not resolvable; -2 null out. */
+GEODEX_API int32_t TgxFeatureID(Geodexer* handle, RouteRecord rec, RouteRecord* out);
+/* The number of segments (flags 0x4200) of rec's whole feature in rec's
+ * direction, *table pointing at them in the handle until the next such
+ * call; -2 for a null table or a record that cannot be had. */
+GEODEX_API int32_t TgxSegmentIDs(Geodexer* handle, RouteRecord rec, RouteRecord** table);
+/* As TgxSegmentIDs for the segments from rec's first to its last position
+ * (rec itself with flags 0x4200 when they are equal); -13 key 0; -2 null
+ * table; 0 when the record cannot be had. */
+GEODEX_API int32_t TgxFeatureSegmentIDs(Geodexer* handle, RouteRecord rec, RouteRecord** table);
+/* The 0, 1 or 2 records (out holds 2) from which a route leaves or reaches
+ * the segment position; -13 when position is no segment position, its
+ * fraction exceeds 1024, the feature's route attributes cannot be read or it
+ * is closed both ways; -2 for a null out. */
+GEODEX_API int32_t TgxSegmentOriginIDs(Geodexer* handle, int32_t mirror, int32_t preferredDirection,
+                                       RouteRecord position, RouteRecord* out);
+/* Starts a scan over every feature of every source. */
+GEODEX_API void GeodexerScanAllIDs(Geodexer* handle);
+/* Starts a scan over the held keys lo..hi of every source; does nothing
+ * when hi is 0xffffffff. */
+GEODEX_API void GeodexerScanAllInRange(Geodexer* handle, uint32_t lo, uint32_t hi);
+/* 1 with the next feature's whole-feature record; 0 at the end (or for a
+ * bad handle or null out); -127 when the abort byte is set. */
+GEODEX_API int32_t GeodexerNextID(Geodexer* handle, RouteRecord* out);
+/* 1 with the source's rectangle x0, y0, x1, y1; -2 for a source index out
+ * of range or a null rect. */
+GEODEX_API int32_t GeodexerSrcBBox(Geodexer* handle, int32_t source, int32_t rect[4]);
+/* As GeodexerSrcBBox with the rectangle of the routable data (the map's
+ * rectangle for a version-0 header). */
+GEODEX_API int32_t GeodexerSrcRouteBBox(Geodexer* handle, int32_t source, int32_t rect[4]);
+
+/* ---- Feature operations on route records ----------------------------------- */
+
+/* 1 with rec run the other way: positions exchanged; a segment position p
+ * becomes 1024 - p (segment and one-way bits kept), otherwise the mirror bit
+ * flips; -13 key 0; -2 null out. */
+GEODEX_API int32_t TgxFeatureReverse(Geodexer* handle, RouteRecord rec, RouteRecord* out);
+/* 1 when every field is equal, else 0; -13 when a key is 0. */
+GEODEX_API int32_t TgxFeatureSame(Geodexer* handle, RouteRecord a, RouteRecord b);
+/* 1 with {a's feature, a's first, b's last, 0x0400} when b continues a on
+ * the same feature in the same direction; 0 when they do not join; -13 for
+ * a zero key or invalid flags; -2 null out. */
+GEODEX_API int32_t TgxFeatureConcatenate(Geodexer* handle, RouteRecord a, RouteRecord b, RouteRecord* out);
+/* Where b lies against a on one feature, 1..30 (8: equal; +15 when they
+ * run in different directions); 0 for different features; -13 key 0; -2
+ * invalid flags. */
+GEODEX_API int32_t TgxFeatureRelationship(Geodexer* handle, RouteRecord a, RouteRecord b);
+/* The run's length in map units, scaled by its fraction when that is not
+ * 1024; -13 when the record names nothing. */
+GEODEX_API int32_t TgxFeatureLength(Geodexer* handle, RouteRecord rec);
+/* 1 with the point at the record's fraction along its run (a mirrored
+ * fraction counted from the last point); -13 when the record names nothing;
+ * -2 null out. */
+GEODEX_API int32_t TgxFeaturePosition(Geodexer* handle, RouteRecord rec, BinPoint* out);
+/* 1 with the segment position at distance along rec; 0 when rec is
+ * shorter; -2 for a negative distance or null out; -13 when rec is neither
+ * a segment position nor a whole run or cannot be walked. */
+GEODEX_API int32_t TgxFeatureMarkPosition(Geodexer* handle, RouteRecord rec, int32_t distance, RouteRecord* out);
+/* The kind of record: 0 mirrored fraction, 1 fraction, 2 segment position
+ * and 3 whole run of one segment, 4 whole run of several; -13 for none. */
+GEODEX_API int32_t TgxFeatureType(Geodexer* handle, RouteRecord rec);
+/* 1 with the record (flags 0x4200) of the segment of reader b that has the
+ * end points and the texts of rec's first segment in reader a (attrKind
+ * '1': the feature's texts, '2': the segment's); 0 when there is none; -2
+ * bad handles, kind or null out; -13 rec unreadable in a; -3 no memory. */
+GEODEX_API int32_t TgxRdrFeatureMatch(Geodexer* a, Geodexer* b, RouteRecord rec, int32_t attrKind,
+                                      RouteRecord* out);
+
+/* ---- Nearest feature and positions on a segment ---------------------------- */
+
+/* The roads (classes of the 'R' text) nearest (x, y) within radius at
+ * priorities lo..hi: the number of records written, nearest first (0 when
+ * none lies within the radius), the excess over capacity in *overflow. A
+ * tolerance >= 0 keeps only segments whose direction lies within it of
+ * heading. -2 for a null out, capacity or radius < 1, lo or hi outside
+ * 1..8; -3 no memory; -128 a buffer still overflows after one enlargement.
+ * The caller's filters are kept; the query polygon and walk are not. */
+GEODEX_API int32_t TgxBinFeaturePriNearest(Geodexer* handle, int32_t x, int32_t y, int32_t radius, int32_t heading,
+                                           int32_t tolerance, int32_t lo, int32_t hi, RouteRecord* out,
+                                           int32_t capacity, int32_t* overflow);
+/* TgxBinFeaturePriNearest at priorities 1..8. */
+GEODEX_API int32_t TgxBinFeatureNearest(Geodexer* handle, int32_t x, int32_t y, int32_t radius, int32_t heading,
+                                        int32_t tolerance, RouteRecord* out, int32_t capacity, int32_t* overflow);
+/* The number of points of the run named by the record's four words, *out
+ * pointing at them in the handle until the next reader call; a two-point
+ * run without the segment bit is cut to its fraction. -2 null out; -13 key
+ * 0 or a record that cannot be had; -1 when the run cannot be walked. */
+GEODEX_API int32_t TgxBinFeaturePoints(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                       BinPoint** out);
+/* Writes into rec's flags the position at distance from its first point
+ * (with a heading: and the direction of travel): 1; 0 when the heading does
+ * not fit the segment or its one-way rule; -2 for a negative distance, a
+ * tolerance above 2^27 or a heading outside 0..2^28; -13 key 0, no segment
+ * bit, or the points cannot be had. */
+GEODEX_API int32_t TgxBinFeatureSetDistHead(Geodexer* handle, RouteRecord* rec, int32_t distance, int32_t heading,
+                                            int32_t tolerance);
+/* 1 with the position's distance from the first point and its orientation
+ * (0 not heading-matched, 1 first to last, -1 last to first); -13 key 0, no
+ * segment bit or the points cannot be had; -2 when no distance can be
+ * computed. */
+GEODEX_API int32_t TgxFeatureGetDistOrient(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                           int32_t* distance, int32_t* orientation);
+
+/* ---- Queries: filters, feature pieces, attributes ------------------------ */
+/* A query: set the filters, call GeodexerReset, then take pieces with
+ * TgxBinReaderNextFeature until it returns 0. Filters stay set across
+ * resets. Points, texts and records returned stay valid until the next call
+ * into the reader on the handle. A RouteRecord passed as four words is: key,
+ * source | part << 16, feature | firstPoint << 16, lastPoint | flags << 16. */
+
+/* The bounding rectangle of all open data; null output: last error -2. */
+GEODEX_API void TgxBinReaderRect(Geodexer* handle, BinPoint* lowerLeft, BinPoint* upperRight);
+/* The priority range the open data holds; null output: last error -2. */
+GEODEX_API void GeodexerPriBar(Geodexer* handle, int32_t* lo, int32_t* hi);
+/* Sets the query's priority range (either order, cut to the data's): the
+ * source count; -2 for a negative bound. */
+GEODEX_API int32_t GeodexerPriBarLimit(Geodexer* handle, int32_t a, int32_t b);
+/* Sets the text of a class (0, 1, 2 or '0'-'2', 'B', 'R', 'S'; at most 9
+ * characters, null clears): its digits '1'-'7' select subcategories. An
+ * unknown selector sets last error -2. */
+GEODEX_API void GeodexerCatFilter(Geodexer* handle, uint32_t selector, const char* text);
+/* Sets a convex query ring (either orientation): the source count; -2 for a
+ * null ring, count < 1 or a ring that is not convex (no source then takes
+ * part); -3 no memory. */
+GEODEX_API int32_t TgxBinReaderPolygonLimit(Geodexer* handle, int32_t count, const BinPoint* ring);
+/* The polygon limit of the rectangle (x0, y0)-(x1, y1). */
+GEODEX_API int32_t TgxBinReaderRectLimit(Geodexer* handle, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+/* Thins points to cells of the smallest power of two above value: 0; -2 for
+ * value < 1. */
+GEODEX_API int32_t TgxBinReaderResolutionFilter(Geodexer* handle, int32_t value);
+/* Rewinds the walk over classes 2, 1, 0 and the sources. */
+GEODEX_API void GeodexerReset(Geodexer* handle);
+/* The walk stops with -127 while *flag is nonzero (null: no check): 1; -2
+ * for a bad handle. */
+GEODEX_API int32_t GeodexerSetAbort(Geodexer* handle, uint8_t* flag);
+/* Removes the route-attribute interpretation: 0; -1 for a bad handle. */
+GEODEX_API int32_t PathwerkAttrClear(Geodexer* handle);
+/* Installs the route-attribute interpretation (the two callbacks and their
+ * context, and its minimum cost value): 1; -2 for value < 1. Each change
+ * advances fTgxRdrRouteAttrCycle. */
+GEODEX_API int32_t PathwerkAttrInterp(Geodexer* handle, GeodexFeatAttrFn feature, GeodexSegAttrFn segment,
+                                      uintptr_t context, int32_t value);
+/* Clips a ring to the rectangle into the handle's point buffer: the vertex
+ * count (0 when nothing of the ring lies inside); -2 for a null ring or
+ * count < 1. A ring enclosing the rectangle gives the rectangle. */
+GEODEX_API int32_t ClipPolygonToRect(Geodexer* handle, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                     const BinPoint* ring, int32_t count);
+
+/* The next piece: its point count (*points in the handle's buffer), with the
+ * first accepted triple in code (6 bytes), name (51) and value (251), the
+ * number of accepted triples and the piece's record (flags 0x0400; 0x4200 a
+ * boundary segment; zeroed for area border pieces). 0 when the query is
+ * finished; -1 after the area pieces of a source; -2 bad arguments or a
+ * source that failed (the walk goes on); -127 aborted. name, value, textCount
+ * and piece may be null. */
+GEODEX_API int32_t TgxBinReaderNextFeature(Geodexer* handle, char* code, char* name, char* value,
+                                           int32_t* textCount, RouteRecord* piece, BinPoint** points);
+/* Copies the next accepted triple of the last piece: the number left
+ * counting it, 0 when none is left; -2 for a null code. */
+GEODEX_API int32_t GeodexerNextAttr(Geodexer* handle, char* code, char* name, char* value);
+/* TgxBinReaderNextFeature with every triple, each string behind the previous
+ * one's NUL in its buffer. */
+GEODEX_API int32_t TgxBinReaderNext(Geodexer* handle, char* codes, char* names, char* values,
+                                    int32_t* textCount, uintptr_t unused, BinPoint** points);
+/* The metadata line count of source number source (1-based); -2 outside. */
+GEODEX_API int32_t GeodexerResetAnnotations(Geodexer* handle, int32_t source);
+/* Copies the next metadata line (at most size - 1 characters): the number
+ * of lines after it; 0 at the last line and when none is left. */
+GEODEX_API int32_t GeodexerNextAnnotation(Geodexer* handle, char* out, uint32_t size);
+/* Feature descriptors decoded in source number source (1-based); -2
+ * outside. */
+GEODEX_API int32_t GeodexerAccessCount(Geodexer* handle, int32_t source);
+GEODEX_API void GeodexerResetAccessCount(Geodexer* handle, int32_t source);
+/* 1, with the held-record slots in use and the sum of their use counts. */
+GEODEX_API int32_t TgxRdrLockCount(Geodexer* handle, int32_t* slotsInUse, int32_t* uses);
+/* 1 with the ENCODING and Default Language values (null when absent) of the
+ * source index given (useGiven nonzero) or of the last piece's source; -2
+ * for an index outside the sources. */
+GEODEX_API int32_t TgxFeatureMetaData(Geodexer* handle, int32_t useGiven, int32_t source, const char** encoding,
+                                      const char** language);
+
+/* The index-th triple over the feature's texts and then its run's (flag
+ * 0x4000): count - index, 0 past the end (nothing copied); -2 null buffer or
+ * index < 0; -13 key 0 or the record cannot be had. Read backwards (first
+ * point > last point), '+' and '-' from the code's fourth character on are
+ * swapped. */
+GEODEX_API int32_t TgxFeatureOneAttr(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                     int32_t index, char* code, char* name, char* value);
+/* The same over the stored triples, without the client's edits. */
+GEODEX_API int32_t TgxFeatureOneOriginalAttr(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                             int32_t index, char* code, char* name, char* value);
+/* All triples, each string behind the previous one's NUL: the count; on
+ * error the buffers are emptied and the error returned. */
+GEODEX_API int32_t TgxFeatureAttrs(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                   char* codes, char* names, char* values);
+/* Stored triples: 1 + the leading text switches of the feature, or for a run
+ * (flag 0x4000) the switches right after its lower entry; -13. */
+GEODEX_API int32_t FeatureAttrOriginalCount(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+/* 1 when a stored triple's priority digit reaches code[0]'s, else 0; -13. */
+GEODEX_API int32_t FeatureAttrOriginalPriorityMatch(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2,
+                                                    uint32_t w3, const char* code);
+
+/* Degree forms (x longitude, y latitude; 2^27 map units = 180 degrees). */
+GEODEX_API void GeodexerRect(Geodexer* handle, double* lowerLeft, double* upperRight);
+GEODEX_API void GeodexerRectLimit(Geodexer* handle, double x0, double y0, double x1, double y1);
+/* ring holds count (x, y) pairs: 1 (the limit's outcome in GeodexerError);
+ * -2 null ring or count < 1; -3 no memory. */
+GEODEX_API int32_t GeodexerPolygonLimit(Geodexer* handle, int32_t count, const double* ring);
+GEODEX_API int32_t GeodexerResolutionFilter(Geodexer* handle, double resolution);
+/* As the map-unit forms, with the points as (x, y) pairs of doubles in a
+ * second buffer of the handle. */
+GEODEX_API int32_t GeodexerNextFeature(Geodexer* handle, char* code, char* name, char* value,
+                                       int32_t* textCount, RouteRecord* piece, double** points);
+GEODEX_API int32_t GeodexerNext(Geodexer* handle, char* codes, char* names, char* values, int32_t* textCount,
+                                uintptr_t unused, double** points);
+/* TgxBinFeaturePoints in degrees: the point count; -2 for a null output. */
+GEODEX_API int32_t TgxFeaturePoints(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
+                                    double** out);
+/* TgxBinFeaturePriNearest in degrees (radius > 0; a tolerance of -1.0: no
+ * heading test); -2 for a radius <= 0, lo or hi outside 1..8, a null out or
+ * capacity < 1. */
+GEODEX_API int32_t TgxFeaturePriNearest(Geodexer* handle, double x, double y, double radius, double heading,
+                                        double tolerance, int32_t lo, int32_t hi, RouteRecord* out,
+                                        int32_t capacity, int32_t* overflow);
+/* TgxFeaturePriNearest with priorities 1..8. */
+GEODEX_API int32_t TgxFeatureNearest(Geodexer* handle, double x, double y, double radius, double heading,
+                                     double tolerance, RouteRecord* out, int32_t capacity, int32_t* overflow);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,54 @@
+#include "feature_walk.h"
+
+#include "decoded_record.h"
+#include "le_bytes.h"
+
+namespace geodex {
+
+RecordHold::RecordHold(Geodexer* handle, const RecordRef& ref) {
+  HeldRecord* record = nullptr;
+  if (TgxRdrGetRecord(handle, &ref, &record, &more_) == 1) record_ = record;
+}
+
+RecordHold::~RecordHold() {
+  if (record_) TgxRdrReleaseRecord(record_);
+}
+
+bool selectFeature(HeldRecord* record, uint32_t feature) {
+  return fTgxRecFeatureDesc(record, feature, 0, nullptr) == 0;
+}
+
+bool wholeFeatureRecord(const HeldRecord* record, RouteRecord* out) {
+  if (record->entryCount == 0) return false;
+  *out = RouteRecord{record->ref, record->feature, record->leadingSwitches, record->lastPosition, kWholeRunFlags};
+  return true;
+}
+
+int32_t nextPointPosition(HeldRecord* record, uint32_t feature, int32_t position, int32_t step) {
+  int32_t found = -1;
+  if (fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &found, nullptr) < 0) return -1;
+  return found;
+}
+
+int32_t lastPointPosition(const HeldRecord* record) {
+  for (int32_t p = record->entryCount - 1; p >= 0; --p)
+    if (isPointAt(record, p)) return p;
+  return -1;
+}
+
+bool isPointAt(const HeldRecord* record, int32_t position) {
+  return position >= 0 && position < record->entryCount &&
+         !(readU16(record->entries + 2 * position) & kTextSwitchBit);
+}
+
+BinPoint pointAt(const HeldRecord* record, int32_t position) {
+  return DecodedPart(record->body, record->descriptorSize).point(readU16(record->entries + 2 * position));
+}
+
+RouteRecord recordFromWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+  return RouteRecord{RecordRef{w0, static_cast<uint16_t>(w1), static_cast<uint16_t>(w1 >> 16)},
+                     static_cast<uint16_t>(w2), static_cast<uint16_t>(w2 >> 16), static_cast<uint16_t>(w3),
+                     static_cast<uint16_t>(w3 >> 16)};
+}
+
+}  // namespace geodex
