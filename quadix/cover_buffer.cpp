@@ -13,6 +13,11 @@ constexpr int64_t kSineHalf = int64_t{1} << 27;
 constexpr int32_t kCellShift = 12;
 constexpr int32_t kEnlargedSide = 5120;  // a level-0 cell plus its quarter
 constexpr int64_t kWorldSide = int64_t{1} << 28;
+// The set is walked key by key, once to prepare it and again for every key
+// rectangle classified, so its size bounds the time of the whole cover. A
+// larger set is refused: a range list read from outside could otherwise name
+// 2^31 keys and never finish.
+constexpr uint64_t kMaxBufferKeys = 256;
 
 int32_t CompareLo(const void* a, const void* b, uintptr_t /*context*/) {
   const QuadKey left = static_cast<const KeyRange*>(a)->lo;
@@ -155,6 +160,10 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
     if (count < 0) return count;
     ranges = static_cast<const KeyRange*>(work);
   }
+
+  uint64_t keys = 0;
+  for (int32_t i = 0; i < count; ++i) keys += uint64_t{ranges[i].hi} - ranges[i].lo + 1;
+  if (keys > kMaxBufferKeys) return kBadArgument;
 
   uint32_t levelMask = 0;
   BinRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};

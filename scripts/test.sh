@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target under AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, and checks that the optimised
-# benchmark build still compiles.
+# UndefinedBehaviorSanitizer, runs every test, checks that the optimised
+# benchmark build still compiles, and fuzzes each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,3 +14,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_TESTS=OFF -DKAVIO_BENCH=ON
 cmake --build build/release -j"$jobs"
+
+fuzz/run.sh 60

@@ -156,7 +156,7 @@ QUADIX_API int32_t QuadixF22(double longitude, double latitude, double cosineFac
                              int32_t* runCount);
 /* Cover of the keys within bufferDistance of the keys of a range list; work
  * (workBytes) holds a merged copy when ranges touch: -3 when it is too small;
- * 0 for count 0; -2 bad arguments. */
+ * 0 for count 0; -2 bad arguments or a list of more than 256 keys. */
 QUADIX_API int32_t QuadixF23(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
                              KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes);
 /* Cover of the corridor of width around a polyline. */

@@ -178,6 +178,7 @@ TEST(Covers, RefusesBadArguments) {
   const KeyRange list[1] = {{0x1000, 0x1000}};
   const KeyRange turned[1] = {{0x1001, 0x1000}};
   int64_t work[4];
+  KeyRange work2[2];
   struct Case {
     const char* what;
     std::function<int32_t()> call;
@@ -214,8 +215,20 @@ TEST(Covers, RefusesBadArguments) {
          const KeyRange bad[1] = {{0xa0000000u, 0xa0000000u}};
          return QuadixF23(bad, 1, 10, 1, ranges, 4, nullptr, 0);
        }},
+      // The set is walked key by key: a list naming every level-0 key would
+      // never finish, so sets above 256 keys are refused before any walk.
+      {"F23 every level-0 key", [&] {
+         const KeyRange all[1] = {{0, 0x7fffffffu}};
+         return QuadixF23(all, 1, 10, 1, ranges, 4, nullptr, 0);
+       }},
+      {"F23 257 keys in overlapping ranges", [&] {
+         const KeyRange split[2] = {{0x1000, 0x10ff}, {0x1080, 0x1100}};
+         return QuadixF23(split, 2, 10, 1, ranges, 4, work2, sizeof work2);
+       }},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), -2) << c.what;
+  const KeyRange most[2] = {{0x1000, 0x10ff}, {0x1080, 0x10ff}};  // 256 keys once merged
+  EXPECT_GT(QuadixF23(most, 2, 10, 1, ranges, 4, work2, sizeof work2), 0);
 }
 
 // ---- Rectangles ------------------------------------------------------------

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the fuzz configuration and runs each fuzz target for the given number
+# of seconds, then replays its seed corpus. Exits non-zero on any finding.
+#
+#   fuzz/run.sh <seconds> [target...]     (default: every fuzz/fuzz_*.cpp)
+#
+# Findings are written to build/fuzz/artifacts/; inputs the fuzzer found
+# interesting go to build/fuzz/corpus/<target>/ (kept between runs, never
+# committed). See docs/fuzzing.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 <seconds> [target...]" >&2
+  exit 2
+fi
+seconds=$1
+shift
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+
+# clang and its fuzzer runtime, only those that are missing.
+packages=(clang libclang-rt-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVIO_FUZZ=ON -DKAVIO_TESTS=OFF
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Rule texts run to 3998 bytes; one input may take at most 10 s.
+fuzz_options=(-timeout=10 -rss_limit_mb=2048 -max_len=4200 -print_final_stats=1)
+
+passed=0
+failed=0
+for target in "${targets[@]}"; do
+  binary=$build/fuzz/$target
+  seeds=fuzz/corpus/$target
+  work=$build/corpus/$target
+  artifacts=$build/artifacts/$target
+  mkdir -p "$work" "$artifacts"
+  echo "== $target: fuzzing for ${seconds}s"
+  if ! "$binary" "${fuzz_options[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$work" "$seeds"; then
+    echo "!! $target: finding in $artifacts/" >&2
+    failed=$((failed + 1))
+    continue
+  fi
+  echo "== $target: replaying $seeds"
+  if "$binary" "${fuzz_options[@]}" "$seeds"/*; then
+    passed=$((passed + 1))
+  else
+    echo "!! $target: a seed of $seeds fails" >&2
+    failed=$((failed + 1))
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
