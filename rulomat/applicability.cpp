@@ -9,7 +9,20 @@ namespace rulomat {
 namespace {
 
 constexpr int32_t kMaxRulesPerSet = 100;
-constexpr int32_t kTypeLength = 3;  // a code's first 3 characters, which value groups compare
+constexpr int32_t kValueGroupCodeLength = 3;  // value conditions group by their codes' first 3 characters
+
+// Kinds of attribute record that change how the direction qualifier is read.
+constexpr int32_t kKindEitherDirection = 3;  // a condition that holds in both directions
+constexpr int32_t kKindOwnDirection = 4;     // a restriction only for its own direction
+
+// Character positions in value texts (from 0) that mark a restriction active,
+// and those of a "51" value condition that keep the cover test.
+constexpr int32_t kMark7B = 3;
+constexpr int32_t kMark4B = 2;
+constexpr int32_t kMark71 = 10;
+constexpr int32_t kMark71Alternative = 11;
+constexpr int32_t kCoverMark = 4;
+constexpr int32_t kCoverMarkAlternative = 9;
 
 enum EvaluationMode : int32_t { kTouchApply = 0, kCoverApply = 1 };
 
@@ -64,14 +77,14 @@ class Evaluator {
     for (int32_t i = 0; i < count_; ++i) {
       const RulAttr& attr = attrs_[i];
       const Code code = codeOf(attr);
-      if (!(isType(code, "7B") || isType(code, "4B")) || !(attr.kind != 4 || qualifierMatches(code))) continue;
+      if (!(isType(code, "7B") || isType(code, "4B")) || !restrictionQualifies(attr, code)) continue;
       if (result_.evaluatedCount == RUL_MAX_SLOTS) {
         finish();
         return RUL_ERR_CAPACITY;  // the result area holds the first restrictions only
       }
       result_.attributeList[result_.evaluatedCount] = i;
       plainCount_ = valueCount_ = 0;
-      const int32_t markIndex = isType(code, "7B") ? 3 : 2;
+      const int32_t markIndex = isType(code, "7B") ? kMark7B : kMark4B;
       if (isMarked(charAt(attr.value, attr.valueLength, markIndex))) collectNumberedConditions(attr);
       if (const int32_t status = evaluateSlot(attr, kTouchApply); status < 0) return status;
     }
@@ -83,11 +96,12 @@ class Evaluator {
     for (int32_t i = 0; i < count_; ++i) {
       const RulAttr& attr = attrs_[i];
       const Code code = codeOf(attr);
-      if (!isType(code, "71") || !(attr.kind != 4 || qualifierMatches(code))) continue;
+      if (!isType(code, "71") || !restrictionQualifies(attr, code)) continue;
       result_.attributeList[0] = i;
       plainCount_ = valueCount_ = 0;
       int32_t mode = kCoverApply;
-      if (isMarked(charAt(attr.value, attr.valueLength, 10)) || isMarked(charAt(attr.value, attr.valueLength, 11))) {
+      if (isMarked(charAt(attr.value, attr.valueLength, kMark71)) ||
+          isMarked(charAt(attr.value, attr.valueLength, kMark71Alternative))) {
         for (int32_t j = 0; j < count_; ++j) {
           const RulAttr& condition = attrs_[j];
           if (!isType(codeOf(condition), "51") || !conditionQualifies(condition)) continue;
@@ -95,8 +109,9 @@ class Evaluator {
         }
         for (int32_t j = 0; j < valueCount_; ++j) {
           const RulAttr& v = values_[j];
-          const char fifth = charAt(v.value, v.valueLength, 4), tenth = charAt(v.value, v.valueLength, 9);
-          if ((fifth != '\0' && fifth != '~') || (tenth != '\0' && tenth != '~')) mode = kTouchApply;
+          const char first = charAt(v.value, v.valueLength, kCoverMark);
+          const char second = charAt(v.value, v.valueLength, kCoverMarkAlternative);
+          if ((first != '\0' && first != '~') || (second != '\0' && second != '~')) mode = kTouchApply;
         }
       }
       if (const int32_t status = evaluateSlot(attr, mode); status < 0) return status;
@@ -108,7 +123,12 @@ class Evaluator {
 
  private:
   bool qualifierMatches(const Code& code) const { return code.qualifier == query_.qualifier; }
-  bool conditionQualifies(const RulAttr& attr) const { return attr.kind == 3 || qualifierMatches(codeOf(attr)); }
+  bool restrictionQualifies(const RulAttr& attr, const Code& code) const {
+    return attr.kind != kKindOwnDirection || qualifierMatches(code);
+  }
+  bool conditionQualifies(const RulAttr& attr) const {
+    return attr.kind == kKindEitherDirection || qualifierMatches(codeOf(attr));
+  }
 
   // Conditions are copied, with the rule text pointing past the number, so
   // that the caller's list stays as it was for the other travel direction.
@@ -212,7 +232,7 @@ class Evaluator {
   static bool sameValueGroup(const RulAttr& a, const RulAttr& b) {
     const char* codeA = a.code != nullptr ? a.code : "";
     const char* codeB = b.code != nullptr ? b.code : "";
-    return std::strncmp(codeA, codeB, kTypeLength) == 0 && a.valueLength == b.valueLength &&
+    return std::strncmp(codeA, codeB, kValueGroupCodeLength) == 0 && a.valueLength == b.valueLength &&
            std::memcmp(a.value, b.value, static_cast<size_t>(a.valueLength)) == 0;
   }
 

@@ -93,6 +93,9 @@ bool vehicleMatches(const RulNode* tree, int32_t type, int32_t measure) {
 int32_t decide(RulPool* pool, int32_t mode, RulNode* const* rules, int32_t count, const RulVehicleQuery& query,
                bool* timeConsulted) {
   if (rules == nullptr || count <= 0) return kApplies;
+  // Sorting reads every rule's priority, so each must be a rule record.
+  for (int32_t i = 0; i < count; ++i)
+    if (rules[i] == nullptr || rules[i]->type != kRuleNode) return RUL_ERR_ARGUMENT;
 
   RulNode* fixedOrder[kUsualRuleCount];
   std::vector<RulNode*> largeOrder;
@@ -110,7 +113,6 @@ int32_t decide(RulPool* pool, int32_t mode, RulNode* const* rules, int32_t count
   bool anyApplyRule = false;
   for (int32_t i = 0; i < count; ++i) {
     const RulNode* rule = order[i];
-    if (rule == nullptr || rule->type != kRuleNode) return RUL_ERR_ARGUMENT;
     const bool applyRule = rule->rule.kind == 'A';
     anyApplyRule = anyApplyRule || applyRule;
     if (rule->rule.vehicle != nullptr && !vehicleMatches(rule->rule.vehicle, query.type, query.measure)) continue;

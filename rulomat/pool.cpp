@@ -1,5 +1,6 @@
 #include "pool.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace rulomat {
@@ -13,6 +14,8 @@ size_t alignUp(size_t n) { return (n + kAlignment - 1) / kAlignment * kAlignment
 
 void* poolAlloc(RulPool* pool, size_t n) {
   if (pool == nullptr) return nullptr;
+  // Beyond this the rounding to whole blocks would wrap around.
+  if (n > SIZE_MAX - kHeaderSize - kAlignment - pool->blockSize) return nullptr;
   const size_t wanted = alignUp(n == 0 ? 1 : n);
   PoolBlock* last = nullptr;
   for (PoolBlock* block = pool->first; block != nullptr; block = block->next) {

@@ -1,6 +1,7 @@
 #include "time_domain.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "calendar.h"
 
@@ -37,6 +38,22 @@ enum class Repetition {
 enum class Limit { kWithin, kWholeWindow, kRefused };
 
 bool given(int32_t field) { return field != kNotGiven; }
+
+template <typename Field>
+bool fitsIn(int32_t value) {
+  return value >= std::numeric_limits<Field>::min() && value <= std::numeric_limits<Field>::max();
+}
+
+// A rule text writes the start's year in 16 bits and every other field in 8;
+// values beyond these come from no text, and refusing them keeps the
+// calendar sums of the candidates within 32 bits.
+bool fieldsFitTimeSpec(const RulStartPattern& s, const RulDuration& d) {
+  if (!fitsIn<int16_t>(s.year)) return false;
+  for (int32_t field : {s.month, s.week, s.day, s.firstWeekday, s.lastWeekday, s.weekday, s.hour, s.minute, s.second,
+                        d.years, d.months, d.weeks, d.days, d.hours, d.minutes, d.seconds})
+    if (!fitsIn<int8_t>(field)) return false;
+  return true;
+}
 
 // Fills the unset fields below the first given one with their first values.
 void normaliseStart(RulStartPattern& start) {
@@ -324,6 +341,7 @@ int32_t termIntervals(RulPool* pool, const RulWindow& window, const RulStartPatt
   for (int32_t* field : {&duration.years, &duration.months, &duration.weeks, &duration.days, &duration.hours,
                          &duration.minutes, &duration.seconds})
     *field = std::max(*field, 0);
+  if (!fieldsFitTimeSpec(startIn, duration)) return RUL_ERR_ARGUMENT;
 
   const bool hourly = !given(start.hour);
   const Repetition repetition = classify(start);

@@ -13,7 +13,8 @@ namespace rulomat {
 int32_t windowFromQuery(const RulQueryTime* query, RulWindow* window);
 
 // The number of intervals, in candidate order, with *list in pool memory;
-// -501 for a start or duration that is not allowed; -506 out of memory.
+// -501 for a start or duration that is not allowed, including a field
+// beyond the range a rule text can write; -506 out of memory.
 int32_t termIntervals(RulPool* pool, const RulWindow& window, const RulStartPattern& start,
                       const RulDuration& duration, RulInterval** list);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ TEST(RulPoolTest, BlocksGrowInWholeMultiples) {
   void* small = rulomat::poolAlloc(&pool, 16);
   EXPECT_GE(static_cast<unsigned char*>(small), pool.first->data);
   EXPECT_LT(static_cast<unsigned char*>(small), pool.first->data + 4000);
+  // A size that cannot be rounded up to whole blocks is refused.
+  EXPECT_EQ(rulomat::poolAlloc(&pool, SIZE_MAX), nullptr);
   rulomat::poolReset(&pool);
   EXPECT_EQ(pool.first->used, 0u);
   EXPECT_EQ(pool.first->next->used, 0u);

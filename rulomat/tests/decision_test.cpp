@@ -60,6 +60,16 @@ TEST_F(RulDecisionTest, VehicleRules) {
   EXPECT_EQ(decideTexts({"not a rule"}, 3, nullptr), 1);  // remembered as a text without rules
 }
 
+TEST_F(RulDecisionTest, RefusesRecordsThatAreNotRules) {
+  RulNode* rule = lookup("A V(3)")->rules;
+  bool consulted = false;
+  const RulVehicleQuery query{3, 0, nullptr};
+  RulNode* withNull[] = {rule, nullptr};
+  EXPECT_EQ(decide(&pool_, 0, withNull, 2, query, &consulted), -501);
+  RulNode* withTerm[] = {rule, rule->rule.vehicle};
+  EXPECT_EQ(decide(&pool_, 0, withTerm, 2, query, &consulted), -501);
+}
+
 TEST_F(RulDecisionTest, PriorityOrder) {
   EXPECT_EQ(decideTexts({"N V(3)", "A P(5) V(3)"}, 3, nullptr), 1);
   EXPECT_EQ(decideTexts({"N V(3)", "A P(5) V(3)", "N P(2) V(3)"}, 3, nullptr), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,24 @@ TEST_F(RulTermTest, OnceOnlyWeekdayThatDoesNotExistIsRefused) {
   int32_t result = 0;
   intervals("[(y2026M2f52h8){h1}]", queryTime(2026, 3, 2, 0, 0, 0, 60), &result);
   EXPECT_EQ(result, -501);
+}
+
+TEST_F(RulTermTest, FieldsBeyondTheRuleTextAreRefused) {
+  // Patterns that reach the evaluator without a rule text; the sums of a
+  // candidate and such a field would overflow.
+  RulWindow window{};
+  const RulQueryTime time = queryTime(2026, 3, 2, 0, 0, 0, 3600);
+  ASSERT_EQ(windowFromQuery(&time, &window), RUL_OK);
+  const RulStartPattern onceAtEight{2026, 3, -1, 2, -1, -1, -1, 8, 0, 0};
+  const RulStartPattern everyWeekday{-1, -1, -1, -1, -1, -1, INT32_MAX, 8, 0, 0};
+  const RulStartPattern farYear{40000, 3, -1, 2, -1, -1, -1, 8, 0, 0};
+  const RulDuration oneHour{1, 0, 0, 0, 0, 1, 0, 0};
+  const RulDuration endless{1, 0, 0, 0, 0, INT32_MAX, 0, 0};
+  RulInterval* list = nullptr;
+  EXPECT_EQ(termIntervals(&pool_, window, onceAtEight, oneHour, &list), 0);
+  EXPECT_EQ(termIntervals(&pool_, window, onceAtEight, endless, &list), -501);
+  EXPECT_EQ(termIntervals(&pool_, window, everyWeekday, oneHour, &list), -501);
+  EXPECT_EQ(termIntervals(&pool_, window, farYear, oneHour, &list), -501);
 }
 
 TEST_F(RulTermTest, WidestWindowStaysBounded) {
