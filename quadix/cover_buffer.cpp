@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "cover.h"
+#include "range_list.h"
 
 namespace quadix {
 namespace {
@@ -19,12 +20,6 @@ constexpr int64_t kWorldSide = int64_t{1} << 28;
 // 2^31 keys and never finish.
 constexpr uint64_t kMaxBufferKeys = 256;
 
-int32_t CompareLo(const void* a, const void* b, uintptr_t /*context*/) {
-  const QuadKey left = static_cast<const KeyRange*>(a)->lo;
-  const QuadKey right = static_cast<const KeyRange*>(b)->lo;
-  return left < right ? -1 : (left > right ? 1 : 0);
-}
-
 // Places a key below, above or inside a range.
 int32_t CompareKeyWithRange(const void* probe, const void* element, uintptr_t /*context*/) {
   const QuadKey key = *static_cast<const QuadKey*>(probe);
@@ -37,17 +32,8 @@ uint32_t AbsoluteLatitude(int64_t y) { return static_cast<uint32_t>(std::llabs(y
 // Sorts and merges a copy of list in work; the merged count.
 int32_t MergeIntoWork(const KeyRange* list, int32_t count, KeyRange* work) {
   std::copy(list, list + count, work);
-  KeyRange scratch;
-  if (FcSort(work, count, sizeof(KeyRange), &scratch, CompareLo, 0) != 1) return ReportInconsistency();
-  int32_t kept = 0;
-  for (int32_t i = 1; i < count; ++i) {
-    if (uint64_t{work[i].lo} <= uint64_t{work[kept].hi} + 1) {
-      work[kept].hi = std::max(work[kept].hi, work[i].hi);
-    } else {
-      work[++kept] = work[i];
-    }
-  }
-  return kept + 1;
+  const int32_t merged = SortAndCoalesce(work, count);
+  return merged < 0 ? ReportInconsistency() : merged;
 }
 
 bool ListIsSpaced(const KeyRange* list, int32_t count) {

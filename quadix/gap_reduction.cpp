@@ -15,12 +15,17 @@ namespace {
 
 constexpr KeyRange kNoRange = {QUADIX_NO_KEY, QUADIX_NO_KEY};
 
+// Orders gaps by width; among equally wide gaps the later one (the greater
+// lo, as gaps arrive in key order) counts as narrower. So the heap's root is
+// the gap to give up first, and on a tie the older gap stays, both against a
+// new gap and among the kept ones.
 int32_t CompareGapWidths(const void* a, const void* b, uintptr_t) {
   const KeyRange& ga = *static_cast<const KeyRange*>(a);
   const KeyRange& gb = *static_cast<const KeyRange*>(b);
   const uint32_t wa = ga.hi - ga.lo;
   const uint32_t wb = gb.hi - gb.lo;
-  return wa < wb ? -1 : (wa > wb ? 1 : 0);
+  if (wa != wb) return wa < wb ? -1 : 1;
+  return ga.lo > gb.lo ? -1 : (ga.lo < gb.lo ? 1 : 0);
 }
 
 bool Narrower(const QuadixGapSet& set, const KeyRange& a, const KeyRange& b) {
@@ -51,7 +56,7 @@ void SiftDown(QuadixGapSet& set, int32_t at) {
 }
 
 // Keeps the gap when there is room or when it is wider than the narrowest
-// kept one (which it then replaces); on a tie the older gap stays.
+// kept one (which it then replaces); a gap as wide is newer, so it is dropped.
 void OfferGap(QuadixGapSet& set, const KeyRange& gap) {
   if (set.heapCount < set.heapCapacity) {
     set.heap[set.heapCount] = gap;

@@ -310,6 +310,11 @@ TEST(GapReduction, KeepsTheWidestGaps) {
   EXPECT_EQ(Reduce(five, 9, 1), (Ranges{{0, 0}, {3, 3}, {10, 10}, {15, 15}, {26, 26}}));
   const Ranges touching = {{0, 4}, {5, 9}, {12, 12}};
   EXPECT_EQ(Reduce(touching, 4, 1), (Ranges{{0, 9}, {12, 12}}));
+  // Equal widths keep the older gap, also when a wider gap evicts one of them.
+  const Ranges ties = {{0, 0}, {10, 10}, {20, 20}, {40, 40}};  // widths 8, 8, 18
+  EXPECT_EQ(Reduce(ties, 3, 1), (Ranges{{0, 0}, {10, 20}, {40, 40}}));
+  const Ranges threeTies = {{0, 0}, {10, 10}, {20, 20}, {30, 30}};  // widths 8, 8, 8
+  EXPECT_EQ(Reduce(threeTies, 3, 4), (Ranges{{0, 0}, {10, 10}, {20, 30}}));
   EXPECT_EQ(Reduce({}, 4, 1), Ranges{});
 }
 
@@ -342,6 +347,17 @@ TEST(GapReduction, AgreesWithBruteForce) {
     std::sort(keptWidths.rbegin(), keptWidths.rend());
     inputWidths.resize(std::min<size_t>(inputWidths.size(), n - 1));
     ASSERT_EQ(keptWidths, inputWidths) << merged << "-> " << out;
+    // Among equally wide gaps the earlier ones are kept.
+    std::vector<size_t> byWidth;  // indices g of the gaps before merged[g]
+    for (size_t g = 1; g < merged.size(); ++g) byWidth.push_back(g);
+    std::stable_sort(byWidth.begin(), byWidth.end(), [&](size_t a, size_t b) {
+      return merged[a].lo - merged[a - 1].hi > merged[b].lo - merged[b - 1].hi;
+    });
+    byWidth.resize(std::min<size_t>(byWidth.size(), n - 1));
+    std::sort(byWidth.begin(), byWidth.end());
+    for (size_t k = 0; k < byWidth.size(); ++k) {
+      ASSERT_EQ(out[k + 1].lo, merged[byWidth[k]].lo) << merged << "-> " << out;
+    }
   }
 }
 
