@@ -1,0 +1,456 @@
+// The route search on generated road grids of about 10^5 and 10^6 links,
+// against a textbook binary-heap Dijkstra over a compressed adjacency array
+// and Boost Graph's dijkstra_shortest_paths on the same link-end graph with
+// the same integer costs (taken from node expansion).
+//
+// Grids of streets 1024 units apart with varied cost factors; every 8th line
+// is an arterial of level 3 kept in level-3 records, so the default
+// configuration can climb the road levels. Queries are short (about 8
+// blocks apart), middle (a quarter of the grid) and long (most of it).
+// Cold: the node-table cache is flushed before each query; warm: the same
+// query has just been answered. Counters: settled (labels settled per
+// query), peak_bytes (search memory and label tables), vs_dijkstra_time and
+// vs_dijkstra_settled (ratios to the heap baseline on the same queries).
+#include <benchmark/benchmark.h>
+
+#include <boost/graph/compressed_sparse_row_graph.hpp>
+#include <boost/graph/dijkstra_shortest_paths_no_color_map.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <queue>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "expand_node.h"
+#include "pathwerk.h"
+#include "quadix.h"
+#include "record_cache.h"
+#include "route_context.h"
+#include "tgx_writer.h"
+
+namespace {
+
+constexpr int32_t kBlock = 1024;
+constexpr int32_t kMinCost = 1024;
+constexpr int32_t kArterialEvery = 8;
+constexpr int32_t kQueriesPerKind = 8;
+constexpr int32_t kArenaBytes = 256 << 20;
+constexpr int32_t kCacheBudget = 0x7fffffff;
+
+struct Road {
+  tgxwrite::Point a, b;
+  int32_t factor;
+  int32_t level;
+};
+
+// ---- The map and its route-attribute interpretation ------------------------
+
+void Interpretation(const AttributeList* in, uintptr_t, void* out, uintptr_t) {
+  auto* info = static_cast<FeatureTravelInfo*>(out);
+  int32_t level = -1, factor = 0;
+  for (int32_t i = 0; i < in->count; ++i)
+    if (std::strcmp(in->items[i].code, "111") == 0) std::sscanf(in->items[i].value, "L%d A%d", &level, &factor);
+  for (TravelHalf* h : {&info->along, &info->against}) {
+    h->level = static_cast<int8_t>(level);
+    h->costA = h->costB = factor;
+  }
+}
+
+void NoRestrictions(const AttributeList*, uintptr_t, void*, uintptr_t) {}
+
+struct Network {
+  int32_t nodes = 0;  // per side
+  std::vector<Road> roads;
+  std::vector<uint8_t> bytes;
+  std::vector<RecordRef> refs;  // per road
+  std::vector<uint32_t> features;
+  std::unordered_map<uint64_t, int32_t> roadOf;  // (record key, feature) -> road
+  std::vector<int32_t> eastOf;  // the road leaving node j x nodes + i eastwards
+  Geodexer* reader = nullptr;
+  RouteContext* ctx = nullptr;
+};
+
+uint64_t FeatureKey(uint32_t key, uint32_t feature) { return (uint64_t{key} << 32) | feature; }
+
+std::unique_ptr<Network> BuildNetwork(int32_t nodes) {
+  auto net = std::make_unique<Network>();
+  net->nodes = nodes;
+  std::mt19937 dice(1234);
+  net->eastOf.assign(static_cast<size_t>(nodes) * nodes, -1);
+  auto add = [&](tgxwrite::Point a, tgxwrite::Point b, bool arterial) {
+    net->roads.push_back({a, b, 1024 + static_cast<int32_t>(dice() % 1024), arterial ? 3 : 1});
+  };
+  for (int32_t j = 0; j < nodes; ++j)
+    for (int32_t i = 0; i < nodes; ++i) {
+      const tgxwrite::Point p{i * kBlock, j * kBlock};
+      if (i + 1 < nodes) {
+        net->eastOf[static_cast<size_t>(j) * nodes + i] = static_cast<int32_t>(net->roads.size());
+        add(p, {(i + 1) * kBlock, j * kBlock}, j % kArterialEvery == 0);
+      }
+      if (j + 1 < nodes) add(p, {i * kBlock, (j + 1) * kBlock}, i % kArterialEvery == 0);
+    }
+  std::map<uint32_t, tgxwrite::Record> records;
+  for (size_t r = 0; r < net->roads.size(); ++r) {
+    const Road& road = net->roads[r];
+    const BinPoint corner{road.a.x, road.a.y};
+    const uint32_t key = QuadixF4(&corner, road.level);
+    tgxwrite::Record& rec = records[key];
+    rec.key = key;
+    if (rec.parts.empty()) rec.parts.emplace_back();
+    tgxwrite::Feature f;
+    f.bitSet = 1;
+    char value[32];
+    std::snprintf(value, sizeof value, "L%d A%d", road.level, road.factor);
+    f.text = {"111", "street", value};
+    f.items = {tgxwrite::Item{false, road.a, {}}, tgxwrite::Item{false, road.b, {}}};
+    net->refs.push_back(RecordRef{key, 0, 0});
+    net->features.push_back(static_cast<uint32_t>(rec.parts[0].features.size()));
+    net->roadOf[FeatureKey(key, net->features.back())] = static_cast<int32_t>(r);
+    rec.parts[0].features.push_back(std::move(f));
+  }
+  tgxwrite::MapSpec spec;
+  for (auto& [key, rec] : records) spec.records.push_back(std::move(rec));
+  std::string error;
+  if (!tgxwrite::buildTgx(spec, &net->bytes, &error)) {
+    std::fprintf(stderr, "pathwerk_search_bench: %s\n", error.c_str());
+    std::abort();
+  }
+  net->reader = GeodexerCreate(nullptr, nullptr);
+  auto read = [](void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t) -> int32_t {
+    const auto* data = static_cast<const std::vector<uint8_t>*>(context);
+    if (offset >= data->size()) return 0;
+    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(data->size() - offset));
+    std::memcpy(buffer, data->data() + offset, n);
+    return static_cast<int32_t>(n);
+  };
+  if (GeodexerOpenIndirect(net->reader, &net->bytes, read, kArenaBytes) != 1 ||
+      PathwerkAttrInterp(net->reader, Interpretation, NoRestrictions, 0, kMinCost) != 1 ||
+      PathwerkCreate(&net->ctx, net->reader) != 1)
+    std::abort();
+  return net;
+}
+
+// Travel along road r from its point a (forward) or from b.
+RouteRecord Record(const Network& net, int32_t road, bool forward) {
+  return RouteRecord{net.refs[road], static_cast<uint16_t>(net.features[road]), static_cast<uint16_t>(forward ? 0 : 1),
+                     static_cast<uint16_t>(forward ? 1 : 0), ROUTE_SHARE_WHOLE};
+}
+
+int32_t RoadCost(const Road& road) {
+  const uint64_t dx = static_cast<uint64_t>(std::llabs(int64_t{road.b.x} - road.a.x));
+  const uint64_t dy = static_cast<uint64_t>(std::llabs(int64_t{road.b.y} - road.a.y));
+  uint32_t a, b, c, d;
+  FcDistCoeff(road.b.y, &a, &b, &c, &d);  // every road lies on one latitude or one meridian
+  const uint64_t length = dx >= dy ? ((dx * a) >> 32) + ((dy * b) >> 32) : ((dx * c) >> 32) + ((dy * d) >> 32);
+  return static_cast<int32_t>((length * static_cast<uint64_t>(road.factor)) >> 8);
+}
+
+// ---- The baseline graph: vertex 2 x road + (forward ? 0 : 1) ----------------
+
+struct Csr {
+  std::vector<int32_t> offsets, targets;
+  std::vector<int32_t> costs;
+  std::vector<int32_t> startCost;  // of travelling the vertex's own road
+};
+
+Csr BuildCsr(Network& net) {
+  const int32_t vertices = static_cast<int32_t>(net.roads.size()) * 2;
+  Csr g;
+  g.offsets.assign(vertices + 1, 0);
+  g.startCost.resize(vertices);
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> edges(vertices);
+  pathwerk::Successor next[32];
+  int32_t costs[32];
+  for (int32_t r = 0; r < static_cast<int32_t>(net.roads.size()); ++r) {
+    for (const bool forward : {true, false}) {
+      const RouteRecord rec = Record(net, r, forward);
+      pathwerk::Successor link;
+      link.ref = rec.ref;
+      link.linkWord = rec.feature | (uint32_t{rec.lastPoint} << pathwerk::kLinkPositionShift) |
+                      (forward ? pathwerk::kLinkAlong : 0);
+      pathwerk::ExpandRequest request;
+      request.level = 1;
+      const int32_t n = pathwerk::ExpandNode(net.ctx, link, request, next, nullptr, costs, 32);
+      if (n < 0) std::abort();
+      const int32_t v = r * 2 + (forward ? 0 : 1);
+      g.startCost[v] = RoadCost(net.roads[r]);
+      for (int32_t i = 0; i < n; ++i) {
+        auto it = net.roadOf.find(FeatureKey(next[i].ref.key, pathwerk::SuccessorFeature(next[i])));
+        if (it == net.roadOf.end()) std::abort();
+        edges[v].push_back({it->second * 2 + (pathwerk::SuccessorAlong(next[i]) ? 0 : 1), costs[i]});
+      }
+    }
+  }
+  for (int32_t v = 0; v < vertices; ++v) {
+    g.offsets[v + 1] = g.offsets[v] + static_cast<int32_t>(edges[v].size());
+    for (const auto& [w, c] : edges[v]) {
+      g.targets.push_back(w);
+      g.costs.push_back(c);
+    }
+  }
+  return g;
+}
+
+// Textbook Dijkstra with a binary heap, stopping when the goal is settled.
+int64_t HeapDijkstra(const Csr& g, int32_t start, int32_t goal, int32_t* settled) {
+  static std::vector<int64_t> dist;
+  static std::vector<int32_t> touched;
+  if (dist.size() != g.startCost.size()) dist.assign(g.startCost.size(), INT64_MAX);
+  for (int32_t v : touched) dist[v] = INT64_MAX;
+  touched.clear();
+  using Item = std::pair<int64_t, int32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+  dist[start] = g.startCost[start];
+  touched.push_back(start);
+  heap.push({dist[start], start});
+  *settled = 0;
+  while (!heap.empty()) {
+    const auto [d, v] = heap.top();
+    heap.pop();
+    if (d != dist[v]) continue;
+    ++*settled;
+    if (v == goal) return d;
+    for (int32_t e = g.offsets[v]; e < g.offsets[v + 1]; ++e) {
+      const int32_t w = g.targets[e];
+      if (d + g.costs[e] < dist[w]) {
+        if (dist[w] == INT64_MAX) touched.push_back(w);
+        dist[w] = d + g.costs[e];
+        heap.push({dist[w], w});
+      }
+    }
+  }
+  return -1;
+}
+
+using BoostGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property,
+                                                      boost::property<boost::edge_weight_t, int64_t>>;
+
+struct GoalReached {};
+struct StopAtGoal : boost::default_dijkstra_visitor {
+  int32_t goal;
+  int32_t* settled;
+  template <typename Vertex, typename Graph>
+  void examine_vertex(Vertex v, const Graph&) {
+    ++*settled;
+    if (static_cast<int32_t>(v) == goal) throw GoalReached{};
+  }
+};
+
+std::unique_ptr<BoostGraph> BuildBoost(const Csr& g) {
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  std::vector<int64_t> weights;
+  const int32_t vertices = static_cast<int32_t>(g.startCost.size());
+  for (int32_t v = 0; v < vertices; ++v)
+    for (int32_t e = g.offsets[v]; e < g.offsets[v + 1]; ++e) {
+      edges.push_back({v, g.targets[e]});
+      weights.push_back(g.costs[e]);
+    }
+  return std::make_unique<BoostGraph>(boost::edges_are_sorted, edges.begin(), edges.end(), weights.begin(),
+                                      static_cast<size_t>(vertices));
+}
+
+int64_t BoostDijkstra(const Csr& csr, const BoostGraph& g, int32_t start, int32_t goal, int32_t* settled) {
+  const size_t n = csr.startCost.size();
+  std::vector<int64_t> dist(n, INT64_MAX);
+  std::vector<int32_t> pred(n);
+  *settled = 0;
+  StopAtGoal visitor;
+  visitor.goal = goal;
+  visitor.settled = settled;
+  // The start's own road is paid before the first edge.
+  try {
+    boost::dijkstra_shortest_paths_no_color_map(
+        g, static_cast<size_t>(start),
+        boost::distance_map(boost::make_iterator_property_map(dist.begin(), boost::get(boost::vertex_index, g)))
+            .predecessor_map(boost::make_iterator_property_map(pred.begin(), boost::get(boost::vertex_index, g)))
+            .visitor(visitor)
+            .distance_inf(INT64_MAX));
+  } catch (const GoalReached&) {
+  }
+  return dist[goal] == INT64_MAX ? -1 : dist[goal] + csr.startCost[start];
+}
+
+// ---- Queries --------------------------------------------------------------
+
+enum Kind { kShort, kMiddle, kLong };
+
+struct Query {
+  int32_t originRoad, targetRoad;
+  bool originForward, targetForward;
+  int64_t optimum = -1;
+  int32_t baselineSettled = 0;
+  double baselineSeconds = 0;
+};
+
+struct Setup {
+  std::unique_ptr<Network> net;
+  Csr csr;
+  std::unique_ptr<BoostGraph> boost;
+  std::vector<Query> queries[3];
+};
+
+Setup& SetupFor(int32_t nodes) {
+  static std::map<int32_t, std::unique_ptr<Setup>> setups;
+  auto& slot = setups[nodes];
+  if (slot) return *slot;
+  slot = std::make_unique<Setup>();
+  Setup& s = *slot;
+  s.net = BuildNetwork(nodes);
+  s.csr = BuildCsr(*s.net);
+  s.boost = BuildBoost(s.csr);
+  std::mt19937 dice(99);
+  const int32_t spans[3] = {8, nodes / 4, nodes * 3 / 4};
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    while (static_cast<int32_t>(s.queries[kind].size()) < kQueriesPerKind) {
+      // East-bound roads below the top row, off the grid's last column.
+      const int32_t span = spans[kind];
+      const int32_t i0 = static_cast<int32_t>(dice() % static_cast<uint32_t>(nodes - span - 1));
+      const int32_t j0 = static_cast<int32_t>(dice() % static_cast<uint32_t>(nodes - span / 2 - 1));
+      const int32_t di = span / 2 + static_cast<int32_t>(dice() % static_cast<uint32_t>(span / 2 + 1));
+      const int32_t dj = span - di;
+      const Network& net = *s.net;
+      auto east = [&](int32_t i, int32_t j) { return net.eastOf[static_cast<size_t>(j) * nodes + i]; };
+      Query q{east(i0, j0), east(i0 + di, j0 + dj), true, true};
+      const int32_t start = q.originRoad * 2, goal = q.targetRoad * 2;
+      // The baseline's best of a few runs, for the time ratios.
+      q.baselineSeconds = 1e9;
+      for (int32_t run = 0; run < 5; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        q.optimum = HeapDijkstra(s.csr, start, goal, &q.baselineSettled);
+        q.baselineSeconds =
+            std::min(q.baselineSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      s.queries[kind].push_back(q);
+    }
+  }
+  return s;
+}
+
+RouteControl ControlFor(bool exact, RouteContext* ctx) {
+  RouteControl control;
+  PathwerkGetControl(ctx, &control);
+  std::memcpy(&control, &pathwerk::kDefaultControl, sizeof control);
+  control.cacheBudget = kCacheBudget;
+  if (exact) {
+    for (int32_t& row : control.levelTrigger) row = 0;
+    control.heuristicWeight = 100;
+    control.sideTest = 0;
+  }
+  return control;
+}
+
+void BM_Search(benchmark::State& state) {
+  const int32_t nodes = static_cast<int32_t>(state.range(0));
+  const Kind kind = static_cast<Kind>(state.range(1));
+  const bool exact = state.range(2) != 0;
+  const bool cold = state.range(3) != 0;
+  Setup& s = SetupFor(nodes);
+  RouteContext* ctx = s.net->ctx;
+  const RouteControl control = ControlFor(exact, ctx);
+  if (PathwerkSetControl(ctx, &control) != 1) state.SkipWithError("control refused");
+  double settled = 0, labels = 0, peak = 0, seconds = 0, baselineSeconds = 0, baselineSettled = 0, worst = 1;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const Query& q = s.queries[kind][runs % kQueriesPerKind];
+    const RouteRecord origin = Record(*s.net, q.originRoad, q.originForward);
+    const RouteRecord target = Record(*s.net, q.targetRoad, q.targetForward);
+    state.PauseTiming();
+    if (cold) pathwerk::FlushRecordCache(ctx->cache);
+    else PathwerkFind(ctx, &origin, 1, &target, 1);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int32_t found = PathwerkFind(ctx, &origin, 1, &target, 1);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (found < 1) {
+      state.SkipWithError("no route");
+      break;
+    }
+    const int32_t cost = PathwerkCost(ctx);
+    if (exact && cost != q.optimum) {
+      state.SkipWithError("the exact search differs from the baseline");
+      break;
+    }
+    worst = std::max(worst, static_cast<double>(cost) / static_cast<double>(q.optimum));
+    settled += ctx->lastSearch.settled;
+    labels += ctx->lastSearch.labels;
+    peak = std::max(peak, static_cast<double>(ctx->lastSearch.memoryBytes));
+    baselineSeconds += q.baselineSeconds;
+    baselineSettled += q.baselineSettled;
+    ++runs;
+  }
+  if (runs == 0) return;
+  state.SetItemsProcessed(runs);
+  state.counters["settled"] = settled / static_cast<double>(runs);
+  state.counters["labels"] = labels / static_cast<double>(runs);
+  state.counters["peak_bytes"] = peak;
+  state.counters["vs_dijkstra_time"] = seconds / baselineSeconds;
+  state.counters["vs_dijkstra_settled"] = settled / baselineSettled;
+  state.counters["worst_cost_ratio"] = worst;
+}
+
+void BM_HeapDijkstra(benchmark::State& state) {
+  Setup& s = SetupFor(static_cast<int32_t>(state.range(0)));
+  const Kind kind = static_cast<Kind>(state.range(1));
+  int64_t runs = 0;
+  double settled = 0;
+  for (auto _ : state) {
+    const Query& q = s.queries[kind][runs % kQueriesPerKind];
+    int32_t n = 0;
+    benchmark::DoNotOptimize(HeapDijkstra(s.csr, q.originRoad * 2, q.targetRoad * 2, &n));
+    settled += n;
+    ++runs;
+  }
+  state.SetItemsProcessed(runs);
+  state.counters["settled"] = settled / static_cast<double>(runs);
+}
+
+void BM_BoostDijkstra(benchmark::State& state) {
+  Setup& s = SetupFor(static_cast<int32_t>(state.range(0)));
+  const Kind kind = static_cast<Kind>(state.range(1));
+  int64_t runs = 0;
+  double settled = 0;
+  for (auto _ : state) {
+    const Query& q = s.queries[kind][runs % kQueriesPerKind];
+    int32_t n = 0;
+    const int64_t cost = BoostDijkstra(s.csr, *s.boost, q.originRoad * 2, q.targetRoad * 2, &n);
+    if (cost != q.optimum) {
+      state.SkipWithError("Boost differs from the heap baseline");
+      break;
+    }
+    settled += n;
+    ++runs;
+  }
+  if (runs == 0) return;
+  state.SetItemsProcessed(runs);
+  state.counters["settled"] = settled / static_cast<double>(runs);
+}
+
+// 224 x 224 nodes give about 10^5 road links, 708 x 708 about 10^6.
+constexpr int64_t kSizes[] = {224, 708};
+
+void SearchArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"nodes", "kind", "exact", "cold"});
+  for (int64_t size : kSizes)
+    for (int64_t kind : {kShort, kMiddle, kLong})
+      for (int64_t exact : {1, 0})
+        for (int64_t cold : {1, 0}) b->Args({size, kind, exact, cold});
+}
+
+void BaselineArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"nodes", "kind"});
+  for (int64_t size : kSizes)
+    for (int64_t kind : {kShort, kMiddle, kLong}) b->Args({size, kind});
+}
+
+BENCHMARK(BM_Search)->Apply(SearchArguments)->Iterations(2 * kQueriesPerKind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);
+
+}  // namespace

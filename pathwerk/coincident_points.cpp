@@ -1,0 +1,201 @@
+// Gathering the link ends at a node: the features through the node's point
+// in its own record, in every record linked to that point, in the finer
+// records below the table's level, and beyond connector features.
+#include <algorithm>
+#include <memory>
+
+#include "feature_walk.h"
+#include "held_record_guard.h"
+#include "quadix.h"
+#include "route_attributes.h"
+#include "turn_evaluation.h"
+
+namespace pathwerk {
+
+namespace {
+
+constexpr int kConnectorKind = 3;
+
+struct PointToVisit {
+  RecordRef ref;
+  uint32_t point;
+};
+
+// Counts a feature through the node into the counters by its two-way code.
+int32_t countEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters) {
+  static constexpr uint32_t kByCode[12] = {2, 1, 1, 0, 0x0202, 0x0101, 0x0101, 0, 2, 1, 1, 0};
+  const int32_t againstLevel = DirectionLevel(c.dirWord[kAgainst]);
+  const int32_t alongLevel = DirectionLevel(c.dirWord[kAlong]);
+  if (!hasAgainstPart && !hasAlongPart) return PATHWERK_ERR_INTERNAL;
+  uint32_t code = againstLevel < 0 ? 8 : (alongLevel < 0 ? 0 : 4);
+  if (!hasAgainstPart) code += 1;
+  if (!hasAlongPart) code += 2;
+  const int32_t againstKind = DirectionKind(c.dirWord[kAgainst]);
+  const int32_t alongKind = DirectionKind(c.dirWord[kAlong]);
+  if (againstLevel >= 0 && alongLevel >= 0 && againstKind != alongKind) {
+    if (!(code & 4) || code > 7) return PATHWERK_ERR_INTERNAL;
+    if (againstKind < 3) counters->byKind[againstKind] += kByCode[code - 4];
+    if (alongKind < 3) counters->byKind[alongKind] += kByCode[code + 4];
+    return 1;
+  }
+  const int32_t kind = againstLevel >= 0 ? againstKind : alongKind;
+  if (kind < 3) counters->byKind[kind] += kByCode[code];
+  return 1;
+}
+
+// The slots of a point as a list (a point on one feature stands for one).
+std::vector<uint32_t> slotsOf(const NodeTableView& t, uint32_t point) {
+  const uint32_t count = t.slotCount(point);
+  if (count == 1) return {t.singleSlot(point)};
+  std::vector<uint32_t> list(count);
+  if (count > 1) std::memcpy(list.data(), t.slots(point), 4 * count);
+  return list;
+}
+
+// The far end of a connector feature from position in step: its point.
+int32_t connectorEnd(HeldRecord* record, uint32_t feature, int32_t position, int32_t step) {
+  int32_t point = -1;
+  for (;;) {
+    int32_t found = -1;
+    const int32_t next = fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &found, nullptr);
+    if (next < 0) return point;
+    point = next;
+    position = found;
+  }
+}
+
+class Gatherer {
+ public:
+  Gatherer(RouteContext* ctx, int32_t level, std::vector<TurnCandidate>* out,
+           DirectionCounters* counters)
+      : ctx_(ctx), level_(level), out_(out), counters_(counters) {}
+
+  int32_t add(const RecordRef& ref, uint32_t point) {
+    for (const PointToVisit& v : visit_)
+      if (v.point == point && CompareRecordRefs(v.ref, ref) == 0) return 1;
+    if (visit_.size() >= static_cast<size_t>(kMaxNodePoints)) return PATHWERK_ERR_INTERNAL;
+    visit_.push_back({ref, point});
+    return 1;
+  }
+
+  int32_t run(const NodeTableView& first) {
+    for (size_t i = 0; i < visit_.size(); ++i) {
+      const PointToVisit v = visit_[i];
+      PinnedTable pin;
+      NodeTableView table = first;
+      if (i > 0) {
+        const int32_t got = NodeTableGet(ctx_, v.ref, std::max(QuadixF1(v.ref.key), 0), &pin);
+        if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+        table = pin.view();
+      }
+      const int32_t visited = visitPoint(v, table);
+      if (visited < 0) return visited;
+    }
+    return 1;
+  }
+
+ private:
+  int32_t visitPoint(const PointToVisit& v, const NodeTableView& table) {
+    if (v.point >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
+    HeldRecordGuard held(ctx_->reader, v.ref);
+    if (!held) return PATHWERK_ERR_INTERNAL;
+    const BinPoint node = table.position(v.point);
+    if (visit_.size() == 1 && level_ < table.header().level) {
+      FinerPoint finer;
+      const int32_t hit = FindPointInFinerRecords(ctx_, node, level_, table.header().level - 1, &finer);
+      if (hit < 0) return hit;
+      if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return PATHWERK_ERR_INTERNAL;
+    }
+    const int32_t cosine = FcSin(node.y + (1 << 26));
+    for (const uint32_t slot : slotsOf(table, v.point)) {
+      if (slot & kSlotLink) {
+        if (SlotAdjacent(slot) >= table.header().adjacentCount) return PATHWERK_ERR_INTERNAL;
+        if (add(table.adjacentRef(SlotAdjacent(slot)), SlotOtherPoint(slot)) < 0) return PATHWERK_ERR_INTERNAL;
+        continue;
+      }
+      const int32_t added = addFeature(v, table, held.get(), slot, node, cosine);
+      if (added < 0) return added;
+    }
+    return 1;
+  }
+
+  int32_t addFeature(const PointToVisit& v, const NodeTableView& table, HeldRecord* record, uint32_t slot,
+                     const BinPoint& node, int32_t cosine) {
+    const uint32_t feature = SlotFeature(slot);
+    const int32_t position = static_cast<int32_t>(SlotPosition(slot));
+    if (feature >= table.header().featureCount) return PATHWERK_ERR_INTERNAL;
+    const FeatureEntry& fe = table.feature(feature);
+    TurnCandidate base;
+    base.ref = v.ref;
+    base.feature = static_cast<uint16_t>(feature);
+    base.position = static_cast<uint16_t>(position);
+    base.pointIndex = v.point;
+    base.dirWord[kAlong] = fe.alongWord;
+    base.dirWord[kAgainst] = fe.againstWord;
+    base.costA[kAlong] = fe.alongCostA;
+    base.costA[kAgainst] = fe.againstCostA;
+    base.costB[kAlong] = fe.alongCostB;
+    base.costB[kAgainst] = fe.againstCostB;
+    const bool hasAlongPart = !(slot & kSlotLast);
+    const bool hasAgainstPart = !(slot & kSlotFirst);
+
+    const bool alongOpen = DirectionLevel(fe.alongWord) >= 0;
+    const bool againstOpen = DirectionLevel(fe.againstWord) >= 0;
+    const bool alongConnector = alongOpen && DirectionKind(fe.alongWord) == kConnectorKind;
+    const bool againstConnector = againstOpen && DirectionKind(fe.againstWord) == kConnectorKind;
+    if (alongConnector || againstConnector) {
+      if (alongOpen && againstOpen && alongConnector != againstConnector) return PATHWERK_ERR_ATTRIBUTES;
+      for (const int32_t step : {1, -1}) {
+        if ((step > 0 && !hasAlongPart) || (step < 0 && !hasAgainstPart)) continue;
+        const int32_t far = connectorEnd(record, feature, position, step);
+        if (far >= 0 && add(v.ref, static_cast<uint32_t>(far)) < 0) return PATHWERK_ERR_INTERNAL;
+      }
+      return 1;
+    }
+    const int32_t counted = countEnd(base, hasAgainstPart, hasAlongPart, counters_);
+    if (counted < 0) return counted;
+
+    for (const int32_t step : {1, -1}) {
+      if ((step > 0 && !hasAlongPart) || (step < 0 && !hasAgainstPart)) continue;
+      int32_t found = -1;
+      const int32_t next = fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &found, nullptr);
+      if (next < 0 || next >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
+      TurnCandidate c = base;
+      c.step = step;
+      c.heading = StretchHeading(node, table.position(next), cosine);
+      c.featureHeading = step > 0 ? c.heading : NormaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
+      const uint32_t lowerSlot = step > 0 ? slot : FeatureSlotAt(table, next, feature, found);
+      c.restrictedStretch = (lowerSlot & kSlotRestricted) != 0;
+      if (c.restrictedStretch) {
+        const int32_t read = ReadStretchRestrictions(ctx_, record, feature, position, step, &scratch_);
+        if (read < 0) return read;
+        const SegmentRestrictions& r = scratch_.restrictions;
+        c.items[kAlong].assign(r.along, r.along + std::clamp(r.alongCount, 0, PATHWERK_MAX_RESTRICTIONS));
+        c.items[kAgainst].assign(r.against, r.against + std::clamp(r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS));
+      }
+      if (out_->size() >= static_cast<size_t>(2 * kMaxLinkEnds)) return PATHWERK_ERR_INTERNAL;
+      out_->push_back(std::move(c));
+    }
+    return 1;
+  }
+
+  RouteContext* ctx_;
+  int32_t level_;
+  std::vector<TurnCandidate>* out_;
+  DirectionCounters* counters_;
+  std::vector<PointToVisit> visit_;
+  AttributeScratch scratch_;
+};
+
+}  // namespace
+
+int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,
+                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters) {
+  out->clear();
+  *counters = DirectionCounters{};
+  auto gatherer = std::make_unique<Gatherer>(ctx, level, out, counters);
+  gatherer->add(ref, point);
+  return gatherer->run(table);
+}
+
+}  // namespace pathwerk

@@ -1,0 +1,72 @@
+// Node expansion: the links that may follow the current link, with their
+// turns, lengths and costs; and the evaluation of one link's attributes.
+#pragma once
+
+#include <cstdint>
+
+#include "condition_list.h"
+#include "route_context.h"
+
+namespace pathwerk {
+
+// A link in the travel direction, named by the node at which it arrives.
+// The first eight fields are the node identity a search labels.
+struct Successor {
+  RecordRef ref{};
+  uint32_t linkWord = 0;  // bits 0-13 feature, 14-26 arrival position, 27 along, 28-30 level reached at
+  uint32_t flagWord = 0;  // bit 0 reached at a level below the link's own
+  uint32_t connectivityOffset = 0;
+  BinPoint end{};  // the arrival node
+  ConditionEntry* conditions = nullptr;
+  uint32_t departure = 0;  // feature position at which the link starts
+  int32_t length = 0;
+  int32_t costA = 0;
+  int32_t costB = 0;
+  uint32_t packed = 0;  // bit 0 restricted, 1-4 level, 5-8 turn sector, 9 walk, 10-13 time flags
+};
+
+inline constexpr uint32_t kLinkFeatureMask = 0x3fff;
+inline constexpr int kLinkPositionShift = 14;
+inline constexpr uint32_t kLinkPositionMask = 0x1fff;
+inline constexpr uint32_t kLinkAlong = 1u << 27;
+inline constexpr int kLinkLevelShift = 28;
+inline constexpr int kPackedLevelShift = 1;
+inline constexpr int kPackedSectorShift = 5;
+inline constexpr uint32_t kPackedRestricted = 1u << 0;
+
+inline uint32_t SuccessorFeature(const Successor& s) { return s.linkWord & kLinkFeatureMask; }
+inline uint32_t SuccessorArrival(const Successor& s) { return (s.linkWord >> kLinkPositionShift) & kLinkPositionMask; }
+inline bool SuccessorAlong(const Successor& s) { return (s.linkWord & kLinkAlong) != 0; }
+inline int32_t SuccessorSector(const Successor& s) { return (s.packed >> kPackedSectorShift) & 15; }
+inline int32_t SuccessorLevel(const Successor& s) { return (s.packed >> kPackedLevelShift) & 15; }
+
+// (a x b) >> (shift + 8) through 64 bits; -1 when it exceeds 0x7fffffff.
+int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b);
+// The link cost rule: the plain 32-bit product while it cannot overflow,
+// else the 64-bit one clamped to 0x7fffffff; -1 for negative inputs.
+int32_t LinkCost(int32_t shift, int32_t length, int32_t factor);
+
+struct ExpandRequest {
+  int32_t level = 0;      // search level
+  bool forward = true;    // side 0 grows along the travel direction, side 1 against it
+  bool strict = false;
+  int32_t startTime = 0;  // running times of the path (time mode)
+  int32_t endTime = 0;
+  SearchAllocFn alloc = nullptr;  // with an allocator, successors get condition lists
+  void* allocContext = nullptr;
+};
+
+// Lists the links that may follow current (forward: links leaving its
+// arrival node; backward: links arriving at its departure node). costs[i]
+// is the cost added on reaching successor i: forward the successor's own
+// cost plus the turn, backward the current link's cost plus the turn. The
+// number of successors (at most capacity), or a negative code.
+int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequest& request, Successor* out,
+                   int32_t* timeCosts, int32_t* costs, int32_t capacity);
+
+// The attributes of one direction of a feature (time mode: refined over the
+// link's time cost): 0 or a negative code.
+int32_t EvaluateLink(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool along, int32_t length,
+                     int32_t timeCost, int32_t iterationLimit, TravelHalf* out, int32_t* outTimeCost);
+
+}  // namespace pathwerk

@@ -1,0 +1,22 @@
+// What every find does before its first try.
+#include "route_context.h"
+
+namespace pathwerk {
+
+namespace {
+
+constexpr int32_t kNoInterpretationCost = 0x7fffffff;
+
+}  // namespace
+
+int32_t BeginFind(RouteContext* ctx) {
+  const int32_t refreshed = RefreshSourceBoxes(ctx);
+  if (refreshed < 0) return refreshed;
+  ctx->costShift = 0;
+  const int32_t minCost = fTgxRdrMinCost(ctx->reader);
+  if (minCost < 0) return PATHWERK_ERR_INTERNAL;
+  if (minCost == kNoInterpretationCost) return PATHWERK_ERR_ATTRIBUTES;
+  return 1;
+}
+
+}  // namespace pathwerk

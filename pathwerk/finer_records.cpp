@@ -1,0 +1,49 @@
+// Finding a point in the finer records around it, for steps whose search
+// level lies below the key level of the record they walk in.
+#include <algorithm>
+
+#include "held_record_guard.h"
+#include "node_table.h"
+#include "quadix.h"
+
+namespace pathwerk {
+
+int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_t lowest, int32_t highest,
+                                FinerPoint* out) {
+  SourcesOverlapping(ctx, BinRect{point.x, point.y, point.x, point.y});
+  for (int32_t k = std::max(lowest, 0); k <= std::min(highest, 15); ++k) {
+    if (!(ctx->levelMaskUnion & (1u << k))) continue;
+    QuadKey keys[4];
+    const int32_t n = QuadixF20(&point, k, keys);
+    if (n < 1) return n;
+    for (int32_t s = 0; s < ctx->sourceCount; ++s) {
+      if (!ctx->sourceOverlaps[s]) continue;
+      const int32_t mask = fTgxRdrSourceLevelMask(ctx->reader, s);
+      if (mask < 0 || !(static_cast<uint32_t>(mask) & (1u << k))) continue;
+      for (int32_t i = 0; i < n; ++i) {
+        for (uint16_t part = 0;; ++part) {
+          const RecordRef ref{keys[i], static_cast<uint16_t>(s), part};
+          bool more = false;
+          {
+            HeldRecordGuard held(ctx->reader, ref);
+            if (held.result() < 0) return PATHWERK_ERR_INTERNAL;
+            if (!held) break;
+            more = held.morePartsFollow();
+          }
+          PinnedTable table;
+          const int32_t built = NodeTableBuild(ctx, ref, &table, nullptr);
+          if (built < 1) return built < 0 ? built : PATHWERK_ERR_INTERNAL;
+          const int32_t found = NodeTableFindPoint(table.view(), point.x, point.y);
+          if (found >= 0) {
+            *out = FinerPoint{k, ref, static_cast<uint32_t>(found)};
+            return 1;
+          }
+          if (!more) break;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace pathwerk

@@ -1,0 +1,215 @@
+/*
+ * Pathwerk: the route engine.
+ *
+ * A RouteContext is created on an open Geodexer handle and owns everything
+ * the engine takes for it: the last route, the node-table cache and the
+ * per-source route boxes. Its CostModel prices turns by sector and its
+ * RouteControl holds the limits, tables and switches of a search. The link
+ * network is not stored in the maps: it is derived on demand, one node table
+ * per map record, from the records' features and the route-attribute
+ * interpretation installed in the reader.
+ *
+ * Results: 1 (or a count) success, 0 nothing found, -1 aborted (or no route
+ * to measure), -2 bad argument, -3 out of memory, -11 no connectivity file
+ * attached, -13 a record cannot be used in the asked direction, -15 cost
+ * overflow, -31 route attributes missing or not evaluable, -128 internal
+ * inconsistency.
+ */
+#ifndef PATHWERK_H
+#define PATHWERK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "fixcalc.h"
+#include "geodex.h"
+
+#if defined(PATHWERK_BUILD)
+#define PATHWERK_API __attribute__((visibility("default")))
+#else
+#define PATHWERK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PATHWERK_MAGIC 0xabcd1234u
+
+#define PATHWERK_ERR_ABORTED (-1)
+#define PATHWERK_ERR_ARGUMENT (-2)
+#define PATHWERK_ERR_MEMORY (-3)
+#define PATHWERK_ERR_CONN_OPEN (-4)
+#define PATHWERK_ERR_CONN_FORMAT (-5)
+#define PATHWERK_ERR_CONN_READ (-7)
+#define PATHWERK_ERR_CONN_SOURCES (-9)
+#define PATHWERK_ERR_NO_CONN (-11)
+#define PATHWERK_ERR_DIRECTION (-13)
+#define PATHWERK_ERR_OVERFLOW (-15)
+#define PATHWERK_ERR_ATTRIBUTES (-31)
+#define PATHWERK_ERR_INTERNAL (-128)
+
+/* The route handle. */
+typedef struct RouteContext RouteContext;
+
+/* Turn costs by turn sector: entry k covers turns of k x 22.5 degrees
+ * counter-clockwise (0 straight on, 4 a left turn of 90 degrees, 8 straight
+ * back, 12 a right turn of 90 degrees). A negative entry forbids the turn. */
+typedef struct CostModel {
+  int32_t turn[16];
+} CostModel;
+
+/* The control block of a search (220 bytes). Level rows are indexed by link
+ * level 0..7; rows 8-15 are never reached. */
+typedef struct RouteControl {
+  int32_t levelTrigger[16];   /* words 0-15: junctions settled before a side climbs to a level */
+  int32_t levelLeave[16];     /* words 16-31: junctions settled before a side leaves a level */
+  int32_t levelLeaveCost[16]; /* words 32-47: cost reached before a side leaves a level */
+  int32_t heuristicWeight;    /* word 48: percent of the remaining-cost estimate, >= 0 */
+  int32_t tourWeight;         /* word 49: percent of straight-line tour leg estimates */
+  int32_t cacheBudget;        /* word 50: node-table cache bytes, >= 1 */
+  int32_t searchBudget;       /* word 51: search memory bytes, >= 110604 */
+  int32_t costLimit;          /* word 52: routes must cost less; 0x7fffffff = no limit */
+  uint8_t sideTest;           /* byte 212: side test of turn evaluation on */
+  uint8_t turnTable;          /* byte 213: 0 first pairing table, else the second */
+  uint8_t side;               /* byte 214: which mirror image of the side test */
+  uint8_t turnSwitches;       /* byte 215: bit 0 manoeuvre mode, bit 1 restrictions ignored */
+  uint8_t timeMode;           /* byte 216: route attributes evaluated over time */
+  uint8_t reserved[3];
+} RouteControl;
+
+#define PATHWERK_MIN_SEARCH_BUDGET 110604
+#define PATHWERK_TURN_MANEUVER_ANY 0x01u
+#define PATHWERK_TURN_IGNORE_RESTRICTIONS 0x02u
+
+/* ---- Records that the route-attribute interpretation fills ---------------- */
+
+/* Travel information of one direction of a feature (20 bytes). */
+typedef struct TravelHalf {
+  uint32_t flags; /* bit 2 wanted (set by the engine), bit 3 time-dependent,
+                     bit 4 second time flag, bit 7 restricted */
+  uint8_t kind;   /* 0..3; 3 = the end continues in a connector feature */
+  int8_t level;   /* 1..7 in use, negative = closed in this direction */
+  uint16_t reserved;
+  int32_t costA; /* cost per map unit */
+  int32_t costB; /* time cost per map unit (time mode) */
+  int32_t value; /* 12-bit value (time mode) */
+} TravelHalf;
+
+/* What the feature callback of the interpretation fills (44 bytes): the
+ * half for travel against the point order, then the half along it. */
+typedef struct FeatureTravelInfo {
+  uint32_t engineWord;
+  TravelHalf against;
+  TravelHalf along;
+} FeatureTravelInfo;
+
+#define PATHWERK_TRAVEL_WANTED 0x04u
+#define PATHWERK_TRAVEL_TIMED 0x08u
+#define PATHWERK_TRAVEL_TIMED2 0x10u
+#define PATHWERK_TRAVEL_RESTRICTED 0x80u
+
+/* One manoeuvre item of a stretch (12 bytes). */
+typedef struct RestrictionEntry {
+  uint32_t flags; /* bit 0 a time-dependent rule applied, bit 1 the time bit */
+  uint8_t kind;   /* 1..7, see docs/pathwerk.md */
+  uint8_t reserved[3];
+  uint32_t identifier;
+} RestrictionEntry;
+
+#define PATHWERK_MAX_RESTRICTIONS 80
+
+/* A link connected to one end of a route record (24 bytes). */
+typedef struct LinkConnection {
+  RouteRecord link; /* the connected link's first stretch, flags 1024 */
+  BinAngle heading; /* the link's heading at the node */
+  uint8_t verdict;  /* turn verdict: 0 continue, 1 restricted, 2 barred, 3 back along the road, 4 turn off */
+  int8_t level;     /* level of the direction taken */
+  uint8_t reserved[2];
+} LinkConnection;
+
+/* What the segment callback fills (1932 bytes). */
+typedef struct SegmentRestrictions {
+  uint32_t flags; /* bit 2 against wanted, bit 3 along wanted (set by the engine) */
+  RestrictionEntry against[PATHWERK_MAX_RESTRICTIONS];
+  RestrictionEntry along[PATHWERK_MAX_RESTRICTIONS];
+  int32_t againstCount;
+  int32_t alongCount;
+} SegmentRestrictions;
+
+#ifdef __cplusplus
+static_assert(sizeof(CostModel) == 64, "CostModel is 64 bytes");
+static_assert(sizeof(LinkConnection) == 24, "LinkConnection is 24 bytes");
+static_assert(sizeof(RouteControl) == 220, "RouteControl is 220 bytes");
+static_assert(sizeof(TravelHalf) == 20, "TravelHalf is 20 bytes");
+static_assert(sizeof(FeatureTravelInfo) == 44, "FeatureTravelInfo is 44 bytes");
+static_assert(sizeof(SegmentRestrictions) == 1932, "SegmentRestrictions is 1932 bytes");
+#else
+_Static_assert(sizeof(CostModel) == 64, "CostModel is 64 bytes");
+_Static_assert(sizeof(RouteControl) == 220, "RouteControl is 220 bytes");
+_Static_assert(sizeof(LinkConnection) == 24, "LinkConnection is 24 bytes");
+#endif
+
+/* ---- Handle ----------------------------------------------------------------- */
+
+/* 1 with *out = a new handle on reader; -2 null argument, -3 no memory, or
+ * the failure of the cache or the source boxes (nothing is left allocated). */
+PATHWERK_API int32_t PathwerkCreate(RouteContext** out, Geodexer* reader);
+/* 1 after freeing the handle and everything it owns; -2 for null. */
+PATHWERK_API int32_t PathwerkDestroy(RouteContext* handle);
+/* 1 with the cost model copied out; -2 on null. */
+PATHWERK_API int32_t PathwerkGetCostModel(RouteContext* handle, CostModel* out);
+/* Installs the cost model and drops the last route: PathwerkClear's result. */
+PATHWERK_API int32_t PathwerkSetCostModel(RouteContext* handle, const CostModel* model);
+/* 1 with the control block copied out; -2 on null. */
+PATHWERK_API int32_t PathwerkGetControl(RouteContext* handle, RouteControl* out);
+/* Checks and installs the control block and drops the last route:
+ * PathwerkClear's result; -2 rejected, -128 the cache cannot shrink to the
+ * new budget (the handle is unchanged). */
+PATHWERK_API int32_t PathwerkSetControl(RouteContext* handle, const RouteControl* control);
+/* The scratch size (0); -2 for null. */
+PATHWERK_API int32_t PathwerkScratchSize(RouteContext* handle);
+/* 1 after storing the caller's abort byte; -2 for a null handle. */
+PATHWERK_API int32_t PathwerkSetAbort(RouteContext* handle, volatile uint8_t* flag);
+/* 1 with the abort pointer copied out; -2 for a null handle. */
+PATHWERK_API int32_t PathwerkGetAbort(RouteContext* handle, volatile uint8_t** out);
+/* 0; does nothing. */
+PATHWERK_API int32_t PathwerkPostMortem(void);
+/* The previous automatic-consolidation state (1 or 0); -2 for null. */
+PATHWERK_API int32_t PathwerkAutoConsolidate(RouteContext* handle, int32_t on);
+/* 1 after dropping the last route and the kept search; -2 for null. */
+PATHWERK_API int32_t PathwerkClear(RouteContext* handle);
+/* ---- Route search and the last route ---------------------------------------- */
+
+/* The number of records of the least-cost route from any origin to any
+ * target (consolidated when automatic consolidation is on); 0 when no route
+ * exists within the limits; negative on failure: -2 null or count below 1 (or
+ * a record that is not one of the open maps), -1 aborted, -3 out of memory,
+ * -13 a target with bit 15 or a direct origin neither whole nor flagged, -15
+ * cost overflow after every retry, -31 attributes, -128 internal. */
+PATHWERK_API int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins, int32_t originCount,
+                                  const RouteRecord* targets, int32_t targetCount);
+/* 1 with the route's count and array (owned by the handle until the next
+ * clear, find, cost-model or control change); 0 without route; -2 null or
+ * an invalid route. */
+PATHWERK_API int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord** records);
+/* 1 with the stored cost and its scale 2^(cost shift) (0 from a shift of 32);
+ * -1 without route; -2 null; -128 a negative shift. */
+PATHWERK_API int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale);
+/* The route's cost times its scale; -15 when that passes 0x7fffffff; the
+ * negative results of PathwerkCostScaled; -128 for a scale below 1. */
+PATHWERK_API int32_t PathwerkCost(RouteContext* handle);
+/* The route's length in FcDistance units; -1 without route; -2 null or an
+ * invalid route; -128 a reader failure. */
+PATHWERK_API int32_t PathwerkLength(RouteContext* handle);
+/* The record count after merging records that continue each other on one
+ * feature; 0 without route; -2 null. */
+PATHWERK_API int32_t PathwerkConsolidate(RouteContext* handle);
+/* The node-table cache's pinned bytes; -2 without handle or cache. */
+PATHWERK_API int32_t PathwerkAnnexLocked(RouteContext* handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PATHWERK_H */

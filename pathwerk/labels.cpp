@@ -1,0 +1,228 @@
+// Labels of a search: their table, their open-list order and their update.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "search_state.h"
+
+namespace pathwerk {
+
+namespace {
+
+constexpr int32_t kMaxCost = 0x7fffffff;
+constexpr size_t kInitialBuckets = 12289;
+// Prime bucket counts keep the modulus from folding the identity's structure.
+constexpr size_t kBucketPrimes[] = {24593, 49157, 98317, 196613, 393241, 786433, 1572869, 3145739, 6291469};
+// Chains are kept short (the walk is bound by cache misses on labels) by
+// growing the table past one label per bucket.
+constexpr size_t kMaxLoad = 1;
+// Plain products are used below these bounds, as for link costs.
+constexpr int32_t kPlainLengthBound = 0x80000;
+constexpr int32_t kPlainFactorBound = 8192;
+constexpr int32_t kOverflowDistance = 22605091;
+
+uint32_t identityHash(const NodeIdentity& id) {
+  const uint32_t point = (id.linkWord >> kLinkPositionShift) & kLinkPositionMask;
+  const uint32_t sourcePart = (static_cast<uint32_t>(id.ref.part) * 4 + id.ref.source) * 4;
+  return id.ref.key + (((id.linkWord + sourcePart) * 4 + point) << 18);
+}
+
+int32_t compareUnsigned(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// The label cost a predecessor entry gives, with its parent's cost of now.
+int64_t wayCost(const PredecessorEntry& p) { return (p.parent ? int64_t{p.parent->cost} : 0) + p.linkCost; }
+
+}  // namespace
+
+bool AddCosts(int32_t a, int32_t b, int32_t* sum) {
+  const int64_t s = static_cast<int64_t>(a) + b;
+  if (s > kMaxCost || s < INT32_MIN) return false;
+  *sum = static_cast<int32_t>(s);
+  return true;
+}
+
+bool LabelTable::Reset() {
+  count_ = 0;
+  try {
+    buckets_.assign(kInitialBuckets, nullptr);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+size_t LabelTable::bucketOf(const NodeIdentity& id) const { return identityHash(id) % buckets_.size(); }
+
+bool SameNode(const NodeIdentity& a, const NodeIdentity& b) {
+  return a.ref.key == b.ref.key && a.ref.source == b.ref.source && a.ref.part == b.ref.part &&
+         ((a.linkWord ^ b.linkWord) & kLinkIdentityMask) == 0 && ConditionListsEqual(a.conditions, b.conditions);
+}
+
+Label* LabelTable::Find(const NodeIdentity& id) const {
+  for (Label* l = buckets_[bucketOf(id)]; l; l = l->next)
+    if (SameNode(l->id, id)) return l;
+  return nullptr;
+}
+
+void LabelTable::Insert(Label* label) {
+  if (count_ >= buckets_.size() * kMaxLoad) grow();
+  Label*& head = buckets_[bucketOf(label->id)];
+  label->next = head;
+  head = label;
+  ++count_;
+}
+
+void LabelTable::grow() {
+  size_t size = buckets_.size() * 2;
+  for (size_t prime : kBucketPrimes)
+    if (prime > buckets_.size()) {
+      size = prime;
+      break;
+    }
+  // Without room for a larger table the chains just grow longer.
+  std::vector<Label*> old;
+  try {
+    old.assign(size, nullptr);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  old.swap(buckets_);
+  for (Label* chain : old) {
+    while (chain) {
+      Label* next = chain->next;
+      Label*& head = buckets_[bucketOf(chain->id)];
+      chain->next = head;
+      head = chain;
+      chain = next;
+    }
+  }
+}
+
+bool LabelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
+  if (keyA != keyB) return keyA < keyB;
+  int32_t c = compareUnsigned(a.id.ref.key, b.id.ref.key);
+  if (!c) c = compareUnsigned(a.id.ref.source, b.id.ref.source);
+  if (!c) c = compareUnsigned(a.id.ref.part, b.id.ref.part);
+  if (!c) c = compareUnsigned(a.feature(), b.feature());
+  if (!c) c = compareUnsigned(a.position(), b.position());
+  if (!c) c = compareUnsigned(a.along(), b.along());
+  if (!c) c = compareUnsigned(a.sequence, b.sequence);
+  return c < 0;
+}
+
+bool OpenList::after(const Entry& a, const Entry& b) { return LabelBefore(b.key, *b.label, a.key, *a.label); }
+
+bool OpenList::Push(Label* label) {
+  try {
+    heap_.push_back(Entry{label->key, label});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::push_heap(heap_.begin(), heap_.end(), after);
+  return true;
+}
+
+void OpenList::dropStale() {
+  while (!heap_.empty()) {
+    const Entry& top = heap_.front();
+    if ((top.label->state & kOpen) && top.label->key == top.key) return;
+    std::pop_heap(heap_.begin(), heap_.end(), after);
+    heap_.pop_back();
+  }
+}
+
+Label* OpenList::Least() {
+  dropStale();
+  return heap_.empty() ? nullptr : heap_.front().label;
+}
+
+Label* OpenList::PopLeast() {
+  Label* least = Least();
+  if (!least) return nullptr;
+  std::pop_heap(heap_.begin(), heap_.end(), after);
+  heap_.pop_back();
+  return least;
+}
+
+int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint& point) {
+  const SearchSide& other = s.side[1 - side];
+  const int32_t distance = FcDistance(&point, &other.centre);
+  if (distance < 0) return PATHWERK_ERR_OVERFLOW;
+  int32_t d = distance - other.radius;
+  if (d <= 0) return 0;
+  d = d >= kOverflowDistance ? (d / 100) * 95 : d * 95 / 100;
+  int32_t estimate;
+  if (d < kPlainLengthBound && s.minCost < kPlainFactorBound)
+    estimate = static_cast<int32_t>((static_cast<uint32_t>(d) * static_cast<uint32_t>(s.minCost)) >>
+                                    (s.ctx->costShift + 8));
+  else
+    estimate = ScaledProduct(s.ctx->costShift, d, s.minCost);
+  return estimate < 0 ? PATHWERK_ERR_OVERFLOW : estimate;
+}
+
+bool LabelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key) {
+  const int32_t weighted = estimate >= s.overflowBound ? (estimate / 100) * s.weight : estimate * s.weight / 100;
+  return AddCosts(cost, weighted, key);
+}
+
+int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentity& id, const Successor& link,
+                  int32_t searchLevel, int32_t linkCost, int32_t secondCost) {
+  SearchSide& sd = s.side[side];
+  int32_t cost = linkCost, second = secondCost;
+  if (parent && (!AddCosts(parent->cost, linkCost, &cost) || !AddCosts(parent->secondSum, secondCost, &second)))
+    return PATHWERK_ERR_OVERFLOW;
+
+  const uint32_t packed = (link.departure & kPredPointMask) | ((link.packed & kPackedRestricted) ? kPredFurther : 0) |
+                          (static_cast<uint32_t>(SuccessorLevel(link)) << kPredLevelShift) |
+                          (static_cast<uint32_t>(searchLevel & 15) << kPredSearchLevelShift) |
+                          (((link.packed >> 10) & 15) << kPredTimeShift);
+  const PredecessorEntry entry{parent, linkCost, secondCost, link.length, packed};
+
+  Label* label = sd.table.Find(id);
+  if (!label) {
+    const int32_t estimate = RemainingCostEstimate(s, side, id.point);
+    if (estimate < 0) return estimate;
+    label = static_cast<Label*>(SearchAlloc(s.memory.get(), sizeof(Label)));
+    auto* slot = static_cast<PredecessorEntry*>(SearchAlloc(s.memory.get(), sizeof(PredecessorEntry)));
+    if (!label || !slot) return PATHWERK_ERR_MEMORY;
+    std::memset(label, 0, sizeof *label);
+    label->id = id;
+    label->estimate = estimate;
+    label->sequence = s.sequence++;
+    label->state = kLabelled;
+    *slot = entry;
+    label->pred[0] = slot;
+    sd.table.Insert(label);
+  } else {
+    if (!(label->state & kLabelled) || !label->pred[0]) return PATHWERK_ERR_INTERNAL;
+    if (id.linkWord >> kLinkLevelShift > label->id.linkWord >> kLinkLevelShift)
+      label->id.linkWord = (label->id.linkWord & ~(7u << kLinkLevelShift)) | (id.linkWord & (7u << kLinkLevelShift));
+    if (!s.timeMode) {
+      if (cost >= label->cost) return 0;
+      *label->pred[0] = entry;
+    } else {
+      // Up to three ways in, cheapest first; a way dearer than all three is dropped.
+      int32_t at = 0;
+      while (at < kPredecessorSlots && label->pred[at] && wayCost(*label->pred[at]) <= cost) ++at;
+      if (at >= kPredecessorSlots) return 0;
+      auto* slot = static_cast<PredecessorEntry*>(SearchAlloc(s.memory.get(), sizeof(PredecessorEntry)));
+      if (!slot) return PATHWERK_ERR_MEMORY;
+      *slot = entry;
+      for (int32_t i = kPredecessorSlots - 1; i > at; --i) label->pred[i] = label->pred[i - 1];
+      label->pred[at] = slot;
+      if (at > 0) return 0;
+    }
+    // Its entry in the open list, if any, is left behind at the old key.
+    label->state &= ~kOpen;
+  }
+  label->cost = cost;
+  label->secondSum = second;
+  if (!LabelKey(s, cost, label->estimate, &label->key)) return PATHWERK_ERR_OVERFLOW;
+  int32_t bound;
+  if (!AddCosts(cost, label->estimate, &bound) || bound >= s.best) return 0;
+  if (!sd.open.Push(label)) return PATHWERK_ERR_MEMORY;
+  label->state = (label->state | kOpen) & ~kClosed;
+  return 0;
+}
+
+}  // namespace pathwerk

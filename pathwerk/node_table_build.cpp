@@ -1,0 +1,229 @@
+// Building a record's node table from its features and route attributes.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "held_record_guard.h"
+#include "node_table.h"
+#include "quadix.h"
+#include "route_attributes.h"
+
+namespace pathwerk {
+
+namespace {
+
+constexpr int32_t kMaxFeatures = 32767;
+constexpr int32_t kMaxPoints = 65535;
+constexpr uint32_t kMaxPosition = 0x3fff;
+constexpr uint32_t kSingleFirst = 1u << 14;
+constexpr uint32_t kSingleLast = 1u << 15;
+
+struct PointTally {
+  uint32_t occurrences = 0;  // feature positions at the point, saturating at kMaxSlots
+  int32_t high = 0;
+  int32_t second = 0;
+  uint32_t filled = 0;  // slots written in the second pass
+  bool listed = false;  // appended to the node list
+};
+
+void tallyLevel(PointTally& t, int32_t level) {
+  if (t.occurrences == 0) {
+    t.high = t.second = level;
+  } else if (t.occurrences == 1) {
+    t.second = std::min(t.high, level);
+    t.high = std::max(t.high, level);
+  } else if (level > t.high) {
+    t.second = t.high;
+    t.high = level;
+  } else if (level > t.second) {
+    t.second = level;
+  }
+  if (t.occurrences < kMaxSlots) ++t.occurrences;
+}
+
+int32_t clampLevel(int32_t level) { return std::clamp(level, 0, 15); }
+
+uint32_t padTo4(uint32_t n) { return (n + 3) & ~3u; }
+
+}  // namespace
+
+int32_t NodeTableFindPoint(const NodeTableView& table, int32_t x, int32_t y) {
+  const uint16_t* nodes = table.nodes();
+  int32_t lo = 0, hi = table.header().nodeCount - 1;
+  while (lo <= hi) {
+    const int32_t mid = (lo + hi) / 2;
+    const BinPoint p = table.position(nodes[mid]);
+    if (p.x == x && p.y == y) return nodes[mid];
+    if (p.x < x || (p.x == x && p.y < y)) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return -1;
+}
+
+int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out, int32_t* size) {
+  void* payload = nullptr;
+  int32_t cachedSize = 0;
+  const int32_t cached = LookupRecordCacheEntry(ctx->cache, ref, &payload, &cachedSize);
+  if (cached < 0) return cached;
+  if (cached == 1) {
+    *out = PinnedTable(ctx->cache, payload);
+    if (size) *size = cachedSize;
+    return 1;
+  }
+
+  HeldRecordGuard held(ctx->reader, ref);
+  if (!held) return PATHWERK_ERR_INTERNAL;
+  const int32_t featureCount = fTgxRecNFeatures(held.get());
+  const int32_t pointCount = fTgxRecNPoints(held.get());
+  if (featureCount < 0 || featureCount > kMaxFeatures || pointCount < 0 || pointCount > kMaxPoints)
+    return PATHWERK_ERR_INTERNAL;
+  std::unique_ptr<AttributeScratch> scratch(new (std::nothrow) AttributeScratch);
+  if (!scratch) return PATHWERK_ERR_MEMORY;
+
+  // First pass: route attributes, and which points the routable features
+  // pass through at which levels.
+  std::vector<FeatureEntry> features(featureCount);
+  std::vector<bool> routable(featureCount, false);
+  std::vector<PointTally> tally(pointCount);
+  uint32_t nodeCount = 0, slotTotal = 0;
+  for (int32_t f = 0; f < featureCount; ++f) {
+    const int32_t read = ReadFeatureTravel(ctx, held.get(), f, scratch.get());
+    if (read < 0) return read;
+    const FeatureTravelInfo& t = scratch->travel;
+    FeatureEntry& e = features[f];
+    // Time attributes are kept whatever the time mode, so that a table
+    // never depends on the control block and survives a change of it.
+    e.alongWord = PackDirectionWord(t.along);
+    e.alongCostA = t.along.costA;
+    e.alongCostB = t.along.costB;
+    e.againstWord = PackDirectionWord(t.against);
+    e.againstCostA = t.against.costA;
+    e.againstCostB = t.against.costB;
+    if (t.along.level < 0 && t.against.level < 0) continue;
+    routable[f] = true;
+    const int32_t level = clampLevel(FeatureLevel(t));
+    int32_t position = -1;
+    for (;;) {
+      int32_t found = -1;
+      const int32_t point = fTgxRecFeatureNextPointSegDesc(held.get(), f, position, 1, &found, nullptr);
+      if (point < 0) break;
+      if (point >= pointCount || static_cast<uint32_t>(found) > kMaxPosition) return PATHWERK_ERR_INTERNAL;
+      PointTally& pt = tally[point];
+      if (pt.occurrences == 0) ++nodeCount;
+      const uint32_t before = pt.occurrences;
+      tallyLevel(pt, level);
+      if (before == 1 && pt.occurrences == 2) slotTotal += 2;
+      else if (before >= 2 && pt.occurrences > before) slotTotal += 1;
+      position = found;
+    }
+  }
+
+  // Layout of the block.
+  NodeTableHeader h{};
+  h.featureCount = static_cast<uint16_t>(featureCount);
+  h.nodeCount = static_cast<uint16_t>(nodeCount);
+  h.pointCount = static_cast<uint16_t>(pointCount);
+  h.nodeListOffset = sizeof(NodeTableHeader);
+  h.featureOffset = h.nodeListOffset + padTo4(2 * nodeCount);
+  h.positionOffset = h.featureOffset + sizeof(FeatureEntry) * featureCount;
+  h.pointEntryOffset = h.positionOffset + 8u * pointCount;
+  const uint32_t slotOffset = h.pointEntryOffset + 8u * pointCount;
+  h.usedBytes = slotOffset + 4u * slotTotal;
+  h.state = kTableBuilt;
+  h.keyLevel = static_cast<uint16_t>(std::max(QuadixF1(ref.key), 0));
+  if (h.usedBytes > 0x7fffffff) return PATHWERK_ERR_INTERNAL;
+
+  const int32_t inserted = InsertRecordCacheEntry(ctx->cache, ref, static_cast<int32_t>(h.usedBytes), &payload);
+  if (inserted < 1) return inserted;
+  auto discard = [&](int32_t code) {
+    DiscardRecordCacheEntry(ctx->cache, payload);
+    return code;
+  };
+  NodeTableView table{static_cast<uint8_t*>(payload)};
+  std::memset(payload, 0, h.usedBytes);
+  table.header() = h;
+  std::copy(features.begin(), features.end(), &table.feature(0));
+  uint32_t nextSlot = slotOffset;
+  for (int32_t p = 0; p < pointCount; ++p) {
+    const PointTally& pt = tally[p];
+    if (pt.occurrences == 0) continue;
+    uint32_t* e = table.pointEntry(p);
+    e[1] = (pt.occurrences << kPointSlotShift) | (static_cast<uint32_t>(pt.high) << kPointHighShift) |
+           (static_cast<uint32_t>(pt.second) << kPointSecondShift);
+    if (pt.occurrences >= 2) {
+      e[0] = nextSlot;
+      nextSlot += 4 * pt.occurrences;
+    }
+  }
+
+  // Second pass: the node list, the slots and the restricted stretches.
+  uint16_t* nodes = reinterpret_cast<uint16_t*>(table.base + h.nodeListOffset);
+  uint32_t listed = 0;
+  for (int32_t f = 0; f < featureCount; ++f) {
+    if (!routable[f]) continue;
+    int32_t position = -1;
+    int32_t previousPoint = -1;
+    uint32_t* previousSlot = nullptr;  // the slot or single entry of the previous point
+    bool previousSingle = false;
+    uint32_t* lastWritten = nullptr;
+    bool lastSingle = false;
+    for (;;) {
+      int32_t found = -1;
+      const int32_t point = fTgxRecFeatureNextPointSegDesc(held.get(), f, position, 1, &found, nullptr);
+      if (point < 0) break;
+      if (previousPoint >= 0) {
+        const int32_t read = ReadStretchRestrictions(ctx, held.get(), f, position, 1, scratch.get());
+        if (read < 0) return discard(read);
+        const SegmentRestrictions& r = scratch->restrictions;
+        if (r.againstCount + r.alongCount > 0 && previousSlot) {
+          if (previousSingle) previousSlot[1] |= kPointRestricted;
+          else *previousSlot |= kSlotRestricted;
+        }
+      }
+      PointTally& pt = tally[point];
+      if (!pt.listed) {
+        pt.listed = true;
+        nodes[listed++] = static_cast<uint16_t>(point);
+      }
+      uint32_t* e = table.pointEntry(point);
+      const bool first = previousPoint < 0;
+      if (pt.occurrences == 1) {
+        e[0] = static_cast<uint32_t>(f);
+        e[1] |= static_cast<uint32_t>(found) | (first ? kSingleFirst : 0);
+        previousSlot = lastWritten = e;
+        previousSingle = lastSingle = true;
+      } else if (pt.filled < pt.occurrences) {
+        uint32_t* slot = table.slots(point) + pt.filled++;
+        *slot = (static_cast<uint32_t>(f) << 1) | (static_cast<uint32_t>(found) << 16) | (first ? kSlotFirst : 0);
+        previousSlot = lastWritten = slot;
+        previousSingle = lastSingle = false;
+      } else {
+        previousSlot = nullptr;
+      }
+      previousPoint = point;
+      position = found;
+    }
+    if (lastWritten) {
+      if (lastSingle) lastWritten[1] |= kSingleLast;
+      else *lastWritten |= kSlotLast;
+    }
+  }
+  if (listed != nodeCount) return discard(PATHWERK_ERR_INTERNAL);
+
+  BinPoint* positions = reinterpret_cast<BinPoint*>(table.base + h.positionOffset);
+  if (fTgxRecPointList(held.get(), positions, pointCount) != pointCount) return discard(PATHWERK_ERR_INTERNAL);
+  std::sort(nodes, nodes + nodeCount, [&](uint16_t a, uint16_t b) {
+    const BinPoint& pa = positions[a];
+    const BinPoint& pb = positions[b];
+    if (pa.x != pb.x) return pa.x < pb.x;
+    if (pa.y != pb.y) return pa.y < pb.y;
+    return a < b;
+  });
+  if (SetRecordCacheBuilding(ctx->cache, payload, 0) != 1) return discard(PATHWERK_ERR_INTERNAL);
+  *out = PinnedTable(ctx->cache, payload);
+  if (size) *size = static_cast<int32_t>(h.usedBytes);
+  return 1;
+}
+
+}  // namespace pathwerk

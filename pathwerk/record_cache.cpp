@@ -1,0 +1,273 @@
+// Node-table cache: hash chains in key order, a release list for eviction,
+// and byte accounting of pinned and released payloads.
+#include "record_cache.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "fixcalc.h"
+#include "pathwerk.h"
+
+namespace pathwerk {
+
+struct CacheEntry {
+  CacheEntry* chainNext;
+  CacheEntry* chainPrevious;
+  CacheEntry* newer;  // towards the newest end of the release list
+  CacheEntry* older;
+  RecordRef key;
+  int32_t useCount;
+  int32_t slot;
+  int32_t size;
+  uint8_t building;
+  uint8_t* payload() { return reinterpret_cast<uint8_t*>(this) + kHeadBytes; }
+  // The payload follows the head at a 16-byte boundary.
+  static constexpr size_t kHeadBytes = 64;
+};
+static_assert(sizeof(CacheEntry) <= CacheEntry::kHeadBytes);
+
+namespace {
+
+CacheEntry* entryOf(void* payload) {
+  return reinterpret_cast<CacheEntry*>(static_cast<uint8_t*>(payload) - CacheEntry::kHeadBytes);
+}
+
+int32_t slotOf(const RecordCache* cache, const RecordRef& key) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &key.key, 4);
+  std::memcpy(bytes + 4, &key.source, 2);
+  std::memcpy(bytes + 6, &key.part, 2);
+  return FcCrc(bytes, cache->keyMask, 8) % cache->slotCount;
+}
+
+void unlinkFromChain(RecordCache* cache, CacheEntry* e) {
+  if (e->chainPrevious) e->chainPrevious->chainNext = e->chainNext;
+  else cache->slots[e->slot] = e->chainNext;
+  if (e->chainNext) e->chainNext->chainPrevious = e->chainPrevious;
+  e->chainNext = e->chainPrevious = nullptr;
+}
+
+// Links e into its chain before the first entry that orders after it; false
+// when an equal key is already there.
+bool linkIntoChain(RecordCache* cache, CacheEntry* e) {
+  CacheEntry* previous = nullptr;
+  CacheEntry* at = cache->slots[e->slot];
+  while (at) {
+    const int32_t order = CompareRecordRefs(at->key, e->key);
+    if (order == 0) return false;
+    if (order > 0) break;
+    previous = at;
+    at = at->chainNext;
+  }
+  e->chainPrevious = previous;
+  e->chainNext = at;
+  if (previous) previous->chainNext = e;
+  else cache->slots[e->slot] = e;
+  if (at) at->chainPrevious = e;
+  return true;
+}
+
+void unlinkFromReleaseList(RecordCache* cache, CacheEntry* e) {
+  if (e->newer) e->newer->older = e->older;
+  else cache->newestReleased = e->older;
+  if (e->older) e->older->newer = e->newer;
+  else cache->oldestReleased = e->newer;
+  e->newer = e->older = nullptr;
+}
+
+void pushNewestReleased(RecordCache* cache, CacheEntry* e) {
+  e->newer = nullptr;
+  e->older = cache->newestReleased;
+  if (cache->newestReleased) cache->newestReleased->newer = e;
+  else cache->oldestReleased = e;
+  cache->newestReleased = e;
+}
+
+void evictOldest(RecordCache* cache) {
+  CacheEntry* e = cache->oldestReleased;
+  unlinkFromChain(cache, e);
+  unlinkFromReleaseList(cache, e);
+  cache->releasedBytes -= e->size;
+  std::free(e);
+}
+
+CacheEntry* findEntry(const RecordCache* cache, const RecordRef& key) {
+  for (CacheEntry* at = cache->slots[slotOf(cache, key)]; at; at = at->chainNext) {
+    const int32_t order = CompareRecordRefs(at->key, key);
+    if (order == 0) return at;
+    if (order > 0) break;
+  }
+  return nullptr;
+}
+
+// Room for a pinned payload of needed bytes: evicts released entries. -3 when
+// it cannot fit beside what is pinned (the pinned budget is exhausted).
+int32_t roomForPinned(RecordCache* cache, int32_t needed) {
+  const int32_t made = MakeRecordCacheRoom(cache, needed);
+  if (made == 0) return PATHWERK_ERR_MEMORY;
+  return made < 0 ? made : 1;
+}
+
+}  // namespace
+
+int32_t CompareRecordRefs(const RecordRef& a, const RecordRef& b) {
+  if (a.source != b.source) return a.source < b.source ? -1 : 1;
+  if (a.key != b.key) return a.key < b.key ? -1 : 1;
+  if (a.part != b.part) return a.part < b.part ? -1 : 1;
+  return 0;
+}
+
+int32_t CreateRecordCache(Geodexer* reader, RecordCache** out, int32_t slotCount, int32_t budget) {
+  if (!out) return PATHWERK_ERR_ARGUMENT;
+  auto* cache = new (std::nothrow) RecordCache;
+  if (!cache) return PATHWERK_ERR_MEMORY;
+  cache->reader = reader;
+  std::memset(cache->keyMask, 0xff, sizeof cache->keyMask);
+  cache->budget = budget < 1 ? kDefaultCacheBudget : budget;
+  cache->slotCount = slotCount < 1 ? kDefaultCacheSlots : slotCount;
+  cache->slots = static_cast<CacheEntry**>(std::calloc(cache->slotCount, sizeof(CacheEntry*)));
+  if (!cache->slots) {
+    delete cache;
+    return PATHWERK_ERR_MEMORY;
+  }
+  *out = cache;
+  return 1;
+}
+
+int32_t DestroyRecordCache(RecordCache* cache) {
+  if (!cache) return PATHWERK_ERR_ARGUMENT;
+  for (int32_t i = 0; i < cache->slotCount; ++i) {
+    for (CacheEntry* e = cache->slots[i]; e;) {
+      CacheEntry* next = e->chainNext;
+      std::free(e);
+      e = next;
+    }
+  }
+  std::free(cache->slots);
+  delete cache;
+  return 1;
+}
+
+int32_t SetRecordCacheBudget(RecordCache* cache, int32_t bytes) {
+  if (!cache || bytes < 1) return PATHWERK_ERR_ARGUMENT;
+  if (bytes < cache->pinnedBytes) return 0;
+  while (cache->pinnedBytes + cache->releasedBytes > bytes) {
+    if (!cache->oldestReleased) return PATHWERK_ERR_INTERNAL;
+    evictOldest(cache);
+  }
+  cache->budget = bytes;
+  return 1;
+}
+
+int32_t MakeRecordCacheRoom(RecordCache* cache, int32_t needed) {
+  if (needed > cache->budget - cache->pinnedBytes) return 0;
+  while (cache->pinnedBytes + cache->releasedBytes + needed > cache->budget) {
+    if (!cache->oldestReleased) return PATHWERK_ERR_INTERNAL;
+    evictOldest(cache);
+  }
+  return 1;
+}
+
+int32_t InsertRecordCacheEntry(RecordCache* cache, const RecordRef& key, int32_t size, void** out) {
+  if (!cache || !out || size < 0) return PATHWERK_ERR_ARGUMENT;
+  if (findEntry(cache, key)) return PATHWERK_ERR_INTERNAL;
+  const int32_t room = roomForPinned(cache, size);
+  if (room < 1) return room;
+  auto* e = static_cast<CacheEntry*>(std::malloc(CacheEntry::kHeadBytes + size));
+  if (!e) return PATHWERK_ERR_MEMORY;
+  new (e) CacheEntry{};
+  e->key = key;
+  e->useCount = 1;
+  e->slot = slotOf(cache, key);
+  e->size = size;
+  e->building = 1;
+  linkIntoChain(cache, e);
+  cache->pinnedBytes += size;
+  *out = e->payload();
+  return 1;
+}
+
+int32_t ResizeRecordCacheEntry(RecordCache* cache, void* payload, int32_t newSize, void** out) {
+  if (!cache || !payload || !out || newSize < 0) return PATHWERK_ERR_ARGUMENT;
+  CacheEntry* e = entryOf(payload);
+  if (!e->building) return PATHWERK_ERR_INTERNAL;
+  if (newSize > cache->budget - cache->pinnedBytes + e->size) return PATHWERK_ERR_MEMORY;
+  // The entry stays linked and pinned while room is made, so eviction never
+  // touches it; only the pinned count of its growth is new.
+  const int32_t growth = newSize - e->size;
+  if (growth > 0) {
+    const int32_t room = roomForPinned(cache, growth);
+    if (room < 1) return room;
+  }
+  unlinkFromChain(cache, e);
+  auto* moved = static_cast<CacheEntry*>(std::realloc(e, CacheEntry::kHeadBytes + newSize));
+  if (!moved) {
+    // The old block is untouched: relink it so the caller's pointer stays good.
+    linkIntoChain(cache, e);
+    return PATHWERK_ERR_MEMORY;
+  }
+  if (!linkIntoChain(cache, moved)) {
+    cache->pinnedBytes -= moved->size;
+    std::free(moved);
+    return PATHWERK_ERR_INTERNAL;
+  }
+  cache->pinnedBytes += growth;
+  moved->size = newSize;
+  *out = moved->payload();
+  return 1;
+}
+
+int32_t LookupRecordCacheEntry(RecordCache* cache, const RecordRef& key, void** out, int32_t* size) {
+  if (!cache || !out) return PATHWERK_ERR_ARGUMENT;
+  CacheEntry* e = findEntry(cache, key);
+  if (!e) return 0;
+  if (e->building) return PATHWERK_ERR_INTERNAL;
+  if (e->useCount++ == 0) {
+    unlinkFromReleaseList(cache, e);
+    cache->releasedBytes -= e->size;
+    cache->pinnedBytes += e->size;
+  }
+  *out = e->payload();
+  if (size) *size = e->size;
+  return 1;
+}
+
+int32_t ReleaseRecordCacheEntry(RecordCache* cache, void* payload) {
+  if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
+  CacheEntry* e = entryOf(payload);
+  if (e->building || e->useCount < 1) return PATHWERK_ERR_INTERNAL;
+  if (--e->useCount == 0) {
+    cache->pinnedBytes -= e->size;
+    cache->releasedBytes += e->size;
+    pushNewestReleased(cache, e);
+  }
+  return 1;
+}
+
+int32_t SetRecordCacheBuilding(RecordCache* cache, void* payload, int32_t flag) {
+  if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
+  CacheEntry* e = entryOf(payload);
+  if ((flag != 0) == (e->building != 0) || e->useCount != 1) return PATHWERK_ERR_INTERNAL;
+  e->building = flag ? 1 : 0;
+  return 1;
+}
+
+int32_t DiscardRecordCacheEntry(RecordCache* cache, void* payload) {
+  if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
+  CacheEntry* e = entryOf(payload);
+  if (!e->building || e->useCount != 1) return PATHWERK_ERR_INTERNAL;
+  unlinkFromChain(cache, e);
+  cache->pinnedBytes -= e->size;
+  std::free(e);
+  return 1;
+}
+
+int32_t FlushRecordCache(RecordCache* cache) {
+  if (!cache) return PATHWERK_ERR_ARGUMENT;
+  if (cache->pinnedBytes != 0) return PATHWERK_ERR_INTERNAL;
+  while (cache->oldestReleased) evictOldest(cache);
+  return 1;
+}
+
+}  // namespace pathwerk

@@ -1,0 +1,112 @@
+// The record array of a found route, built from the two predecessor chains
+// that meet, or from a direct route on one feature.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "search.h"
+
+namespace pathwerk {
+
+namespace {
+
+RouteRecord wholeRecord(const RecordRef& ref, uint32_t feature, uint32_t first, uint32_t last) {
+  return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(first), static_cast<uint16_t>(last),
+                     ROUTE_SHARE_WHOLE};
+}
+
+// The record of a label's link. Seeds keep the index of their origin or
+// target in their entry; other labels the position their link departs from.
+RouteRecord recordOf(const Label& label, const RouteRecord* endpoints) {
+  const PredecessorEntry& p = *label.pred[0];
+  const uint32_t first = p.parent ? (p.packed & kPredPointMask) : endpoints[p.packed & kPredPointMask].firstPoint;
+  return wholeRecord(label.id.ref, label.feature(), first, label.position());
+}
+
+// The origin or target index of the seed at the end of a chain of at most
+// limit labels, or -1.
+int32_t seedIndexOf(const Label* label, int32_t limit) {
+  for (int32_t steps = 0; label && steps <= limit; ++steps) {
+    const PredecessorEntry* p = label->pred[0];
+    if (!p) return -1;
+    if (!p->parent) return static_cast<int32_t>(p->packed & kPredPointMask);
+    label = p->parent;
+  }
+  return -1;
+}
+
+int32_t store(RouteContext* ctx, const std::vector<RouteRecord>& records, int32_t cost) {
+  auto* array = static_cast<RouteRecord*>(std::malloc((records.size() + 1) * sizeof(RouteRecord)));
+  if (!array) return PATHWERK_ERR_MEMORY;
+  std::memcpy(array, records.data(), records.size() * sizeof(RouteRecord));
+  ctx->route = array;
+  ctx->routeCount = static_cast<int32_t>(records.size());
+  ctx->routeCost = cost;
+  return ctx->routeCount;
+}
+
+// The records of the route, into the handle.
+int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets) {
+  RouteContext* ctx = s.ctx;
+  std::vector<RouteRecord> records;
+  if (s.direct) {
+    const RouteRecord& origin = origins[s.directOrigin];
+    const RouteRecord& target = targets[s.directTarget];
+    records.push_back(origin);
+    if (target.firstPoint != origin.lastPoint && target.firstPoint != origin.firstPoint)
+      records.push_back(wholeRecord(origin.ref, origin.feature & ROUTE_FEATURE_MASK, origin.lastPoint,
+                                    target.firstPoint));
+    records.push_back(target);
+    return store(ctx, records, s.best);
+  }
+
+  // Side 0 from its meeting label back to its origin, then side 1 from the
+  // link after the meeting forward to its target.
+  const int32_t limit = static_cast<int32_t>(s.sequence) + 1;
+  for (const Label* l = s.meeting[0]; l; l = l->pred[0]->parent) {
+    if (!l->pred[0] || static_cast<int32_t>(records.size()) > limit) return PATHWERK_ERR_INTERNAL;
+    records.push_back(recordOf(*l, origins));
+  }
+  std::reverse(records.begin(), records.end());
+  for (const Label* l = s.meeting[1]->pred[0] ? s.meeting[1]->pred[0]->parent : nullptr; l; l = l->pred[0]->parent) {
+    if (!l->pred[0] || static_cast<int32_t>(records.size()) > 2 * limit) return PATHWERK_ERR_INTERNAL;
+    records.push_back(recordOf(*l, targets));
+  }
+  if (records.empty()) return PATHWERK_ERR_INTERNAL;
+  const int32_t originIndex = seedIndexOf(s.meeting[0], limit);
+  const int32_t targetIndex = seedIndexOf(s.meeting[1], limit);
+  if (originIndex < 0 || targetIndex < 0) return PATHWERK_ERR_INTERNAL;
+  const RouteRecord& origin = origins[originIndex];
+  const RouteRecord& target = targets[targetIndex];
+
+  // The ends carry the origin's and the target's own points and shares.
+  records.front().firstPoint = origin.firstPoint;
+  records.front().flags = origin.flags;
+  RouteRecord& last = records.back();
+  if (last.firstPoint != target.firstPoint && RouteRecordSameFeature(&last, &target) &&
+      RouteRecordIsForward(&last) == RouteRecordIsForward(&target) && records.size() > 1) {
+    // The last link reaches the target's segment from further back: the
+    // stretch before the target becomes a record of its own.
+    const RouteRecord bridge = wholeRecord(last.ref, last.feature, last.firstPoint, target.firstPoint);
+    last = bridge;
+    records.push_back(target);
+  } else {
+    last.lastPoint = target.lastPoint;
+    last.flags = target.flags;
+  }
+  return store(ctx, records, s.best);
+}
+
+}  // namespace
+
+int32_t BuildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets) {
+  try {
+    return buildRoute(s, origins, targets);
+  } catch (const std::bad_alloc&) {
+    return PATHWERK_ERR_MEMORY;
+  }
+}
+
+}  // namespace pathwerk

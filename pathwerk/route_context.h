@@ -1,0 +1,92 @@
+// The route handle and what it owns.
+#pragma once
+
+#include <cstdint>
+
+#include "pathwerk.h"
+#include "record_cache.h"
+
+struct TourLeg {
+  RouteRecord* records;  // owned
+  int32_t count;
+  int32_t cost;
+  int32_t length;
+};
+
+// State of an attached connectivity file. No file can be attached yet, so
+// every connectivity branch of the engine answers "not attached".
+struct ConnectivityState {
+  bool attached = false;
+  int32_t baseLevel = 0;
+  uint8_t* parameterBuffer = nullptr;  // owned
+};
+
+// Figures of the last search try, for measurements.
+struct SearchFigures {
+  int32_t settled = 0;       // labels settled by both sides
+  int32_t labels = 0;        // labels created
+  int64_t memoryBytes = 0;   // search memory and label tables
+};
+
+struct RouteContext {
+  uint32_t magic = 0;
+  ConnectivityState connectivity;
+  RouteRecord* route = nullptr;  // owned
+  int32_t routeCount = 0;
+  int32_t routeCost = -1;
+  TourLeg* legs = nullptr;  // owned, each leg owning its records
+  int32_t legCount = 0;
+  Geodexer* reader = nullptr;
+  pathwerk::RecordCache* cache = nullptr;  // owned
+  int32_t attributeCycle = 0;
+  int32_t costShift = 0;
+  int32_t retryCount = 3;
+  int32_t sourceCount = 0;
+  BinRect* sourceBoxes = nullptr;  // owned: sourceCount boxes, then the source bytes
+  uint8_t* sourceOverlaps = nullptr;  // one flag per source, inside the boxes' block
+  uint32_t levelMaskUnion = 0;
+  CostModel costModel{};
+  RouteControl control{};
+  int32_t pairingPenalty[16] = {};
+  int32_t scratchSize = 0;
+  volatile uint8_t* abortFlag = nullptr;
+  void* searchMemory = nullptr;  // the kept search of a later consolidation (a SearchMemory)
+  void* meetingLabels[2] = {};
+  uint32_t flags = 0;
+  const RouteRecord* origins = nullptr;
+  int32_t originCount = 0;
+  const RouteRecord* targets = nullptr;
+  int32_t targetCount = 0;
+  SearchFigures lastSearch;
+};
+
+namespace pathwerk {
+
+inline constexpr uint32_t kFlagConsolidated = 0x1;
+inline constexpr uint32_t kFlagAutoConsolidate = 0x2;
+inline constexpr uint32_t kFlagOriginOnTargetLink = 0x8;
+
+// The default cost model, control block and the two pairing-penalty tables.
+extern const CostModel kDefaultCostModel;
+extern const RouteControl kDefaultControl;
+extern const int32_t kPairingPenaltyTables[2][16];
+
+// Rebuilds the per-source boxes when the reader's attribute cycle or source
+// count changed: 1 changed, 0 unchanged, or a negative code.
+int32_t RefreshSourceBoxes(RouteContext* ctx);
+// The start of every find (not of every retry): refreshes the source boxes
+// and returns the cost shift to 0, so that a shift raised by the overflow
+// retries of one find never carries into the next. -31 when the reader has
+// no route-attribute interpretation (its minimum cost reads 0x7fffffff),
+// since every cost would then overflow.
+int32_t BeginFind(RouteContext* ctx);
+// Sets the per-source overlap flags for the rectangle.
+void SourcesOverlapping(RouteContext* ctx, const BinRect& rect);
+
+// Whether the control block asks for restriction flags to be ignored.
+inline bool RestrictionsIgnored(const RouteContext* ctx) {
+  return (ctx->control.turnSwitches & PATHWERK_TURN_IGNORE_RESTRICTIONS) != 0;
+}
+inline bool TimeMode(const RouteContext* ctx) { return ctx->control.timeMode != 0; }
+
+}  // namespace pathwerk

@@ -1,0 +1,168 @@
+// The state of one route search: labels of link ends, their predecessor
+// entries, the two sides with their open lists and label tables.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "condition_list.h"
+#include "expand_node.h"
+#include "route_context.h"
+#include "search_memory.h"
+
+namespace pathwerk {
+
+struct Label;
+
+// How a label was reached: from its parent over one link (or as a seed).
+struct PredecessorEntry {
+  Label* parent;  // null at an endpoint seed
+  int32_t linkCost;
+  int32_t secondCost;
+  int32_t length;
+  uint32_t packed;
+};
+
+// Bits of PredecessorEntry::packed.
+inline constexpr uint32_t kPredPointMask = 0x3fff;  // departure position; seeds: index in their array
+inline constexpr uint32_t kPredFurther = 1u << 14;
+inline constexpr int kPredLevelShift = 15;
+inline constexpr int kPredSearchLevelShift = 19;
+inline constexpr int kPredTimeShift = 23;
+
+// The node a label stands for: a link named by the point at which it
+// arrives in the travel direction (the first fields of a Successor).
+struct NodeIdentity {
+  RecordRef ref;
+  uint32_t linkWord;  // bits 0-13 feature, 14-26 arrival position, 27 along, 28-30 link level, 31 seed
+  uint32_t flagWord;  // bit 0: exempt from the level and cost filter
+  uint32_t connectivityOffset;
+  BinPoint point;
+  ConditionEntry* conditions;
+};
+
+inline constexpr uint32_t kLinkIdentityMask = 0x0fffffff;  // feature, position and direction
+inline constexpr uint32_t kLinkSeed = 1u << 31;
+inline constexpr uint32_t kFlagExempt = 1u << 0;
+
+inline constexpr uint32_t kLabelled = 1u << 0;
+inline constexpr uint32_t kOpen = 1u << 1;
+inline constexpr uint32_t kClosed = 1u << 2;
+inline constexpr uint32_t kMet = 1u << 3;
+
+inline constexpr int32_t kPredecessorSlots = 3;
+
+struct Label {
+  Label* next;  // hash chain
+  NodeIdentity id;
+  int32_t key;       // cost plus weighted estimate: the open-list order
+  int32_t estimate;  // remaining cost to the other side's endpoint area
+  int32_t cost;
+  int32_t secondSum;
+  PredecessorEntry* pred[kPredecessorSlots];
+  uint32_t state;
+  uint32_t sequence;  // creation order: the last tie-break of the open list
+  Label* forward;
+
+  int32_t linkLevel() const { return static_cast<int32_t>((id.linkWord >> kLinkLevelShift) & 7); }
+  uint32_t feature() const { return id.linkWord & kLinkFeatureMask; }
+  uint32_t position() const { return (id.linkWord >> kLinkPositionShift) & kLinkPositionMask; }
+  bool along() const { return (id.linkWord & kLinkAlong) != 0; }
+  bool seed() const { return (id.linkWord & kLinkSeed) != 0; }
+};
+
+// Labels of one side by node identity. Chained buckets; the table grows
+// with the labels, which leaves the open-list order untouched.
+class LabelTable {
+ public:
+  // false when the heap refuses the buckets.
+  bool Reset();
+  Label* Find(const NodeIdentity& id) const;
+  void Insert(Label* label);
+  size_t BucketCount() const { return buckets_.size(); }
+
+ private:
+  size_t bucketOf(const NodeIdentity& id) const;
+  void grow();
+  std::vector<Label*> buckets_;
+  size_t count_ = 0;
+};
+
+// The open list of a side: a binary heap in the order of LabelBefore.
+// Lowering a label's key pushes a new entry and leaves the old one behind;
+// an entry whose label is no longer open at the entry's key is dropped when
+// it reaches the top. Keys only fall, so a label has at most one live entry
+// and labels leave in exactly the order of an ordered tree of the live ones.
+class OpenList {
+ public:
+  void Reset() { heap_.clear(); }
+  // false when the heap cannot grow.
+  bool Push(Label* label);
+  // The least open label, or null.
+  Label* Least();
+  // Removes the least open label and returns it, or null.
+  Label* PopLeast();
+
+ private:
+  struct Entry {
+    int32_t key;
+    Label* label;
+  };
+  static bool after(const Entry& a, const Entry& b);
+  void dropStale();
+  std::vector<Entry> heap_;
+};
+
+inline constexpr int32_t kLevelRows = 16;
+
+struct SearchSide {
+  OpenList open;
+  LabelTable table;
+  BinPoint centre{};  // endpoint area
+  int32_t radius = 0;
+  int32_t level = 1;
+  int32_t junctions[kLevelRows] = {};
+  int32_t settled = 0;
+  bool timeBlocked = false;
+};
+
+struct SearchState {
+  RouteContext* ctx = nullptr;
+  SearchMemoryPtr memory;
+  SearchSide side[2];
+  bool timeMode = false;
+  int32_t weight = 0;
+  int32_t minCost = 0;
+  int32_t overflowBound = 0;
+  int32_t best = 0;
+  Label* meeting[2] = {};
+  int32_t meetings = 0;
+  int32_t settledAfterMeeting = 0;
+  int32_t meetingLimit = 10;
+  int32_t settledLimit = 500;
+  uint32_t sequence = 0;
+  int32_t catchUp = -1;  // the side being let catch up on settled nodes
+  // A direct route on one feature: the indices of its origin and target.
+  bool direct = false;
+  int32_t directOrigin = -1;
+  int32_t directTarget = -1;
+};
+
+// Open-list order: key, then the node identity, then creation order (never
+// the address, so that a query settles its labels in the same order every
+// time).
+bool LabelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b);
+// Whether two identities name the same node.
+bool SameNode(const NodeIdentity& a, const NodeIdentity& b);
+// The estimate of the remaining cost from point on side to the other
+// side's endpoint area (0 inside it), or -15.
+int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint& point);
+// Labels or relabels the node on side: 0, or a negative code.
+int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentity& id, const Successor& link,
+                  int32_t searchLevel, int32_t linkCost, int32_t secondCost);
+// *key = cost + weight x estimate / 100 with the overflow rules; false on overflow.
+bool LabelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key);
+// *sum = a + b; false when it leaves the 32-bit range.
+bool AddCosts(int32_t a, int32_t b, int32_t* sum);
+
+}  // namespace pathwerk

@@ -1,0 +1,143 @@
+// The route handle: creation, the cost model and the control block.
+#include <gtest/gtest.h>
+
+#include "pathwerk.h"
+#include "node_table.h"
+#include "road_grid.h"
+#include "route_context.h"
+
+namespace pathwerk_test {
+namespace {
+
+TEST(PathwerkHandle, CreateRefusesNullArgumentsAndStartsWithDefaults) {
+  Network net(Grid(1, 1));
+  RouteContext* ctx = nullptr;
+  EXPECT_EQ(PathwerkCreate(nullptr, net.reader()), PATHWERK_ERR_ARGUMENT);
+  EXPECT_EQ(PathwerkCreate(&ctx, nullptr), PATHWERK_ERR_ARGUMENT);
+  EXPECT_EQ(PathwerkDestroy(nullptr), PATHWERK_ERR_ARGUMENT);
+
+  RouteContext* h = net.ctx();
+  EXPECT_EQ(h->magic, PATHWERK_MAGIC);
+  EXPECT_EQ(h->sourceCount, 1);
+  EXPECT_EQ(PathwerkScratchSize(h), 0);
+  CostModel model;
+  ASSERT_EQ(PathwerkGetCostModel(h, &model), 1);
+  const int32_t defaults[16] = {0,      2000,  6000,  12000, 20000, 30000, 60000, 120000,
+                                240000, 120000, 60000, 20000, 10000, 6000,  3000,  1000};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(model.turn[i], defaults[i]) << i;
+  RouteControl control;
+  ASSERT_EQ(PathwerkGetControl(h, &control), 1);
+  EXPECT_EQ(control.levelTrigger[5], 100);
+  EXPECT_EQ(control.levelTrigger[6], -1);
+  EXPECT_EQ(control.levelLeave[1], 10);
+  EXPECT_EQ(control.heuristicWeight, 125);
+  EXPECT_EQ(control.cacheBudget, 0x200000);
+  EXPECT_EQ(control.searchBudget, 0x7fffffff);
+  EXPECT_EQ(control.sideTest, 1);
+  EXPECT_EQ(control.side, 1);
+  EXPECT_EQ(control.turnSwitches, 1);
+  EXPECT_EQ(control.timeMode, 0);
+}
+
+TEST(PathwerkHandle, ControlBlockChecks) {
+  Network net(Grid(1, 1));
+  RouteContext* h = net.ctx();
+  RouteControl base;
+  ASSERT_EQ(PathwerkGetControl(h, &base), 1);
+  struct Case {
+    const char* name;
+    void (*edit)(RouteControl&);
+    int32_t result;
+  } cases[] = {
+      {"defaults", [](RouteControl&) {}, 1},
+      {"negative weight", [](RouteControl& c) { c.heuristicWeight = -1; }, PATHWERK_ERR_ARGUMENT},
+      {"weight 0", [](RouteControl& c) { c.heuristicWeight = 0; }, 1},
+      {"search budget below the minimum", [](RouteControl& c) { c.searchBudget = 110603; }, PATHWERK_ERR_ARGUMENT},
+      {"search budget at the minimum", [](RouteControl& c) { c.searchBudget = 110604; }, 1},
+      {"cache budget 0", [](RouteControl& c) { c.cacheBudget = 0; }, PATHWERK_ERR_ARGUMENT},
+      {"negative cost limit", [](RouteControl& c) { c.costLimit = -1; }, PATHWERK_ERR_ARGUMENT},
+      {"cost limit 0", [](RouteControl& c) { c.costLimit = 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    RouteControl edited = base;
+    c.edit(edited);
+    EXPECT_EQ(PathwerkSetControl(h, &edited), c.result) << c.name;
+    RouteControl now;
+    PathwerkGetControl(h, &now);
+    if (c.result == 1) EXPECT_EQ(std::memcmp(&now, &edited, sizeof now), 0) << c.name;
+    else EXPECT_EQ(std::memcmp(&now, &base, sizeof now), 0) << c.name << ": a refused block changed the handle";
+    PathwerkSetControl(h, &base);
+  }
+  EXPECT_EQ(PathwerkSetControl(nullptr, &base), PATHWERK_ERR_ARGUMENT);
+  EXPECT_EQ(PathwerkSetControl(h, nullptr), PATHWERK_ERR_ARGUMENT);
+}
+
+TEST(PathwerkHandle, CacheBudgetBelowThePinnedBytesKeepsTheOldBlock) {
+  Network net(Grid(2, 2));
+  RouteContext* h = net.ctx();
+  const BinPoint corner{0, 0};
+  pathwerk::PinnedTable table;
+  int32_t size = 0;
+  ASSERT_EQ(pathwerk::NodeTableBuild(h, RecordRef{QuadixF4(&corner, 1), 0, 0}, &table, &size), 1);
+  EXPECT_EQ(PathwerkAnnexLocked(h), size);
+  RouteControl control;
+  PathwerkGetControl(h, &control);
+  control.cacheBudget = size - 1;
+  control.heuristicWeight = 100;
+  EXPECT_EQ(PathwerkSetControl(h, &control), PATHWERK_ERR_INTERNAL);
+  RouteControl now;
+  PathwerkGetControl(h, &now);
+  EXPECT_EQ(now.heuristicWeight, 125);
+  table.reset();
+  EXPECT_EQ(PathwerkSetControl(h, &control), 1);  // nothing pinned: the cache evicts to fit
+  EXPECT_EQ(h->cache->budget, size - 1);
+}
+
+TEST(PathwerkHandle, TurnTableFollowsTheControlByte) {
+  Network net(Grid(1, 1));
+  RouteContext* h = net.ctx();
+  EXPECT_EQ(h->pairingPenalty[2], 0x1555555);  // first table, row 0 column 2
+  RouteControl control;
+  PathwerkGetControl(h, &control);
+  control.turnTable = 1;
+  ASSERT_EQ(PathwerkSetControl(h, &control), 1);
+  EXPECT_EQ(h->pairingPenalty[2], 1 << 28);
+}
+
+TEST(PathwerkHandle, SettersDropTheRouteAndSwitchesAnswer) {
+  Network net(Grid(1, 1));
+  RouteContext* h = net.ctx();
+  h->route = static_cast<RouteRecord*>(std::calloc(2, sizeof(RouteRecord)));
+  h->routeCount = 2;
+  h->routeCost = 77;
+  CostModel model;
+  PathwerkGetCostModel(h, &model);
+  model.turn[8] = -1;
+  ASSERT_EQ(PathwerkSetCostModel(h, &model), 1);
+  EXPECT_EQ(h->route, nullptr);
+  EXPECT_EQ(h->routeCount, 0);
+  EXPECT_EQ(h->routeCost, -1);
+  EXPECT_EQ(PathwerkAutoConsolidate(h, 0), 1);
+  EXPECT_EQ(PathwerkAutoConsolidate(h, 5), 0);
+  EXPECT_EQ(PathwerkAutoConsolidate(nullptr, 1), PATHWERK_ERR_ARGUMENT);
+  volatile uint8_t stop = 0;
+  volatile uint8_t* got = nullptr;
+  EXPECT_EQ(PathwerkSetAbort(h, &stop), 1);
+  EXPECT_EQ(PathwerkGetAbort(h, &got), 1);
+  EXPECT_EQ(got, &stop);
+  EXPECT_EQ(PathwerkPostMortem(), 0);
+}
+
+TEST(PathwerkHandle, EachFindStartsWithShiftZeroAndNeedsAnInterpretation) {
+  Network net(Grid(1, 1));
+  RouteContext* h = net.ctx();
+  h->costShift = 8;  // raised by the overflow retries of an earlier find
+  EXPECT_EQ(pathwerk::BeginFind(h), 1);
+  EXPECT_EQ(h->costShift, 0);
+  ASSERT_EQ(PathwerkAttrClear(net.reader()), 0);
+  EXPECT_EQ(fTgxRdrMinCost(net.reader()), 0x7fffffff);
+  EXPECT_EQ(pathwerk::BeginFind(h), PATHWERK_ERR_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace pathwerk_test

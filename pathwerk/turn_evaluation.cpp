@@ -1,0 +1,148 @@
+// Turn evaluation at a node: the roads through it, the turn from the
+// incoming link onto each candidate and the candidate's verdict.
+#include "turn_evaluation.h"
+
+#include <cstdlib>
+#include <numeric>
+
+namespace pathwerk {
+
+namespace {
+
+constexpr int32_t kPairingKinds = 4;
+
+// Union of road groups; the lower index names a merged group.
+struct RoadGroups {
+  std::vector<int32_t> parent;
+  explicit RoadGroups(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  int32_t find(int32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  void merge(int32_t a, int32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  }
+};
+
+// Pairs every candidate with the candidate of the other direction index that
+// continues it best, and merges the two into one road.
+void pairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) {
+  RoadGroups groups(cs.size());
+  for (size_t i = 0; i < cs.size(); ++i) {
+    int64_t bestScore = INT64_MAX;
+    int32_t best = -1;
+    BinAngle bestDifference = 0;
+    for (size_t j = 0; j < cs.size(); ++j) {
+      if (j == i || cs[j].directionIndex() == cs[i].directionIndex()) continue;
+      const BinAngle difference = NormaliseAngle(static_cast<int64_t>(cs[i].featureHeading) - cs[j].featureHeading);
+      const int32_t row = std::min(cs[i].kind(forward), kPairingKinds - 1);
+      const int32_t column = std::min(cs[j].kind(forward), kPairingKinds - 1);
+      const int64_t score = std::llabs(difference) + ctx->pairingPenalty[row * kPairingKinds + column];
+      if (score < bestScore) {
+        bestScore = score;
+        best = static_cast<int32_t>(j);
+        bestDifference = difference;
+      }
+    }
+    if (best < 0) continue;
+    cs[i].secondHeading = bestDifference;
+    groups.merge(static_cast<int32_t>(i), best);
+  }
+  for (size_t i = 0; i < cs.size(); ++i) cs[i].group = groups.find(static_cast<int32_t>(i));
+}
+
+bool sideTestApplies(const RouteContext* ctx, const TurnQuery& q, const DirectionCounters& counters) {
+  const uint32_t sum = counters.byKind[0] + counters.byKind[1] + counters.byKind[2];
+  const uint32_t ends = sum & 0xff;
+  return sum != counters.byKind[0] && ends >= 3 && ends <= 64 && !q.multiWay && ctx->control.sideTest != 0 &&
+         !q.exempt;
+}
+
+// The admissible turns lie between the bisectors of the two roads' second
+// headings; the side byte chooses which bound a turn may not cross.
+bool crossesBisector(const RouteContext* ctx, const TurnCandidate& incoming, const TurnCandidate& c) {
+  const int64_t h = NormaliseAngle(static_cast<int64_t>(c.secondHeading) - incoming.secondHeading);
+  const int64_t upper = (h + kHalfTurn) / 2;
+  const int64_t lower = upper - kHalfTurn;
+  return ctx->control.side != 0 ? c.turn > upper : c.turn < lower;
+}
+
+}  // namespace
+
+BinAngle NormaliseAngle(int64_t angle) {
+  int64_t a = angle % kFullTurn;
+  if (a >= kHalfTurn) a -= kFullTurn;
+  if (a < -kHalfTurn) a += kFullTurn;
+  return static_cast<BinAngle>(a);
+}
+
+BinAngle StretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine) {
+  const int64_t dx = static_cast<int64_t>(to.x) - from.x;
+  const int64_t dy = static_cast<int64_t>(to.y) - from.y;
+  const int64_t scaled = (dx * cosine) / (1 << 28);
+  return FcAtan2(static_cast<int32_t>(dy), static_cast<int32_t>(scaled));
+}
+
+int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
+                      const DirectionCounters& counters) {
+  std::vector<TurnCandidate>& cs = *candidates;
+  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size())) return PATHWERK_ERR_INTERNAL;
+  pairRoads(ctx, cs, q.forward);
+  const TurnCandidate incoming = cs[q.incoming];
+  const bool timeMode = TimeMode(ctx);
+  const bool restrictionsIgnored = RestrictionsIgnored(ctx);
+  const bool sideTest = sideTestApplies(ctx, q, counters);
+  IncomingManeuvers maneuvers;
+  const std::vector<RestrictionEntry>& incomingItems = incoming.travelItems(q.forward, true);
+  const int32_t in = ManeuverItemsIn(incomingItems, q.forward, timeMode, q.pathConditions, &maneuvers);
+  if (in < 0) return in;
+
+  std::vector<TurnCandidate> kept;
+  int32_t continuing = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(cs.size()); ++i) {
+    if (i == q.incoming) continue;
+    TurnCandidate& c = cs[i];
+    if (c.level(q.forward) < q.level) continue;
+    uint8_t road = c.group == incoming.group ? (c.directionIndex() != incoming.directionIndex() ? kContinues : kBackAlong)
+                                             : kTurnsOff;
+    if (q.strict && road != kContinues) continue;
+    bool restricted = false, barred = false;
+    if (c.restricted(q.forward) && !restrictionsIgnored) {
+      if (q.strict) continue;
+      restricted = true;
+    }
+    const int64_t away = q.forward ? static_cast<int64_t>(c.heading) - incoming.heading
+                                   : static_cast<int64_t>(incoming.heading) - c.heading;
+    c.turn = NormaliseAngle(away - kHalfTurn);
+    c.sector = TurnSector(c.turn);
+    if (c.turn == -kHalfTurn || ctx->costModel.turn[c.sector] < 0) {
+      if (q.strict) continue;
+      barred = true;
+    }
+    const std::vector<RestrictionEntry>& items = c.travelItems(q.forward, false);
+    if (!incomingItems.empty() || !items.empty()) {
+      bool continues = false;
+      const int32_t tested =
+          ManeuverItemsTest(items, q.forward, timeMode, maneuvers, ctx->control.turnSwitches, &continues);
+      if (tested < 0) return tested;
+      c.continuesManeuver = continues;
+      if (tested == kBarred) barred = true;
+      else if (tested == kTurnsOff) road = kTurnsOff;
+      if (q.strict && tested != kContinues) continue;
+    }
+    if (sideTest && crossesBisector(ctx, incoming, c)) {
+      if (q.strict) continue;
+      barred = true;
+    }
+    c.verdict = barred ? uint8_t{kBarred} : (restricted ? uint8_t{kRestricted} : road);
+    c.flags |= 0x2;
+    if (c.verdict == kContinues) ++continuing;
+    kept.push_back(std::move(c));
+  }
+  cs = std::move(kept);
+  return continuing;
+}
+
+}  // namespace pathwerk
