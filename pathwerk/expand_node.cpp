@@ -242,8 +242,11 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
         if (e < 0) return e;
       }
       if (linkTime < 0) return PATHWERK_ERR_OVERFLOW;
-      const int32_t running = addCosts(request.forward ? request.startTime : request.endTime, turnCost);
-      if (running < 0 || addCosts(running, linkTime) < 0) return PATHWERK_ERR_OVERFLOW;
+      // The running time may be negative (a target seed takes off the part
+      // of its segment beyond the target); only its growth past the 32-bit
+      // range is an overflow.
+      const int64_t running = int64_t{request.forward ? request.startTime : request.endTime} + turnCost + linkTime;
+      if (running > kMaxCost) return PATHWERK_ERR_OVERFLOW;
       const int32_t time = addCosts(linkTime, turnCost);
       if (time < 0) return time;
       timeCosts[n] = time;

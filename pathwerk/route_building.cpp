@@ -62,6 +62,18 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
     return store(ctx, records, s.best);
   }
 
+  if (s.timeMode && s.meetingFallbackSide >= 0) {
+    // The best meeting was joined through another chain than the cheapest
+    // ways in: move that chain into the slots the walk below follows.
+    const int32_t side = s.meetingFallbackSide;
+    bool found = false;
+    int32_t cost = 0, timeCost = 0;
+    const int32_t searched =
+        PredecessorChainSearch(s, true, side, s.meeting[side], s.meeting[1 - side], &found, &cost, &timeCost);
+    if (searched < 0) return searched;
+    if (!found) return PATHWERK_ERR_INTERNAL;
+  }
+
   // Side 0 from its meeting label back to its origin, then side 1 from the
   // link after the meeting forward to its target.
   const int32_t limit = static_cast<int32_t>(s.sequence) + 1;

@@ -30,6 +30,49 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
 // it cannot overflow, else through 64 bits; -1 beyond 0x7fffffff.
 int32_t ScaledCost(int32_t shift, int32_t length, int32_t factor);
 
+// The link a label stands for, as node expansion takes it.
+Successor LabelLink(const Label& label);
+
+// Time mode: the two halves of a route meet at a node; whether they can be
+// joined there depends on the times at which each link is travelled, which
+// only the whole chain gives.
+
+// One transition of a chain evaluated again.
+struct ChainStep {
+  bool found = false;
+  bool usable = true;    // false: time-dependent without the second time flag
+  bool secondOk = true;  // false: the second pair of time flags forbids it
+  bool further = false;  // the link's further flag
+  int32_t cost = 0;
+  int32_t timeCost = 0;
+};
+// Re-evaluates the step from previous (null at a seed) to label over
+// entry's link, travelled in the travel direction (forward, side 0) or
+// against it, inside the time window (start, end): 0 with *out, or a
+// negative code.
+int32_t ChainTransition(SearchState& s, bool forward, Label* previous, const PredecessorEntry& entry, Label& label,
+                        int32_t startTime, int32_t endTime, bool singlePass, int32_t passLimit, ChainStep* out);
+
+struct Junction {
+  int32_t fallbackSide = -1;  // the side the predecessor-chain search was used on
+  bool found = false;
+  int32_t cost = 0;
+  int32_t timeCost = 0;
+};
+// Whether the side-0 and side-1 labels of a node can be joined, at what
+// cost and time cost: 0 with *out, or a negative code (-31 when both
+// chains would need the predecessor-chain search).
+int32_t JunctionEvaluation(SearchState& s, Label* meeting0, Label* meeting1, int32_t passLimit, Junction* out);
+
+// Among the up to three ways into every label of side's chain from start
+// back to its seed, the cheapest chain whose transitions are all valid,
+// counted on from the costs of other (the other half at the node). With
+// follow set, the chain found is moved into slot 0 of its labels so that
+// building the route follows it. 0 with *found, *cost and *timeCost, or a
+// negative code.
+int32_t PredecessorChainSearch(SearchState& s, bool follow, int32_t side, Label* start, Label* other, bool* found,
+                               int32_t* cost, int32_t* timeCost);
+
 // Writes the route of the search into the handle (array, count, cost):
 // the record count or a negative code.
 int32_t BuildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets);

@@ -16,6 +16,9 @@ constexpr int32_t kExpandCapacity = 32;
 constexpr uint8_t kBarringCondition = 3;
 constexpr uint32_t kPackedTimed = 1u << 10;
 constexpr uint32_t kPackedTimed2 = 1u << 11;
+constexpr int32_t kJunctionPasses = 2;
+// Time mode gives up once this many meetings could not be joined.
+constexpr int32_t kFailedJunctionLimit = 10;
 
 bool routeKnown(const SearchState& s) { return s.direct || s.meeting[0] != nullptr; }
 
@@ -70,6 +73,18 @@ int32_t PickNextLabel(SearchState& s, Label** out, int32_t* outSide) {
   }
 }
 
+// limit x junction / sum, computed so that it cannot overflow; whether
+// that raised the limit.
+bool RaiseLimit(int32_t* limit, int32_t junction, int32_t sum) {
+  const int32_t l = *limit;
+  int32_t raised = 0;
+  if (l > 0 && junction < kMaxCost / l) raised = static_cast<int32_t>(int64_t{l} * junction / sum);
+  else if (sum > l) raised = junction / (sum / l);
+  if (raised <= l) return false;
+  *limit = raised;
+  return true;
+}
+
 // Whether the label meets the other side: 1 a meeting, 0 none, 2 the node
 // is settled on both sides already (skip it), or a negative code. *twin is
 // the other side's label of the node, or null.
@@ -88,8 +103,29 @@ int32_t MeetingTest(SearchState& s, int32_t side, Label* label, Label** twin) {
     if ((label->state & kMet) && (other->state & kMet)) ++s.meetings;
     return 2;
   }
-  int32_t cost;
-  if (!AddCosts(label->cost, other->cost, &cost)) return PATHWERK_ERR_OVERFLOW;
+  int32_t sum;
+  if (!AddCosts(label->cost, other->cost, &sum)) return PATHWERK_ERR_OVERFLOW;
+  int32_t cost = sum;
+  Junction junction;
+  if (s.timeMode) {
+    // The halves were costed each with its own side's times; whether and at
+    // what cost they join depends on the times of the whole route.
+    const int32_t joined = JunctionEvaluation(s, pair[0], pair[1], kJunctionPasses, &junction);
+    if (joined < 0) return joined;
+    if (!junction.found) {
+      ++s.failedJunctions;
+      return 0;
+    }
+    cost = junction.cost;
+    if (!s.limitsRaised && s.side[0].settled + s.side[1].settled > s.settledLimit && sum >= 1 && sum < s.best &&
+        cost > s.best) {
+      // A join dearer than its halves promised: give the search room in
+      // proportion to find a better one.
+      const bool meetings = RaiseLimit(&s.meetingLimit, cost, sum);
+      const bool settled = RaiseLimit(&s.settledLimit, cost, sum);
+      s.limitsRaised = meetings || settled;
+    }
+  }
   label->state |= kMet;
   other->state |= kMet;
   if (cost < s.best) {
@@ -97,6 +133,7 @@ int32_t MeetingTest(SearchState& s, int32_t side, Label* label, Label** twin) {
     s.meeting[0] = pair[0];
     s.meeting[1] = pair[1];
     s.direct = false;
+    s.meetingFallbackSide = junction.fallbackSide;
   }
   return 1;
 }
@@ -113,17 +150,6 @@ void LevelAdvance(SearchState& s, int32_t side, int32_t level, int32_t cost) {
     ++m;
   }
   sd.level = m;
-}
-
-// The successor entry that stands for a label in an expansion.
-Successor asSuccessor(const Label& label) {
-  Successor s;
-  s.ref = label.id.ref;
-  s.linkWord = label.id.linkWord & kLinkIdentityMask;
-  s.flagWord = label.id.flagWord;
-  s.end = label.id.point;
-  s.conditions = label.id.conditions;
-  return s;
 }
 
 // The identity a successor gets as a label: its link's own level, no
@@ -201,6 +227,7 @@ int32_t MainLoop(SearchState& s) {
     Label* twin = nullptr;
     const int32_t met = MeetingTest(s, side, label, &twin);
     if (met < 0) return met;
+    if (s.timeMode && s.failedJunctions > kFailedJunctionLimit) return 0;
     if (met == 2) continue;
     SearchSide& sd = s.side[side];
     SearchSide& other = s.side[1 - side];
@@ -230,7 +257,7 @@ int32_t MainLoop(SearchState& s) {
     request.alloc = SearchAllocHook;
     request.allocContext = s.memory.get();
     const int32_t n =
-        ExpandNode(ctx, asSuccessor(*label), request, successors, s.timeMode ? times : nullptr, costs, kExpandCapacity);
+        ExpandNode(ctx, LabelLink(*label), request, successors, s.timeMode ? times : nullptr, costs, kExpandCapacity);
     if (n < 0) return (n == PATHWERK_ERR_INTERNAL && s.memory->remaining == 0) ? PATHWERK_ERR_MEMORY : n;
     ++sd.settled;
     if (n > 1) ++sd.junctions[level];
@@ -300,6 +327,16 @@ int32_t RunSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins,
 }
 
 }  // namespace
+
+Successor LabelLink(const Label& label) {
+  Successor s;
+  s.ref = label.id.ref;
+  s.linkWord = label.id.linkWord & kLinkIdentityMask;
+  s.flagWord = label.id.flagWord;
+  s.end = label.id.point;
+  s.conditions = label.id.conditions;
+  return s;
+}
 
 int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
                    int32_t targetCount) {

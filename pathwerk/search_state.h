@@ -29,6 +29,11 @@ inline constexpr uint32_t kPredFurther = 1u << 14;
 inline constexpr int kPredLevelShift = 15;
 inline constexpr int kPredSearchLevelShift = 19;
 inline constexpr int kPredTimeShift = 23;
+// The time flags of an entry (the link's bits 10-13 moved up to 23-26).
+inline constexpr uint32_t kPredTimed = 1u << 23;    // the link's attributes depend on the time
+inline constexpr uint32_t kPredTimed2 = 1u << 24;   // ... and carry the second time flag
+inline constexpr uint32_t kPredTimedB = 1u << 25;
+inline constexpr uint32_t kPredTimedB2 = 1u << 26;  // set on every seed in time mode
 
 // The node a label stands for: a link named by the point at which it
 // arrives in the travel direction (the first fields of a Successor).
@@ -142,6 +147,12 @@ struct SearchState {
   int32_t settledLimit = 500;
   uint32_t sequence = 0;
   int32_t catchUp = -1;  // the side being let catch up on settled nodes
+  // Time mode: meetings whose halves could not be joined, the one raise of
+  // the meeting and settled limits, and the side of the best meeting whose
+  // chain the predecessor-chain search chose (-1: both follow slot 0).
+  int32_t failedJunctions = 0;
+  bool limitsRaised = false;
+  int32_t meetingFallbackSide = -1;
   // A direct route on one feature: the indices of its origin and target.
   bool direct = false;
   int32_t directOrigin = -1;
