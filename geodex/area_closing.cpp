@@ -123,6 +123,14 @@ AreaText borderText(const QueryState& q, int16_t index) {
 
 const std::vector<BinPoint>& ringOf(const QueryState& q) { return q.sources[static_cast<size_t>(q.source)].ring; }
 
+// False when a client set a new query polygon between two border pieces
+// (without a reset) and so took away the ring the crossings lie on.
+bool crossingsOnRing(const QueryState& q) {
+  const size_t edges = ringOf(q).size();
+  return std::all_of(q.crossings.begin(), q.crossings.end(),
+                     [edges](const Crossing& c) { return static_cast<size_t>(c.edge) < edges; });
+}
+
 // The border from the crossing at the cursor to the next one, through the
 // ring's corners in between; the cursor ends on the end crossing.
 void borderPiece(QueryState& q) {
@@ -165,17 +173,13 @@ void ringPiece(QueryState& q, bool reverse) {
 // area and a window around it lies outside).
 bool windowInsideTopArea(const QueryState& q) {
   if (q.topCount != 2) return false;
-  const BinPoint a{q.topRecords[0].other.x - q.top.x, q.topRecords[0].other.y - q.top.y};
-  const BinPoint b{q.topRecords[1].other.x - q.top.x, q.topRecords[1].other.y - q.top.y};
+  const BinPoint a = vectorBetween(q.top, q.topRecords[0].other);
+  const BinPoint b = vectorBetween(q.top, q.topRecords[1].other);
   return q.topSide * FcCrossProductSign(a, b) > 0;
 }
 
 bool passesArea(const QueryState& q, const char* code) {
-  if (!code[0] || !code[1] || code[2] != '2' || code[3] != '+') return false;
-  const int priority = code[0] - '0';
-  const int sub = code[1] - '1';
-  if (priority < q.lo || priority > q.hi || sub < 0 || sub > 6) return false;
-  return ((0x01010000u << sub) & q.classes[2].mask) != 0;
+  return code[0] && code[1] && code[2] == '2' && code[3] == '+' && passes(q, code, 2);
 }
 
 // The enclosing area by the ray walk: the first hit whose feature carries an
@@ -381,9 +385,12 @@ int32_t areaStep(Geodexer* handle, QueryState& q, Piece* out) {
     case QueryStep::kAreaStart:
       return startClosing(handle, q, out);
     case QueryStep::kAreasSideBySide:
-      return sideBySide(handle, q, out);
     case QueryStep::kAreasNested:
-      return nested(handle, q, out);
+      if (!crossingsOnRing(q)) {
+        q.state = QueryStep::kAreaEnd;
+        return kAreaContinue;
+      }
+      return q.state == QueryStep::kAreasNested ? nested(handle, q, out) : sideBySide(handle, q, out);
     default:
       q.state = QueryStep::kNextSource;
       if (q.areaPieces > 0) {

@@ -68,12 +68,21 @@ uint16_t DecodedPart::entry(const FeatureDescriptor& d, uint32_t position) const
   return readU16(entryList(d) + 2 * position);
 }
 
-TextTriple DecodedPart::text(uint32_t textOffset) const {
-  const char* code = reinterpret_cast<const char*>(body_ + textAreaOffset() + textOffset);
-  const char* name = code + std::strlen(code) + 1;
-  const char* value = name + std::strlen(name) + 1;
-  return TextTriple{code, name, value};
+size_t copyCut(char* out, const char* s, size_t maxChars) {
+  const size_t n = strnlen(s, maxChars);
+  std::memcpy(out, s, n);
+  out[n] = 0;
+  return n;
 }
+
+TextTriple tripleAt(const uint8_t* code) {
+  const char* c = reinterpret_cast<const char*>(code);
+  const char* name = c + std::strlen(c) + 1;
+  const char* value = name + std::strlen(name) + 1;
+  return TextTriple{c, name, value};
+}
+
+TextTriple DecodedPart::text(uint32_t textOffset) const { return tripleAt(body_ + textAreaOffset() + textOffset); }
 
 bool checkPart(const uint8_t* body, uint32_t length, uint32_t descriptorSize) {
   if (length < kPartHeaderBytes) return false;

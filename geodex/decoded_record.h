@@ -4,6 +4,7 @@
 // it without further bounds checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fixcalc.h"
@@ -28,6 +29,18 @@ struct TextTriple {
   const char* name;
   const char* value;
 };
+
+// The longest code, name and value that the reader hands out; longer texts
+// are cut.
+inline constexpr size_t kCodeChars = 5, kNameChars = 50, kValueChars = 250;
+
+// Copies s into out cut at maxChars characters (out holds maxChars + 1
+// bytes): the number of characters copied.
+size_t copyCut(char* out, const char* s, size_t maxChars);
+
+// The triple whose code starts at code (three NUL-terminated strings in a
+// row, checked by checkPart).
+TextTriple tripleAt(const uint8_t* code);
 
 class DecodedPart {
  public:

@@ -10,6 +10,8 @@ namespace geodex {
 
 namespace {
 
+constexpr int32_t kMaxSourceNumber = 0x10000;  // source index 0xffff
+
 // The whole-feature record of ref's feature: 1, or -13 when the record
 // cannot be held or has no such feature.
 int32_t readWholeFeature(Geodexer* handle, const RecordRef& ref, uint32_t feature, RouteRecord* out) {
@@ -58,7 +60,9 @@ int32_t TgxFeatureIDImportDetail(Geodexer* handle, int32_t sourceNumber, uint32_
                                  uint32_t lastWord, RouteRecord* out) {
   if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
   handle->lastError = 0;
-  if (sourceNumber < 1 || !out) return fail(handle, GEODEX_ERR_ARGUMENT);
+  // The record is not read, but a number beyond the record's 16-bit source
+  // field would name another source.
+  if (sourceNumber < 1 || sourceNumber > kMaxSourceNumber || !out) return fail(handle, GEODEX_ERR_ARGUMENT);
   *out = RouteRecord{RecordRef{key, static_cast<uint16_t>(sourceNumber - 1), static_cast<uint16_t>(lastWord >> 16)},
                      static_cast<uint16_t>(featureWord), static_cast<uint16_t>(featureWord >> 16),
                      static_cast<uint16_t>(lastWord), kWholeRunFlags};

@@ -18,22 +18,12 @@ int64_t segmentLength(const BinPoint& a, const BinPoint& b) { return std::max(Fc
 // Rounds value x fraction / 1024 with a 64-bit product.
 int64_t scaleByFraction(int64_t value, uint32_t fraction) { return (value * fraction + kFullShare / 2) / kFullShare; }
 
-// The point positions of rec's run from its first towards its last position,
-// starting at the first point at or after first: false when the record
-// cannot be held or the run holds no point.
+// The points of rec's run, as far as they reach towards its last position:
+// false when the record cannot be held or the run holds no point.
 bool runPositions(Geodexer* handle, const RouteRecord& rec, std::vector<BinPoint>* points) {
   RecordHold hold(handle, rec.ref);
-  HeldRecord* record = hold.get();
-  if (!hold.held() || !selectFeature(record, rec.feature)) return false;
-  const int32_t step = rec.firstPoint <= rec.lastPoint ? 1 : -1;
-  const int32_t last = rec.lastPoint;
-  int32_t p = rec.firstPoint;
-  if (!isPointAt(record, p)) p = nextPointPosition(record, rec.feature, p, step);
-  while (p >= 0 && (step > 0 ? p <= last : p >= last)) {
-    points->push_back(pointAt(record, p));
-    if (p == last) break;
-    p = nextPointPosition(record, rec.feature, p, step);
-  }
+  if (!hold.held() || !selectFeature(hold.get(), rec.feature)) return false;
+  runPoints(hold.get(), rec, points);
   return !points->empty();
 }
 

@@ -19,7 +19,9 @@ bool selectFeature(HeldRecord* record, uint32_t feature) {
 }
 
 bool wholeFeatureRecord(const HeldRecord* record, RouteRecord* out) {
-  if (record->entryCount == 0) return false;
+  // Without a point entry the first unbroken position lies past the last
+  // one, and the record would read as running backwards.
+  if (record->leadingSwitches >= record->entryCount) return false;
   *out = RouteRecord{record->ref, record->feature, record->leadingSwitches, record->lastPosition, kWholeRunFlags};
   return true;
 }
@@ -43,6 +45,19 @@ bool isPointAt(const HeldRecord* record, int32_t position) {
 
 BinPoint pointAt(const HeldRecord* record, int32_t position) {
   return DecodedPart(record->body, record->descriptorSize).point(readU16(record->entries + 2 * position));
+}
+
+bool runPoints(HeldRecord* record, const RouteRecord& rec, std::vector<BinPoint>* points) {
+  const int32_t step = rec.firstPoint <= rec.lastPoint ? 1 : -1;
+  const int32_t last = rec.lastPoint;
+  int32_t p = rec.firstPoint;
+  if (isPointAt(record, p)) points->push_back(pointAt(record, p));
+  while (p != last) {
+    p = nextPointPosition(record, rec.feature, p, step);
+    if (p < 0 || (step > 0 ? p > last : p < last)) return false;
+    points->push_back(pointAt(record, p));
+  }
+  return true;
 }
 
 RouteRecord recordFromWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geodex.h"
 #include "held_record.h"
@@ -35,7 +36,7 @@ class RecordHold {
 // Makes feature the record's current feature: false when there is none.
 bool selectFeature(HeldRecord* record, uint32_t feature);
 // The record of the whole current feature (first unbroken position to the
-// last position, flags 0x0400): false for a feature without entries.
+// last position, flags 0x0400): false for a feature without point entries.
 bool wholeFeatureRecord(const HeldRecord* record, RouteRecord* out);
 // The position of the next point entry after position in the direction of
 // step (1 or -1), or -1 when there is none.
@@ -46,6 +47,12 @@ int32_t lastPointPosition(const HeldRecord* record);
 bool isPointAt(const HeldRecord* record, int32_t position);
 // The map position of the point entry at position (checked by isPointAt).
 BinPoint pointAt(const HeldRecord* record, int32_t position);
+
+// Appends the points of rec's run (rec's feature current), from its first
+// position towards its last one point entry at a time; a first position that
+// is a text switch adds no point. True when the walk reached the last
+// position, false when it ran out of points or passed it.
+bool runPoints(HeldRecord* record, const RouteRecord& rec, std::vector<BinPoint>* points);
 
 // The route record as the four words of its by-value form.
 RouteRecord recordFromWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);

@@ -2,9 +2,12 @@
 // record cache while a client (the route engine) reads them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "decoded_record.h"
 #include "geodex.h"
+#include "le_bytes.h"
 
 namespace geodex {
 
@@ -46,3 +49,29 @@ struct HeldRecord {
   uint16_t lastPosition = 0;
   uint32_t bitSet = 0;
 };
+
+namespace geodex {
+
+// Visits the text triples of the record's current feature in order: its
+// descriptor's triple, the text switches before its first point, then the
+// text switches strictly between the entry numbers runLo and runHi (none
+// when runLo + 1 >= runHi). visit returns false to stop. This is the one
+// reader of a feature's texts for the accessors, the attribute exports and
+// the identifier operations.
+template <typename Visit>
+void forEachFeatureText(const HeldRecord* record, int32_t runLo, int32_t runHi, Visit visit) {
+  const auto switchAt = [record](int32_t position) { return readU16(record->entries + 2 * position); };
+  const auto textOf = [record](uint16_t entry) {
+    return tripleAt(record->body + record->textArea + (entry & kEntryValueMask));
+  };
+  if (!visit(tripleAt(record->text))) return;
+  for (int32_t p = 0; p < record->leadingSwitches; ++p)
+    if (!visit(textOf(switchAt(p)))) return;
+  const int32_t end = std::min<int32_t>(runHi, record->entryCount);
+  for (int32_t p = std::max(runLo + 1, 0); p < end; ++p) {
+    const uint16_t e = switchAt(p);
+    if ((e & kTextSwitchBit) && !visit(textOf(e))) return;
+  }
+}
+
+}  // namespace geodex

@@ -1,6 +1,7 @@
 // Expansion of compressed record parts into their decoded form.
 #include <zlib.h>
 
+#include "le_bytes.h"
 #include "record_cache.h"
 
 namespace geodex {
@@ -12,10 +13,6 @@ constexpr std::uint32_t kEnvelopeBytes = 4;
 // A zlib stream has at least a 2-byte header.
 constexpr std::uint32_t kMinStoredLength = kEnvelopeBytes + 2;
 constexpr std::uint32_t kLengthBytes = 2;
-
-std::uint32_t readU16(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
-}
 
 }  // namespace
 

@@ -43,14 +43,14 @@ struct Cut {
 // near the edge. False when every tried edge misses.
 bool cutEnd(const SourceQuery& sq, const PiecePoint& p, const PiecePoint& q, Cut* out) {
   const int32_t edges = static_cast<int32_t>(sq.ring.size());
-  const BinPoint d{q.p.x - p.p.x, q.p.y - p.p.y};
+  const BinPoint d = vectorBetween(p.p, q.p);
   for (int32_t i = 0; i < edges; ++i) {
     if (!hasBit(p.outside, i) || hasBit(q.outside, i)) continue;
     const BinPoint& a = edgeStart(sq, i);
     const BinPoint& b = sq.ring[static_cast<size_t>(i)];
-    const BinPoint e{b.x - a.x, b.y - a.y};
+    const BinPoint e = vectorBetween(a, b);
     FcUx num, den;
-    FcAbsCrossProduct(&num, BinPoint{b.x - p.p.x, b.y - p.p.y}, e);
+    FcAbsCrossProduct(&num, vectorBetween(p.p, b), e);
     FcAbsCrossProduct(&den, d, e);
     if (den.lo == 0 && den.hi == 0) continue;  // parallel: this edge gives no crossing
     const uint64_t n64 = (uint64_t{num.hi} << 32) | num.lo, d64 = (uint64_t{den.hi} << 32) | den.lo;
@@ -69,7 +69,7 @@ bool cutEnd(const SourceQuery& sq, const PiecePoint& p, const PiecePoint& q, Cut
 
 uint32_t ringPosition(const SourceQuery& sq, const Cut& cut) {
   const BinPoint& a = edgeStart(sq, cut.edge);
-  const uint32_t along = FcLength(BinPoint{cut.point.x - a.x, cut.point.y - a.y});
+  const uint32_t along = FcLength(vectorBetween(a, cut.point));
   return cut.edge == 0 ? along : sq.positions[static_cast<size_t>(cut.edge - 1)] + along;
 }
 

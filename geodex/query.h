@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "decoded_record.h"
 #include "geodex.h"
 
 namespace geodex {
@@ -23,9 +24,12 @@ inline constexpr int32_t kMaxCrossings = 500;
 inline constexpr int32_t kMaxAreaTexts = 100;
 inline constexpr int kMaxTopRecords = 10;
 inline constexpr int kMaxEdgeWords = (kMaxRingVertices + 4 + 63) / 64;
-inline constexpr size_t kCodeChars = 5, kNameChars = 50, kValueChars = 250;
 inline constexpr uint16_t kPieceFlags = 0x0400;
 inline constexpr uint16_t kBoundaryPieceFlags = 0x4200;
+// Base word of each class in the feature bit set; the subcategory digit c
+// shifts it left by c - '1'.
+inline constexpr uint32_t kClassBaseWords[kClassCount] = {0x00000100, 0x00000100, 0x01010000,
+                                                         0x00000100, 0x00000100, 0x00000000};
 
 // ---- Filter state --------------------------------------------------------
 
@@ -106,11 +110,7 @@ struct TopRecord {
 
 // One text triple copied out of the record: pointers into the handle's text
 // buffers.
-struct TextRef {
-  const char* code;
-  const char* name;
-  const char* value;
-};
+using TextRef = TextTriple;
 
 struct QueryState {
   // Filters.
@@ -220,8 +220,9 @@ void clearResolution(Geodexer* handle);
 uint32_t classMaskOf(int classIndex, const char* text);
 
 FilterBlock saveFilters(Geodexer* handle);
-// Puts back the priority range and the class texts and masks; the polygon
-// rectangle is restored as a rectangle limit when it differs.
+// Puts back the polygon's rectangle, the priority range and the class texts
+// and masks. The query polygon itself, its per-source rings and the walk stay
+// as they are: a client resets its query after a nearest search.
 void restoreFilters(Geodexer* handle, const FilterBlock& block);
 
 // Rewinds the walk (GeodexerReset).
@@ -266,7 +267,12 @@ int32_t featureOneAttr(Geodexer* handle, const RouteRecord& record, int32_t inde
 int32_t degreesToUnits(double degrees);
 double unitsToDegrees(int32_t units);
 
-// Copies s into out cut at maxChars characters.
-void copyCut(char* out, const char* s, size_t maxChars);
+// The vector from a to b. Map positions lie within 2^28 of each other, so
+// their difference fits; positions beyond the map-unit range (a damaged file)
+// wrap instead of overflowing.
+inline BinPoint vectorBetween(const BinPoint& a, const BinPoint& b) {
+  return BinPoint{static_cast<int32_t>(static_cast<uint32_t>(b.x) - static_cast<uint32_t>(a.x)),
+                  static_cast<int32_t>(static_cast<uint32_t>(b.y) - static_cast<uint32_t>(a.y))};
+}
 
 }  // namespace geodex

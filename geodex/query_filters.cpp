@@ -13,10 +13,6 @@ namespace geodex {
 
 namespace {
 
-// Base word of each class in the feature bit set; the subcategory digit c
-// shifts it left by c - '1'.
-constexpr uint32_t kClassBaseWords[kClassCount] = {0x00000100, 0x00000100, 0x01010000,
-                                                  0x00000100, 0x00000100, 0x00000000};
 constexpr int32_t kRingPositionGap = 100;
 constexpr int kMaxReversals = 3;
 
@@ -98,7 +94,7 @@ bool insideRing(const std::vector<BinPoint>& ring, const BinPoint& p) {
   return true;
 }
 
-uint32_t edgeLength(const BinPoint& a, const BinPoint& b) { return FcLength(BinPoint{b.x - a.x, b.y - a.y}); }
+uint32_t edgeLength(const BinPoint& a, const BinPoint& b) { return FcLength(vectorBetween(a, b)); }
 
 void leaveQuery(Geodexer* handle, QueryState& q) {
   q.polygonSet = false;
@@ -169,12 +165,6 @@ uint32_t classMaskOf(int classIndex, const char* text) {
   for (const char* c = text; c && *c; ++c)
     if (*c >= '1' && *c <= '7') mask |= kClassBaseWords[classIndex] << (*c - '1');
   return mask;
-}
-
-void copyCut(char* out, const char* s, size_t maxChars) {
-  const size_t n = strnlen(s, maxChars);
-  std::memcpy(out, s, n);
-  out[n] = 0;
 }
 
 int32_t setPriorityLimit(Geodexer* handle, int32_t a, int32_t b) {

@@ -21,8 +21,6 @@ constexpr int32_t kTextRoom[3] = {kCodeChars + 1, kNameChars + 1, kValueChars + 
 constexpr int32_t kTextGrowth[3] = {60, 510, 2510};
 constexpr size_t kTextLimit[3] = {kCodeChars, kNameChars, kValueChars};
 constexpr char kClassChars[4] = {'0', '1', '2', 'B'};
-constexpr uint32_t kClassBaseWords[kClassCount] = {0x00000100, 0x00000100, 0x01010000,
-                                                  0x00000100, 0x00000100, 0x00000000};
 
 // ---- Text buffers ----------------------------------------------------------
 
@@ -69,14 +67,6 @@ void clearTexts(QueryState& q) {
 }
 
 // ---- Text checks -------------------------------------------------------------
-
-bool passes(const QueryState& q, const char* code, int classIndex) {
-  if (!code[0] || !code[1]) return false;
-  const int priority = code[0] - '0';
-  const int sub = code[1] - '1';
-  if (priority < q.lo || priority > q.hi || sub < 0 || sub > 6) return false;
-  return ((kClassBaseWords[classIndex] << sub) & q.classes[classIndex].mask) != 0;
-}
 
 char classCharOf(const char* code) { return code[0] && code[1] ? code[2] : 0; }
 
@@ -333,7 +323,10 @@ bool decodeFeature(Geodexer* handle, QueryState& q, TgxSource* source, Piece* ou
         continue;
       }
       if (!q.hadPoint) {
-        if (!hasText(q)) return false;
+        if (!hasText(q)) {
+          q.state = QueryStep::kNextFeature;  // dropped: no accepted text before its first point
+          return false;
+        }
         q.hadPoint = true;
       }
       const PiecePoint p = makePiecePoint(sq, part.point(e), position);
@@ -363,6 +356,12 @@ bool decodeFeature(Geodexer* handle, QueryState& q, TgxSource* source, Piece* ou
 }
 
 int32_t walk(Geodexer* handle, QueryState& q, Piece* out) {
+  // Between two calls the client may have made the cache drop the record
+  // whose features the walk is going through.
+  if (q.state == QueryStep::kNextFeature && !refreshBody(handle, q, handle->sources[q.source])) {
+    q.state = QueryStep::kNextSource;
+    return fail(handle, GEODEX_ERR_ARGUMENT);
+  }
   for (;;) {
     switch (q.state) {
       case QueryStep::kFinished:
@@ -441,6 +440,14 @@ int32_t walk(Geodexer* handle, QueryState& q, Piece* out) {
 }
 
 }  // namespace
+
+bool passes(const QueryState& q, const char* code, int classIndex) {
+  if (!code[0] || !code[1]) return false;
+  const int priority = code[0] - '0';
+  const int sub = code[1] - '1';
+  if (priority < q.lo || priority > q.hi || sub < 0 || sub > 6) return false;
+  return ((kClassBaseWords[classIndex] << sub) & q.classes[classIndex].mask) != 0;
+}
 
 TextRef acceptedText(Geodexer* handle, int32_t index) {
   const char* p[3] = {handle->workBuffers[0], handle->workBuffers[1], handle->workBuffers[2]};

@@ -11,6 +11,10 @@ namespace geodex {
 
 // ---- Texts (query_walk.cpp) ----------------------------------------------
 
+// The text check of every class: the code's priority digit within the query's
+// range and its subcategory in the class's mask.
+bool passes(const QueryState& q, const char* code, int classIndex);
+
 // The i-th accepted triple of the current feature.
 TextRef acceptedText(Geodexer* handle, int32_t index);
 // Keeps the accepted texts: copies the triple to the caller's three buffers.

@@ -3,11 +3,13 @@
 // visited nearest first along the ray (in the frame where the ray points into
 // the first octant), and the bounds of the search shrink with every hit.
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "handle.h"
+#include "held_record.h"
 #include "index_pages.h"
 #include "map_source.h"
 #include "query.h"
@@ -127,28 +129,45 @@ int64_t keyDistance(QuadKey from, QuadKey to) {
   return to > from ? int64_t{b.lo} - a.hi : int64_t{a.lo} - b.hi;
 }
 
-// All triples of a feature, as the qualification function takes them.
-int32_t featureTexts(Geodexer* handle, const RouteRecord& rec, std::string* codes, std::string* names,
-                     std::string* values) {
-  int32_t count = 0;
-  for (int32_t i = 0;; ++i) {
-    char code[kCodeChars + 1], name[kNameChars + 1], value[kValueChars + 1];
-    const int32_t left = featureOneAttr(handle, rec, i, code, name, value, true);
-    if (left < 1) break;
-    codes->append(code).push_back(0);
-    names->append(name).push_back(0);
-    values->append(value).push_back(0);
-    ++count;
+// Points of a feature in entry order with their entry numbers.
+void featurePoints(HeldRecord* held, uint16_t f, std::vector<std::pair<BinPoint, uint16_t>>* out) {
+  out->clear();
+  const int32_t count = fTgxRecFeatureNPointsUnf(held, f);
+  for (int32_t p = 0; p < count; ++p) {
+    const int32_t e = fTgxRecFeaturePoint(held, f, static_cast<uint32_t>(p));
+    if (e < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(e))) continue;
+    BinPoint pt{};
+    fTgxRecPoint(held, e, &pt);
+    out->push_back({pt, static_cast<uint16_t>(p)});
   }
+}
+
+// All triples of the held record's current feature one behind the other, cut
+// as the attribute exports cut them, as the qualification function takes
+// them.
+int32_t featureTexts(const HeldRecord* held, std::string* codes, std::string* names, std::string* values) {
+  int32_t count = 0;
+  forEachFeatureText(held, 0, 0, [&](const TextTriple& t) {
+    codes->append(t.code, strnlen(t.code, kCodeChars)).push_back(0);
+    names->append(t.name, strnlen(t.name, kNameChars)).push_back(0);
+    values->append(t.value, strnlen(t.value, kValueChars)).push_back(0);
+    ++count;
+    return true;
+  });
   return count;
 }
 
-// 1 accepted, 0 rejected, -1 abort.
-int32_t qualifies(Walk& w, const RouteRecord& rec) {
+// The points of feature f, when it has any and qualifies: 1, 0 when it has
+// none or is rejected, -1 when the qualification function aborts the walk
+// (w.error set).
+int32_t qualifiedPoints(Walk& w, HeldRecord* held, uint16_t f, std::vector<std::pair<BinPoint, uint16_t>>* points) {
+  featurePoints(held, f, points);
+  if (points->empty()) return 0;
   if (!w.qualify) return 1;
   std::string codes, names, values;
-  const int32_t count = featureTexts(w.handle, rec, &codes, &names, &values);
+  const int32_t count = featureTexts(held, &codes, &names, &values);
   const int32_t r = w.qualify(count, codes.c_str(), names.c_str(), values.c_str(), w.context);
+  if (r < 0) w.error = -1;
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
@@ -178,19 +197,6 @@ bool forEachFeature(Walk& w, QuadKey key, Visit visit) {
     }
   }
   return true;
-}
-
-// Points of a feature in entry order with their entry numbers.
-void featurePoints(HeldRecord* held, uint16_t f, std::vector<std::pair<BinPoint, uint16_t>>* out) {
-  out->clear();
-  const int32_t count = fTgxRecFeatureNPointsUnf(held, f);
-  for (int32_t p = 0; p < count; ++p) {
-    const int32_t e = fTgxRecFeaturePoint(held, f, static_cast<uint32_t>(p));
-    if (e < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(e))) continue;
-    BinPoint pt{};
-    fTgxRecPoint(held, e, &pt);
-    out->push_back({pt, static_cast<uint16_t>(p)});
-  }
 }
 
 // Finds the target: the first point of the first qualifying feature under
@@ -226,15 +232,9 @@ bool findTarget(Walk& w, const BinPoint& centre, int32_t startLevel, BinPoint* t
     Candidate& c = candidates[best];
     if (tried.insert(c.key).second) {
       bool found = false;
-      const bool finished = forEachFeature(w, c.key, [&](const RecordRef& ref, uint16_t f, HeldRecord* held) {
-        featurePoints(held, f, &points);
-        if (points.empty()) return true;
-        const RouteRecord rec{ref, f, 0, static_cast<uint16_t>(fTgxRecFeatureNPointsUnf(held, f) - 1), kHitFlags};
-        const int32_t q = qualifies(w, rec);
-        if (q < 0) {
-          w.error = -1;
-          return false;
-        }
+      const bool finished = forEachFeature(w, c.key, [&](const RecordRef&, uint16_t f, HeldRecord* held) {
+        const int32_t q = qualifiedPoints(w, held, f, &points);
+        if (q < 0) return false;
         if (q == 0) return true;
         *target = points.front().first;
         found = true;
@@ -352,14 +352,8 @@ void segmentsOf(Walk& w, const RecordRef& ref, uint16_t f, const std::vector<std
 bool readCell(Walk& w, QuadKey key) {
   std::vector<std::pair<BinPoint, uint16_t>> points;
   forEachFeature(w, key, [&](const RecordRef& ref, uint16_t f, HeldRecord* held) {
-    featurePoints(held, f, &points);
-    if (points.empty()) return true;
-    const RouteRecord rec{ref, f, 0, static_cast<uint16_t>(fTgxRecFeatureNPointsUnf(held, f) - 1), kHitFlags};
-    const int32_t q = qualifies(w, rec);
-    if (q < 0) {
-      w.error = -1;
-      return false;
-    }
+    const int32_t q = qualifiedPoints(w, held, f, &points);
+    if (q < 0) return false;
     if (q > 0) segmentsOf(w, ref, f, points);
     return true;
   });

@@ -18,7 +18,6 @@ constexpr uint32_t kDescriptorTextEntry = 0xffffffffu;
 constexpr uint32_t kMaxFeatureAccesses = 0x7fffffff;
 constexpr uint16_t kWholeFeatureFlags = 0x0400;
 constexpr uint16_t kSegmentFlags = 0x4000;
-constexpr size_t kCodeChars = 5, kNameChars = 50, kValueChars = 250;
 
 // The route engine's records that the raw calls check: the travel record's
 // two direction flag words, and the restriction record's flags and counts.
@@ -58,27 +57,20 @@ bool selectFeature(HeldRecord* r, uint32_t feature) {
 
 uint16_t entryAt(const HeldRecord* r, uint32_t position) { return readU16(r->entries + 2 * position); }
 
-void copyText(char* out, uint32_t* length, const char* text, size_t maxChars) {
-  const size_t n = strnlen(text, maxChars);
-  std::memcpy(out, text, n);
-  out[n] = 0;
-  *length = static_cast<uint32_t>(n);
-}
-
 void addItem(AttributeList* out, const TextTriple& t) {
   if (out->count >= GEODEX_MAX_ATTRIBUTES) return;
   AttributeItem& item = out->items[out->count++];
-  copyText(item.code, &item.codeLength, t.code, kCodeChars);
-  copyText(item.name, &item.nameLength, t.name, kNameChars);
-  copyText(item.value, &item.valueLength, t.value, kValueChars);
+  item.codeLength = static_cast<uint32_t>(copyCut(item.code, t.code, kCodeChars));
+  item.nameLength = static_cast<uint32_t>(copyCut(item.name, t.name, kNameChars));
+  item.valueLength = static_cast<uint32_t>(copyCut(item.value, t.value, kValueChars));
 }
 
-// The current feature's texts: its descriptor's triple, then the triples of
-// its leading text switches.
-void addFeatureTexts(const HeldRecord* r, AttributeList* out) {
-  const DecodedPart part = partOf(r);
-  addItem(out, part.text(static_cast<uint32_t>(r->text - (r->body + r->textArea))));
-  for (uint32_t p = 0; p < r->leadingSwitches; ++p) addItem(out, part.text(entryAt(r, p) & kEntryValueMask));
+// The current feature's texts, and those of the run between two entries.
+void addFeatureTexts(const HeldRecord* r, AttributeList* out, int32_t runLo = 0, int32_t runHi = 0) {
+  forEachFeatureText(r, runLo, runHi, [out](const TextTriple& t) {
+    addItem(out, t);
+    return true;
+  });
 }
 
 void setHead(const HeldRecord* r, AttributeList* out, uint16_t first, uint16_t last, uint16_t flags) {
@@ -230,13 +222,8 @@ int32_t fTgxRecFeatureNextPointSegDesc(HeldRecord* record, uint32_t feature, int
     out->head = RouteRecord{};
     if (found >= 0 && position >= record->leadingSwitches && position <= record->lastPosition) {
       setHead(record, out, static_cast<uint16_t>(position), static_cast<uint16_t>(found), kSegmentFlags);
-      addFeatureTexts(record, out);
-      const DecodedPart part = partOf(record);
-      const int64_t lo = std::min<int64_t>(position, found), hi = std::max<int64_t>(position, found);
-      for (int64_t p = lo + 1; p < hi; ++p) {
-        const uint16_t e = entryAt(record, static_cast<uint32_t>(p));
-        if (e & kTextSwitchBit) addItem(out, part.text(e & kEntryValueMask));
-      }
+      addFeatureTexts(record, out, static_cast<int32_t>(std::min<int64_t>(position, found)),
+                      static_cast<int32_t>(std::max<int64_t>(position, found)));
     }
   }
   if (found < 0) return -1;

@@ -49,15 +49,7 @@ int32_t collectRun(Geodexer* handle, const RouteRecord& rec) {
   if (!hold.held() || !selectFeature(record, rec.feature)) return GEODEX_ERR_UNRESOLVED;
   std::vector<BinPoint>& points = handle->runPoints;
   points.clear();
-  const int32_t step = rec.firstPoint <= rec.lastPoint ? 1 : -1;
-  const int32_t last = rec.lastPoint;
-  int32_t p = rec.firstPoint;
-  if (isPointAt(record, p)) points.push_back(pointAt(record, p));
-  while (p != last) {
-    p = nextPointPosition(record, rec.feature, p, step);
-    if (p < 0 || (step > 0 ? p > last : p < last)) return -1;
-    points.push_back(pointAt(record, p));
-  }
+  if (!runPoints(record, rec, &points)) return -1;
   return static_cast<int32_t>(points.size());
 }
 

@@ -104,7 +104,7 @@ using FileLoader = std::function<bool(const std::string& path, std::vector<uint8
 bool buildTgm(const ContainerSpec& mapDesc, const FileLoader& load, std::vector<uint8_t>* out,
               std::string* error);
 
-// The plain-text description (docs/tgx-writer.md): a "tgx" or "tgm" first
+// The plain-text description (docs/tgx-tools.md): a "tgx" or "tgm" first
 // line, then one statement per line.
 struct Description {
   bool isContainer = false;

@@ -1,6 +1,7 @@
 // tgxdump [--records N] MAP: opens a Tgx map or a Tgm container with the
 // reader and prints each source's header, metadata, record index and the
 // held-record view of its records (at most N records per source).
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,12 @@ void dumpRecords(Geodexer* h, TgxSource* s, long limit) {
       continue;
     }
     std::printf("  entry %u: keys 0x%08x..0x%08x -> records from %u\n", i, e.firstKey, e.lastKey, e.firstRecord);
-    for (uint64_t key = e.firstKey; key <= e.lastKey && shown < limit; ++key, ++shown) {
+    // A damaged entry may name billions of keys; only those that map to one of
+    // the file's records are shown.
+    const uint64_t records = e.firstRecord < s->header.recordCount ? s->header.recordCount - e.firstRecord : 0;
+    const uint64_t lastKey = std::min<uint64_t>(e.lastKey, uint64_t{e.firstKey} + records - 1);
+    if (records == 0) std::printf("    no record of the file\n");
+    for (uint64_t key = e.firstKey; records > 0 && key <= lastKey && shown < limit; ++key, ++shown) {
       uint32_t number = 0, start = 0, end = 0;
       const uint32_t k = static_cast<uint32_t>(key);
       if (!geodex::findRecordNumber(h, s, k, &number) || !geodex::recordSpan(h, s, number, &start, &end)) {

@@ -1,5 +1,5 @@
 // tgxwrite DESCRIPTION OUTPUT: builds a Tgx map or a Tgm container from a
-// plain-text description (docs/tgx-writer.md). Container members are read
+// plain-text description (docs/tgx-tools.md). Container members are read
 // relative to the output's folder.
 #include <cstdio>
 #include <filesystem>

@@ -358,7 +358,8 @@ GEODEX_API int32_t TgxFeatureIDExport(Geodexer* handle, RouteRecord rec, uint32_
                                       uint32_t* part, uint32_t* feature);
 /* 1 with {key, source - 1, part = lastWord >> 16, feature = low half of
  * featureWord, first = featureWord >> 16, last = low half of lastWord,
- * 0x0400}, without reading the map; -2 for sourceNumber < 1 or null out. */
+ * 0x0400}, without reading the map; -2 for sourceNumber outside 1..65536
+ * or null out. */
 GEODEX_API int32_t TgxFeatureIDImportDetail(Geodexer* handle, int32_t sourceNumber, uint32_t key,
                                             uint32_t featureWord, uint32_t lastWord, RouteRecord* out);
 /* 1 with the detail form (featureWord = feature | first << 16, lastWord =

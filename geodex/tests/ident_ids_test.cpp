@@ -201,6 +201,11 @@ TEST_F(Identifiers, DetailFormPacksPositionsAndPart) {
   RouteRecord back{};
   ASSERT_EQ(1, TgxFeatureIDImportDetail(h, 3, key, featureWord, lastWord, &back));
   EXPECT_EQ(1, TgxFeatureSame(h, back, rr(key, 5, 7, 3, 0x400, 2, 9)));  // not read, flags whole
+  // A source number that the record's 16-bit source field cannot hold.
+  EXPECT_EQ(1, TgxFeatureIDImportDetail(h, 0x10000, key, featureWord, lastWord, &back));
+  EXPECT_EQ(0xffff, back.ref.source);
+  EXPECT_EQ(-2, TgxFeatureIDImportDetail(h, 0x10001, key, featureWord, lastWord, &back));
+  EXPECT_EQ(0xffff, back.ref.source);
 }
 
 TEST_F(Identifiers, SegmentTables) {

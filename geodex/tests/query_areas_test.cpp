@@ -67,6 +67,15 @@ TEST(QueryAreas, RayWalkFindsALakeWhoseRecordTheQueryDoesNotRead) {
   MapFixture map(mapDesc);
   EXPECT_EQ(summary(areaQuery(map.h(), kCx + 20000, kCy - 1000, kCx + 22000, kCy + 1000)), "5:212+ -1 ");
   EXPECT_EQ(summary(areaQuery(map.h(), kCx + 52000, kCy - 1000, kCx + 54000, kCy + 1000)), "");
+  // The qualification function gets the feature's texts: one that asks for
+  // the lake by its code and name finds it.
+  GeodexerRegisterQualFn(
+      map.h(),
+      [](int32_t count, const char* codes, const char* names, const char*, uintptr_t) {
+        return count == 1 && std::string(codes) == "212+" && std::string(names) == "Lake" ? 1 : 0;
+      },
+      0);
+  EXPECT_EQ(summary(areaQuery(map.h(), kCx + 20000, kCy - 1000, kCx + 22000, kCy + 1000)), "5:212+ -1 ");
   // A qualification function that rejects everything leaves no hit.
   GeodexerRegisterQualFn(map.h(), [](int32_t, const char*, const char*, const char*, uintptr_t) { return 0; }, 0);
   EXPECT_EQ(summary(areaQuery(map.h(), kCx + 20000, kCy - 1000, kCx + 22000, kCy + 1000)), "");
@@ -141,6 +150,18 @@ TEST(QueryAreas, NestedAreasCarryEveryOpenAreaOnTheirBorders) {
   ASSERT_EQ(got[3].texts.size(), 2u);
   EXPECT_EQ(got[3].texts[0].code, "212-");
   EXPECT_EQ(got[3].texts[1].code, "222-");
+}
+
+// A client that moves the window between two border pieces without a reset
+// takes away the ring the crossings lie on: the area closing ends there.
+TEST(QueryAreas, ANewWindowInTheMiddleOfTheAreaClosingEndsIt) {
+  MapFixture map(areaMap({feature(bits(2, kAreaBase, 2), "222+", "Forest", "", square(kCx, kCy, 80000, true)),
+                          feature(kLakeBits, "212+", "Lake", "", square(kCx, kCy, 50000, true))}));
+  areaQuery(map.h(), kCx + 40000, kCy - 10000, kCx + 90000, kCy + 10000);
+  GeodexerReset(map.h());
+  ASSERT_EQ(summary(collect(map.h(), 3)), "2:222+ 2:212+ 2:222- ");
+  TgxBinReaderRectLimit(map.h(), kCx + 900000, kCy, kCx + 901000, kCy + 1000);  // beside the map
+  EXPECT_EQ(summary(collect(map.h())), "-1 ");
 }
 
 TEST(QueryAreas, SilentLimitsGiveTheLoDigitCodeDeterministically) {

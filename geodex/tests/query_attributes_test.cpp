@@ -90,6 +90,10 @@ TEST_F(Attributes, CountsErrorsAndConcatenation) {
   EXPECT_STREQ(values + 5, "49-95");
   EXPECT_EQ(TgxFeatureAttrs(h, 0, w.w1, w.w2, w.w3, codes, names, values), -13);
   EXPECT_STREQ(codes, "");
+  const Words against = words(kParkKey, 0, 0, 5, 0, 0x0400);  // sides swap as in TgxFeatureOneAttr
+  EXPECT_EQ(TgxFeatureAttrs(h, against.w0, against.w1, against.w2, against.w3, codes, names, values), 1);
+  EXPECT_STREQ(codes, "142-");
+  EXPECT_STREQ(names, "Koivupuisto");
 
   const Words lead = words(kGridKey, 0, 1, 1, 3, 0x0400);
   EXPECT_EQ(FeatureAttrOriginalCount(h, lead.w0, lead.w1, lead.w2, lead.w3), 2);
@@ -99,6 +103,33 @@ TEST_F(Attributes, CountsErrorsAndConcatenation) {
   EXPECT_EQ(FeatureAttrOriginalPriorityMatch(h, lead.w0, lead.w1, lead.w2, lead.w3, "1"), 1);
   EXPECT_EQ(FeatureAttrOriginalPriorityMatch(h, lead.w0, lead.w1, lead.w2, lead.w3, "2"), 0);
   EXPECT_EQ(FeatureAttrOriginalPriorityMatch(h, w.w0, w.w1, w.w2, w.w3, "3"), 1);
+}
+
+// A part whose text area is longer than 32 KB: descriptors may point at
+// first texts beyond offset 0x7fff (only text switches are limited to 15
+// bits), and the attributes of a piece are those the walk returned with it.
+TEST(AttributesOfPieces, FirstTextsBeyond32KBOfTheTextArea) {
+  constexpr int32_t kX = 18560000, kY = 44880000;
+  std::vector<tgxwrite::Feature> features;
+  for (int i = 0; i < 150; ++i) {
+    const std::string value = std::to_string(i) + std::string(240, 'v');
+    features.push_back(feature(bits(1, kRoadBase, 1), "111", "Road " + std::to_string(i), value,
+                               {{kX + 10 * i, kY}, {kX + 10 * i, kY + 50}}));
+  }
+  tgxwrite::MapSpec mapDesc;
+  mapDesc.records.push_back(record(3, features));
+  MapFixture map(mapDesc);
+  queryEverything(map.h());
+  const std::vector<Got> got = collect(map.h());
+  ASSERT_EQ(got.size(), features.size());
+  for (const Got& g : got) {
+    const RouteRecord& r = g.record;
+    const Words w = words(r.ref.key, r.ref.part, r.feature, r.firstPoint, r.lastPoint, r.flags);
+    char c[6], n[51], v[251];
+    ASSERT_EQ(TgxFeatureOneAttr(map.h(), w.w0, w.w1, w.w2, w.w3, 0, c, n, v), 1);
+    EXPECT_EQ(g.texts.front(), (Triple{c, n, v})) << r.feature;
+    EXPECT_EQ(FeatureAttrOriginalPriorityMatch(map.h(), w.w0, w.w1, w.w2, w.w3, "1"), 1) << r.feature;
+  }
 }
 
 TEST(DegreeForms, ConversionsAndQueries) {

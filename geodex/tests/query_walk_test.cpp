@@ -3,9 +3,11 @@
 // text limits and the counters and annotations around a query.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "handle.h"
 #include "query_test_support.h"
 
 using namespace geodex_test;
@@ -184,6 +186,62 @@ TEST(QueryWalk, AbortStopsBetweenRecordsAndTheWalkResumes) {
   EXPECT_EQ(TgxBinReaderNextFeature(map.h(), nullptr, name, value, nullptr, nullptr, &points), -2);
 }
 
+// A feature whose first point comes before any accepted text is dropped
+// there, even when a text switch further on would pass the filters.
+TEST(QueryWalk, AFeatureWithoutAnAcceptedTextAtItsFirstPointIsDropped) {
+  tgxwrite::Feature late = feature(bits(1, kRoadBase, 1), "311", "Too far", "", {{kX, kY}});
+  late.items.push_back(tgxwrite::Item{true, {}, {"111", "Later", ""}});
+  for (const Point& p : line(3, 40)) late.items.push_back(tgxwrite::Item{false, {p.x + 100, p.y}, {}});
+  MapFixture map(mapOf({record(2, {late, feature(bits(1, kRoadBase, 1), "111", "Kept", "", line(2, 30))})}));
+  queryEverything(map.h());
+  GeodexerPriBarLimit(map.h(), 1, 2);
+  GeodexerReset(map.h());
+  const std::vector<Got> got = collect(map.h());
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].texts.front().name, "Kept");
+}
+
+// Evicts every cached record the arena can give up and overwrites the freed
+// memory, so that a record body kept across two calls would read garbage.
+void scribbleOverTheCache(Geodexer* h) {
+  while (TgxTagT11(h->arena) > 0) {
+  }
+  std::vector<void*> taken;
+  for (uint32_t size : {4096u, 256u, 8u}) {
+    while (void* block = TgxTagT4(h->arena, size, 0)) {
+      std::memset(block, 0xa5, size);
+      taken.push_back(block);
+    }
+  }
+  for (void* block : taken) {
+    TgxTagT8(h->arena, block);
+    TgxTagT5(h->arena, block);
+  }
+}
+
+// The client may make the cache drop the walk's record between two calls
+// (held records, attribute look-ups): the walk reads it again.
+TEST(QueryWalk, AWalkResumedAfterTheCacheDroppedItsRecordReadsItAgain) {
+  MapFixture map(mapOf({record(2, {feature(bits(2, kRoadBase, 1), "211", "First", "", line(3, 50)),
+                                   feature(bits(2, kRoadBase, 1), "211", "Second", "", line(4, 60)),
+                                   feature(bits(2, kRoadBase, 1), "211", "Third", "", line(600, 10))})}));
+  queryEverything(map.h());
+  const std::vector<Got> expected = collect(map.h());
+  ASSERT_EQ(expected.size(), 4u);
+  GeodexerReset(map.h());
+  std::vector<Got> got;
+  for (std::vector<Got> one; !(one = collect(map.h(), 1)).empty();) {
+    got.push_back(one.front());
+    scribbleOverTheCache(map.h());
+    ASSERT_LE(got.size(), expected.size());
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].texts, expected[i].texts) << i;
+    EXPECT_EQ(pointsText(got[i].points), pointsText(expected[i].points)) << i;
+  }
+}
+
 TEST(QueryWalk, ADamagedRecordFailsItsSourceOnceAndTheWalkGoesOn) {
   tgxwrite::MapSpec mapDesc = mapOf({record(1, {feature(bits(1, kRoadBase, 1), "111", "A", "", line(3, 50))}),
                                   record(1, {feature(bits(1, kRoadBase, 1), "111", "B", "", {{kX + 900000, kY}, {kX + 900100, kY}})})});
@@ -203,6 +261,29 @@ TEST(QueryWalk, ADamagedRecordFailsItsSourceOnceAndTheWalkGoesOn) {
   std::string results;
   for (const Got& g : collect(h)) results += std::to_string(g.result) + ":" + std::to_string(g.record.ref.source) + " ";
   EXPECT_EQ(results, "2:0 -2:0 2:1 3:1 ");  // B's key sorts first
+}
+
+// Points of a damaged map may lie anywhere in the i32 range: cutting pieces
+// at the window and measuring along its ring must not overflow (the
+// sanitizers catch it); such segments simply do not come back.
+TEST(QueryWalk, PointsAtTheEndsOfTheI32RangeDoNotOverflow) {
+  tgxwrite::Record r;
+  r.key = 0xfffe0000u;  // the world cell
+  r.widePoints = true;
+  r.parts.push_back(tgxwrite::Part{{feature(bits(1, kRoadBase, 1), "111", "Wide", "",
+                                             {{INT32_MIN, -5}, {INT32_MAX, 5}, {INT32_MIN, INT32_MAX}})}});
+  tgxwrite::MapSpec mapDesc;
+  mapDesc.records.push_back(r);
+  MapFixture map(mapDesc);
+  GeodexerCatFilter(map.h(), 1, "1");
+  GeodexerPriBarLimit(map.h(), 1, 8);
+  for (int32_t half : {1000, 1 << 30}) {
+    TgxBinReaderRectLimit(map.h(), -half, -half, half, half);
+    GeodexerReset(map.h());
+    for (const Got& g : collect(map.h())) EXPECT_GE(g.result, 1);
+    RouteRecord out[4];
+    EXPECT_GE(TgxBinFeatureNearest(map.h(), 0, 0, 2000, 0, -1, out, 4, nullptr), 0);
+  }
 }
 
 TEST(QueryWalk, CountersAnnotationsAndMetadata) {
