@@ -3,6 +3,7 @@
 // records below the table's level, and beyond connector features.
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "feature_walk.h"
 #include "held_record_guard.h"
@@ -78,27 +79,34 @@ class Gatherer {
     return 1;
   }
 
-  int32_t run(const NodeTableView& first) {
+  int32_t run(const NodeTableView& first, std::optional<HeldRecordGuard>* heldFirst) {
     for (size_t i = 0; i < visit_.size(); ++i) {
       const PointToVisit v = visit_[i];
       PinnedTable pin;
       NodeTableView table = first;
+      std::optional<HeldRecordGuard> own;
+      std::optional<HeldRecordGuard>* held = &own;
       if (i > 0) {
+        // One record held at a time: the caller's goes before the next.
+        if (heldFirst) heldFirst->reset();
         const int32_t got = NodeTableGet(ctx_, v.ref, std::max(QuadixF1(v.ref.key), 0), &pin);
         if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
         table = pin.view();
+      } else if (heldFirst && heldFirst->has_value()) {
+        held = heldFirst;
       }
-      const int32_t visited = visitPoint(v, table);
+      if (!held->has_value()) held->emplace(ctx_->reader, v.ref);
+      if (!**held) return PATHWERK_ERR_INTERNAL;
+      const int32_t visited = visitPoint(v, table, (*held)->get());
       if (visited < 0) return visited;
     }
+    if (heldFirst) heldFirst->reset();
     return 1;
   }
 
  private:
-  int32_t visitPoint(const PointToVisit& v, const NodeTableView& table) {
+  int32_t visitPoint(const PointToVisit& v, const NodeTableView& table, HeldRecord* record) {
     if (v.point >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
-    HeldRecordGuard held(ctx_->reader, v.ref);
-    if (!held) return PATHWERK_ERR_INTERNAL;
     const BinPoint node = table.position(v.point);
     if (visit_.size() == 1 && level_ < table.header().level) {
       FinerPoint finer;
@@ -113,7 +121,7 @@ class Gatherer {
         if (add(table.adjacentRef(SlotAdjacent(slot)), SlotOtherPoint(slot)) < 0) return PATHWERK_ERR_INTERNAL;
         continue;
       }
-      const int32_t added = addFeature(v, table, held.get(), slot, node, cosine);
+      const int32_t added = addFeature(v, table, record, slot, node, cosine);
       if (added < 0) return added;
     }
     return 1;
@@ -190,12 +198,13 @@ class Gatherer {
 }  // namespace
 
 int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,
-                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters) {
+                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters,
+                         std::optional<HeldRecordGuard>* heldRef) {
   out->clear();
   *counters = DirectionCounters{};
   auto gatherer = std::make_unique<Gatherer>(ctx, level, out, counters);
   gatherer->add(ref, point);
-  return gatherer->run(table);
+  return gatherer->run(table, heldRef);
 }
 
 }  // namespace pathwerk

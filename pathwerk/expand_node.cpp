@@ -42,14 +42,15 @@ struct WalkedLink {
 // candidate to the next while the record stays the same.
 class WalkRecord {
  public:
-  explicit WalkRecord(RouteContext* ctx) : ctx_(ctx) {}
+  WalkRecord(RouteContext* ctx, const RecordRef& ref, PinnedTable table)
+      : ctx_(ctx), ref_(ref), table_(std::move(table)) {}
   ~WalkRecord() { release(); }
   WalkRecord(const WalkRecord&) = delete;
   WalkRecord& operator=(const WalkRecord&) = delete;
 
   int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level,
                WalkedLink* out) {
-    if (!held_ || CompareRecordRefs(ref_, ref) != 0) {
+    if (!table_ || CompareRecordRefs(ref_, ref) != 0) {
       release();
       held_.emplace(ctx_->reader, ref);
       if (!*held_) {
@@ -62,6 +63,13 @@ class WalkRecord {
         return got < 0 ? got : PATHWERK_ERR_INTERNAL;
       }
       ref_ = ref;
+    } else if (!held_) {
+      // The table came from the caller; the record is fetched on first use.
+      held_.emplace(ctx_->reader, ref);
+      if (!*held_) {
+        release();
+        return PATHWERK_ERR_INTERNAL;
+      }
     }
     const int32_t walked =
         NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
@@ -139,34 +147,34 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   int32_t nodePosition = static_cast<int32_t>(SuccessorArrival(current));
   int32_t nodePoint = -1;
   int32_t currentCost = 0, currentTime = 0;
-  {
-    HeldRecordGuard held(ctx->reader, current.ref);
-    if (!held) return PATHWERK_ERR_INTERNAL;
-    if (!request.forward) {
-      WalkEnd back;
-      const int32_t walked =
-          NodeTableWalk(ctx, held.get(), table.view(), feature, nodePosition, along ? -1 : 1, request.level, &back);
-      if (walked < 0) return walked;
-      if (back.steps == 0) return 0;
-      nodePosition = back.position;
-      const int32_t length = WalkLength(back, DistanceScaleAt(back.point.y));
-      currentCost = LinkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
-      if (currentCost < 0) return PATHWERK_ERR_OVERFLOW;
-      if (timeMode) currentTime = LinkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
-    }
-    nodePoint = fTgxRecFeaturePoint(held.get(), feature, static_cast<uint32_t>(nodePosition));
-    if (nodePoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(nodePoint)) ||
-        nodePoint >= table.view().header().pointCount)
-      return PATHWERK_ERR_INTERNAL;
+  // The current record stays held into gathering, which visits the node's
+  // own point first and lets go of it before any other record.
+  std::optional<HeldRecordGuard> held;
+  held.emplace(ctx->reader, current.ref);
+  if (!*held) return PATHWERK_ERR_INTERNAL;
+  if (!request.forward) {
+    WalkEnd back;
+    const int32_t walked = NodeTableWalk(ctx, held->get(), table.view(), feature, nodePosition,
+                                         along ? -1 : 1, request.level, &back);
+    if (walked < 0) return walked;
+    if (back.steps == 0) return 0;
+    nodePosition = back.position;
+    const int32_t length = WalkLength(back, DistanceScaleAt(back.point.y));
+    currentCost = LinkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
+    if (currentCost < 0) return PATHWERK_ERR_OVERFLOW;
+    if (timeMode) currentTime = LinkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
   }
+  nodePoint = fTgxRecFeaturePoint(held->get(), feature, static_cast<uint32_t>(nodePosition));
+  if (nodePoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(nodePoint)) ||
+      nodePoint >= table.view().header().pointCount)
+    return PATHWERK_ERR_INTERNAL;
   const BinPoint node = table.view().position(static_cast<uint32_t>(nodePoint));
 
   std::vector<TurnCandidate> candidates;
   DirectionCounters counters;
   const int32_t gathered = GatherCoincident(ctx, current.ref, table.view(), static_cast<uint32_t>(nodePoint),
-                                            request.level, &candidates, &counters);
+                                            request.level, &candidates, &counters, &held);
   if (gathered < 0) return gathered;
-  table.reset();
 
   // The current link's end at the node leaves it towards the link's other end.
   const int32_t incomingStep = (request.forward == along) ? -1 : 1;
@@ -188,7 +196,8 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   if (evaluated < 0) return evaluated;
 
   int32_t n = 0;
-  WalkRecord walker(ctx);
+  // Most candidates lie in the current record: the walker starts with its table.
+  WalkRecord walker(ctx, current.ref, std::move(table));
   for (const TurnCandidate& c : candidates) {
     if (c.verdict == kBarred || (c.verdict == kRestricted && !RestrictionsIgnored(ctx))) continue;
     const int32_t model = ctx->costModel.turn[c.sector];

@@ -10,12 +10,12 @@ namespace pathwerk {
 namespace {
 
 constexpr int32_t kMaxCost = 0x7fffffff;
-constexpr size_t kInitialBuckets = 12289;
-// Prime bucket counts keep the modulus from folding the identity's structure.
-constexpr size_t kBucketPrimes[] = {24593, 49157, 98317, 196613, 393241, 786433, 1572869, 3145739, 6291469};
-// Chains are kept short (the walk is bound by cache misses on labels) by
-// growing the table past one label per bucket.
-constexpr size_t kMaxLoad = 1;
+constexpr int kInitialSlotBits = 14;
+// Probe runs stay short while at most half the slots are taken.
+constexpr size_t kMaxLoadDivisor = 2;
+// Fibonacci hashing spreads the identity hash (record key in its low bits)
+// over the slot index, which is taken from the top bits of the product.
+constexpr uint32_t kHashSpread = 0x9e3779b1u;
 // Plain products are used below these bounds, as for link costs.
 constexpr int32_t kPlainLengthBound = 0x80000;
 constexpr int32_t kPlainFactorBound = 8192;
@@ -43,15 +43,16 @@ bool AddCosts(int32_t a, int32_t b, int32_t* sum) {
 
 bool LabelTable::Reset() {
   count_ = 0;
+  shift_ = 32 - kInitialSlotBits;
   try {
-    buckets_.assign(kInitialBuckets, nullptr);
+    slots_.assign(size_t{1} << kInitialSlotBits, Slot{0, nullptr});
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
-size_t LabelTable::bucketOf(const NodeIdentity& id) const { return identityHash(id) % buckets_.size(); }
+size_t LabelTable::indexOf(uint32_t hash) const { return (hash * kHashSpread) >> shift_; }
 
 bool SameNode(const NodeIdentity& a, const NodeIdentity& b) {
   return a.ref.key == b.ref.key && a.ref.source == b.ref.source && a.ref.part == b.ref.part &&
@@ -59,43 +60,46 @@ bool SameNode(const NodeIdentity& a, const NodeIdentity& b) {
 }
 
 Label* LabelTable::Find(const NodeIdentity& id) const {
-  for (Label* l = buckets_[bucketOf(id)]; l; l = l->next)
-    if (SameNode(l->id, id)) return l;
-  return nullptr;
+  const uint32_t hash = identityHash(id);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = indexOf(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.label) return nullptr;
+    if (slot.hash == hash && SameNode(slot.label->id, id)) return slot.label;
+  }
 }
 
-void LabelTable::Insert(Label* label) {
-  if (count_ >= buckets_.size() * kMaxLoad) grow();
-  Label*& head = buckets_[bucketOf(label->id)];
-  label->next = head;
-  head = label;
+bool LabelTable::Insert(Label* label) {
+  // Without room for a larger table the runs just grow longer, as long as a
+  // slot stays empty to end them.
+  if ((count_ + 1) * kMaxLoadDivisor > slots_.size() && !grow() && count_ + 2 > slots_.size()) return false;
+  const uint32_t hash = identityHash(label->id);
+  const size_t mask = slots_.size() - 1;
+  size_t i = indexOf(hash);
+  while (slots_[i].label) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, label};
   ++count_;
+  return true;
 }
 
-void LabelTable::grow() {
-  size_t size = buckets_.size() * 2;
-  for (size_t prime : kBucketPrimes)
-    if (prime > buckets_.size()) {
-      size = prime;
-      break;
-    }
-  // Without room for a larger table the chains just grow longer.
-  std::vector<Label*> old;
+bool LabelTable::grow() {
+  if (shift_ <= 1) return false;
+  std::vector<Slot> old;
   try {
-    old.assign(size, nullptr);
+    old.assign(slots_.size() * 2, Slot{0, nullptr});
   } catch (const std::bad_alloc&) {
-    return;
+    return false;
   }
-  old.swap(buckets_);
-  for (Label* chain : old) {
-    while (chain) {
-      Label* next = chain->next;
-      Label*& head = buckets_[bucketOf(chain->id)];
-      chain->next = head;
-      head = chain;
-      chain = next;
-    }
+  old.swap(slots_);
+  --shift_;
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.label) continue;
+    size_t i = indexOf(slot.hash);
+    while (slots_[i].label) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
+  return true;
 }
 
 bool LabelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
@@ -192,7 +196,7 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
     label->state = kLabelled;
     *slot = entry;
     label->pred[0] = slot;
-    sd.table.Insert(label);
+    if (!sd.table.Insert(label)) return PATHWERK_ERR_MEMORY;
   } else {
     if (!(label->state & kLabelled) || !label->pred[0]) return PATHWERK_ERR_INTERNAL;
     if (id.linkWord >> kLinkLevelShift > label->id.linkWord >> kLinkLevelShift)

@@ -2,6 +2,7 @@
 // and byte accounting of pinned and released payloads.
 #include "record_cache.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -89,7 +90,32 @@ void evictOldest(RecordCache* cache) {
   unlinkFromChain(cache, e);
   unlinkFromReleaseList(cache, e);
   cache->releasedBytes -= e->size;
+  --cache->entryCount;
   std::free(e);
+}
+
+// Doubles the slot array once the cache holds more entries than slots, so
+// that chains stay about one entry long however many tables the budget
+// admits. Only the chains change: the release list, the byte counts and the
+// payloads stay as they are. Without memory for a larger array the chains
+// just grow longer.
+void growSlots(RecordCache* cache) {
+  if (cache->entryCount <= cache->slotCount || cache->slotCount > INT32_MAX / 2) return;
+  const int32_t oldCount = cache->slotCount;
+  auto* grown = static_cast<CacheEntry**>(std::calloc(static_cast<size_t>(oldCount) * 2, sizeof(CacheEntry*)));
+  if (!grown) return;
+  CacheEntry** old = cache->slots;
+  cache->slots = grown;
+  cache->slotCount = oldCount * 2;
+  for (int32_t i = 0; i < oldCount; ++i) {
+    for (CacheEntry* e = old[i]; e;) {
+      CacheEntry* next = e->chainNext;
+      e->slot = slotOf(cache, e->key);
+      linkIntoChain(cache, e);
+      e = next;
+    }
+  }
+  std::free(old);
 }
 
 CacheEntry* findEntry(const RecordCache* cache, const RecordRef& key) {
@@ -184,6 +210,8 @@ int32_t InsertRecordCacheEntry(RecordCache* cache, const RecordRef& key, int32_t
   e->building = 1;
   linkIntoChain(cache, e);
   cache->pinnedBytes += size;
+  ++cache->entryCount;
+  growSlots(cache);
   *out = e->payload();
   return 1;
 }
@@ -209,6 +237,7 @@ int32_t ResizeRecordCacheEntry(RecordCache* cache, void* payload, int32_t newSiz
   }
   if (!linkIntoChain(cache, moved)) {
     cache->pinnedBytes -= moved->size;
+    --cache->entryCount;
     std::free(moved);
     return PATHWERK_ERR_INTERNAL;
   }
@@ -259,6 +288,7 @@ int32_t DiscardRecordCacheEntry(RecordCache* cache, void* payload) {
   if (!e->building || e->useCount != 1) return PATHWERK_ERR_INTERNAL;
   unlinkFromChain(cache, e);
   cache->pinnedBytes -= e->size;
+  --cache->entryCount;
   std::free(e);
   return 1;
 }

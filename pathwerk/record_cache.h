@@ -20,6 +20,7 @@ struct RecordCache {
   int32_t pinnedBytes = 0;
   int32_t releasedBytes = 0;
   int32_t slotCount = 0;
+  int32_t entryCount = 0;  // the slot array doubles when this passes slotCount
   CacheEntry* newestReleased = nullptr;
   CacheEntry* oldestReleased = nullptr;
   CacheEntry** slots = nullptr;

@@ -356,7 +356,7 @@ int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t origin
   ctx->lastSearch.labels = static_cast<int32_t>(state->sequence);
   ctx->lastSearch.memoryBytes =
       SearchMemoryBytes(state->memory.get()) +
-      static_cast<int64_t>((state->side[0].table.BucketCount() + state->side[1].table.BucketCount()) * sizeof(Label*));
+      static_cast<int64_t>(state->side[0].table.Bytes() + state->side[1].table.Bytes());
   if (result < 0) {
     PathwerkClear(ctx);
     ctx->flags &= ~kFlagOriginOnTargetLink;

@@ -58,7 +58,6 @@ inline constexpr uint32_t kMet = 1u << 3;
 inline constexpr int32_t kPredecessorSlots = 3;
 
 struct Label {
-  Label* next;  // hash chain
   NodeIdentity id;
   int32_t key;       // cost plus weighted estimate: the open-list order
   int32_t estimate;  // remaining cost to the other side's endpoint area
@@ -76,20 +75,30 @@ struct Label {
   bool seed() const { return (id.linkWord & kLinkSeed) != 0; }
 };
 
-// Labels of one side by node identity. Chained buckets; the table grows
-// with the labels, which leaves the open-list order untouched.
+// Labels of one side by node identity: open addressing with linear probing.
+// Each slot keeps the identity's hash beside the label, so a probe touches a
+// label only when the hashes agree (a look-up is otherwise one miss in the
+// slot array instead of one per label of a chain). Labels are never removed;
+// a node has at most one label, so a look-up's answer does not depend on the
+// table's layout, and growing leaves the open-list order untouched.
 class LabelTable {
  public:
-  // false when the heap refuses the buckets.
+  // false when the heap refuses the slots.
   bool Reset();
   Label* Find(const NodeIdentity& id) const;
-  void Insert(Label* label);
-  size_t BucketCount() const { return buckets_.size(); }
+  // false when the table is full and cannot grow.
+  bool Insert(Label* label);
+  size_t Bytes() const { return slots_.size() * sizeof(Slot); }
 
  private:
-  size_t bucketOf(const NodeIdentity& id) const;
-  void grow();
-  std::vector<Label*> buckets_;
+  struct Slot {
+    uint32_t hash;
+    Label* label;  // null: empty
+  };
+  size_t indexOf(uint32_t hash) const;
+  bool grow();
+  std::vector<Slot> slots_;
+  int shift_ = 0;  // 32 - log2(slot count)
   size_t count_ = 0;
 };
 

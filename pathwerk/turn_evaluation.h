@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "condition_list.h"
+#include "held_record_guard.h"
 #include "node_table.h"
 
 namespace pathwerk {
@@ -84,8 +86,11 @@ struct TurnQuery {
 
 // The link ends at the node (point of table, a linked table of ref), in
 // every record that shares it and in connectors: 1 or a negative code.
+// heldRef, when given, holds ref already: the node's own record is read
+// through it and let go of before any other record is visited.
 int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,
-                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters);
+                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters,
+                         std::optional<HeldRecordGuard>* heldRef = nullptr);
 
 // Heading of the stretch from `from` to `to`, east-west distances shrunk by
 // the cosine of the latitude (2^28 = 1.0).

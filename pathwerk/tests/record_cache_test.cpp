@@ -151,7 +151,15 @@ TEST_F(PathwerkRecordCacheTest, ManyKeysInFewSlotsStayFindable) {
     void* p = Finished(k * 7919u, 10);
     ReleaseRecordCacheEntry(cache_, p);
   }
-  for (uint32_t k = 0; k < 40; ++k) EXPECT_TRUE(Cached(k * 7919u)) << k;
+  // The slot array grew past the entries; eviction still follows the release
+  // order, and the chains stay consistent through growth and eviction.
+  EXPECT_GE(cache_->slotCount, 40);
+  EXPECT_EQ(MakeRecordCacheRoom(cache_, 1000 - 400 + 50), 1);
+  EXPECT_EQ(cache_->releasedBytes, 350);
+  for (uint32_t k = 0; k < 40; ++k) EXPECT_EQ(Cached(k * 7919u), k >= 5) << k;
+  void* again = nullptr;
+  EXPECT_EQ(InsertRecordCacheEntry(cache_, Ref(3 * 7919u), 10, &again), 1);
+  EXPECT_EQ(InsertRecordCacheEntry(cache_, Ref(6 * 7919u), 10, &again), PATHWERK_ERR_INTERNAL);
 }
 
 }  // namespace
