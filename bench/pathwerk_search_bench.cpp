@@ -115,10 +115,10 @@ std::unique_ptr<Network> BuildNetwork(int32_t nodes) {
     net->roadOf[FeatureKey(key, net->features.back())] = static_cast<int32_t>(r);
     rec.parts[0].features.push_back(std::move(f));
   }
-  tgxwrite::MapSpec spec;
-  for (auto& [key, rec] : records) spec.records.push_back(std::move(rec));
+  tgxwrite::MapSpec mapDesc;
+  for (auto& [key, rec] : records) mapDesc.records.push_back(std::move(rec));
   std::string error;
-  if (!tgxwrite::buildTgx(spec, &net->bytes, &error)) {
+  if (!tgxwrite::buildTgx(mapDesc, &net->bytes, &error)) {
     std::fprintf(stderr, "pathwerk_search_bench: %s\n", error.c_str());
     std::abort();
   }

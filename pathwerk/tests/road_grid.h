@@ -69,9 +69,9 @@ inline tgxwrite::MapSpec MapOf(const std::vector<Road>& roads) {
     for (const auto& p : r.points) f.items.push_back(tgxwrite::Item{false, p, {}});
     rec.parts[0].features.push_back(f);
   }
-  tgxwrite::MapSpec spec;
-  for (auto& [key, rec] : records) spec.records.push_back(rec);
-  return spec;
+  tgxwrite::MapSpec mapDesc;
+  for (auto& [key, rec] : records) mapDesc.records.push_back(rec);
+  return mapDesc;
 }
 
 struct RoadWords {
