@@ -26,14 +26,6 @@
 #include "fixcalc.h"
 #include "geodex_arena.h"
 
-#ifndef GEODEX_API
-#if defined(GEODEX_BUILD)
-#define GEODEX_API __attribute__((visibility("default")))
-#else
-#define GEODEX_API
-#endif
-#endif
-
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -161,16 +161,7 @@ TEST(ScanIds, RangeToTheLastKeyLeavesTheScanIdleAndAbortStopsIt) {
   EXPECT_EQ(0, GeodexerNextID(nullptr, &r));
 }
 
-class Identifiers : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(1, GeodexerOpen(h, writeMap(dir, "ops.tgx", operationsMap()).c_str(), kArenaBytes)); }
-  void TearDown() override {
-    for (const HeldRecord& slot : h.h->slots) EXPECT_EQ(0, slot.useCount);
-  }
-  TempDir dir;
-  Handle h;
-  const uint32_t key = operationsKey();
-};
+class Identifiers : public OperationsMapTest {};
 
 TEST_F(Identifiers, ImportAndExportRefuseWhatNamesNothing) {
   RouteRecord out{};

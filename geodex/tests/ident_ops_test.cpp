@@ -60,17 +60,7 @@ TEST(RouteRecord, SameFeatureAndMergeable) {
   EXPECT_FALSE(RouteRecordMergeable(&a, &(const RouteRecord&)rr(kKey, 3, 1, 0, 0x400)));  // gap
 }
 
-class Operations : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(1, GeodexerOpen(h, writeMap(dir, "ops.tgx", operationsMap()).c_str(), kArenaBytes)); }
-  // Every operation leaves the slots free.
-  void TearDown() override {
-    for (const HeldRecord& slot : h.h->slots) EXPECT_EQ(0, slot.useCount);
-  }
-  TempDir dir;
-  Handle h;
-  const uint32_t key = operationsKey();
-};
+class Operations : public OperationsMapTest {};
 
 TEST_F(Operations, ReverseExchangesPositionsAndTurnsTheFlags) {
   const std::pair<uint16_t, uint16_t> cases[] = {

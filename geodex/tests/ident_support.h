@@ -71,6 +71,20 @@ inline uint32_t operationsKey() {
   return QuadixF4(&corner, 0);
 }
 
+// A handle with the operations map open; every test must leave the slots free.
+class OperationsMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(1, GeodexerOpen(h, writeMap(dir, "ops.tgx", operationsMap()).c_str(), geodex_test::kArenaBytes));
+  }
+  void TearDown() override {
+    for (const HeldRecord& slot : h.h->slots) EXPECT_EQ(0, slot.useCount);
+  }
+  geodex_test::TempDir dir;
+  geodex_test::Handle h;
+  const uint32_t key = operationsKey();
+};
+
 inline RouteRecord rr(uint32_t key, uint16_t feature, uint16_t first, uint16_t last, uint16_t flags,
                       uint16_t source = 0, uint16_t part = 0) {
   return RouteRecord{RecordRef{key, source, part}, feature, first, last, flags};
