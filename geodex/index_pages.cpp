@@ -101,15 +101,44 @@ bool findRecordNumber(Geodexer* handle, TgxSource* source, uint32_t key, uint32_
   return true;
 }
 
+namespace {
+
+// The last key of the entry whose record number is below N: false when none
+// is. Keys past it belong to a damaged index and name no record.
+bool lastRecordKey(const TgxSource* source, const IndexEntry& entry, uint32_t* last) {
+  const uint32_t records = source->header.recordCount;
+  if (entry.firstRecord >= records) return false;
+  *last = static_cast<uint32_t>(
+      std::min<uint64_t>(entry.lastKey, uint64_t{entry.firstKey} + (records - 1 - entry.firstRecord)));
+  return true;
+}
+
+}  // namespace
+
 uint32_t nearestHeldKey(Geodexer* handle, TgxSource* source, uint32_t key, int32_t direction) {
+  // Past the end of the offset table's data no key names a readable record.
+  if (source->ended) return kNoKey;
   IndexEntry entry;
+  uint32_t last = 0;
+  if (direction >= 1) {
+    // Each turn moves key past an entry's last key, so the loop ends.
+    for (;;) {
+      // An entry ending before key comes only from an index out of order.
+      if (firstEntryReaching(handle, source, key, &entry) < 0 || entry.lastKey < key) return kNoKey;
+      const uint32_t least = std::max(key, entry.firstKey);
+      if (lastRecordKey(source, entry, &last) && least <= last) return least;
+      if (entry.lastKey == kNoKey) return kNoKey;
+      key = entry.lastKey + 1;
+    }
+  }
   const int64_t n = firstEntryReaching(handle, source, key, &entry);
-  if (direction >= 1) return n < 0 ? kNoKey : std::max(key, entry.firstKey);
-  if (n >= 0 && entry.firstKey <= key) return key;
-  // The greatest held key below: the last key of the entry before.
-  const int64_t before = n < 0 ? int64_t{source->header.indexCount} - 1 : n - 1;
-  if (before < 0 || !readIndexEntry(handle, source, static_cast<uint32_t>(before), &entry)) return kNoKey;
-  return entry.lastKey;
+  if (n >= 0 && entry.firstKey <= key && lastRecordKey(source, entry, &last)) return std::min(key, last);
+  // The greatest held key below: the last record key of an entry before.
+  for (int64_t before = n < 0 ? int64_t{source->header.indexCount} - 1 : n - 1; before >= 0; --before) {
+    if (!readIndexEntry(handle, source, static_cast<uint32_t>(before), &entry)) return kNoKey;
+    if (lastRecordKey(source, entry, &last)) return last <= key ? last : kNoKey;
+  }
+  return kNoKey;
 }
 
 }  // namespace geodex

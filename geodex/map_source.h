@@ -67,7 +67,7 @@ struct TgxSource {
   geodex::SourceCaches caches;
 
   bool failed = false;  // a record could not be read or decoded
-  bool ended = false;   // an offset page came back too short
+  bool ended = false;   // the offset table runs past the data: no key is held any more
   uint32_t featureAccesses = 0;
   geodex::CachedWalk cachedWalk;
 

@@ -22,8 +22,14 @@ bool recordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start
     }
     const uint64_t at = uint64_t{source->header.offsetTableOffset} + 4 * uint64_t{first};
     const uint8_t* data = nullptr;
-    if (at > 0xffffffffu || readThroughBlock(handle, source, static_cast<uint32_t>(at), 4 * count, &data) < 4 * count ||
-        !addOffsetPage(source->caches, first, count, data, &page)) {
+    if (at > 0xffffffffu || readThroughBlock(handle, source, static_cast<uint32_t>(at), 4 * count, &data) < 4 * count) {
+      // The table runs past the data (a caller's data has no size to check
+      // it against on open): no later record can be had either.
+      source->ended = true;
+      source->failed = true;
+      return false;
+    }
+    if (!addOffsetPage(source->caches, first, count, data, &page)) {
       source->failed = true;
       return false;
     }

@@ -27,7 +27,6 @@ constexpr int32_t kHalfTurn = 1 << 27;
 constexpr int32_t kQuarterTurn = 1 << 26;
 constexpr int32_t kMaxX = 1 << 27, kMaxY = 1 << 26;
 constexpr uint16_t kHitFlags = 0x0400;
-constexpr int32_t kNoDistance = INT32_MAX;
 
 int crossSign64(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
   const __int128 c = static_cast<__int128>(ux) * vy - static_cast<__int128>(uy) * vx;

@@ -288,4 +288,82 @@ TEST(DamagedFiles, AnIndexOutOfOrderEndsTheWalk) {
   }
 }
 
+// The caller's data behind GeodexerOpenIndirect: its size is unknown to the
+// reader, so a header's counts cannot be checked against it on open.
+int32_t readBytesAt(void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t) {
+  const Bytes& b = *static_cast<const Bytes*>(context);
+  if (offset >= b.size()) return 0;
+  const size_t n = std::min<size_t>(length, b.size() - offset);
+  std::copy_n(b.begin() + offset, n, static_cast<uint8_t*>(buffer));
+  return static_cast<int32_t>(n);
+}
+
+// Keys of an index entry whose record numbers reach past N, or whose offsets
+// lie past the data, name no record: the scan over every feature and the
+// held-key steps skip them instead of visiting each of billions of keys.
+TEST(DamagedFiles, KeysPastTheRecordsAreNotHeld) {
+  struct Case {
+    const char* what;
+    uint32_t recordCount;  // 0: as written (2)
+    int32_t features;      // the scan's
+    uint32_t heldBelowTop;  // TgxSrcF6(0xfffffff0, -1) after the scan
+  } cases[] = {
+      {"the last entry's range reaching past the record count", 0, 3, damagedKey()},
+      {"a record count whose offset table runs past the data", 0x40000000, 0, 0xffffffffu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = baseMap(false);
+    const size_t index = get32(bytes, 28);
+    ASSERT_EQ(2u, get32(bytes, 32));
+    ASSERT_EQ(damagedKey(), get32(bytes, index + 12));
+    put32(bytes, index + 12 + 4, 0xfffffff0u);  // last key of entry 1
+    if (c.recordCount) put32(bytes, 40, c.recordCount);
+    Handle h;
+    ASSERT_EQ(1, GeodexerOpenIndirect(h, &bytes, readBytesAt, kArenaBytes));
+    TgxSource* source = h.h->sources[0];
+    const RecordRef good{goodKey(), 0, 0};
+    HeldRecord* rec = nullptr;
+    const int32_t held = TgxRdrGetRecord(h, &good, &rec, nullptr);
+    EXPECT_EQ(c.features > 0 ? 1 : 0, held);
+    if (held == 1) {
+      EXPECT_EQ(1, TgxRdrReleaseRecord(rec));
+    }
+    ASSERT_EQ(0xffffffffu, TgxSrcF6(source, damagedKey() + 1, 1));
+    EXPECT_EQ(c.heldBelowTop, TgxSrcF6(source, 0xfffffff0u, -1));
+    GeodexerScanAllIDs(h);
+    RouteRecord whole{};
+    int32_t features = 0;
+    while (features < 10 && GeodexerNextID(h, &whole) == 1) ++features;
+    EXPECT_EQ(c.features, features);
+  }
+}
+
+// A feature whose entries are all text switches has no point: no
+// whole-feature record can name it (its first unbroken position would lie
+// past its last, a record running backwards), so import refuses it and the
+// scan passes over it.
+TEST(DamagedFiles, AFeatureWithoutPointsHasNoWholeRecord) {
+  tgxwrite::MapSpec mapDesc;
+  tgxwrite::Record a;
+  a.key = goodKey();
+  tgxwrite::Feature texts{0x402, {"231", "Rantatie", "40"}, {{true, {}, {"151", "120", ""}}}};
+  a.parts = {tgxwrite::Part{{texts, road(1 - damagedCell())}}};
+  mapDesc.records = {a};
+  Bytes bytes;
+  std::string error;
+  ASSERT_TRUE(tgxwrite::buildTgx(mapDesc, &bytes, &error)) << error;
+  TempDir dir;
+  Handle h;
+  ASSERT_EQ(1, GeodexerOpen(h, dir.write("switches.tgx", bytes).c_str(), kArenaBytes));
+  RouteRecord whole{};
+  EXPECT_EQ(-13, TgxFeatureIDImport(h, 1, goodKey(), 0, 0, &whole));
+  ASSERT_EQ(1, TgxFeatureIDImport(h, 1, goodKey(), 0, 1, &whole));
+  EXPECT_TRUE(RouteRecordIsForward(&whole));
+  GeodexerScanAllIDs(h);
+  ASSERT_EQ(1, GeodexerNextID(h, &whole));
+  EXPECT_EQ(1, whole.feature);
+  EXPECT_EQ(0, GeodexerNextID(h, &whole));
+}
+
 }  // namespace
