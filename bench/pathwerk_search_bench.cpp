@@ -123,14 +123,7 @@ std::unique_ptr<Network> BuildNetwork(int32_t nodes) {
     std::abort();
   }
   net->reader = GeodexerCreate(nullptr, nullptr);
-  auto read = [](void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t) -> int32_t {
-    const auto* data = static_cast<const std::vector<uint8_t>*>(context);
-    if (offset >= data->size()) return 0;
-    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(data->size() - offset));
-    std::memcpy(buffer, data->data() + offset, n);
-    return static_cast<int32_t>(n);
-  };
-  if (GeodexerOpenIndirect(net->reader, &net->bytes, read, kArenaBytes) != 1 ||
+  if (GeodexerOpenIndirect(net->reader, &net->bytes, tgxwrite::readFromBytes, kArenaBytes) != 1 ||
       PathwerkAttrInterp(net->reader, Interpretation, NoRestrictions, 0, kMinCost) != 1 ||
       PathwerkCreate(&net->ctx, net->reader) != 1)
     std::abort();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 
 #include "quadix.h"
@@ -344,6 +345,14 @@ bool buildTgx(const MapSpec& mapDesc, std::vector<uint8_t>* out, std::string* er
   }
   put32(b, offsetTable + 4 * placed.size(), static_cast<uint32_t>(b.size()));
   return true;
+}
+
+int32_t readFromBytes(void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t /*zero*/) {
+  const auto* bytes = static_cast<const std::vector<uint8_t>*>(context);
+  if (offset >= bytes->size()) return 0;
+  const size_t n = std::min<size_t>(length, bytes->size() - offset);
+  std::memcpy(buffer, bytes->data() + offset, n);
+  return static_cast<int32_t>(n);
 }
 
 }  // namespace tgxwrite

@@ -82,6 +82,11 @@ struct MapSpec {
 // every resolution level 1..7 uses every key level that a record has.
 bool buildTgx(const MapSpec& mapDesc, std::vector<uint8_t>* out, std::string* error);
 
+// A reader callback (the shape of GeodexReadFn) that serves a built map from
+// memory: context is the std::vector<uint8_t> that buildTgx filled. Returns
+// the bytes copied, 0 at or past the end.
+int32_t readFromBytes(void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t zero);
+
 struct MemberSpec {
   std::string path;  // relative to the container's folder
   uint16_t permanentId = 0;

@@ -171,14 +171,7 @@ TEST(Opening, CallerDataThroughAReadFunction) {
   std::string error;
   ASSERT_TRUE(tgxwrite::buildTgx(row(4), &bytes, &error)) << error;
   Handle h;
-  auto read = [](void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t) -> int32_t {
-    const auto* data = static_cast<const std::vector<uint8_t>*>(context);
-    if (offset >= data->size()) return 0;
-    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(data->size() - offset));
-    std::memcpy(buffer, data->data() + offset, n);
-    return static_cast<int32_t>(n);
-  };
-  ASSERT_EQ(1, GeodexerOpenIndirect(h, &bytes, read, kArenaBytes));
+  ASSERT_EQ(1, GeodexerOpenIndirect(h, &bytes, tgxwrite::readFromBytes, kArenaBytes));
   EXPECT_EQ(nullptr, h.h->files);
   const BinPoint corner{kX + 3 * 4096, kY};
   const RecordRef ref{QuadixF4(&corner, 0), 0, 0};

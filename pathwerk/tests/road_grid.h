@@ -140,14 +140,7 @@ class Network {
     std::string error;
     EXPECT_TRUE(tgxwrite::buildTgx(MapOf(roads), &bytes_, &error)) << error;
     reader_ = GeodexerCreate(nullptr, nullptr);
-    auto read = [](void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t) -> int32_t {
-      const auto* data = static_cast<const std::vector<uint8_t>*>(context);
-      if (offset >= data->size()) return 0;
-      const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(data->size() - offset));
-      std::memcpy(buffer, data->data() + offset, n);
-      return static_cast<int32_t>(n);
-    };
-    EXPECT_EQ(GeodexerOpenIndirect(reader_, &bytes_, read, 4 << 20), 1);
+    EXPECT_EQ(GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, 4 << 20), 1);
     EXPECT_EQ(PathwerkAttrInterp(reader_, FeatureInterpretation, SegmentInterpretation, 0, kMinCost), 1);
     EXPECT_EQ(PathwerkCreate(&ctx_, reader_), 1);
   }
