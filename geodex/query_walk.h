@@ -27,7 +27,7 @@ void setTexts(Geodexer* handle, QueryState& q, const AreaText* texts, int32_t co
 // Fills out from q.outPoints, the texts and a zeroed piece record.
 void fillAreaPiece(Geodexer* handle, QueryState& q, Piece* out);
 
-// ---- Piece builder (piece_builder.cpp) ------------------------------------
+// ---- Clipping pieces at the query ring (ring_clip.cpp) --------------------
 
 // A decoded point with its outside bits against the source's ring.
 PiecePoint makePiecePoint(const SourceQuery& sq, const BinPoint& p, uint32_t entry);
