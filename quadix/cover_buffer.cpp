@@ -154,6 +154,9 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
   uint32_t levelMask = 0;
   BinRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (int32_t i = 0; i < count; ++i) {
+    // Nothing lies past the world key: 0xfffe0001 passes the level masks but
+    // names no cell of its own, so a range reaching it is refused.
+    if (ranges[i].hi > kWorldKey) return kBadArgument;
     const int32_t loLevel = KeyLevel(ranges[i].lo);
     if (loLevel < 0) return kBadArgument;
     levelMask |= 1u << loLevel;

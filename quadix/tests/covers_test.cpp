@@ -215,6 +215,10 @@ TEST(Covers, RefusesBadArguments) {
          const KeyRange bad[1] = {{0xa0000000u, 0xa0000000u}};
          return QuadixF23(bad, 1, 10, 1, ranges, 4, nullptr, 0);
        }},
+      {"F23 range past the world key", [&] {
+         const KeyRange past[1] = {{0xfffe0000u, 0xfffe0001u}};
+         return QuadixF23(past, 1, 10, 1 << 15, ranges, 4, nullptr, 0);
+       }},
       // The set is walked key by key: a list naming every level-0 key would
       // never finish, so sets above 256 keys are refused before any walk.
       {"F23 every level-0 key", [&] {
