@@ -3,6 +3,7 @@
 # of seconds, then replays its seed corpus. Exits non-zero on any finding.
 #
 #   fuzz/run.sh <seconds> [target...]     (default: every fuzz/fuzz_*.cpp)
+#   FUZZ_SEED=<n> fuzz/run.sh ...          (repeatable run with a fixed seed)
 #
 # Findings are written to build/fuzz/artifacts/; inputs the fuzzer found
 # interesting go to build/fuzz/corpus/<target>/ (kept between runs, never
@@ -44,6 +45,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Rule texts run to 3998 bytes; one input may take at most 10 s.
 fuzz_options=(-timeout=10 -rss_limit_mb=2048 -max_len=4200 -print_final_stats=1)
+# A fixed seed (FUZZ_SEED) makes a short run repeatable, as CI wants it.
+if [ -n "${FUZZ_SEED:-}" ]; then fuzz_options+=(-seed="$FUZZ_SEED"); fi
 
 passed=0
 failed=0

@@ -15,4 +15,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_TESTS=OFF -DKAVIO_BENCH=ON
 cmake --build build/release -j"$jobs"
 
-fuzz/run.sh 60
+FUZZ_SEED=1 fuzz/run.sh 60
