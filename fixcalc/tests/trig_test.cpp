@@ -1,6 +1,7 @@
 // Table trigonometry, square roots, distance, heading and distance coefficients.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -34,6 +35,40 @@ TEST(TrigTables, KnownEntriesHoldExactly) {
   EXPECT_EQ(t.secant[128], 379625063u);
   EXPECT_EQ(t.secant[255], 0xffffffffu);
   EXPECT_EQ(t.secant[256], 0xffffffffu);
+}
+
+// FNV-1a over the entries' values, so that a change of any entry changes it.
+template <typename Entry, size_t N>
+uint64_t Checksum(const std::array<Entry, N>& table) {
+  constexpr uint64_t kOffsetBasis = 14695981039346656037ull;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t hash = kOffsetBasis;
+  for (const Entry entry : table) {
+    const uint32_t word = static_cast<uint32_t>(entry);
+    for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((word >> shift) & 0xff)) * kPrime;
+  }
+  return hash;
+}
+
+TEST(TrigTables, EveryEntryIsPinned) {
+  const auto& t = fixcalc::trigTables();
+  const auto& coefficients = t.distanceCoefficients;
+  const struct {
+    const char* table;
+    uint64_t checksum;
+    uint64_t expected;
+  } cases[] = {
+      {"sine", Checksum(t.sine), 0xae77647dc5dfdd7aull},
+      {"arcsine", Checksum(t.arcsine), 0x9a1c4fd24697e8adull},
+      {"arctangent", Checksum(t.arctangent), 0xa8d4d3ddd6b3b051ull},
+      {"square root", Checksum(t.squareRoot), 0x5842db73d13273b5ull},
+      {"secant", Checksum(t.secant), 0xce123073837a462bull},
+      {"coefficient A", Checksum(coefficients[0]), 0x8efe6df8b6c86e3aull},
+      {"coefficient B", Checksum(coefficients[1]), 0x5deb8d4780554c70ull},
+      {"coefficient C", Checksum(coefficients[2]), 0x4a8d7692b00b5d5aull},
+      {"coefficient D", Checksum(coefficients[3]), 0x07277eb41808f00eull},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.checksum, c.expected) << c.table << " 0x" << std::hex << c.checksum;
 }
 
 // Coefficients as fractions of 1.0, to the six places given for them.
