@@ -174,6 +174,8 @@ TEST_F(RulTermTest, Examples) {
       {"[(M5t2m0){h1}]", monday, -501, {}},
       {"[(h8z3){h1}]", monday, -1, {}},
       {"[(y2026M2l13){h1}]", monday, 0, {}},
+      {"[(t2h8){d6h23}]", monday, 2, {{0, 7 * kHour}, {8 * kHour, 24 * kHour - 1}}},
+      {"[(t2h8){d7}]", monday, 1, {{0, 24 * kHour - 1}}},  // a whole week or more: the whole window
   };
   for (const Case& c : cases) {
     int32_t result = 0;
