@@ -150,6 +150,23 @@ TEST(QueryAreas, NestedAreasCarryEveryOpenAreaOnTheirBorders) {
   ASSERT_EQ(got[3].texts.size(), 2u);
   EXPECT_EQ(got[3].texts[0].code, "212-");
   EXPECT_EQ(got[3].texts[1].code, "222-");
+
+  // Three nested areas sharing their east side cross the window at the same
+  // points, so their crossings have equal keys: the sort keeps one order of
+  // them, which decides the texts of the stretches between them.
+  std::vector<tgxwrite::Feature> sharing;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t west = kCx - 80000 + i * 10000;
+    sharing.push_back(feature(bits(2, kAreaBase, 2), "2" + std::to_string(i + 1) + "2+", "Area", "",
+                              {{west, kCy - 50000}, {west, kCy + 50000}, {kCx + 50000, kCy + 50000},
+                               {kCx + 50000, kCy - 50000}, {west, kCy - 50000}}));
+  }
+  MapFixture shared(areaMap(sharing));
+  const std::vector<Got> edges = areaQuery(shared.h(), kCx + 40000, kCy - 10000, kCx + 90000, kCy + 10000);
+  ASSERT_EQ(summary(edges), "2:212+ 2:222+ 2:232+ 2:222- 2:232- 4:212- 2:232- 2:222- -1 ");
+  ASSERT_EQ(edges[5].texts.size(), 3u);
+  EXPECT_EQ(edges[5].texts[1].code, "222-");
+  EXPECT_EQ(edges[5].texts[2].code, "232-");
 }
 
 // A client that moves the window between two border pieces without a reset
