@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t kInputs = 4096;
-constexpr double kRadiansPerBinAngle = 3.14159265358979323846 / 134217728;
+constexpr double kRadiansPerBinAngle = 3.14159265358979323846 / FC_HALF_TURN;
 
 std::vector<uint32_t> randomWords() {
   std::mt19937 rng(1);

@@ -10,8 +10,8 @@ namespace {
 
 std::vector<BinPoint> RandomPoints(size_t count) {
   std::mt19937 engine(42);
-  std::uniform_int_distribution<int32_t> x(-(1 << 27), (1 << 27) - 1);
-  std::uniform_int_distribution<int32_t> y(-(1 << 26), (1 << 26) - 1);
+  std::uniform_int_distribution<int32_t> x(-FC_HALF_TURN, FC_HALF_TURN - 1);
+  std::uniform_int_distribution<int32_t> y(-FC_QUARTER_TURN, FC_QUARTER_TURN - 1);
   std::vector<BinPoint> points(count);
   for (BinPoint& p : points) p = {x(engine), y(engine)};
   return points;

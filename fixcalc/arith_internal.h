@@ -13,11 +13,12 @@
 namespace fixcalc {
 
 // Fixed-point scales.
-inline constexpr int32_t kRatioOne = 1 << 28;       // 1.0 of sine results and arcsine arguments
-inline constexpr int32_t kQuarterTurn = 1 << 26;    // BinAngle of 90 degrees
-inline constexpr int32_t kEighthTurn = 1 << 25;     // BinAngle of 45 degrees
-inline constexpr int32_t kHalfTurn = 1 << 27;       // BinAngle of 180 degrees
-inline constexpr uint32_t kTurnMask = 0x0fffffff;   // BinAngle modulo one full turn
+inline constexpr int32_t kRatioOne = FC_RATIO_ONE;
+inline constexpr int32_t kQuarterTurn = FC_QUARTER_TURN;
+inline constexpr int32_t kEighthTurn = FC_QUARTER_TURN / 2;
+inline constexpr int32_t kHalfTurn = FC_HALF_TURN;
+inline constexpr uint32_t kFullTurn = FC_FULL_TURN;
+inline constexpr uint32_t kTurnMask = kFullTurn - 1;  // BinAngle modulo one full turn
 inline constexpr uint32_t kFractionMax = 0xffffffff;  // binary fraction just below 1.0
 
 // ---- 64-bit pairs ----

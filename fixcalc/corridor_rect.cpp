@@ -8,7 +8,7 @@ namespace fixcalc {
 namespace {
 
 // Widening that stands for the whole map width when d / cos does not fit.
-constexpr int64_t kWholeWidth = int64_t{1} << 28;
+constexpr int64_t kWholeWidth = FC_FULL_TURN;
 constexpr int64_t kPole = kQuarterTurn;  // latitude of the north pole
 
 // Outcodes of a point against the rectangle.

@@ -31,7 +31,7 @@ constexpr uint64_t square(int64_t value) { return static_cast<uint64_t>(value * 
 // Angle of the map-unit longitude difference, reduced to (-2^27, 2^27].
 int32_t longitudeDifference(int32_t from, int32_t to) {
   const uint32_t d = (static_cast<uint32_t>(to) - static_cast<uint32_t>(from)) & kTurnMask;
-  return d > uint32_t(kHalfTurn) ? static_cast<int32_t>(d) - (1 << 28) : static_cast<int32_t>(d);
+  return d > uint32_t(kHalfTurn) ? static_cast<int32_t>(d) - FC_FULL_TURN : static_cast<int32_t>(d);
 }
 
 // Azimuth clockwise from north for pairs closer than 2^16 units: a plane
@@ -110,7 +110,7 @@ BinAngle initialHeading(BinPoint a, BinPoint b) {
   const uint32_t larger = magnitude(d) > magnitude(b.y - a.y) ? magnitude(d) : magnitude(b.y - a.y);
   const BinAngle azimuth = larger < uint32_t(kShortHeadingLimit) ? shortAzimuth(a, b, d) : longAzimuth(a, b, d);
   const BinAngle heading = kQuarterTurn - azimuth;
-  return heading > kHalfTurn ? heading - (1 << 28) : heading;
+  return heading > kHalfTurn ? heading - FC_FULL_TURN : heading;
 }
 
 }  // namespace fixcalc

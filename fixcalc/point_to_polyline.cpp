@@ -6,7 +6,6 @@ namespace fixcalc {
 
 namespace {
 
-constexpr uint32_t kFullTurn = 1u << 28;
 constexpr int kSkipMarginShift = 12;
 constexpr int64_t kSkipMarginUnits = 2;
 

@@ -6,8 +6,6 @@ namespace fixcalc {
 
 namespace {
 
-constexpr uint32_t kFullTurn = uint32_t{1} << 28;
-
 // Angles within a quarter turn, [0, 2^26]: 256 steps of 2^18.
 constexpr int kQuarterStepBits = 18;
 constexpr int kQuarterFractionShift = 32 - kQuarterStepBits;

@@ -14,13 +14,12 @@ namespace geodex {
 
 namespace {
 
-constexpr double kUnitsPerDegree = 745654.0444444445;  // 2^27 / 180
-constexpr double kDegreesPerUnit = 1.341104507446289e-6;
+constexpr double kDegreesPerUnit = 180.0 / FC_HALF_TURN;
 
 // Degrees to map units, rounded half away from zero; values beyond the i32
 // range are held at its ends.
 int32_t toUnits(double degrees) {
-  const double scaled = degrees * kUnitsPerDegree;
+  const double scaled = degrees * FC_UNITS_PER_DEGREE;
   const double rounded = scaled + (scaled >= 0 ? 0.5 : -0.5);
   if (!(rounded > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
   if (!(rounded < std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
@@ -119,7 +118,7 @@ int32_t TgxFeaturePriNearest(Geodexer* handle, double x, double y, double radius
   if (!ready(handle)) return 0;
   if (!(radius > 0) || lo < 1 || lo > 8 || hi < 1 || hi > 8 || !out || capacity < 1)
     return fail(handle, GEODEX_ERR_ARGUMENT);
-  const double scaledRadius = radius * kUnitsPerDegree + 0.5;
+  const double scaledRadius = radius * FC_UNITS_PER_DEGREE + 0.5;
   const int32_t r = scaledRadius < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(scaledRadius)
                                                                       : std::numeric_limits<int32_t>::max();
   const int32_t t = tolerance == -1.0 ? -1 : toUnits(tolerance);

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "geodex.h"
+#include "quadix.h"
 #include "record_cache.h"
 
 namespace geodex {
 
 struct IndexEntry;
 
-inline constexpr uint32_t kNoKey = 0xffffffffu;
+inline constexpr uint32_t kNoKey = QUADIX_NO_KEY;
 
 // Entry n of the index: true, or false when it cannot be read or is
 // malformed (first key above last key).

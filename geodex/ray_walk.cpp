@@ -19,13 +19,8 @@ namespace geodex {
 
 namespace {
 
-constexpr QuadKey kWorldKey = 0xfffe0000u;
 constexpr int32_t kTopLevel = 15;
 constexpr int32_t kCellPool = 63;
-constexpr int32_t kFullTurn = 1 << 28;
-constexpr int32_t kHalfTurn = 1 << 27;
-constexpr int32_t kQuarterTurn = 1 << 26;
-constexpr int32_t kMaxX = 1 << 27, kMaxY = 1 << 26;
 constexpr uint16_t kHitFlags = 0x0400;
 
 int crossSign64(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
@@ -67,7 +62,7 @@ struct Walk {
   int64_t rayX = 0, rayY = 0;  // the ray in the frame
   int64_t bx = 0, by = 0;
   __int128 bestPosition = 0;  // 2^-32 units along x of the frame
-  int32_t bestAngle = kFullTurn;
+  int32_t bestAngle = FC_FULL_TURN;
   int32_t hitCount = 0;
   bool full = false;
   int32_t error = 0;
@@ -88,7 +83,7 @@ bool anyHolds(Walk& w, QuadKey key) {
 // -1 below) over the walk's sources, or QUADIX_NO_KEY.
 QuadKey nearestAtLevel(Walk& w, QuadKey key, int32_t level, int direction) {
   KeyRange levelRange{};
-  if (QuadixF6(kWorldKey, level, &levelRange) != 1) return QUADIX_NO_KEY;
+  if (QuadixF6(QUADIX_WORLD_KEY, level, &levelRange) != 1) return QUADIX_NO_KEY;
   QuadKey best = QUADIX_NO_KEY;
   for (int32_t s = w.firstSource; s <= w.lastSource; ++s) {
     TgxSource* source = w.handle->sources[s];
@@ -256,16 +251,16 @@ bool findTarget(Walk& w, const BinPoint& centre, int32_t startLevel, BinPoint* t
 int32_t pseudoAngle(int64_t sx, int64_t sy, const Walk& w, int mode) {
   int64_t d = int64_t{FcAtan2(static_cast<int32_t>(sy), static_cast<int32_t>(sx))} -
               FcAtan2(static_cast<int32_t>(w.rayY), static_cast<int32_t>(w.rayX));
-  while (d >= kHalfTurn) d -= kFullTurn;
-  while (d < -kHalfTurn) d += kFullTurn;
+  while (d >= FC_HALF_TURN) d -= FC_FULL_TURN;
+  while (d < -FC_HALF_TURN) d += FC_FULL_TURN;
   int64_t v;
   switch (mode) {
-    case 0: v = d >= 0 ? 2 * (kHalfTurn - d) : 2 * d + kFullTurn + 1; break;
+    case 0: v = d >= 0 ? 2 * (FC_HALF_TURN - d) : 2 * d + FC_FULL_TURN + 1; break;
     case 1:
-      if (d >= 0 && d < kQuarterTurn) v = 2 * d + 1;
-      else if (d >= kQuarterTurn) v = 2 * (kHalfTurn - d);
-      else if (d >= -kQuarterTurn) v = -2 * d;
-      else v = 2 * d + kFullTurn + 1;
+      if (d >= 0 && d < FC_QUARTER_TURN) v = 2 * d + 1;
+      else if (d >= FC_QUARTER_TURN) v = 2 * (FC_HALF_TURN - d);
+      else if (d >= -FC_QUARTER_TURN) v = -2 * d;
+      else v = 2 * d + FC_FULL_TURN + 1;
       break;
     default: v = d < 0 ? -2 * d : 2 * d + 1; break;
   }
@@ -380,7 +375,7 @@ int32_t descend(Walk& w, int32_t startLevel) {
   std::vector<Cell> queue;
   queue.reserve(kCellPool);
   Cell world{};
-  if (!frameRect(w, kWorldKey, &world)) return GEODEX_ERR_INCONSISTENT;
+  if (!frameRect(w, QUADIX_WORLD_KEY, &world)) return GEODEX_ERR_INCONSISTENT;
   queue.push_back(world);
   while (!queue.empty()) {
     const Cell cell = queue.front();
@@ -409,8 +404,9 @@ int32_t descend(Walk& w, int32_t startLevel) {
 
 int32_t rayWalk(Geodexer* handle, int32_t source, const BinPoint& centre, int32_t startLevel, GeodexQualFn qualify,
                 uintptr_t context, RouteRecord* hits, int32_t maxHits) {
-  if (source < -1 || source >= handle->sourceCount || centre.x < -kMaxX || centre.x > kMaxX || centre.y < -kMaxY ||
-      centre.y > kMaxY || startLevel < 0 || startLevel > kTopLevel || !hits || maxHits < 1)
+  if (source < -1 || source >= handle->sourceCount || centre.x < -FC_HALF_TURN || centre.x > FC_HALF_TURN ||
+      centre.y < -FC_QUARTER_TURN || centre.y > FC_QUARTER_TURN || startLevel < 0 || startLevel > kTopLevel || !hits ||
+      maxHits < 1)
     return GEODEX_ERR_ARGUMENT;
   if (handle->sourceCount == 0) return 0;
   int32_t slotsBefore = 0, usesBefore = 0;

@@ -13,8 +13,7 @@ namespace geodex {
 
 namespace {
 
-constexpr int32_t kMaxTolerance = 1 << 27;
-constexpr int32_t kFullTurn = 1 << 28;
+constexpr int32_t kMaxTolerance = FC_HALF_TURN;
 constexpr uint16_t kHeadingMatched = ROUTE_FLAG_SEGMENT | ROUTE_FLAG_ONE_WAY;
 
 // from moved towards to by fraction / 1024 of the way, rounded per axis.
@@ -123,7 +122,7 @@ int32_t TgxBinFeatureSetDistHead(Geodexer* handle, RouteRecord* rec, int32_t dis
                                  int32_t tolerance) {
   if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
   handle->lastError = 0;
-  if (!rec || distance < 0 || tolerance > kMaxTolerance || (tolerance >= 0 && (heading < 0 || heading > kFullTurn)))
+  if (!rec || distance < 0 || tolerance > kMaxTolerance || (tolerance >= 0 && (heading < 0 || heading > FC_FULL_TURN)))
     return fail(handle, GEODEX_ERR_ARGUMENT);
   if (rec->ref.key == 0 || !(rec->flags & ROUTE_FLAG_SEGMENT)) return fail(handle, GEODEX_ERR_UNRESOLVED);
   const int32_t r = setDistHead(handle, rec, distance, heading, tolerance);

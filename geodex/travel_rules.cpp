@@ -18,8 +18,6 @@ constexpr uint32_t kRequestConnectivity = 0x1;
 constexpr uint32_t kRequestKindMask = 0x7;
 constexpr uint32_t kRequestBothLevels = 0x4;
 
-constexpr int64_t kFullTurn = int64_t{1} << 28;
-constexpr int64_t kHalfTurn = int64_t{1} << 27;
 
 }  // namespace
 
@@ -43,16 +41,16 @@ bool angleWithin(BinAngle angle, BinAngle heading, int32_t tolerance) {
   int64_t a = angle;
   const int64_t lo = int64_t{heading} - tolerance, hi = int64_t{heading} + tolerance;
   if (a < lo)
-    a += kFullTurn;
+    a += FC_FULL_TURN;
   else if (a > hi)
-    a -= kFullTurn;
+    a -= FC_FULL_TURN;
   return lo <= a && a <= hi;
 }
 
 int32_t segmentDirection(const BinPoint& from, const BinPoint& to, BinAngle heading, int32_t tolerance) {
   const BinAngle a = FcHeading(&from, &to);
   if (angleWithin(a, heading, tolerance)) return 1;
-  const BinAngle opposite = static_cast<BinAngle>(a > 0 ? a - kHalfTurn : a + kHalfTurn);
+  const BinAngle opposite = static_cast<BinAngle>(a > 0 ? a - FC_HALF_TURN : a + FC_HALF_TURN);
   return angleWithin(opposite, heading, tolerance) ? -1 : 0;
 }
 

@@ -114,7 +114,7 @@ class Gatherer {
       if (hit < 0) return hit;
       if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return PATHWERK_ERR_INTERNAL;
     }
-    const int32_t cosine = FcSin(node.y + (1 << 26));
+    const int32_t cosine = FcSin(node.y + FC_QUARTER_TURN);
     for (const uint32_t slot : slotsOf(table, v.point)) {
       if (slot & kSlotLink) {
         if (SlotAdjacent(slot) >= table.header().adjacentCount) return PATHWERK_ERR_INTERNAL;

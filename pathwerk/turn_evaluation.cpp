@@ -81,7 +81,7 @@ BinAngle NormaliseAngle(int64_t angle) {
 BinAngle StretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine) {
   const int64_t dx = static_cast<int64_t>(to.x) - from.x;
   const int64_t dy = static_cast<int64_t>(to.y) - from.y;
-  const int64_t scaled = (dx * cosine) / (1 << 28);
+  const int64_t scaled = (dx * cosine) / FC_RATIO_ONE;
   return FcAtan2(static_cast<int32_t>(dy), static_cast<int32_t>(scaled));
 }
 

@@ -15,8 +15,8 @@ namespace pathwerk {
 
 inline constexpr int32_t kMaxNodePoints = 32;
 inline constexpr int32_t kMaxLinkEnds = 32;
-inline constexpr BinAngle kHalfTurn = 1 << 27;
-inline constexpr BinAngle kFullTurn = 1 << 28;
+inline constexpr BinAngle kHalfTurn = FC_HALF_TURN;
+inline constexpr BinAngle kFullTurn = FC_FULL_TURN;
 
 // Verdicts of a candidate.
 enum Verdict : uint8_t {

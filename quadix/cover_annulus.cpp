@@ -6,9 +6,6 @@
 namespace quadix {
 namespace {
 
-constexpr double kUnitsPerDegree = 745654.0444444445;
-constexpr double kUnitScale = 268435456.0;  // 2^28 = 1.0 for the cosine factor
-
 struct Annulus {
   BinPoint centre;
   int32_t scale;
@@ -38,15 +35,15 @@ int32_t CoverAnnulus(double longitude, double latitude, double cosineFactor, dou
                      double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                      int32_t* runCount) {
   Annulus ring;
-  if (!ToInt32(std::round(longitude * kUnitsPerDegree), &ring.centre.x) ||
-      !ToInt32(std::round(latitude * kUnitsPerDegree), &ring.centre.y) ||
-      !ToInt32(std::floor(innerRadius * kUnitsPerDegree), &ring.innerRadius) ||
-      !ToInt32(std::ceil(outerRadius * kUnitsPerDegree), &ring.outerRadius) || std::isnan(cosineFactor)) {
+  if (!ToInt32(std::round(longitude * FC_UNITS_PER_DEGREE), &ring.centre.x) ||
+      !ToInt32(std::round(latitude * FC_UNITS_PER_DEGREE), &ring.centre.y) ||
+      !ToInt32(std::floor(innerRadius * FC_UNITS_PER_DEGREE), &ring.innerRadius) ||
+      !ToInt32(std::ceil(outerRadius * FC_UNITS_PER_DEGREE), &ring.outerRadius) || std::isnan(cosineFactor)) {
     return kBadArgument;
   }
   // Factors of 8 and more mean no scaling, like any scale of 2^28 and more;
   // negative ones ask for the cosine of the centre's latitude.
-  const double scaled = std::trunc(cosineFactor * kUnitScale);
+  const double scaled = std::trunc(cosineFactor * FC_RATIO_ONE);
   ring.scale = scaled >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                : scaled <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
                                                               : static_cast<int32_t>(scaled);

@@ -8,12 +8,11 @@ namespace quadix {
 namespace {
 
 constexpr int32_t kLargestBuffer = 1 << 28;
-constexpr int32_t kQuarterTurn = 1 << 26;
 constexpr int32_t kSineShift = 28;  // FcSin and FcSecant give 1.0 = 2^28
 constexpr int64_t kSineHalf = int64_t{1} << 27;
 constexpr int32_t kCellShift = 12;
 constexpr int32_t kEnlargedSide = 5120;  // a level-0 cell plus its quarter
-constexpr int64_t kWorldSide = int64_t{1} << 28;
+constexpr int64_t kWorldSide = FC_FULL_TURN;
 // The set is walked key by key, once to prepare it and again for every key
 // rectangle classified, so its size bounds the time of the whole cover. A
 // larger set is refused: a range list read from outside could otherwise name
@@ -49,7 +48,7 @@ bool LiesNearOneKey(const BinRect& key, const BufferSet& set) {
   // The buffer in x grows as the cosine of the latitude nearest the equator
   // shrinks; c is rescaled from 1.0 = 2^28 to 1.0 = 2^32.
   const uint32_t nearest = std::min(AbsoluteLatitude(key.y0), AbsoluteLatitude(key.y1));
-  const int32_t sine = FcSin(static_cast<int32_t>(nearest) + kQuarterTurn);
+  const int32_t sine = FcSin(static_cast<int32_t>(nearest) + FC_QUARTER_TURN);
   int64_t xBuffer = kLargestBuffer;
   if (sine > 0) {
     const uint64_t cosine = uint64_t{static_cast<uint32_t>(sine)} * 16 + (static_cast<uint32_t>(sine) >> 28);
@@ -117,7 +116,7 @@ bool ComesNearSomeKey(const BinRect& key, const BufferSet& set) {
       }
       int64_t xDistance = 0;
       if (xGap != 0) {
-        xDistance = (xGap * FcSin(latitude + kQuarterTurn) + kSineHalf) >> kSineShift;
+        xDistance = (xGap * FcSin(latitude + FC_QUARTER_TURN) + kSineHalf) >> kSineShift;
         if (xDistance > set.buffer) continue;
       }
       if (yGap == 0 || xGap == 0) return true;

@@ -7,9 +7,8 @@
 namespace quadix {
 namespace {
 
-constexpr int64_t kPole = int64_t{1} << 26;
-constexpr int64_t kQuarterTurn = int64_t{1} << 26;
-constexpr uint32_t kWidestStretch = 1u << 28;  // when the cosine is too small to divide by
+constexpr int64_t kPole = FC_QUARTER_TURN;
+constexpr uint32_t kWidestStretch = FC_FULL_TURN;  // when the cosine is too small to divide by
 
 struct Corridor {
   const BinPoint* points;
@@ -41,7 +40,7 @@ bool WidenLineBox(const BinRect& line, int32_t width, BinRect* widened) {
   const int64_t y1 = int64_t{line.y1} + width;
   if (y0 <= -kPole || y1 >= kPole) return false;
   const int64_t latitude = std::max(std::llabs(y0), std::llabs(y1));
-  const int32_t cosine = FcSin(static_cast<int32_t>(latitude + kQuarterTurn));
+  const int32_t cosine = FcSin(static_cast<int32_t>(latitude + FC_QUARTER_TURN));
   if (cosine <= 0) return false;
   // width / cosine with the cosine read as 1.0 = 2^28, rounded.
   const uint64_t quotient = ((uint64_t{static_cast<uint32_t>(width)} << 32) + static_cast<uint32_t>(cosine) / 2) /

@@ -23,9 +23,9 @@ inline constexpr QuadKey kWorldKey = QUADIX_WORLD_KEY;
 inline constexpr QuadKey kNoKey = QUADIX_NO_KEY;
 
 // The world in map units: x in [-2^27, 2^27], y in [-2^26, 2^26].
-inline constexpr int32_t kWorldEast = 1 << 27;
+inline constexpr int32_t kWorldEast = FC_HALF_TURN;
 inline constexpr int32_t kWorldWest = -kWorldEast;
-inline constexpr int32_t kWorldNorth = 1 << 26;
+inline constexpr int32_t kWorldNorth = FC_QUARTER_TURN;
 inline constexpr int32_t kWorldSouth = -kWorldNorth;
 
 // A map unit is 16 grid units; latitudes are lifted into the upper half of Y.

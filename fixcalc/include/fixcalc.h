@@ -42,6 +42,18 @@ typedef struct BinRect {
 
 typedef int32_t BinAngle;
 
+/* ---- Shared engine constants -------------------------------------------- */
+
+/* Map units and BinAngle share one scale: 2^28 per full turn. The world's
+ * map x runs over [-FC_HALF_TURN, FC_HALF_TURN], its y (latitude) over
+ * [-FC_QUARTER_TURN, FC_QUARTER_TURN]. */
+#define FC_FULL_TURN 0x10000000    /* 360 degrees */
+#define FC_HALF_TURN 0x08000000    /* 180 degrees */
+#define FC_QUARTER_TURN 0x04000000 /* 90 degrees: north from east, and the pole's latitude */
+#define FC_UNITS_PER_DEGREE (134217728.0 / 180.0)
+/* 1.0 of sine results, arcsine arguments and cosine factors. */
+#define FC_RATIO_ONE 0x10000000
+
 /* Unsigned 64-bit value held as two words: hi * 2^32 + lo. */
 typedef struct FcUx {
   uint32_t lo;
