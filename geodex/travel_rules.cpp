@@ -1,37 +1,15 @@
 #include "travel_rules.h"
 
-#include <cstring>
-
 namespace geodex {
-
-namespace {
-
-// The raw route-attribute output: a request word, then two 20-byte blocks,
-// the one for travel against the feature's point order first. Each block's
-// signed level byte is negative when that direction is closed.
-constexpr int kRawAttrWords = 11;
-constexpr int kAgainstBlockWord = 1;
-constexpr int kAlongBlockWord = 6;
-constexpr size_t kAgainstLevelByte = 9;
-constexpr size_t kAlongLevelByte = 29;
-constexpr uint32_t kRequestConnectivity = 0x1;
-constexpr uint32_t kRequestKindMask = 0x7;
-constexpr uint32_t kRequestBothLevels = 0x4;
-
-
-}  // namespace
 
 bool travelDirections(Geodexer* handle, HeldRecord* record, uint32_t feature, int32_t* direction) {
   AttributeList texts;
   if (fTgxRecFeatureDesc(record, feature, 1, &texts) != 0) return false;
-  uint32_t raw[kRawAttrWords] = {};
-  raw[0] &= ~kRequestConnectivity;
-  raw[kAgainstBlockWord] = (raw[kAgainstBlockWord] & ~kRequestKindMask) | kRequestBothLevels;
-  raw[kAlongBlockWord] = (raw[kAlongBlockWord] & ~kRequestKindMask) | kRequestBothLevels;
-  if (TgxRouteFeatAttrRaw(handle, &texts, 0, raw) != 0) return false;
-  int8_t against, along;
-  std::memcpy(&against, reinterpret_cast<const uint8_t*>(raw) + kAgainstLevelByte, 1);
-  std::memcpy(&along, reinterpret_cast<const uint8_t*>(raw) + kAlongLevelByte, 1);
+  FeatureTravelInfo travel{};
+  travel.against.flags = travel.along.flags = PATHWERK_TRAVEL_WANTED;
+  if (TgxRouteFeatAttrRaw(handle, &texts, 0, &travel) != 0) return false;
+  // A direction closed to travel has a negative level.
+  const int8_t against = travel.against.level, along = travel.along.level;
   if (against < 0 && along < 0) return false;
   *direction = against < 0 ? 1 : along < 0 ? -1 : 0;
   return true;

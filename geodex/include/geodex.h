@@ -157,6 +157,32 @@ typedef struct AttributeList {
   int32_t count;
 } AttributeList;
 
+/* Travel information of one direction of a feature (20 bytes). */
+typedef struct TravelHalf {
+  uint32_t flags; /* bit 2 wanted (set by the engine), bit 3 time-dependent,
+                     bit 4 second time flag, bit 7 restricted */
+  uint8_t kind;   /* 0..3; 3 = the end continues in a connector feature */
+  int8_t level;   /* 1..7 in use, negative = closed in this direction */
+  uint16_t reserved;
+  int32_t costA; /* cost per map unit */
+  int32_t costB; /* time cost per map unit (time mode) */
+  int32_t value; /* 12-bit value (time mode) */
+} TravelHalf;
+
+/* What the feature callback of the route-attribute interpretation
+ * (GeodexFeatAttrFn) fills (44 bytes): the half for travel against the
+ * point order, then the half along it. */
+typedef struct FeatureTravelInfo {
+  uint32_t engineWord;
+  TravelHalf against;
+  TravelHalf along;
+} FeatureTravelInfo;
+
+#define PATHWERK_TRAVEL_WANTED 0x04u
+#define PATHWERK_TRAVEL_TIMED 0x08u
+#define PATHWERK_TRAVEL_TIMED2 0x10u
+#define PATHWERK_TRAVEL_RESTRICTED 0x80u
+
 /* Reads up to length bytes at offset into buffer; returns the bytes read. */
 typedef int32_t (*GeodexReadFn)(void* context, uint32_t offset, uint32_t length, void* buffer,
                                 uint32_t zero);

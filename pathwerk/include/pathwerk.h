@@ -84,30 +84,8 @@ typedef struct RouteControl {
 
 /* ---- Records that the route-attribute interpretation fills ---------------- */
 
-/* Travel information of one direction of a feature (20 bytes). */
-typedef struct TravelHalf {
-  uint32_t flags; /* bit 2 wanted (set by the engine), bit 3 time-dependent,
-                     bit 4 second time flag, bit 7 restricted */
-  uint8_t kind;   /* 0..3; 3 = the end continues in a connector feature */
-  int8_t level;   /* 1..7 in use, negative = closed in this direction */
-  uint16_t reserved;
-  int32_t costA; /* cost per map unit */
-  int32_t costB; /* time cost per map unit (time mode) */
-  int32_t value; /* 12-bit value (time mode) */
-} TravelHalf;
-
-/* What the feature callback of the interpretation fills (44 bytes): the
- * half for travel against the point order, then the half along it. */
-typedef struct FeatureTravelInfo {
-  uint32_t engineWord;
-  TravelHalf against;
-  TravelHalf along;
-} FeatureTravelInfo;
-
-#define PATHWERK_TRAVEL_WANTED 0x04u
-#define PATHWERK_TRAVEL_TIMED 0x08u
-#define PATHWERK_TRAVEL_TIMED2 0x10u
-#define PATHWERK_TRAVEL_RESTRICTED 0x80u
+/* TravelHalf, FeatureTravelInfo and their PATHWERK_TRAVEL_* flags, which the
+ * feature callback fills, are declared in geodex.h beside the callback. */
 
 /* One manoeuvre item of a stretch (12 bytes). */
 typedef struct RestrictionEntry {
