@@ -1,21 +1,25 @@
 # Helpers shared by every library and test of the tree.
 
-# kavio_engine_library(<Name> EXPORT_MACRO <macro> SOURCES ... [LINKS ...])
+# kavio_engine_library(<Name> EXPORT_MACRO <macro> SOURCES ... [LINKS ...]
+#                      [PRIVATE_LINKS ...])
 # Builds <Name> as a shared library whose only visible symbols are the C exports
-# marked with <macro>. The objects are also kept as <name>_objects so that tests
-# can reach the library's internal C++ code without widening the export list.
+# marked with <macro>. LINKS are the libraries its public header needs (passed
+# on to its users), PRIVATE_LINKS those only its sources need. The objects are
+# also kept as <name>_objects so that tests can reach the library's internal
+# C++ code without widening the export list; since the internal headers may
+# need every dependency, the objects pass both kinds on.
 function(kavio_engine_library name)
-  cmake_parse_arguments(ARG "" "EXPORT_MACRO" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXPORT_MACRO" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   string(TOLOWER ${name} lower)
   add_library(${lower}_objects OBJECT ${ARG_SOURCES})
   target_include_directories(${lower}_objects PUBLIC
     ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${lower}_objects PRIVATE ${ARG_EXPORT_MACRO}_BUILD=1)
-  target_link_libraries(${lower}_objects PUBLIC ${ARG_LINKS})
+  target_link_libraries(${lower}_objects PUBLIC ${ARG_LINKS} ${ARG_PRIVATE_LINKS})
   add_library(${name} SHARED $<TARGET_OBJECTS:${lower}_objects>)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
 # kavio_test(<name> SOURCES ... LINKS ...)
