@@ -153,23 +153,12 @@ const uint8_t* nextWalkRecord(Geodexer* handle, TgxSource* source) {
   for (;;) {
     const uint8_t* body = nullptr;
     switch (source->walk.step) {
-      case WalkStep::kDone:
-        return nullptr;
-      case WalkStep::kStart:
-        startWalk(source);
-        break;
-      case WalkStep::kTakeRange:
-        takeRange(source);
-        break;
-      case WalkStep::kSeek:
-        seekEntry(handle, source);
-        break;
-      case WalkStep::kEmit:
-        body = firstPart(handle, source, blockRead);
-        break;
-      case WalkStep::kContinue:
-        body = followingPart(handle, source, blockRead);
-        break;
+      case WalkStep::kDone: return nullptr;
+      case WalkStep::kStart: startWalk(source); break;
+      case WalkStep::kTakeRange: takeRange(source); break;
+      case WalkStep::kSeek: seekEntry(handle, source); break;
+      case WalkStep::kEmit: body = firstPart(handle, source, blockRead); break;
+      case WalkStep::kContinue: body = followingPart(handle, source, blockRead); break;
     }
     if (body != nullptr) return body;
   }
