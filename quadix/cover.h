@@ -23,7 +23,7 @@ constexpr int32_t kTooSmall = -3;
 // Receives the key ranges a descent finds; every range lies in one level.
 class CoverSink {
  public:
-  virtual void Emit(const KeyRange& range, int32_t level) = 0;
+  virtual void emit(const KeyRange& range, int32_t level) = 0;
 
  protected:
   ~CoverSink() = default;
@@ -33,7 +33,7 @@ class CoverSink {
 // enlarged rectangle, and hands the keys of the wanted levels to the sink:
 // wholly covered keys as descendant ranges, partly covered keys one by one.
 // 1 when done; -128 (counted) when the key functions contradict themselves.
-int32_t DescendCover(uint32_t levelMask, QuadixClassifier classify, const void* shape, CoverSink& sink);
+int32_t descendCover(uint32_t levelMask, QuadixClassifier classify, const void* shape, CoverSink& sink);
 
 // Sorts entries by lo and joins those that overlap or continue one another;
 // returns the new count.
@@ -45,10 +45,10 @@ int32_t QuadixCoverCompact(KeyRange* entries, int32_t count);
 class CoverWriter final : public CoverSink {
  public:
   CoverWriter(KeyRange* entries, int32_t capacity);
-  void Emit(const KeyRange& range, int32_t level) override;
+  void emit(const KeyRange& range, int32_t level) override;
   // Compacts the entries (unless runs were dropped); returns the entries
   // written plus the runs that did not fit.
-  int32_t Finish();
+  int32_t finish();
   int32_t runs() const { return runs_; }
 
  private:
@@ -60,8 +60,8 @@ class CoverWriter final : public CoverSink {
   };
   static constexpr int32_t kCountedOnly = -1;
 
-  void MakeRoom();
-  int32_t FindEntryEndingAt(QuadKey hi) const;
+  void makeRoom();
+  int32_t findEntryEndingAt(QuadKey hi) const;
 
   KeyRange* entries_;
   int32_t capacity_;
@@ -73,19 +73,19 @@ class CoverWriter final : public CoverSink {
 };
 
 // Runs the descent into a caller's range array: the result of QuadixF21.
-int32_t CoverGeneric(uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount,
+int32_t coverGeneric(uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount,
                      QuadixClassifier classify, const void* shape);
 
-int32_t CoverRectangle(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
+int32_t coverRectangle(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                        int32_t* runCount);
-int32_t KeysAroundPoint(const BinPoint* point, int32_t level, QuadKey* keys);
-int32_t CoverPolygon(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges,
+int32_t keysAroundPoint(const BinPoint* point, int32_t level, QuadKey* keys);
+int32_t coverPolygon(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges,
                      int32_t capacity, int32_t* runCount);
-int32_t SegmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity);
-int32_t CoverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius,
+int32_t segmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity);
+int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius,
                      double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                      int32_t* runCount);
-int32_t CoverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
+int32_t coverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
                       KeyRange* ranges, int32_t capacity, int32_t* runCount);
 
 // A key set prepared for the neighbourhood cover.
@@ -100,14 +100,14 @@ struct BufferSet {
   uint32_t levelMask;  // the levels of the set's keys
 };
 
-// Prepares set for ClassifyBuffer; uses work (workBytes long) for a sorted and
+// Prepares set for classifyBuffer; uses work (workBytes long) for a sorted and
 // merged copy when the list needs one. 1; -2 bad arguments or an invalid key;
 // -3 when work is too small.
 int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count, int32_t buffer, void* work,
                             int32_t workBytes);
 // Classifier of a key rectangle against a prepared BufferSet.
-int32_t ClassifyBuffer(const BinRect* keyRect, const void* set);
-int32_t CoverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
+int32_t classifyBuffer(const BinRect* keyRect, const void* set);
+int32_t coverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
                     KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes);
 
 }  // namespace quadix

@@ -13,7 +13,7 @@ struct Annulus {
   int32_t outerRadius;
 };
 
-int32_t ClassifyAnnulus(const BinRect* key, const void* shape) {
+int32_t classifyAnnulus(const BinRect* key, const void* shape) {
   const Annulus& ring = *static_cast<const Annulus*>(shape);
   const int32_t verdict = FcAnnulusIntersect(&ring.centre, ring.scale, ring.innerRadius, ring.outerRadius, key);
   return verdict < 0 ? kClassOutside : verdict;
@@ -21,7 +21,7 @@ int32_t ClassifyAnnulus(const BinRect* key, const void* shape) {
 
 // A rounded value as map units; false when it is not a number or does not
 // fit 32 bits.
-bool ToInt32(double value, int32_t* out) {
+bool toInt32(double value, int32_t* out) {
   if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
     return false;
   }
@@ -31,14 +31,14 @@ bool ToInt32(double value, int32_t* out) {
 
 }  // namespace
 
-int32_t CoverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius,
+int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius,
                      double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                      int32_t* runCount) {
   Annulus ring;
-  if (!ToInt32(std::round(longitude * FC_UNITS_PER_DEGREE), &ring.centre.x) ||
-      !ToInt32(std::round(latitude * FC_UNITS_PER_DEGREE), &ring.centre.y) ||
-      !ToInt32(std::floor(innerRadius * FC_UNITS_PER_DEGREE), &ring.innerRadius) ||
-      !ToInt32(std::ceil(outerRadius * FC_UNITS_PER_DEGREE), &ring.outerRadius) || std::isnan(cosineFactor)) {
+  if (!toInt32(std::round(longitude * FC_UNITS_PER_DEGREE), &ring.centre.x) ||
+      !toInt32(std::round(latitude * FC_UNITS_PER_DEGREE), &ring.centre.y) ||
+      !toInt32(std::floor(innerRadius * FC_UNITS_PER_DEGREE), &ring.innerRadius) ||
+      !toInt32(std::ceil(outerRadius * FC_UNITS_PER_DEGREE), &ring.outerRadius) || std::isnan(cosineFactor)) {
     return kBadArgument;
   }
   // Factors of 8 and more mean no scaling, like any scale of 2^28 and more;
@@ -47,7 +47,7 @@ int32_t CoverAnnulus(double longitude, double latitude, double cosineFactor, dou
   ring.scale = scaled >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                : scaled <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
                                                               : static_cast<int32_t>(scaled);
-  return CoverGeneric(levelMask, ranges, capacity, runCount, ClassifyAnnulus, &ring);
+  return coverGeneric(levelMask, ranges, capacity, runCount, classifyAnnulus, &ring);
 }
 
 }  // namespace quadix

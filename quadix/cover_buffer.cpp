@@ -20,22 +20,22 @@ constexpr int64_t kWorldSide = FC_FULL_TURN;
 constexpr uint64_t kMaxBufferKeys = 256;
 
 // Places a key below, above or inside a range.
-int32_t CompareKeyWithRange(const void* probe, const void* element, uintptr_t /*context*/) {
+int32_t compareKeyWithRange(const void* probe, const void* element, uintptr_t /*context*/) {
   const QuadKey key = *static_cast<const QuadKey*>(probe);
   const KeyRange& range = *static_cast<const KeyRange*>(element);
   return key < range.lo ? -1 : (key > range.hi ? 1 : 0);
 }
 
-uint32_t AbsoluteLatitude(int64_t y) { return static_cast<uint32_t>(std::llabs(y)); }
+uint32_t absoluteLatitude(int64_t y) { return static_cast<uint32_t>(std::llabs(y)); }
 
 // Sorts and merges a copy of list in work; the merged count.
-int32_t MergeIntoWork(const KeyRange* list, int32_t count, KeyRange* work) {
+int32_t mergeIntoWork(const KeyRange* list, int32_t count, KeyRange* work) {
   std::copy(list, list + count, work);
-  const int32_t merged = SortAndCoalesce(work, count);
-  return merged < 0 ? ReportInconsistency() : merged;
+  const int32_t merged = sortAndCoalesce(work, count);
+  return merged < 0 ? reportInconsistency() : merged;
 }
 
-bool ListIsSpaced(const KeyRange* list, int32_t count) {
+bool listIsSpaced(const KeyRange* list, int32_t count) {
   for (int32_t i = 1; i < count; ++i) {
     if (uint64_t{list[i - 1].hi} + 1 >= list[i].lo) return false;
   }
@@ -44,10 +44,10 @@ bool ListIsSpaced(const KeyRange* list, int32_t count) {
 
 // Whether the key rectangle shrunk by the buffer lies within the enlarged
 // rectangle of a key of the set: then every point of it is near the set.
-bool LiesNearOneKey(const BinRect& key, const BufferSet& set) {
+bool liesNearOneKey(const BinRect& key, const BufferSet& set) {
   // The buffer in x grows as the cosine of the latitude nearest the equator
   // shrinks; c is rescaled from 1.0 = 2^28 to 1.0 = 2^32.
-  const uint32_t nearest = std::min(AbsoluteLatitude(key.y0), AbsoluteLatitude(key.y1));
+  const uint32_t nearest = std::min(absoluteLatitude(key.y0), absoluteLatitude(key.y1));
   const int32_t sine = FcSin(static_cast<int32_t>(nearest) + FC_QUARTER_TURN);
   int64_t xBuffer = kLargestBuffer;
   if (sine > 0) {
@@ -75,9 +75,9 @@ bool LiesNearOneKey(const BinRect& key, const BufferSet& set) {
                            static_cast<int32_t>(cellX + side - 1), static_cast<int32_t>(cellY + side - 1)};
         const QuadKey candidate = QuadixF16(&cell, level);
         // A cell outside the world has no key of this level; it is no hit.
-        if (KeyLevel(candidate) != level) continue;
+        if (keyLevel(candidate) != level) continue;
         const void* found = nullptr;
-        if (FcSearch(set.ranges, set.count, sizeof(KeyRange), &candidate, CompareKeyWithRange, 0, &found) == 1) {
+        if (FcSearch(set.ranges, set.count, sizeof(KeyRange), &candidate, compareKeyWithRange, 0, &found) == 1) {
           return true;
         }
       }
@@ -88,7 +88,7 @@ bool LiesNearOneKey(const BinRect& key, const BufferSet& set) {
 
 // Whether the rectangle of some key of the set comes within the buffer of
 // the key rectangle; x gaps are shortened by the cosine of the latitude.
-bool ComesNearSomeKey(const BinRect& key, const BufferSet& set) {
+bool comesNearSomeKey(const BinRect& key, const BufferSet& set) {
   for (int32_t i = set.count - 1; i >= 0; --i) {
     const KeyRange& range = set.ranges[i];
     for (uint64_t k = range.lo; k <= range.hi; ++k) {
@@ -104,7 +104,7 @@ bool ComesNearSomeKey(const BinRect& key, const BufferSet& set) {
         latitude = r.y1;
       } else {
         latitude = static_cast<int32_t>(
-            std::max(AbsoluteLatitude(std::max(r.y0, key.y0)), AbsoluteLatitude(std::min(r.y1, key.y1))));
+            std::max(absoluteLatitude(std::max(r.y0, key.y0)), absoluteLatitude(std::min(r.y1, key.y1))));
       }
       if (yGap > set.buffer) continue;
 
@@ -139,9 +139,9 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
   }
 
   const KeyRange* ranges = list;
-  if (!ListIsSpaced(list, count)) {
+  if (!listIsSpaced(list, count)) {
     if (workBytes / static_cast<int64_t>(sizeof(KeyRange)) < count) return kTooSmall;
-    count = MergeIntoWork(list, count, static_cast<KeyRange*>(work));
+    count = mergeIntoWork(list, count, static_cast<KeyRange*>(work));
     if (count < 0) return count;
     ranges = static_cast<const KeyRange*>(work);
   }
@@ -156,11 +156,11 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
     // Nothing lies past the world key: 0xfffe0001 passes the level masks but
     // names no cell of its own, so a range reaching it is refused.
     if (ranges[i].hi > kWorldKey) return kBadArgument;
-    const int32_t loLevel = KeyLevel(ranges[i].lo);
+    const int32_t loLevel = keyLevel(ranges[i].lo);
     if (loLevel < 0) return kBadArgument;
     levelMask |= 1u << loLevel;
     if (loLevel == 0) {
-      const int32_t hiLevel = KeyLevel(ranges[i].hi);
+      const int32_t hiLevel = keyLevel(ranges[i].hi);
       if (hiLevel < 0) return kBadArgument;
       levelMask |= 1u << hiLevel;
     }
@@ -171,7 +171,7 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
     }
   }
 
-  const uint32_t secant = FcSecant(static_cast<int32_t>(std::max(AbsoluteLatitude(box.y0), AbsoluteLatitude(box.y1))));
+  const uint32_t secant = FcSecant(static_cast<int32_t>(std::max(absoluteLatitude(box.y0), absoluteLatitude(box.y1))));
   const int64_t xBuffer = static_cast<int64_t>((uint64_t{static_cast<uint32_t>(buffer)} * secant) >> kSineShift) + 1;
   set->ranges = ranges;
   set->count = count;
@@ -185,15 +185,15 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
   return 1;
 }
 
-int32_t ClassifyBuffer(const BinRect* keyRect, const void* shape) {
+int32_t classifyBuffer(const BinRect* keyRect, const void* shape) {
   const BufferSet& set = *static_cast<const BufferSet*>(shape);
   const BinRect& key = *keyRect;
   if (key.x1 < set.x0 || key.x0 > set.x1 || key.y1 < set.y0 || key.y0 > set.y1) return kClassOutside;
-  if (LiesNearOneKey(key, set)) return kClassWholly;
-  return ComesNearSomeKey(key, set) ? kClassPartly : kClassOutside;
+  if (liesNearOneKey(key, set)) return kClassWholly;
+  return comesNearSomeKey(key, set) ? kClassPartly : kClassOutside;
 }
 
-int32_t CoverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
+int32_t coverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
                     KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes) {
   if (count < 0 || bufferDistance < 0 || capacity < 0 || levelMask == 0) return kBadArgument;
   if (count == 0) return 0;
@@ -201,7 +201,7 @@ int32_t CoverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance,
   BufferSet set;
   const int32_t prepared = QuadixBufferPrepare(&set, list, count, bufferDistance, work, workBytes);
   if (prepared < 0) return prepared;
-  return CoverGeneric(levelMask, ranges, capacity, nullptr, ClassifyBuffer, &set);
+  return coverGeneric(levelMask, ranges, capacity, nullptr, classifyBuffer, &set);
 }
 
 }  // namespace quadix

@@ -19,7 +19,7 @@ struct Corridor {
   BinRect widenedBox;
 };
 
-int32_t ClassifyCorridor(const BinRect* key, const void* shape) {
+int32_t classifyCorridor(const BinRect* key, const void* shape) {
   const Corridor& corridor = *static_cast<const Corridor*>(shape);
   const int32_t verdict =
       FcPolylineDistOverlapRect(corridor.points, corridor.count, &corridor.lineBox, corridor.width,
@@ -27,7 +27,7 @@ int32_t ClassifyCorridor(const BinRect* key, const void* shape) {
   return verdict < 0 ? kClassOutside : verdict;
 }
 
-int32_t Saturate(int64_t value) {
+int32_t saturate(int64_t value) {
   return static_cast<int32_t>(
       std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -35,7 +35,7 @@ int32_t Saturate(int64_t value) {
 // The line's box widened by the width in y and, in x, by the width divided by
 // the cosine of the widened box's latitude farthest from the equator. Boxes
 // that reach a pole get none (there is no x limit there).
-bool WidenLineBox(const BinRect& line, int32_t width, BinRect* widened) {
+bool widenLineBox(const BinRect& line, int32_t width, BinRect* widened) {
   const int64_t y0 = int64_t{line.y0} - width;
   const int64_t y1 = int64_t{line.y1} + width;
   if (y0 <= -kPole || y1 >= kPole) return false;
@@ -46,14 +46,14 @@ bool WidenLineBox(const BinRect& line, int32_t width, BinRect* widened) {
   const uint64_t quotient = ((uint64_t{static_cast<uint32_t>(width)} << 32) + static_cast<uint32_t>(cosine) / 2) /
                             static_cast<uint32_t>(cosine);
   const int64_t stretch = quotient > 0xffffffffu ? kWidestStretch : static_cast<int64_t>(quotient >> 4);
-  *widened = BinRect{Saturate(line.x0 - stretch), static_cast<int32_t>(y0), Saturate(line.x1 + stretch),
+  *widened = BinRect{saturate(line.x0 - stretch), static_cast<int32_t>(y0), saturate(line.x1 + stretch),
                      static_cast<int32_t>(y1)};
   return true;
 }
 
 }  // namespace
 
-int32_t CoverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
+int32_t coverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
                       KeyRange* ranges, int32_t capacity, int32_t* runCount) {
   if (points == nullptr || count < 1 || width < 0 || ranges == nullptr || capacity < 1) return kBadArgument;
   Corridor corridor{points, count, BinRect{points[0].x, points[0].y, points[0].x, points[0].y}, width, false, {}};
@@ -63,8 +63,8 @@ int32_t CoverCorridor(const BinPoint* points, int32_t count, int32_t width, uint
     corridor.lineBox.x1 = std::max(corridor.lineBox.x1, points[i].x);
     corridor.lineBox.y1 = std::max(corridor.lineBox.y1, points[i].y);
   }
-  corridor.hasWidenedBox = WidenLineBox(corridor.lineBox, width, &corridor.widenedBox);
-  return CoverGeneric(levelMask, ranges, capacity, runCount, ClassifyCorridor, &corridor);
+  corridor.hasWidenedBox = widenLineBox(corridor.lineBox, width, &corridor.widenedBox);
+  return coverGeneric(levelMask, ranges, capacity, runCount, classifyCorridor, &corridor);
 }
 
 }  // namespace quadix

@@ -39,37 +39,37 @@ struct Segment {
   BinPoint b;
 };
 
-int32_t RegionOf(const BinPoint& p, const BinRect& k) {
+int32_t regionOf(const BinPoint& p, const BinRect& k) {
   const int32_t column = p.x < k.x0 ? 0 : (p.x > k.x1 ? 2 : 1);
   const int32_t row = p.y > k.y1 ? 0 : (p.y < k.y0 ? 6 : 3);
   return row + column;
 }
 
 // Each test is positive when the segment passes outside the named corner.
-bool PassesUpperRight(const Segment& s, const BinRect& k) {
+bool passesUpperRight(const Segment& s, const BinRect& k) {
   return FcCrossProductSign(BinPoint{s.b.x - k.x1, s.b.y - k.y1}, BinPoint{s.a.x - k.x1, s.a.y - k.y1}) > 0;
 }
-bool PassesUpperLeft(const Segment& s, const BinRect& k) {
+bool passesUpperLeft(const Segment& s, const BinRect& k) {
   return FcCrossProductSign(BinPoint{k.x0 - s.a.x, s.a.y - k.y1}, BinPoint{k.x0 - s.b.x, s.b.y - k.y1}) > 0;
 }
-bool PassesLowerLeft(const Segment& s, const BinRect& k) {
+bool passesLowerLeft(const Segment& s, const BinRect& k) {
   return FcCrossProductSign(BinPoint{k.x0 - s.a.x, k.y0 - s.a.y}, BinPoint{k.x0 - s.b.x, k.y0 - s.b.y}) > 0;
 }
-bool PassesLowerRight(const Segment& s, const BinRect& k) {
+bool passesLowerRight(const Segment& s, const BinRect& k) {
   return FcCrossProductSign(BinPoint{s.b.x - k.x1, k.y0 - s.b.y}, BinPoint{s.a.x - k.x1, k.y0 - s.a.y}) > 0;
 }
 
-int32_t ClassifySegment(const BinRect* key, const void* shape) {
+int32_t classifySegment(const BinRect* key, const void* shape) {
   const Segment& s = *static_cast<const Segment*>(shape);
   bool outside = false;
-  switch (SegmentRegionTable[RegionOf(s.a, *key)][RegionOf(s.b, *key)]) {
+  switch (SegmentRegionTable[regionOf(s.a, *key)][regionOf(s.b, *key)]) {
     case kCrosses: return kClassPartly;
-    case kTestUpperRight: outside = PassesUpperRight(s, *key); break;
-    case kTestUpperLeft: outside = PassesUpperLeft(s, *key); break;
-    case kTestLowerLeft: outside = PassesLowerLeft(s, *key); break;
-    case kTestLowerRight: outside = PassesLowerRight(s, *key); break;
-    case kTestUpperRightLowerLeft: outside = PassesUpperRight(s, *key) || PassesLowerLeft(s, *key); break;
-    case kTestUpperLeftLowerRight: outside = PassesUpperLeft(s, *key) || PassesLowerRight(s, *key); break;
+    case kTestUpperRight: outside = passesUpperRight(s, *key); break;
+    case kTestUpperLeft: outside = passesUpperLeft(s, *key); break;
+    case kTestLowerLeft: outside = passesLowerLeft(s, *key); break;
+    case kTestLowerRight: outside = passesLowerRight(s, *key); break;
+    case kTestUpperRightLowerLeft: outside = passesUpperRight(s, *key) || passesLowerLeft(s, *key); break;
+    case kTestUpperLeftLowerRight: outside = passesUpperLeft(s, *key) || passesLowerRight(s, *key); break;
     default: return kClassOutside;
   }
   return outside ? kClassOutside : kClassPartly;
@@ -80,7 +80,7 @@ int32_t ClassifySegment(const BinRect* key, const void* shape) {
 class KeyCollector final : public CoverSink {
  public:
   KeyCollector(QuadKey* keys, int32_t capacity) : keys_(keys), capacity_(capacity) {}
-  void Emit(const KeyRange& range, int32_t /*level*/) override {
+  void emit(const KeyRange& range, int32_t /*level*/) override {
     for (uint64_t key = range.lo; key <= range.hi; ++key) {
       if (count_ < capacity_) keys_[count_] = static_cast<QuadKey>(key);
       ++count_;
@@ -96,7 +96,7 @@ class KeyCollector final : public CoverSink {
 
 }  // namespace
 
-int32_t SegmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity) {
+int32_t segmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity) {
   if (segment == nullptr || keys == nullptr || capacity < 1 || level < 0 || level > kWorldLevel) {
     return kBadArgument;
   }
@@ -104,7 +104,7 @@ int32_t SegmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_
                     std::max(segment->x0, segment->x1), std::max(segment->y0, segment->y1)};
   const QuadKey holder = QuadixF16(&box, level);
   if (holder == kNoKey) return kBadArgument;
-  if (KeyLevel(holder) == level) {
+  if (keyLevel(holder) == level) {
     keys[0] = holder;
     return 1;
   }
@@ -115,7 +115,7 @@ int32_t SegmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_
   // Keys go straight into the caller's array: runs of crossed keys may be of
   // any length (a segment near a corner touches four sibling rectangles).
   KeyCollector collector(keys, capacity);
-  const int32_t status = DescendCover(1u << level, ClassifySegment, &ordered, collector);
+  const int32_t status = descendCover(1u << level, classifySegment, &ordered, collector);
   if (status < 0) return status;
   if (collector.count() > capacity) return kTooSmall;
   const int32_t count = static_cast<int32_t>(collector.count());

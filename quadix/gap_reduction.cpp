@@ -19,7 +19,7 @@ constexpr KeyRange kNoRange = {QUADIX_NO_KEY, QUADIX_NO_KEY};
 // lo, as gaps arrive in key order) counts as narrower. So the heap's root is
 // the gap to give up first, and on a tie the older gap stays, both against a
 // new gap and among the kept ones.
-int32_t CompareGapWidths(const void* a, const void* b, uintptr_t) {
+int32_t compareGapWidths(const void* a, const void* b, uintptr_t) {
   const KeyRange& ga = *static_cast<const KeyRange*>(a);
   const KeyRange& gb = *static_cast<const KeyRange*>(b);
   const uint32_t wa = ga.hi - ga.lo;
@@ -28,26 +28,26 @@ int32_t CompareGapWidths(const void* a, const void* b, uintptr_t) {
   return ga.lo > gb.lo ? -1 : (ga.lo < gb.lo ? 1 : 0);
 }
 
-bool Narrower(const QuadixGapSet& set, const KeyRange& a, const KeyRange& b) {
+bool narrower(const QuadixGapSet& set, const KeyRange& a, const KeyRange& b) {
   return set.compare(&a, &b, set.context) < 0;
 }
 
-void SiftUp(QuadixGapSet& set, int32_t at) {
+void siftUp(QuadixGapSet& set, int32_t at) {
   KeyRange* heap = set.heap;
   while (at > 0) {
     const int32_t parent = (at - 1) / 2;
-    if (!Narrower(set, heap[at], heap[parent])) break;
+    if (!narrower(set, heap[at], heap[parent])) break;
     std::swap(heap[at], heap[parent]);
     at = parent;
   }
 }
 
-void SiftDown(QuadixGapSet& set, int32_t at) {
+void siftDown(QuadixGapSet& set, int32_t at) {
   KeyRange* heap = set.heap;
   for (;;) {
     int32_t narrowest = at;
     for (int32_t child = 2 * at + 1; child <= 2 * at + 2 && child < set.heapCount; ++child) {
-      if (Narrower(set, heap[child], heap[narrowest])) narrowest = child;
+      if (narrower(set, heap[child], heap[narrowest])) narrowest = child;
     }
     if (narrowest == at) return;
     std::swap(heap[at], heap[narrowest]);
@@ -57,37 +57,37 @@ void SiftDown(QuadixGapSet& set, int32_t at) {
 
 // Keeps the gap when there is room or when it is wider than the narrowest
 // kept one (which it then replaces); a gap as wide is newer, so it is dropped.
-void OfferGap(QuadixGapSet& set, const KeyRange& gap) {
+void offerGap(QuadixGapSet& set, const KeyRange& gap) {
   if (set.heapCount < set.heapCapacity) {
     set.heap[set.heapCount] = gap;
-    SiftUp(set, set.heapCount++);
-  } else if (set.heapCount > 0 && Narrower(set, set.heap[0], gap)) {
+    siftUp(set, set.heapCount++);
+  } else if (set.heapCount > 0 && narrower(set, set.heap[0], gap)) {
     set.heap[0] = gap;
-    SiftDown(set, 0);
+    siftDown(set, 0);
   }
 }
 
-bool IsStarted(const QuadixGapSet& set) {
+bool isStarted(const QuadixGapSet& set) {
   return set.output != nullptr && set.capacity >= 1 && set.compare != nullptr;
 }
 
 // The heap must be where the start put it and hold no more than it can.
-bool IsHeapSound(const QuadixGapSet& set) {
+bool isHeapSound(const QuadixGapSet& set) {
   return set.heap == set.output + 1 && set.heapCapacity == set.capacity - 1 && set.heapCount >= 0 &&
          set.heapCount <= set.heapCapacity && set.elementSize == static_cast<int32_t>(sizeof(KeyRange));
 }
 
-int32_t CompareGapStarts(const void* a, const void* b, uintptr_t) {
+int32_t compareGapStarts(const void* a, const void* b, uintptr_t) {
   const QuadKey la = static_cast<const KeyRange*>(a)->lo;
   const QuadKey lb = static_cast<const KeyRange*>(b)->lo;
   return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-int32_t StartGapReduction(QuadixGapSet* set, KeyRange* output, int32_t n) {
+int32_t startGapReduction(QuadixGapSet* set, KeyRange* output, int32_t n) {
   if (set == nullptr || output == nullptr || n < 1) return -2;
   output[0] = kNoRange;
   *set = QuadixGapSet{};
-  set->compare = CompareGapWidths;
+  set->compare = compareGapWidths;
   set->context = 0;
   set->heap = output + 1;
   set->heapCapacity = n - 1;
@@ -100,15 +100,15 @@ int32_t StartGapReduction(QuadixGapSet* set, KeyRange* output, int32_t n) {
   return 1;
 }
 
-int32_t AddToGapReduction(QuadixGapSet* set, const KeyRange* ranges, int32_t count) {
-  if (set == nullptr || count < 0 || (ranges == nullptr && count > 0) || !IsStarted(*set)) return -2;
-  if (!IsHeapSound(*set)) return ReportInconsistency();
+int32_t addToGapReduction(QuadixGapSet* set, const KeyRange* ranges, int32_t count) {
+  if (set == nullptr || count < 0 || (ranges == nullptr && count > 0) || !isStarted(*set)) return -2;
+  if (!isHeapSound(*set)) return reportInconsistency();
   if (count == 0) return 0;
   // Check the whole call first so that a refused call adds nothing.
   bool hasPrevious = set->added > 0;
   QuadKey previousHi = set->lastHi;
   for (int32_t i = 0; i < count; ++i) {
-    if (!IsListRange(ranges[i]) || (hasPrevious && ranges[i].lo <= previousHi)) return -2;
+    if (!isListRange(ranges[i]) || (hasPrevious && ranges[i].lo <= previousHi)) return -2;
     previousHi = ranges[i].hi;
     hasPrevious = true;
   }
@@ -117,7 +117,7 @@ int32_t AddToGapReduction(QuadixGapSet* set, const KeyRange* ranges, int32_t cou
     if (set->added == 0) {
       set->output[0].lo = range.lo;
     } else if (range.lo - set->lastHi > 1) {
-      OfferGap(*set, {set->lastHi + 1, range.lo - 1});
+      offerGap(*set, {set->lastHi + 1, range.lo - 1});
     }
     set->lastHi = range.hi;
     if (set->added < INT32_MAX) ++set->added;
@@ -125,14 +125,14 @@ int32_t AddToGapReduction(QuadixGapSet* set, const KeyRange* ranges, int32_t cou
   return 1;
 }
 
-int32_t FinishGapReduction(QuadixGapSet* set) {
-  if (set == nullptr || !IsStarted(*set)) return -2;
-  if (!IsHeapSound(*set)) return ReportInconsistency();
+int32_t finishGapReduction(QuadixGapSet* set) {
+  if (set == nullptr || !isStarted(*set)) return -2;
+  if (!isHeapSound(*set)) return reportInconsistency();
   if (set->added == 0) return 0;
   const int32_t gaps = set->heapCount;
   KeyRange scratch;
-  if (FcSort(set->heap, gaps, sizeof(KeyRange), &scratch, CompareGapStarts, 0) < 0) {
-    return ReportInconsistency();
+  if (FcSort(set->heap, gaps, sizeof(KeyRange), &scratch, compareGapStarts, 0) < 0) {
+    return reportInconsistency();
   }
   // Range i runs from the end of gap i - 1 (or the first lower key) to the
   // start of gap i (or the last upper key); gap i sits at output[i + 1].
@@ -141,7 +141,7 @@ int32_t FinishGapReduction(QuadixGapSet* set) {
     return KeyRange{i == 0 ? output[0].lo : output[i].hi + 1, i == gaps ? set->lastHi : output[i + 1].lo - 1};
   };
   for (int32_t i = 0; i <= gaps; ++i) {
-    if (!IsListRange(rangeAt(i))) return -2;
+    if (!isListRange(rangeAt(i))) return -2;
   }
   for (int32_t i = 0; i <= gaps; ++i) output[i] = rangeAt(i);
   const int32_t written = gaps + 1;
@@ -157,12 +157,12 @@ int32_t FinishGapReduction(QuadixGapSet* set) {
 extern "C" {
 
 int32_t QuadixF17(QuadixGapSet* set, KeyRange* output, int32_t n) {
-  return quadix::StartGapReduction(set, output, n);
+  return quadix::startGapReduction(set, output, n);
 }
 
 int32_t QuadixF18(QuadixGapSet* set, const KeyRange* ranges, int32_t count) {
-  return quadix::AddToGapReduction(set, ranges, count);
+  return quadix::addToGapReduction(set, ranges, count);
 }
 
-int32_t QuadixF19(QuadixGapSet* set) { return quadix::FinishGapReduction(set); }
+int32_t QuadixF19(QuadixGapSet* set) { return quadix::finishGapReduction(set); }
 }

@@ -35,7 +35,7 @@ struct CurveTables {
   std::array<std::array<DecodeEntry, 256>, kStateCount> decode{};
 };
 
-constexpr CurveTables BuildTables() {
+constexpr CurveTables buildTables() {
   CurveTables tables;
   for (int state = 0; state < kStateCount; ++state) {
     for (int codeByte = 0; codeByte < 256; ++codeByte) {
@@ -67,10 +67,10 @@ constexpr CurveTables BuildTables() {
   return tables;
 }
 
-constexpr CurveTables kTables = BuildTables();
+constexpr CurveTables kTables = buildTables();
 
 // Keeps the top 2 * (16 - level) bits of a code.
-constexpr uint32_t DigitMask(int32_t level) {
+constexpr uint32_t digitMask(int32_t level) {
   if (level <= 0) return ~0u;
   if (level >= kLevelCount) return 0u;
   return ~0u << (2 * level);
@@ -78,7 +78,7 @@ constexpr uint32_t DigitMask(int32_t level) {
 
 }  // namespace
 
-uint32_t EncodeCurve(uint32_t gridX, uint32_t gridY, int32_t level) {
+uint32_t encodeCurve(uint32_t gridX, uint32_t gridY, int32_t level) {
   uint32_t code = 0;
   uint8_t state = kStart;
   for (int step = 0; step < 4; ++step) {
@@ -88,10 +88,10 @@ uint32_t EncodeCurve(uint32_t gridX, uint32_t gridY, int32_t level) {
     code |= static_cast<uint32_t>(codeByte) << (24 - 8 * step);
     state = kTables.decode[state][codeByte].nextState;
   }
-  return code & DigitMask(level);
+  return code & digitMask(level);
 }
 
-GridPoint DecodeCurve(uint32_t code) {
+GridPoint decodeCurve(uint32_t code) {
   GridPoint grid{0, 0};
   uint8_t state = kStart;
   for (int step = 0; step < 4; ++step) {
@@ -108,11 +108,11 @@ GridPoint DecodeCurve(uint32_t code) {
 extern "C" {
 
 uint32_t QuadixCurveEncode(uint32_t gridX, uint32_t gridY, int32_t level) {
-  return quadix::EncodeCurve(gridX, gridY, level);
+  return quadix::encodeCurve(gridX, gridY, level);
 }
 
 void QuadixCurveDecode(uint32_t code, uint32_t* gridX, uint32_t* gridY) {
-  const quadix::GridPoint grid = quadix::DecodeCurve(code);
+  const quadix::GridPoint grid = quadix::decodeCurve(code);
   if (gridX) *gridX = grid.x;
   if (gridY) *gridY = grid.y;
 }

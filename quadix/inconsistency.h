@@ -9,10 +9,10 @@ namespace quadix {
 inline constexpr int32_t kInconsistent = -128;
 
 // Counts one inconsistency and returns kInconsistent.
-int32_t ReportInconsistency();
+int32_t reportInconsistency();
 
 // How many have been counted so far.
-uint32_t InconsistencyCount();
+uint32_t inconsistencyCount();
 
 }  // namespace quadix
 

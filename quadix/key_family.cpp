@@ -5,16 +5,16 @@
 namespace quadix {
 namespace {
 
-constexpr uint32_t kLastFinestKey = CodeMask(kFinestLevel);
+constexpr uint32_t kLastFinestKey = codeMask(kFinestLevel);
 
 }  // namespace
 
-KeyRange KeysAtLevel(QuadKey key, int32_t level, int32_t targetLevel) {
+KeyRange keysAtLevel(QuadKey key, int32_t level, int32_t targetLevel) {
   if (targetLevel == level) return {key, key};
   if (targetLevel == kWorldLevel) return {kWorldKey, kWorldKey};
-  const uint32_t targetPrefix = LevelPrefix(targetLevel);
-  if (level == kWorldLevel) return {targetPrefix, targetPrefix | CodeMask(targetLevel)};
-  const uint32_t code = key & CodeMask(level);
+  const uint32_t targetPrefix = levelPrefix(targetLevel);
+  if (level == kWorldLevel) return {targetPrefix, targetPrefix | codeMask(targetLevel)};
+  const uint32_t code = key & codeMask(level);
   if (targetLevel > level) {
     const QuadKey ancestor = targetPrefix | (code >> (2 * (targetLevel - level)));
     return {ancestor, ancestor};
@@ -24,12 +24,12 @@ KeyRange KeysAtLevel(QuadKey key, int32_t level, int32_t targetLevel) {
   return {first, first | ((1u << descendantBits) - 1u)};
 }
 
-uint32_t FirstFinestDescendant(QuadKey key, int32_t level) {
+uint32_t firstFinestDescendant(QuadKey key, int32_t level) {
   // The shift drops the prefix and all but the top zero bit.
   return level == kWorldLevel ? 0u : key << (2 * level);
 }
 
-uint32_t LastFinestDescendant(QuadKey key, int32_t level) {
+uint32_t lastFinestDescendant(QuadKey key, int32_t level) {
   return level == kWorldLevel ? kLastFinestKey : ((key + 1u) << (2 * level)) - 1u;
 }
 
@@ -38,32 +38,32 @@ uint32_t LastFinestDescendant(QuadKey key, int32_t level) {
 extern "C" {
 
 int32_t QuadixF2(QuadKey key, QuadKey* first, QuadKey* last) {
-  const int32_t level = quadix::KeyLevel(key);
+  const int32_t level = quadix::keyLevel(key);
   if (level < 0 || first == nullptr || last == nullptr) return -2;
   if (level == quadix::kFinestLevel) {
     *first = key;
     *last = key;
     return 0;
   }
-  const KeyRange children = quadix::KeysAtLevel(key, level, level - 1);
+  const KeyRange children = quadix::keysAtLevel(key, level, level - 1);
   *first = children.lo;
   *last = children.hi;
   return level == quadix::kWorldLevel ? 8 : 4;
 }
 
 int32_t QuadixF6(QuadKey key, int32_t targetLevel, KeyRange* out) {
-  const int32_t level = quadix::KeyLevel(key);
-  if (level < 0 || !quadix::IsLevel(targetLevel) || out == nullptr) return -1;
-  *out = quadix::KeysAtLevel(key, level, targetLevel);
+  const int32_t level = quadix::keyLevel(key);
+  if (level < 0 || !quadix::isLevel(targetLevel) || out == nullptr) return -1;
+  *out = quadix::keysAtLevel(key, level, targetLevel);
   return 1;
 }
 
 int32_t QuadixF5(QuadKey a, QuadKey b) {
-  const int32_t levelA = quadix::KeyLevel(a);
-  const int32_t levelB = quadix::KeyLevel(b);
+  const int32_t levelA = quadix::keyLevel(a);
+  const int32_t levelB = quadix::keyLevel(b);
   if (levelA < 0 || levelB < 0) return -1;
-  const uint32_t last = quadix::LastFinestDescendant(a, levelA);
-  const uint32_t first = quadix::FirstFinestDescendant(b, levelB);
+  const uint32_t last = quadix::lastFinestDescendant(a, levelA);
+  const uint32_t first = quadix::firstFinestDescendant(b, levelB);
   // Both lie in 0..0x7fffffff, so the difference fits.
   return last > first ? static_cast<int32_t>(last - first) : 0;
 }

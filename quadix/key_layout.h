@@ -36,31 +36,31 @@ inline constexpr uint32_t kHemisphereDigitBase = 0x40000000u;
 // log2 of a level-0 cell side in map units (4096).
 inline constexpr int kFinestCellShift = 12;
 
-constexpr bool IsLevel(int32_t level) { return level >= kFinestLevel && level <= kWorldLevel; }
+constexpr bool isLevel(int32_t level) { return level >= kFinestLevel && level <= kWorldLevel; }
 
 // Cell side (4096 << L), its quarter (1024 << L) and the side of the enlarged
 // key rectangle (5120 << L), in map units; levels 0..14.
-constexpr int32_t CellSide(int32_t level) { return 4096 << level; }
-constexpr int32_t QuarterSide(int32_t level) { return 1024 << level; }
-constexpr int32_t KeySide(int32_t level) { return 5120 << level; }
+constexpr int32_t cellSide(int32_t level) { return 4096 << level; }
+constexpr int32_t quarterSide(int32_t level) { return 1024 << level; }
+constexpr int32_t keySide(int32_t level) { return 5120 << level; }
 
 // Column or row of a map coordinate at a level 0..14 (floor division by the
 // cell side), counted from the origin.
-constexpr int32_t CellIndex(int32_t coordinate, int32_t level) {
+constexpr int32_t cellIndex(int32_t coordinate, int32_t level) {
   return coordinate >> (kFinestCellShift + level);
 }
 
 // The level's leading one bits: 0 for level 0, 0xfffe0000 for level 15.
-constexpr uint32_t LevelPrefix(int32_t level) { return level == 0 ? 0u : ~0u << (32 - level); }
+constexpr uint32_t levelPrefix(int32_t level) { return level == 0 ? 0u : ~0u << (32 - level); }
 // The L + 1 zero bits that follow the prefix.
-constexpr uint32_t MustBeZeroMask(int32_t level) { return ((2u << level) - 1u) << (31 - 2 * level); }
+constexpr uint32_t mustBeZeroMask(int32_t level) { return ((2u << level) - 1u) << (31 - 2 * level); }
 // The code bits below the zeros; the world has none (its one key stands alone).
-constexpr uint32_t CodeMask(int32_t level) {
+constexpr uint32_t codeMask(int32_t level) {
   return level == kWorldLevel ? 0u : (1u << (31 - 2 * level)) - 1u;
 }
 
 // The key's level 0..15, or -2 when a must-be-zero bit is set.
-int32_t KeyLevel(QuadKey key);
+int32_t keyLevel(QuadKey key);
 
 struct GridPoint {
   uint32_t x;
@@ -69,50 +69,50 @@ struct GridPoint {
 
 // Latitude kept inside the grid: the north edge (and anything beyond it) maps
 // to the northmost row instead of wrapping to the south; likewise in the south.
-constexpr int32_t ClampLatitude(int32_t y) {
+constexpr int32_t clampLatitude(int32_t y) {
   return y < kWorldSouth ? kWorldSouth : (y >= kWorldNorth ? kWorldNorth - 1 : y);
 }
 
 // Grid coordinates of a point, latitude clamped as above. Longitude wraps:
 // x = 2^27 lands in the westmost column, the same meridian as x = -2^27.
-constexpr GridPoint GridOf(int32_t x, int32_t y) {
+constexpr GridPoint gridOf(int32_t x, int32_t y) {
   return {static_cast<uint32_t>(x) << kGridShift,
-          (static_cast<uint32_t>(ClampLatitude(y)) + kLatitudeLift) << kGridShift};
+          (static_cast<uint32_t>(clampLatitude(y)) + kLatitudeLift) << kGridShift};
 }
 
 // Key of level 0..14 from a full 32-bit Hilbert code (low digits ignored).
-constexpr QuadKey KeyOfCode(uint32_t code, int32_t level) {
-  return LevelPrefix(level) | ((code - kHemisphereDigitBase) >> (2 * level));
+constexpr QuadKey keyOfCode(uint32_t code, int32_t level) {
+  return levelPrefix(level) | ((code - kHemisphereDigitBase) >> (2 * level));
 }
 // The 32-bit Hilbert code of a level 0..14 key, its low digits 0.
-constexpr uint32_t CodeOfKey(QuadKey key, int32_t level) {
+constexpr uint32_t codeOfKey(QuadKey key, int32_t level) {
   return (key << (2 * level)) + kHemisphereDigitBase;
 }
 
 // Key of the level's cell that holds the point (level 0..15, latitude
 // clamped); the level must be valid.
-QuadKey KeyOfPoint(int32_t x, int32_t y, int32_t level);
+QuadKey keyOfPoint(int32_t x, int32_t y, int32_t level);
 
 // The enlarged rectangle of a valid key of the given level (the world
 // rectangle for level 15).
-BinRect KeyRect(QuadKey key, int32_t level);
+BinRect keyRect(QuadKey key, int32_t level);
 
 // Smallest key of level minLevel (0..15) or above whose key rectangle holds
 // rect (lower-left corner x0, y0; all corners inside the world); corners on
 // the east or north edge count as one unit inside; the world key when no cell
 // fits.
-QuadKey FittingKey(const BinRect& rect, int32_t minLevel);
+QuadKey fittingKey(const BinRect& rect, int32_t minLevel);
 
 // The keys of level whose cells overlap the rectangle of a valid key of
 // keyLevel, row by row from the south, each row from the west, as many as
 // capacity allows: the total count, -2 when it exceeds an int32_t.
-int32_t OverlapKeys(QuadKey key, int32_t keyLevel, int32_t level, QuadKey* out, int32_t capacity);
+int32_t overlapKeys(QuadKey key, int32_t keyLevel, int32_t level, QuadKey* out, int32_t capacity);
 
 // True when two points lie in the key rectangles of the same keys of a level
 // (0..15): the same cell, and alike in being or not being in its westmost
 // quarter column and in its southmost quarter row (the world's southmost row
 // has no cell south of it).
-bool SameKeys(const BinPoint& a, const BinPoint& b, int32_t level);
+bool sameKeys(const BinPoint& a, const BinPoint& b, int32_t level);
 
 }  // namespace quadix
 

@@ -3,15 +3,15 @@
 
 namespace quadix {
 
-QuadKey KeyOfPoint(int32_t x, int32_t y, int32_t level) {
+QuadKey keyOfPoint(int32_t x, int32_t y, int32_t level) {
   if (level == kWorldLevel) return kWorldKey;
-  const GridPoint grid = GridOf(x, y);
-  return KeyOfCode(EncodeCurve(grid.x, grid.y, level), level);
+  const GridPoint grid = gridOf(x, y);
+  return keyOfCode(encodeCurve(grid.x, grid.y, level), level);
 }
 
 }  // namespace quadix
 
 extern "C" QuadKey QuadixF4(const BinPoint* point, int32_t level) {
-  if (point == nullptr || !quadix::IsLevel(level)) return quadix::kNoKey;
-  return quadix::KeyOfPoint(point->x, point->y, level);
+  if (point == nullptr || !quadix::isLevel(level)) return quadix::kNoKey;
+  return quadix::keyOfPoint(point->x, point->y, level);
 }

@@ -6,15 +6,15 @@
 namespace quadix {
 namespace {
 
-bool IsSortedOperand(const KeyRange* list, int32_t count) { return CheckList(list, count) == 1; }
+bool isSortedOperand(const KeyRange* list, int32_t count) { return checkList(list, count) == 1; }
 
 // Walks the merged ranges of one operand with the current range at hand.
 class Operand {
  public:
-  Operand(const KeyRange* list, int32_t count) : ranges_(list, count) { Advance(); }
-  bool Live() const { return live_; }
-  KeyRange& Current() { return current_; }
-  void Advance() { live_ = ranges_.Next(current_); }
+  Operand(const KeyRange* list, int32_t count) : ranges_(list, count) { advance(); }
+  bool live() const { return live_; }
+  KeyRange& current() { return current_; }
+  void advance() { live_ = ranges_.next(current_); }
 
  private:
   MergedRanges ranges_;
@@ -22,69 +22,69 @@ class Operand {
   bool live_ = false;
 };
 
-void Difference(Operand& a, Operand& b, RangeWriter& out) {
-  while (a.Live()) {
-    KeyRange& ra = a.Current();
-    if (!b.Live() || ra.hi < b.Current().lo) {
-      out.Append(ra);
-      a.Advance();
+void differenceOf(Operand& a, Operand& b, RangeWriter& out) {
+  while (a.live()) {
+    KeyRange& ra = a.current();
+    if (!b.live() || ra.hi < b.current().lo) {
+      out.append(ra);
+      a.advance();
       continue;
     }
-    const KeyRange& rb = b.Current();
+    const KeyRange& rb = b.current();
     if (rb.hi < ra.lo) {
-      b.Advance();
+      b.advance();
       continue;
     }
-    if (ra.lo < rb.lo) out.Append({ra.lo, rb.lo - 1});
+    if (ra.lo < rb.lo) out.append({ra.lo, rb.lo - 1});
     if (rb.hi >= ra.hi) {
-      a.Advance();
+      a.advance();
     } else {
       ra.lo = rb.hi + 1;
-      b.Advance();
+      b.advance();
     }
   }
 }
 
-void Union(Operand& a, Operand& b, RangeWriter& out) {
-  while (a.Live() || b.Live()) {
-    const bool takeA = a.Live() && (!b.Live() || a.Current().lo <= b.Current().lo);
+void unionOf(Operand& a, Operand& b, RangeWriter& out) {
+  while (a.live() || b.live()) {
+    const bool takeA = a.live() && (!b.live() || a.current().lo <= b.current().lo);
     Operand& next = takeA ? a : b;
-    out.Append(next.Current());
-    next.Advance();
+    out.append(next.current());
+    next.advance();
   }
 }
 
-void Intersection(Operand& a, Operand& b, RangeWriter& out) {
-  while (a.Live() && b.Live()) {
-    const KeyRange& ra = a.Current();
-    const KeyRange& rb = b.Current();
+void intersectionOf(Operand& a, Operand& b, RangeWriter& out) {
+  while (a.live() && b.live()) {
+    const KeyRange& ra = a.current();
+    const KeyRange& rb = b.current();
     const QuadKey lo = std::max(ra.lo, rb.lo);
     const QuadKey hi = std::min(ra.hi, rb.hi);
-    if (lo <= hi) out.Append({lo, hi});
+    if (lo <= hi) out.append({lo, hi});
     if (ra.hi < rb.hi) {
-      a.Advance();
+      a.advance();
     } else if (rb.hi < ra.hi) {
-      b.Advance();
+      b.advance();
     } else {
-      a.Advance();
-      b.Advance();
+      a.advance();
+      b.advance();
     }
   }
 }
 
 using Combination = void (*)(Operand&, Operand&, RangeWriter&);
 
-int32_t Combine(Combination combine, KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA,
+int32_t combineRanges(Combination combine, KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA,
                 const KeyRange* b, int32_t countB) {
   if (capacity < 0 || (out == nullptr && capacity > 0)) return -2;
-  if (!IsSortedOperand(a, countA) || !IsSortedOperand(b, countB)) return -2;
+  if (!isSortedOperand(a, countA) || !isSortedOperand(b, countB)) return -2;
   Operand operandA(a, countA);
   Operand operandB(b, countB);
   RangeWriter writer(out, capacity);
   combine(operandA, operandB, writer);
-  const int64_t count = writer.Finish();
+  const int64_t count = writer.finish();
   // Neither operation can give more ranges than the operands hold together.
-  if (count > int64_t{countA} + countB) return ReportInconsistency();
+  if (count > int64_t{countA} + countB) return reportInconsistency();
   return static_cast<int32_t>(count);
 }
 
@@ -95,16 +95,16 @@ extern "C" {
 
 int32_t QuadixF13(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA, const KeyRange* b,
                   int32_t countB) {
-  return quadix::Combine(quadix::Difference, out, capacity, a, countA, b, countB);
+  return quadix::combineRanges(quadix::differenceOf, out, capacity, a, countA, b, countB);
 }
 
 int32_t QuadixF14(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA, const KeyRange* b,
                   int32_t countB) {
-  return quadix::Combine(quadix::Union, out, capacity, a, countA, b, countB);
+  return quadix::combineRanges(quadix::unionOf, out, capacity, a, countA, b, countB);
 }
 
 int32_t QuadixF15(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA, const KeyRange* b,
                   int32_t countB) {
-  return quadix::Combine(quadix::Intersection, out, capacity, a, countA, b, countB);
+  return quadix::combineRanges(quadix::intersectionOf, out, capacity, a, countA, b, countB);
 }
 }

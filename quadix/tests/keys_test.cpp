@@ -32,7 +32,7 @@ bool Holds(const BinRect& outer, const BinRect& inner) {
 // quarter that reaches east and north.
 BinRect CellOf(QuadKey key) {
   const BinRect rect = RectOf(key);
-  const int32_t side = quadix::CellSide(QuadixF1(key));
+  const int32_t side = quadix::cellSide(QuadixF1(key));
   return {rect.x0, rect.y0, rect.x0 + side - 1, rect.y0 + side - 1};
 }
 
@@ -72,13 +72,13 @@ TEST(KeyLayout, PrefixesMasksAndCodeBits) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.level);
-    EXPECT_EQ(quadix::LevelPrefix(row.level), row.prefix);
-    EXPECT_EQ(quadix::MustBeZeroMask(row.level), row.mustBeZero);
-    EXPECT_EQ(quadix::CodeMask(row.level), row.codeMask);
+    EXPECT_EQ(quadix::levelPrefix(row.level), row.prefix);
+    EXPECT_EQ(quadix::mustBeZeroMask(row.level), row.mustBeZero);
+    EXPECT_EQ(quadix::codeMask(row.level), row.codeMask);
   }
   for (int32_t level = 0; level <= 15; ++level) {
     // The three fields tile the word.
-    EXPECT_EQ(quadix::LevelPrefix(level) ^ quadix::MustBeZeroMask(level) ^ quadix::CodeMask(level) ^
+    EXPECT_EQ(quadix::levelPrefix(level) ^ quadix::mustBeZeroMask(level) ^ quadix::codeMask(level) ^
                   (level == 15 ? 1u : 0u),
               0xffffffffu)
         << level;
@@ -191,7 +191,7 @@ TEST(PointKey, NorthEdgeStaysNorth) {
       EXPECT_EQ(key, QuadixF4(&inside, level)) << x << " level " << level;
       const BinRect rect = RectOf(key);
       EXPECT_TRUE(Holds(rect, x, kNorth)) << x << " level " << level;
-      EXPECT_EQ(rect.y0 + quadix::CellSide(level), kNorth);
+      EXPECT_EQ(rect.y0 + quadix::cellSide(level), kNorth);
       const BinPoint beyondNorth{x, kNorth + 5000};
       const BinPoint beyondSouth{x, -kNorth - 5000};
       const BinPoint south{x, -kNorth};
@@ -213,8 +213,8 @@ TEST(PointKey, KeyRectangleHoldsThePoint) {
     if (level < 15) {
       const BinRect cell = CellOf(key);
       ASSERT_TRUE(Holds(cell, p.x, p.y)) << p.x << ", " << p.y << " level " << level;
-      ASSERT_EQ((int64_t{cell.x0} + kEast) % quadix::CellSide(level), 0);
-      ASSERT_EQ((int64_t{cell.y0} + kNorth) % quadix::CellSide(level), 0);
+      ASSERT_EQ((int64_t{cell.x0} + kEast) % quadix::cellSide(level), 0);
+      ASSERT_EQ((int64_t{cell.y0} + kNorth) % quadix::cellSide(level), 0);
     }
   }
 }
@@ -284,7 +284,7 @@ TEST(KeyFamily, ChildrenAndAncestorsInvertEachOther) {
     if (level < 15) {
       // The four children tile the parent's cell.
       const BinRect cell = CellOf(key);
-      const int32_t half = quadix::CellSide(level - 1);
+      const int32_t half = quadix::cellSide(level - 1);
       const std::set<std::pair<int32_t, int32_t>> quadrants = {{cell.x0, cell.y0},
                                                                {cell.x0 + half, cell.y0},
                                                                {cell.x0, cell.y0 + half},
@@ -441,7 +441,7 @@ TEST(OverlapKeys, CellsOverlappingAKeyRectangle) {
     // Every point of the area lies in a cell found; samples half a cell apart
     // and on the area's edges meet every overlapping cell.
     const std::set<QuadKey> set(found.begin(), found.end());
-    const int32_t step = quadix::CellSide(level) / 2;
+    const int32_t step = quadix::cellSide(level) / 2;
     for (int64_t y = area.y0;; y = std::min<int64_t>(y + step, area.y1)) {
       for (int64_t x = area.x0;; x = std::min<int64_t>(x + step, area.x1)) {
         const BinPoint p{static_cast<int32_t>(x), static_cast<int32_t>(y)};
@@ -482,7 +482,7 @@ TEST(OverlapKeys, CountsBeyondCapacityAndBadInput) {
 // The keys whose rectangles hold a point: its own cell and the cells whose
 // quarter-cell reach covers it from the west and the south.
 std::set<QuadKey> KeysHolding(const BinPoint& p, int32_t level) {
-  const int32_t quarter = quadix::QuarterSide(level);
+  const int32_t quarter = quadix::quarterSide(level);
   std::set<QuadKey> keys;
   for (const int32_t dx : {0, quarter}) {
     for (const int32_t dy : {0, quarter}) {
@@ -498,7 +498,7 @@ TEST(SameKeys, AgreeWithTheKeysHoldingEachPoint) {
   RandomWorld random(7);
   for (int i = 0; i < 20000; ++i) {
     const int32_t level = random.Int(0, 14);
-    const int32_t quarter = quadix::QuarterSide(level);
+    const int32_t quarter = quadix::quarterSide(level);
     // Away from the date line, where the west reach wraps around the world.
     BinPoint a = random.Point();
     a.x = std::max(a.x, -kEast + quarter);

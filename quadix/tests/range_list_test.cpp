@@ -397,9 +397,9 @@ TEST(GapReduction, DamagedSetIsAnInconsistency) {
   Ranges out(3);
   ASSERT_EQ(QuadixF17(&set, out.data(), 3), 1);
   set.heapCount = 5;
-  const uint32_t before = quadix::InconsistencyCount();
+  const uint32_t before = quadix::inconsistencyCount();
   EXPECT_EQ(QuadixF19(&set), -128);
-  EXPECT_EQ(quadix::InconsistencyCount(), before + 1);
+  EXPECT_EQ(quadix::inconsistencyCount(), before + 1);
 }
 
 }  // namespace
