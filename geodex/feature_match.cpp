@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kMatchFeatureTexts = '1';
 constexpr int32_t kMatchSegmentTexts = '2';
-constexpr int32_t kKeyLevels = 16;
 constexpr int kMaxKeysAtPoint = 4;
 
 struct SegmentSought {
@@ -94,7 +93,7 @@ int32_t findMatch(Geodexer* b, const SegmentSought& sought, int32_t kind, RouteR
         sought.from.y < std::min(r.y0, r.y1) || sought.from.y > std::max(r.y0, r.y1))
       continue;
     const uint32_t levels = source->header.allLevelMasks();
-    for (int32_t level = 0; level < kKeyLevels; ++level) {
+    for (int32_t level = 0; level < QUADIX_LEVEL_COUNT; ++level) {
       if (!(levels & (1u << level))) continue;
       QuadKey keys[kMaxKeysAtPoint];
       const int32_t n = QuadixF20(&sought.from, level, keys);

@@ -19,7 +19,6 @@ namespace geodex {
 
 namespace {
 
-constexpr int32_t kTopLevel = 15;
 constexpr int32_t kCellPool = 63;
 constexpr uint16_t kHitFlags = 0x0400;
 
@@ -204,7 +203,7 @@ bool findTarget(Walk& w, const BinPoint& centre, int32_t startLevel, BinPoint* t
     int64_t distance;
   };
   std::vector<Candidate> candidates;
-  for (int32_t level = startLevel; level <= kTopLevel; ++level) {
+  for (int32_t level = startLevel; level <= QUADIX_WORLD_LEVEL; ++level) {
     const QuadKey c = QuadixF4(&centre, level);
     if (c == QUADIX_NO_KEY) continue;
     if (anyHolds(w, c)) {
@@ -405,8 +404,8 @@ int32_t descend(Walk& w, int32_t startLevel) {
 int32_t rayWalk(Geodexer* handle, int32_t source, const BinPoint& centre, int32_t startLevel, GeodexQualFn qualify,
                 uintptr_t context, RouteRecord* hits, int32_t maxHits) {
   if (source < -1 || source >= handle->sourceCount || centre.x < -FC_HALF_TURN || centre.x > FC_HALF_TURN ||
-      centre.y < -FC_QUARTER_TURN || centre.y > FC_QUARTER_TURN || startLevel < 0 || startLevel > kTopLevel || !hits ||
-      maxHits < 1)
+      centre.y < -FC_QUARTER_TURN || centre.y > FC_QUARTER_TURN || startLevel < 0 || startLevel > QUADIX_WORLD_LEVEL ||
+      !hits || maxHits < 1)
     return GEODEX_ERR_ARGUMENT;
   if (handle->sourceCount == 0) return 0;
   int32_t slotsBefore = 0, usesBefore = 0;

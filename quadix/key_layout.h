@@ -17,8 +17,8 @@ namespace quadix {
 
 inline constexpr int32_t kFinestLevel = 0;
 inline constexpr int32_t kTopCellLevel = 14;  // 90-degree cells, 8 of them
-inline constexpr int32_t kWorldLevel = 15;
-inline constexpr int32_t kLevelCount = 16;
+inline constexpr int32_t kWorldLevel = QUADIX_WORLD_LEVEL;
+inline constexpr int32_t kLevelCount = QUADIX_LEVEL_COUNT;
 inline constexpr QuadKey kWorldKey = QUADIX_WORLD_KEY;
 inline constexpr QuadKey kNoKey = QUADIX_NO_KEY;
 

@@ -35,6 +35,9 @@ typedef struct KeyRange {
   QuadKey hi;
 } KeyRange;
 
+/* Key levels run from 0 (finest) to QUADIX_WORLD_LEVEL (the one world key). */
+#define QUADIX_WORLD_LEVEL 15
+#define QUADIX_LEVEL_COUNT 16
 #define QUADIX_WORLD_KEY 0xfffe0000u
 /* What the key-valued functions return for bad input ((QuadKey)-1, never a
  * valid key). */
