@@ -17,10 +17,10 @@ using namespace pathwerk;
 
 extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins, int32_t originCount,
                                 const RouteRecord* targets, int32_t targetCount) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
   if (!origins || !targets || originCount < 1 || targetCount < 1) {
     // After any failure the handle holds no route.
-    PathwerkClear(handle);
+    clearRoute(handle);
     handle->flags &= ~kFlagOriginOnTargetLink;
     return PATHWERK_ERR_ARGUMENT;
   }
@@ -28,7 +28,7 @@ extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins
   if (handle->retryCount < 1) return 0;
   const int32_t begun = BeginFind(handle);
   if (begun < 0) {
-    PathwerkClear(handle);
+    clearRoute(handle);
     return begun;
   }
   int32_t result = PATHWERK_ERR_OVERFLOW;
@@ -42,7 +42,7 @@ extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins
   } catch (const std::bad_alloc&) {
     // The heap refused a container of the search or of node expansion; the
     // search's owners have freed what it held.
-    PathwerkClear(handle);
+    clearRoute(handle);
     handle->flags &= ~kFlagOriginOnTargetLink;
     return PATHWERK_ERR_MEMORY;
   }

@@ -16,7 +16,7 @@ constexpr int32_t kNever = 1 << 28;
 
 // Frees what the handle owns, in any state of construction.
 void freeOwned(RouteContext* ctx) {
-  PathwerkClear(ctx);
+  clearRoute(ctx);
   std::free(ctx->sourceBoxes);
   ctx->sourceBoxes = nullptr;
   ctx->sourceOverlaps = nullptr;
@@ -27,6 +27,22 @@ void freeOwned(RouteContext* ctx) {
 }
 
 }  // namespace
+
+void clearRoute(RouteContext* ctx) {
+  std::free(ctx->route);
+  ctx->route = nullptr;
+  ctx->routeCount = 0;
+  ctx->routeCost = -1;
+  ctx->flags &= ~kFlagConsolidated;
+  for (int32_t i = 0; i < ctx->legCount; ++i) std::free(ctx->legs[i].records);
+  std::free(ctx->legs);
+  ctx->legs = nullptr;
+  ctx->legCount = 0;
+  ctx->meetingLabels[0] = ctx->meetingLabels[1] = nullptr;
+  // The kept search dies with the route it was built for.
+  FreeSearchMemory(static_cast<SearchMemory*>(ctx->searchMemory));
+  ctx->searchMemory = nullptr;
+}
 
 const CostModel kDefaultCostModel = {
     {0, 2000, 6000, 12000, 20000, 30000, 60000, 120000, 240000, 120000, 60000, 20000, 10000, 6000, 3000, 1000}};
@@ -87,7 +103,7 @@ int32_t PathwerkCreate(RouteContext** out, Geodexer* reader) {
 }
 
 int32_t PathwerkDestroy(RouteContext* handle) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
   freeOwned(handle);
   handle->magic = 0;
   delete handle;
@@ -95,25 +111,26 @@ int32_t PathwerkDestroy(RouteContext* handle) {
 }
 
 int32_t PathwerkGetCostModel(RouteContext* handle, CostModel* out) {
-  if (!handle || !out) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || !out) return PATHWERK_ERR_ARGUMENT;
   *out = handle->costModel;
   return 1;
 }
 
 int32_t PathwerkSetCostModel(RouteContext* handle, const CostModel* model) {
-  if (!handle || !model) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || !model) return PATHWERK_ERR_ARGUMENT;
   handle->costModel = *model;
-  return PathwerkClear(handle);
+  clearRoute(handle);
+  return 1;
 }
 
 int32_t PathwerkGetControl(RouteContext* handle, RouteControl* out) {
-  if (!handle || !out) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || !out) return PATHWERK_ERR_ARGUMENT;
   *out = handle->control;
   return 1;
 }
 
 int32_t PathwerkSetControl(RouteContext* handle, const RouteControl* control) {
-  if (!handle || !control) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || !control) return PATHWERK_ERR_ARGUMENT;
   if (control->heuristicWeight < 0 || control->searchBudget < PATHWERK_MIN_SEARCH_BUDGET ||
       control->cacheBudget < 1 || control->costLimit < 0)
     return PATHWERK_ERR_ARGUMENT;
@@ -121,21 +138,22 @@ int32_t PathwerkSetControl(RouteContext* handle, const RouteControl* control) {
   std::memcpy(handle->pairingPenalty, kPairingPenaltyTables[control->turnTable ? 1 : 0],
               sizeof handle->pairingPenalty);
   handle->control = *control;
-  return PathwerkClear(handle);
+  clearRoute(handle);
+  return 1;
 }
 
 int32_t PathwerkScratchSize(RouteContext* handle) {
-  return handle ? handle->scratchSize : PATHWERK_ERR_ARGUMENT;
+  return isLiveHandle(handle) ? handle->scratchSize : PATHWERK_ERR_ARGUMENT;
 }
 
 int32_t PathwerkSetAbort(RouteContext* handle, volatile uint8_t* flag) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
   handle->abortFlag = flag;
   return 1;
 }
 
 int32_t PathwerkGetAbort(RouteContext* handle, volatile uint8_t** out) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
   if (out) *out = handle->abortFlag;
   return 1;
 }
@@ -143,7 +161,7 @@ int32_t PathwerkGetAbort(RouteContext* handle, volatile uint8_t** out) {
 int32_t PathwerkPostMortem(void) { return 0; }
 
 int32_t PathwerkAutoConsolidate(RouteContext* handle, int32_t on) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
   const int32_t previous = (handle->flags & kFlagAutoConsolidate) ? 1 : 0;
   if (on) handle->flags |= kFlagAutoConsolidate;
   else handle->flags &= ~kFlagAutoConsolidate;
@@ -151,25 +169,13 @@ int32_t PathwerkAutoConsolidate(RouteContext* handle, int32_t on) {
 }
 
 int32_t PathwerkClear(RouteContext* handle) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  std::free(handle->route);
-  handle->route = nullptr;
-  handle->routeCount = 0;
-  handle->routeCost = -1;
-  handle->flags &= ~kFlagConsolidated;
-  for (int32_t i = 0; i < handle->legCount; ++i) std::free(handle->legs[i].records);
-  std::free(handle->legs);
-  handle->legs = nullptr;
-  handle->legCount = 0;
-  handle->meetingLabels[0] = handle->meetingLabels[1] = nullptr;
-  // The kept search dies with the route it was built for.
-  FreeSearchMemory(static_cast<SearchMemory*>(handle->searchMemory));
-  handle->searchMemory = nullptr;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
+  clearRoute(handle);
   return 1;
 }
 
 int32_t PathwerkAnnexLocked(RouteContext* handle) {
-  if (!handle || !handle->cache) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || !handle->cache) return PATHWERK_ERR_ARGUMENT;
   return handle->cache->pinnedBytes;
 }
 

@@ -71,6 +71,16 @@ extern const CostModel kDefaultCostModel;
 extern const RouteControl kDefaultControl;
 extern const int32_t kPairingPenaltyTables[2][16];
 
+// Whether handle is a handle of this library that has not been destroyed:
+// its magic word is set by a completed create and cleared on destroy.
+inline bool isLiveHandle(const RouteContext* handle) { return handle && handle->magic == PATHWERK_MAGIC; }
+
+// Drops the last route and the kept search (what PathwerkClear does).
+void clearRoute(RouteContext* ctx);
+// Merges the last route's records that continue each other on one feature:
+// the record count (what PathwerkConsolidate does).
+int32_t consolidateRoute(RouteContext* ctx);
+
 // Rebuilds the per-source boxes when the reader's attribute cycle or source
 // count changed: 1 changed, 0 unchanged, or a negative code.
 int32_t RefreshSourceBoxes(RouteContext* ctx);

@@ -70,6 +70,40 @@ int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count)
   return total > kMaxCost ? kMaxCost : static_cast<int32_t>(total);
 }
 
+int32_t consolidateRoute(RouteContext* ctx) {
+  if (ctx->routeCount < 1 || !ctx->route) return 0;
+  if (!(ctx->flags & kFlagConsolidated)) {
+    RouteRecord* r = ctx->route;
+    int32_t count = ctx->routeCount;
+    // The first and the last record carry the origin's and the target's
+    // shares and are never merged.
+    if (count > 3) {
+      int32_t write = 1;
+      for (int32_t i = 2; i < count - 1; ++i) {
+        if (continues(r[write], r[i])) {
+          r[write].lastPoint = r[i].lastPoint;
+        } else {
+          r[++write] = r[i];
+        }
+      }
+      r[write + 1] = r[count - 1];
+      count = write + 2;
+      // A refused shrink leaves the merged records in the larger block,
+      // which stays good: the route is kept.
+      if (count < ctx->routeCount) {
+        auto* shrunk = static_cast<RouteRecord*>(routeRealloc(r, static_cast<size_t>(count) * sizeof(RouteRecord)));
+        if (shrunk) ctx->route = shrunk;
+      }
+      ctx->routeCount = count;
+    }
+  }
+  ctx->flags |= kFlagConsolidated;
+  ctx->meetingLabels[0] = ctx->meetingLabels[1] = nullptr;
+  FreeSearchMemory(static_cast<SearchMemory*>(ctx->searchMemory));
+  ctx->searchMemory = nullptr;
+  return ctx->routeCount;
+}
+
 }  // namespace pathwerk
 
 using namespace pathwerk;
@@ -77,7 +111,7 @@ using namespace pathwerk;
 extern "C" {
 
 int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord** records) {
-  if (!handle || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
   if (handle->routeCount == 0) return 0;
   if (count) *count = handle->routeCount;
   if (records) *records = handle->route;
@@ -85,7 +119,7 @@ int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord
 }
 
 int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
   if (handle->costShift < 0) return PATHWERK_ERR_INTERNAL;
   if (handle->routeCount <= 0 || !handle->route) return PATHWERK_ERR_ABORTED;
   if (cost) *cost = handle->routeCost;
@@ -104,44 +138,14 @@ int32_t PathwerkCost(RouteContext* handle) {
 }
 
 int32_t PathwerkLength(RouteContext* handle) {
-  if (!handle || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
+  if (!isLiveHandle(handle) || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
   if (!handle->route || handle->routeCount == 0) return PATHWERK_ERR_ABORTED;
   return RouteLength(handle->reader, handle->route, handle->routeCount);
 }
 
 int32_t PathwerkConsolidate(RouteContext* handle) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  if (handle->routeCount < 1 || !handle->route) return 0;
-  if (!(handle->flags & kFlagConsolidated)) {
-    RouteRecord* r = handle->route;
-    int32_t count = handle->routeCount;
-    // The first and the last record carry the origin's and the target's
-    // shares and are never merged.
-    if (count > 3) {
-      int32_t write = 1;
-      for (int32_t i = 2; i < count - 1; ++i) {
-        if (continues(r[write], r[i])) {
-          r[write].lastPoint = r[i].lastPoint;
-        } else {
-          r[++write] = r[i];
-        }
-      }
-      r[write + 1] = r[count - 1];
-      count = write + 2;
-      // A refused shrink leaves the merged records in the larger block,
-      // which stays good: the route is kept.
-      if (count < handle->routeCount) {
-        auto* shrunk = static_cast<RouteRecord*>(routeRealloc(r, static_cast<size_t>(count) * sizeof(RouteRecord)));
-        if (shrunk) handle->route = shrunk;
-      }
-      handle->routeCount = count;
-    }
-  }
-  handle->flags |= kFlagConsolidated;
-  handle->meetingLabels[0] = handle->meetingLabels[1] = nullptr;
-  FreeSearchMemory(static_cast<SearchMemory*>(handle->searchMemory));
-  handle->searchMemory = nullptr;
-  return handle->routeCount;
+  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
+  return consolidateRoute(handle);
 }
 
 }  // extern "C"

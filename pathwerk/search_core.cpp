@@ -347,7 +347,7 @@ int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t origin
   ctx->flags &= ~kFlagOriginOnTargetLink;
   int32_t slots = 0, heldAtStart = 0;
   TgxRdrLockCount(ctx->reader, &slots, &heldAtStart);
-  PathwerkClear(ctx);
+  clearRoute(ctx);
 
   auto state = std::make_unique<SearchState>();
   state->ctx = ctx;
@@ -358,13 +358,13 @@ int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t origin
       SearchMemoryBytes(state->memory.get()) +
       static_cast<int64_t>(state->side[0].table.Bytes() + state->side[1].table.Bytes());
   if (result < 0) {
-    PathwerkClear(ctx);
+    clearRoute(ctx);
     ctx->flags &= ~kFlagOriginOnTargetLink;
     return result;
   }
   if (result == 0) return 0;
-  if (ctx->flags & kFlagAutoConsolidate) return PathwerkConsolidate(ctx);
-  // Kept for a later consolidation; PathwerkClear frees it.
+  if (ctx->flags & kFlagAutoConsolidate) return consolidateRoute(ctx);
+  // Kept for a later consolidation; clearing the route frees it.
   ctx->meetingLabels[0] = state->meeting[0];
   ctx->meetingLabels[1] = state->meeting[1];
   ctx->searchMemory = state->memory.release();

@@ -1,6 +1,8 @@
 // The route handle: creation, the cost model and the control block.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pathwerk.h"
 #include "node_table.h"
 #include "road_grid.h"
@@ -126,6 +128,62 @@ TEST(PathwerkHandle, SettersDropTheRouteAndSwitchesAnswer) {
   EXPECT_EQ(PathwerkGetAbort(h, &got), 1);
   EXPECT_EQ(got, &stop);
   EXPECT_EQ(PathwerkPostMortem(), 0);
+}
+
+TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
+  Network net(Grid(1, 1));
+  RouteContext* live = net.ctx();
+  live->route = static_cast<RouteRecord*>(std::calloc(2, sizeof(RouteRecord)));
+  RouteRecord* const route = live->route;
+  live->routeCount = 2;
+  // A destroyed handle keeps its fields but not its magic word: here they
+  // are the live handle's own, so any export that acted on the copy would
+  // free or change what the live handle still owns.
+  RouteContext destroyed = *live;
+  destroyed.magic = 0;
+  alignas(RouteContext) unsigned char zeroed[sizeof(RouteContext)] = {};
+  const RouteRecord records[1] = {};
+  CostModel model{};
+  RouteControl control = pathwerk::kDefaultControl;
+  volatile uint8_t* abortFlag = nullptr;
+  int32_t count = 0, cost = 0, scale = 0;
+  const RouteRecord* got = nullptr;
+  struct Export {
+    const char* name;
+    std::function<int32_t(RouteContext*)> call;
+  } exports[] = {
+      {"Destroy", [](RouteContext* h) { return PathwerkDestroy(h); }},
+      {"GetCostModel", [&](RouteContext* h) { return PathwerkGetCostModel(h, &model); }},
+      {"SetCostModel", [&](RouteContext* h) { return PathwerkSetCostModel(h, &model); }},
+      {"GetControl", [&](RouteContext* h) { return PathwerkGetControl(h, &control); }},
+      {"SetControl", [&](RouteContext* h) { return PathwerkSetControl(h, &control); }},
+      {"ScratchSize", [](RouteContext* h) { return PathwerkScratchSize(h); }},
+      {"SetAbort", [](RouteContext* h) { return PathwerkSetAbort(h, nullptr); }},
+      {"GetAbort", [&](RouteContext* h) { return PathwerkGetAbort(h, &abortFlag); }},
+      {"AutoConsolidate", [](RouteContext* h) { return PathwerkAutoConsolidate(h, 0); }},
+      {"Clear", [](RouteContext* h) { return PathwerkClear(h); }},
+      {"Find", [&](RouteContext* h) { return PathwerkFind(h, records, 1, records, 1); }},
+      {"Retrieve", [&](RouteContext* h) { return PathwerkRetrieve(h, &count, &got); }},
+      {"CostScaled", [&](RouteContext* h) { return PathwerkCostScaled(h, &cost, &scale); }},
+      {"Cost", [](RouteContext* h) { return PathwerkCost(h); }},
+      {"Length", [](RouteContext* h) { return PathwerkLength(h); }},
+      {"Consolidate", [](RouteContext* h) { return PathwerkConsolidate(h); }},
+      {"AnnexLocked", [](RouteContext* h) { return PathwerkAnnexLocked(h); }},
+  };
+  const struct {
+    const char* name;
+    RouteContext* handle;
+  } handles[] = {{"null", nullptr},
+                 {"zeroed", reinterpret_cast<RouteContext*>(zeroed)},
+                 {"destroyed", &destroyed}};
+  for (const auto& h : handles)
+    for (const Export& e : exports) EXPECT_EQ(e.call(h.handle), PATHWERK_ERR_ARGUMENT) << e.name << " on " << h.name;
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(live->route, route);
+  EXPECT_EQ(live->routeCount, 2);
+  EXPECT_EQ(live->flags, destroyed.flags);
+  EXPECT_EQ(PathwerkRetrieve(live, &count, &got), 1);
+  EXPECT_EQ(got, route);
 }
 
 TEST(PathwerkHandle, EachFindStartsWithShiftZeroAndNeedsAnInterpretation) {
