@@ -1,6 +1,7 @@
 // One transition of a predecessor chain evaluated again at the times that
 // the chain around it gives.
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -32,7 +33,7 @@ int32_t seedTransition(SearchState& s, bool forward, const PredecessorEntry& ent
   }
   RouteContext* ctx = s.ctx;
   HeldRecordGuard held(ctx->reader, label.id.ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
   TravelHalf half;
   int32_t time = label.secondSum;
   const int32_t evaluated = EvaluateLink(ctx, held.get(), label.feature(), label.along(), entry.length, label.secondSum,

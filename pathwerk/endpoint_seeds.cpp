@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "route_attributes.h"
 #include "search.h"
 
@@ -31,8 +32,8 @@ int32_t shareOf(int32_t length, uint32_t share) {
 
 int32_t pointAt(HeldRecord* record, uint32_t feature, uint32_t position, BinPoint* out) {
   const int32_t entry = fTgxRecFeaturePoint(record, feature, position);
-  if (entry < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(entry))) return PATHWERK_ERR_INTERNAL;
-  return fTgxRecPoint(record, entry, out) == 1 ? 1 : PATHWERK_ERR_INTERNAL;
+  if (entry < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(entry))) return internalError();
+  return fTgxRecPoint(record, entry, out) == 1 ? 1 : internalError();
 }
 
 }  // namespace
@@ -46,11 +47,11 @@ int32_t ScaledCost(int32_t shift, int32_t length, int32_t factor) {
 
 int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, bool* usable, Successor* entry,
                      int32_t* cost, int32_t* timeCost, SearchMemory* memory) {
-  if (!usable || !entry || !cost) return PATHWERK_ERR_INTERNAL;
+  if (!usable || !entry || !cost) return internalError();
   *usable = false;
   const uint32_t feature = record.feature & ROUTE_FEATURE_MASK;
   const bool along = record.firstPoint < record.lastPoint;
-  if (record.lastPoint > kMaxSeedPosition) return PATHWERK_ERR_INTERNAL;
+  if (record.lastPoint > kMaxSeedPosition) return internalError();
   *entry = Successor{};
   entry->ref = record.ref;
   entry->linkWord = feature | (static_cast<uint32_t>(record.lastPoint) << kLinkPositionShift) |
@@ -59,8 +60,8 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   entry->departure = record.firstPoint;
 
   HeldRecordGuard held(ctx->reader, record.ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
-  if (pointAt(held.get(), feature, record.lastPoint, &entry->end) != 1) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
+  if (pointAt(held.get(), feature, record.lastPoint, &entry->end) != 1) return internalError();
   // An origin or target covers exactly one segment: one step back from its
   // last point must reach its first point.
   int32_t found = -1;
@@ -68,7 +69,7 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
                                                       nullptr);
   BinPoint first;
   if (back < 0 || found != record.firstPoint || fTgxRecPoint(held.get(), back, &first) != 1)
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
 
   const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{entry->end.x} - first.x));
   const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{entry->end.y} - first.y));
@@ -84,7 +85,7 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   const uint32_t share = record.flags & ROUTE_SHARE_MASK;
   int32_t shareLength = length;
   if (share < ROUTE_SHARE_WHOLE) {
-    if (origin != ((record.flags & kShareBit) != 0)) return PATHWERK_ERR_INTERNAL;
+    if (origin != ((record.flags & kShareBit) != 0)) return internalError();
     shareLength = shareOf(length, share);
   }
 
@@ -147,14 +148,14 @@ int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t
   if (from == to) return 0;
   const int32_t step = to > from ? 1 : -1;
   BinPoint first, previous;
-  if (pointAt(record, feature, static_cast<uint32_t>(from), &first) != 1) return PATHWERK_ERR_INTERNAL;
+  if (pointAt(record, feature, static_cast<uint32_t>(from), &first) != 1) return internalError();
   previous = first;
   uint64_t majorX = 0, minorY = 0, minorX = 0, majorY = 0;
   for (int32_t position = from; position != to;) {
     int32_t found = -1;
     const int32_t point = fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &found, nullptr);
     BinPoint next;
-    if (point < 0 || (found - to) * step > 0 || fTgxRecPoint(record, point, &next) != 1) return PATHWERK_ERR_INTERNAL;
+    if (point < 0 || (found - to) * step > 0 || fTgxRecPoint(record, point, &next) != 1) return internalError();
     const uint64_t dx = static_cast<uint64_t>(std::llabs(int64_t{next.x} - previous.x));
     const uint64_t dy = static_cast<uint64_t>(std::llabs(int64_t{next.y} - previous.y));
     if (dx >= dy) {
@@ -206,7 +207,7 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
     const RouteRecord& origin = origins[kept];
     const uint32_t feature = target.feature & ROUTE_FEATURE_MASK;
     HeldRecordGuard held(ctx->reader, target.ref);
-    if (!held) return PATHWERK_ERR_INTERNAL;
+    if (!held) return internalError();
     const uint32_t originShare = origin.flags & ROUTE_SHARE_MASK;
     const uint32_t targetShare = target.flags & ROUTE_SHARE_MASK;
     auto part = [](int64_t length, uint32_t share) {
@@ -217,11 +218,11 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
       const int32_t originSpan = PolylineCost(held.get(), feature, origin.firstPoint, origin.lastPoint);
       const int32_t between = PolylineCost(held.get(), feature, origin.lastPoint, target.firstPoint);
       const int32_t targetSpan = PolylineCost(held.get(), feature, target.firstPoint, target.lastPoint);
-      if (originSpan < 0 || between < 0 || targetSpan < 0) return PATHWERK_ERR_INTERNAL;
+      if (originSpan < 0 || between < 0 || targetSpan < 0) return internalError();
       length = part(originSpan, originShare) + between + part(targetSpan, targetShare);
     } else {
       const int32_t span = PolylineCost(held.get(), feature, target.firstPoint, target.lastPoint);
-      if (span < 0) return PATHWERK_ERR_INTERNAL;
+      if (span < 0) return internalError();
       length = part(span, originShare + targetShare - ROUTE_SHARE_WHOLE);
     }
     if (length > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;

@@ -8,6 +8,7 @@
 
 #include "feature_walk.h"
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "quadix.h"
 #include "route_attributes.h"
 #include "turn_evaluation.h"
@@ -55,12 +56,12 @@ class WalkRecord {
       held_.emplace(ctx_->reader, ref);
       if (!*held_) {
         release();
-        return PATHWERK_ERR_INTERNAL;
+        return internalError();
       }
       const int32_t got = NodeTableGet(ctx_, ref, keyLevelOf(ref), &table_);
       if (got < 1) {
         release();
-        return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+        return got < 0 ? got : internalError();
       }
       ref_ = ref;
     } else if (!held_) {
@@ -68,13 +69,13 @@ class WalkRecord {
       held_.emplace(ctx_->reader, ref);
       if (!*held_) {
         release();
-        return PATHWERK_ERR_INTERNAL;
+        return internalError();
       }
     }
     const int32_t walked =
         NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
     if (walked < 0) return walked;
-    if (out->end.steps == 0) return PATHWERK_ERR_INTERNAL;
+    if (out->end.steps == 0) return internalError();
     out->length = WalkLength(out->end, DistanceScaleAt(out->end.point.y));
     return 1;
   }
@@ -137,8 +138,8 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
 
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, current.ref, keyLevelOf(current.ref), &table);
-  if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
-  if (feature >= table.view().header().featureCount) return PATHWERK_ERR_INTERNAL;
+  if (got < 1) return got < 0 ? got : internalError();
+  if (feature >= table.view().header().featureCount) return internalError();
   const FeatureEntry& fe = table.view().feature(feature);
 
   // The node: forward the current link's arrival, backward its departure,
@@ -151,7 +152,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   // own point first and lets go of it before any other record.
   std::optional<HeldRecordGuard> held;
   held.emplace(ctx->reader, current.ref);
-  if (!*held) return PATHWERK_ERR_INTERNAL;
+  if (!*held) return internalError();
   if (!request.forward) {
     WalkEnd back;
     const int32_t walked = NodeTableWalk(ctx, held->get(), table.view(), feature, nodePosition,
@@ -167,7 +168,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   nodePoint = fTgxRecFeaturePoint(held->get(), feature, static_cast<uint32_t>(nodePosition));
   if (nodePoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(nodePoint)) ||
       nodePoint >= table.view().header().pointCount)
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
   const BinPoint node = table.view().position(static_cast<uint32_t>(nodePoint));
 
   std::vector<TurnCandidate> candidates;
@@ -191,7 +192,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
       break;
     }
   }
-  if (query.incoming < 0) return PATHWERK_ERR_INTERNAL;
+  if (query.incoming < 0) return internalError();
   const int32_t evaluated = EvaluateTurns(ctx, &candidates, query, counters);
   if (evaluated < 0) return evaluated;
 
@@ -203,7 +204,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     const int32_t model = ctx->costModel.turn[c.sector];
     if (model < 0) continue;
     const int32_t turnCost = model >> shift;
-    if (n >= capacity) return PATHWERK_ERR_INTERNAL;
+    if (n >= capacity) return internalError();
 
     // Forward the candidate leaves the node and is walked to its arrival;
     // backward it arrives at the node and is walked back to its departure.
@@ -214,7 +215,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     const int32_t arrival = request.forward ? walked.end.position : c.position;
     const int32_t departure = request.forward ? c.position : walked.end.position;
     if (static_cast<uint32_t>(arrival) > kMaxStartPosition || departure < 0 || departure > 0xffff)
-      return PATHWERK_ERR_INTERNAL;
+      return internalError();
     const int32_t dir = candidateAlong ? kAlong : kAgainst;
     const int32_t linkLevel = DirectionLevel(c.dirWord[dir]);
 
@@ -244,7 +245,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
       if (request.forward && (c.dirWord[dir] & kDirTimed)) {
         walker.release();  // one record held at a time
         HeldRecordGuard held(ctx->reader, c.ref);
-        if (!held) return PATHWERK_ERR_INTERNAL;
+        if (!held) return internalError();
         TravelHalf half;
         const int32_t e = EvaluateLink(ctx, held.get(), c.feature, candidateAlong, walked.length, linkTime,
                                        kTimedIterations, &half, &linkTime);
@@ -263,7 +264,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     if (request.alloc) {
       for (const RestrictionEntry& item : c.travelItems(request.forward, false)) {
         if (ConditionListInsert(request.alloc, request.allocContext, item.identifier, item.kind, &s.conditions) < 0)
-          return PATHWERK_ERR_INTERNAL;
+          return internalError();
       }
     }
     ++n;

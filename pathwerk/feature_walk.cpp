@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "quadix.h"
 
 namespace pathwerk {
@@ -25,10 +26,10 @@ uint32_t FeatureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feat
 
 int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView& table, uint32_t feature,
                       int32_t position, int32_t step, int32_t level, WalkEnd* end) {
-  if ((step != 1 && step != -1) || table.header().state != kTableLinked) return PATHWERK_ERR_INTERNAL;
+  if ((step != 1 && step != -1) || table.header().state != kTableLinked) return internalError();
   const int32_t startPoint = fTgxRecFeaturePoint(record, feature, position);
   if (startPoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(startPoint)))
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
   *end = WalkEnd{};
   uint32_t previous = static_cast<uint32_t>(startPoint);
   int32_t previousPosition = position;
@@ -41,7 +42,7 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     int32_t found = -1;
     const int32_t point = fTgxRecFeatureNextPointSegDesc(record, feature, previousPosition, step, &found, nullptr);
     if (point < 0) return 0;
-    if (point >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
+    if (point >= table.header().pointCount) return internalError();
     const BinPoint to = table.position(point);
     const uint64_t dx = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(to.x) - from.x));
     const uint64_t dy = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(to.y) - from.y));
@@ -61,7 +62,7 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     end->position = found;
     end->point = to;
     const uint32_t slots = table.slotCount(point);
-    if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return PATHWERK_ERR_INTERNAL;
+    if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return internalError();
     if (level < levelByte) {
       FinerPoint finer;
       const int32_t hit = FindPointInFinerRecords(ctx, to, level, levelByte - 1, &finer);
@@ -69,7 +70,7 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
       if (hit == 1) {
         PinnedTable finerTable;
         const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &finerTable);
-        if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+        if (got < 1) return got < 0 ? got : internalError();
         if (finerTable.view().highLevel(finer.pointIndex) >= level) {
           end->inFinerRecord = true;
           end->finer = finer;
@@ -106,10 +107,10 @@ int32_t SameLinkAhead(RouteContext* ctx, const RouteRecord& a, const RouteRecord
   const int32_t step = againstA ? -1 : 1;
   if ((b.firstPoint - a.firstPoint) * step < 0) return 0;
   HeldRecordGuard held(ctx->reader, a.ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, a.ref, QuadixF1(a.ref.key), &table);
-  if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+  if (got < 1) return got < 0 ? got : internalError();
   WalkEnd end;
   const int32_t walked = NodeTableWalk(ctx, held.get(), table.view(), a.feature & ROUTE_FEATURE_MASK, a.firstPoint,
                                        step, 0, &end);

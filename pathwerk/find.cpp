@@ -1,6 +1,7 @@
 // PathwerkFind: the tries of a route search with their cost shifts.
 #include <new>
 
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -24,7 +25,7 @@ extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins
     handle->flags &= ~kFlagOriginOnTargetLink;
     return PATHWERK_ERR_ARGUMENT;
   }
-  if (handle->costShift < 0) return PATHWERK_ERR_INTERNAL;
+  if (handle->costShift < 0) return internalError();
   if (handle->retryCount < 1) return 0;
   const int32_t begun = BeginFind(handle);
   if (begun < 0) {

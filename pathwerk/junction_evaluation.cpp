@@ -2,6 +2,7 @@
 // was costed with the times its own side knew; once both are known, the
 // time-dependent links are evaluated again at the times of the whole route
 // until the route's time settles.
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -26,7 +27,7 @@ int32_t walkBack(const SearchState& s, Label* meeting, Half* half) {
   const int32_t limit = static_cast<int32_t>(s.sequence) + 1;
   for (Label* label = meeting;;) {
     PredecessorEntry* p = label->pred[0];
-    if (!p || ++half->labels > limit) return PATHWERK_ERR_INTERNAL;
+    if (!p || ++half->labels > limit) return internalError();
     if (!AddCosts(half->timeSum, p->secondCost, &half->timeSum)) return PATHWERK_ERR_OVERFLOW;
     if (p->packed & kPredTimeFlags) half->timed = true;
     if (((p->packed & kPredTimed) && !(p->packed & kPredTimed2)) ||
@@ -64,7 +65,7 @@ int32_t walkForward(SearchState& s, int32_t side, Label* meeting, int32_t timeCo
   bool further = side == 0 ? (p->packed & kPredFurther) != 0 : true;
   for (int32_t steps = 1; label != meeting; ++steps) {
     Label* next = label->forward;
-    if (!next || steps > half->labels) return PATHWERK_ERR_INTERNAL;
+    if (!next || steps > half->labels) return internalError();
     p = next->pred[0];
     if (!(p->packed & kPredTimeFlags)) {
       if (!AddCosts(k, p->linkCost, &k) || !AddCosts(r, p->secondCost, &r)) return PATHWERK_ERR_OVERFLOW;

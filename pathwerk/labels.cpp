@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "internal_error.h"
 #include "search_state.h"
 
 namespace pathwerk {
@@ -198,7 +199,7 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
     label->pred[0] = slot;
     if (!sd.table.Insert(label)) return PATHWERK_ERR_MEMORY;
   } else {
-    if (!(label->state & kLabelled) || !label->pred[0]) return PATHWERK_ERR_INTERNAL;
+    if (!(label->state & kLabelled) || !label->pred[0]) return internalError();
     if (id.linkWord >> kLinkLevelShift > label->id.linkWord >> kLinkLevelShift)
       label->id.linkWord = (label->id.linkWord & ~(7u << kLinkLevelShift)) | (id.linkWord & (7u << kLinkLevelShift));
     if (!s.timeMode) {

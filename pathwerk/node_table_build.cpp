@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "node_table.h"
 #include "quadix.h"
 #include "route_attributes.h"
@@ -73,11 +74,11 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
   }
 
   HeldRecordGuard held(ctx->reader, ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
   const int32_t featureCount = fTgxRecNFeatures(held.get());
   const int32_t pointCount = fTgxRecNPoints(held.get());
   if (featureCount < 0 || featureCount > kMaxFeatures || pointCount < 0 || pointCount > kMaxPoints)
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
   std::unique_ptr<AttributeScratch> scratch(new (std::nothrow) AttributeScratch);
   if (!scratch) return PATHWERK_ERR_MEMORY;
 
@@ -108,7 +109,7 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
       int32_t found = -1;
       const int32_t point = fTgxRecFeatureNextPointSegDesc(held.get(), f, position, 1, &found, nullptr);
       if (point < 0) break;
-      if (point >= pointCount || static_cast<uint32_t>(found) > kMaxPosition) return PATHWERK_ERR_INTERNAL;
+      if (point >= pointCount || static_cast<uint32_t>(found) > kMaxPosition) return internalError();
       PointTally& pt = tally[point];
       if (pt.occurrences == 0) ++nodeCount;
       const uint32_t before = pt.occurrences;
@@ -132,7 +133,7 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
   h.usedBytes = slotOffset + 4u * slotTotal;
   h.state = kTableBuilt;
   h.keyLevel = static_cast<uint16_t>(std::max(QuadixF1(ref.key), 0));
-  if (h.usedBytes > 0x7fffffff) return PATHWERK_ERR_INTERNAL;
+  if (h.usedBytes > 0x7fffffff) return internalError();
 
   const int32_t inserted = InsertRecordCacheEntry(ctx->cache, ref, static_cast<int32_t>(h.usedBytes), &payload);
   if (inserted < 1) return inserted;
@@ -209,10 +210,10 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
       else *lastWritten |= kSlotLast;
     }
   }
-  if (listed != nodeCount) return discard(PATHWERK_ERR_INTERNAL);
+  if (listed != nodeCount) return discard(internalError());
 
   BinPoint* positions = reinterpret_cast<BinPoint*>(table.base + h.positionOffset);
-  if (fTgxRecPointList(held.get(), positions, pointCount) != pointCount) return discard(PATHWERK_ERR_INTERNAL);
+  if (fTgxRecPointList(held.get(), positions, pointCount) != pointCount) return discard(internalError());
   std::sort(nodes, nodes + nodeCount, [&](uint16_t a, uint16_t b) {
     const BinPoint& pa = positions[a];
     const BinPoint& pb = positions[b];
@@ -220,7 +221,7 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
     if (pa.y != pb.y) return pa.y < pb.y;
     return a < b;
   });
-  if (SetRecordCacheBuilding(ctx->cache, payload, 0) != 1) return discard(PATHWERK_ERR_INTERNAL);
+  if (SetRecordCacheBuilding(ctx->cache, payload, 0) != 1) return discard(internalError());
   *out = PinnedTable(ctx->cache, payload);
   if (size) *size = static_cast<int32_t>(h.usedBytes);
   return 1;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -174,7 +175,7 @@ int32_t PredecessorChainSearch(SearchState& s, bool follow, int32_t side, Label*
   *found = false;
   *cost = 0;
   *timeCost = 0;
-  if (!start || !other) return PATHWERK_ERR_INTERNAL;
+  if (!start || !other) return internalError();
   SearchMemory* raw = nullptr;
   if (CreateSearchMemory(&raw, kChainBlockSize, s.ctx->control.searchBudget / 8) != 1) return PATHWERK_ERR_MEMORY;
   SearchMemoryPtr memory(raw);

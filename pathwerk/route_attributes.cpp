@@ -1,6 +1,7 @@
 // Asking the reader's installed interpretation for route attributes.
 #include "route_attributes.h"
 
+#include "internal_error.h"
 #include "node_table.h"
 
 #include <cstring>
@@ -19,7 +20,7 @@ constexpr uint32_t kValueMask = 0xfff;
 
 int32_t ReadFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch) {
   const int32_t described = fTgxRecFeatureDesc(record, feature, 1, &scratch->list);
-  if (described < 0) return PATHWERK_ERR_INTERNAL;
+  if (described < 0) return internalError();
   FeatureTravelInfo& t = scratch->travel;
   std::memset(&t, 0, sizeof t);
   t.engineWord = ctx->connectivity.attached ? kConnectivityOpen : 0;

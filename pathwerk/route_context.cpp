@@ -1,6 +1,7 @@
 // Creation, destruction and the tunable blocks of the route handle.
 #include "route_context.h"
 
+#include "internal_error.h"
 #include "search_memory.h"
 
 #include <cstdlib>
@@ -134,7 +135,7 @@ int32_t PathwerkSetControl(RouteContext* handle, const RouteControl* control) {
   if (control->heuristicWeight < 0 || control->searchBudget < PATHWERK_MIN_SEARCH_BUDGET ||
       control->cacheBudget < 1 || control->costLimit < 0)
     return PATHWERK_ERR_ARGUMENT;
-  if (SetRecordCacheBudget(handle->cache, control->cacheBudget) != 1) return PATHWERK_ERR_INTERNAL;
+  if (SetRecordCacheBudget(handle->cache, control->cacheBudget) != 1) return internalError();
   std::memcpy(handle->pairingPenalty, kPairingPenaltyTables[control->turnTable ? 1 : 0],
               sizeof handle->pairingPenalty);
   handle->control = *control;

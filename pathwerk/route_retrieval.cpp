@@ -1,6 +1,7 @@
 // The last route of a handle: retrieval, cost, length and consolidation.
 #include <cstdlib>
 
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -25,9 +26,9 @@ bool continues(const RouteRecord& write, const RouteRecord& next) {
 int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count) {
   HeldRecord* held = nullptr;
   RecordRef heldRef{};
-  auto fail = [&held]() {
+  auto fail = [&held](std::source_location site = std::source_location::current()) {
     if (held) TgxRdrReleaseRecord(held);
-    return PATHWERK_ERR_INTERNAL;
+    return internalError(site);
   };
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -120,7 +121,7 @@ int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord
 
 int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale) {
   if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
-  if (handle->costShift < 0) return PATHWERK_ERR_INTERNAL;
+  if (handle->costShift < 0) return internalError();
   if (handle->routeCount <= 0 || !handle->route) return PATHWERK_ERR_ABORTED;
   if (cost) *cost = handle->routeCost;
   // A scale of 2^31 or more does not fit the result word.
@@ -132,7 +133,7 @@ int32_t PathwerkCost(RouteContext* handle) {
   int32_t cost = 0, scale = 0;
   const int32_t result = PathwerkCostScaled(handle, &cost, &scale);
   if (result < 0) return result;
-  if (scale < 1) return PATHWERK_ERR_INTERNAL;
+  if (scale < 1) return internalError();
   if (cost > kMaxCost / scale) return PATHWERK_ERR_OVERFLOW;
   return cost * scale;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "route_attributes.h"
 #include "search.h"
 
@@ -62,7 +63,7 @@ int32_t PickNextLabel(SearchState& s, Label** out, int32_t* outSide) {
       side = s.catchUp >= 0 ? s.catchUp : cheaperSide(least);
     }
     Label* label = s.side[side].open.PopLeast();
-    if (label != least[side] || !(label->state & kOpen)) return PATHWERK_ERR_INTERNAL;
+    if (label != least[side] || !(label->state & kOpen)) return internalError();
     label->state = (label->state & ~kOpen) | kClosed;
     if (!(label->id.flagWord & kFlagExempt) &&
         (label->linkLevel() < s.side[side].level || bound(label) >= s.best))
@@ -93,7 +94,7 @@ int32_t MeetingTest(SearchState& s, int32_t side, Label* label, Label** twin) {
   *twin = other;
   if (!other) return 0;
   Label* pair[2] = {side == 0 ? label : other, side == 0 ? other : label};
-  if (!pair[1]->pred[0]) return PATHWERK_ERR_INTERNAL;
+  if (!pair[1]->pred[0]) return internalError();
   if (holdsBarringCondition(label->id.conditions) || holdsBarringCondition(other->id.conditions)) return 0;
   // An origin and a target on one segment are joined only as a direct
   // route, which knows whether the target lies ahead of the origin; their
@@ -171,14 +172,14 @@ NodeIdentity identityOf(const Successor& s) {
 int32_t CheckEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, AttributeScratch* scratch,
                       BinPoint* end) {
   HeldRecordGuard held(ctx->reader, record.ref);
-  if (!held) return held.result() == -1 ? PATHWERK_ERR_INTERNAL : PATHWERK_ERR_ARGUMENT;
+  if (!held) return held.result() == -1 ? internalError() : PATHWERK_ERR_ARGUMENT;
   const uint32_t feature = record.feature & ROUTE_FEATURE_MASK;
   if (feature >= static_cast<uint32_t>(fTgxRecNFeatures(held.get()))) return PATHWERK_ERR_ARGUMENT;
   const int32_t read = ReadFeatureTravel(ctx, held.get(), feature, scratch);
   if (read < 0) return read;
   const int32_t entry = fTgxRecFeaturePoint(held.get(), feature, origin ? record.lastPoint : record.firstPoint);
   if (entry < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(entry))) return PATHWERK_ERR_ARGUMENT;
-  return fTgxRecPoint(held.get(), entry, end) == 1 ? 0 : PATHWERK_ERR_INTERNAL;
+  return fTgxRecPoint(held.get(), entry, end) == 1 ? 0 : internalError();
 }
 
 // Centre and radius of the box around the points.
@@ -292,7 +293,7 @@ int32_t RunSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins,
   s.timeMode = TimeMode(ctx);
   s.weight = ctx->control.heuristicWeight;
   s.minCost = fTgxRdrMinCost(ctx->reader);
-  if (s.minCost < 0) return PATHWERK_ERR_INTERNAL;
+  if (s.minCost < 0) return internalError();
   s.overflowBound = s.weight < 1 ? kMaxCost : kMaxCost / s.weight;
   s.best = ctx->control.costLimit == kMaxCost ? kMaxCost : ctx->control.costLimit >> ctx->costShift;
   for (SearchSide& side : s.side) {
@@ -322,7 +323,7 @@ int32_t RunSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins,
   }
   int32_t slots = 0, uses = 0;
   TgxRdrLockCount(ctx->reader, &slots, &uses);
-  if (ctx->cache->pinnedBytes != 0 || uses != heldAtStart) return PATHWERK_ERR_INTERNAL;
+  if (ctx->cache->pinnedBytes != 0 || uses != heldAtStart) return internalError();
   return count;
 }
 

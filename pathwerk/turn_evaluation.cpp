@@ -1,5 +1,6 @@
 // Turn evaluation at a node: the roads through it, the turn from the
 // incoming link onto each candidate and the candidate's verdict.
+#include "internal_error.h"
 #include "turn_evaluation.h"
 
 #include <cstdlib>
@@ -88,7 +89,7 @@ BinAngle StretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine
 int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
                       const DirectionCounters& counters) {
   std::vector<TurnCandidate>& cs = *candidates;
-  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size())) return PATHWERK_ERR_INTERNAL;
+  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size())) return internalError();
   pairRoads(ctx, cs, q.forward);
   const TurnCandidate incoming = cs[q.incoming];
   const bool timeMode = TimeMode(ctx);

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "pathwerk.h"
+#include "condition_list.h"
+#include "internal_error.h"
 #include "node_table.h"
 #include "road_grid.h"
 #include "route_context.h"
@@ -184,6 +186,33 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
   EXPECT_EQ(live->flags, destroyed.flags);
   EXPECT_EQ(PathwerkRetrieve(live, &count, &got), 1);
   EXPECT_EQ(got, route);
+}
+
+TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
+  Network net(Grid(1, 1));
+  RouteContext* h = net.ctx();
+  h->route = static_cast<RouteRecord*>(std::calloc(1, sizeof(RouteRecord)));
+  h->routeCount = 1;
+  h->costShift = -1;
+  auto endsWith = [](const char* path, const std::string& name) {
+    const std::string p = path ? path : "";
+    return p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0;
+  };
+  const uint32_t before = pathwerk::internalErrorCount();
+  // PathwerkCost passes on the error of the cost it reads: one check failed.
+  EXPECT_EQ(PathwerkCost(h), PATHWERK_ERR_INTERNAL);
+  EXPECT_EQ(pathwerk::internalErrorCount(), before + 1);
+  const pathwerk::InternalErrorSite costSite = pathwerk::lastInternalError();
+  EXPECT_TRUE(endsWith(costSite.file, "route_retrieval.cpp")) << costSite.file;
+  EXPECT_GT(costSite.line, 0u);
+
+  pathwerk::ConditionEntry* list = nullptr;
+  const pathwerk::SearchAllocFn refuse = [](void*, int32_t) -> void* { return nullptr; };
+  EXPECT_EQ(pathwerk::ConditionListInsert(refuse, nullptr, 1, 1, &list), PATHWERK_ERR_INTERNAL);
+  EXPECT_EQ(pathwerk::internalErrorCount(), before + 2);
+  EXPECT_TRUE(endsWith(pathwerk::lastInternalError().file, "condition_list.cpp"))
+      << pathwerk::lastInternalError().file;
+  h->costShift = 0;
 }
 
 TEST(PathwerkHandle, EachFindStartsWithShiftZeroAndNeedsAnInterpretation) {
