@@ -77,6 +77,9 @@ inline bool isLiveHandle(const RouteContext* handle) { return handle && handle->
 
 // Drops the last route and the kept search (what PathwerkClear does).
 void clearRoute(RouteContext* ctx);
+// After a failed find or an export that threw: no route, and no word on
+// where the origins lay.
+void dropFailedRoute(RouteContext* ctx);
 // Merges the last route's records that continue each other on one feature:
 // the record count (what PathwerkConsolidate does).
 int32_t consolidateRoute(RouteContext* ctx);

@@ -1,6 +1,7 @@
 // The last route of a handle: retrieval, cost, length and consolidation.
 #include <cstdlib>
 
+#include "export_guard.h"
 #include "internal_error.h"
 #include "search.h"
 
@@ -14,6 +15,16 @@ constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int32_t kMaxScaleShift = 31;
 
 bool runsAlong(const RouteRecord& r) { return r.lastPoint > r.firstPoint; }
+
+// PathwerkCostScaled on a live handle.
+int32_t costScaled(const RouteContext* ctx, int32_t* cost, int32_t* scale) {
+  if (ctx->costShift < 0) return internalError();
+  if (ctx->routeCount <= 0 || !ctx->route) return PATHWERK_ERR_ABORTED;
+  if (cost) *cost = ctx->routeCost;
+  // A scale of 2^31 or more does not fit the result word.
+  if (scale) *scale = ctx->costShift >= kMaxScaleShift ? 0 : (1 << ctx->costShift);
+  return 1;
+}
 
 // Whether next continues the record at the write position.
 bool continues(const RouteRecord& write, const RouteRecord& next) {
@@ -112,41 +123,40 @@ using namespace pathwerk;
 extern "C" {
 
 int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord** records) {
-  if (!isLiveHandle(handle) || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
-  if (handle->routeCount == 0) return 0;
-  if (count) *count = handle->routeCount;
-  if (records) *records = handle->route;
-  return 1;
+  return guardHandle(handle, [&] {
+    if (handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
+    if (handle->routeCount == 0) return 0;
+    if (count) *count = handle->routeCount;
+    if (records) *records = handle->route;
+    return 1;
+  });
 }
 
 int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale) {
-  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
-  if (handle->costShift < 0) return internalError();
-  if (handle->routeCount <= 0 || !handle->route) return PATHWERK_ERR_ABORTED;
-  if (cost) *cost = handle->routeCost;
-  // A scale of 2^31 or more does not fit the result word.
-  if (scale) *scale = handle->costShift >= kMaxScaleShift ? 0 : (1 << handle->costShift);
-  return 1;
+  return guardHandle(handle, [&] { return costScaled(handle, cost, scale); });
 }
 
 int32_t PathwerkCost(RouteContext* handle) {
-  int32_t cost = 0, scale = 0;
-  const int32_t result = PathwerkCostScaled(handle, &cost, &scale);
-  if (result < 0) return result;
-  if (scale < 1) return internalError();
-  if (cost > kMaxCost / scale) return PATHWERK_ERR_OVERFLOW;
-  return cost * scale;
+  return guardHandle(handle, [&] {
+    int32_t cost = 0, scale = 0;
+    const int32_t result = costScaled(handle, &cost, &scale);
+    if (result < 0) return result;
+    if (scale < 1) return internalError();
+    if (cost > kMaxCost / scale) return PATHWERK_ERR_OVERFLOW;
+    return cost * scale;
+  });
 }
 
 int32_t PathwerkLength(RouteContext* handle) {
-  if (!isLiveHandle(handle) || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
-  if (!handle->route || handle->routeCount == 0) return PATHWERK_ERR_ABORTED;
-  return RouteLength(handle->reader, handle->route, handle->routeCount);
+  return guardHandle(handle, [&] {
+    if (handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
+    if (!handle->route || handle->routeCount == 0) return PATHWERK_ERR_ABORTED;
+    return RouteLength(handle->reader, handle->route, handle->routeCount);
+  });
 }
 
 int32_t PathwerkConsolidate(RouteContext* handle) {
-  if (!isLiveHandle(handle)) return PATHWERK_ERR_ARGUMENT;
-  return consolidateRoute(handle);
+  return guardHandle(handle, [&] { return consolidateRoute(handle); });
 }
 
 }  // extern "C"

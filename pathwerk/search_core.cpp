@@ -359,8 +359,7 @@ int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t origin
       SearchMemoryBytes(state->memory.get()) +
       static_cast<int64_t>(state->side[0].table.Bytes() + state->side[1].table.Bytes());
   if (result < 0) {
-    clearRoute(ctx);
-    ctx->flags &= ~kFlagOriginOnTargetLink;
+    dropFailedRoute(ctx);
     return result;
   }
   if (result == 0) return 0;

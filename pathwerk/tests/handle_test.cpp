@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "pathwerk.h"
 #include "condition_list.h"
+#include "export_guard.h"
 #include "internal_error.h"
 #include "node_table.h"
 #include "road_grid.h"
@@ -213,6 +216,49 @@ TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
   EXPECT_TRUE(endsWith(pathwerk::lastInternalError().file, "condition_list.cpp"))
       << pathwerk::lastInternalError().file;
   h->costShift = 0;
+}
+
+TEST(PathwerkHandle, TheExportGuardMapsExceptionsAndLeavesTheHandleUsable) {
+  Network net(Grid(2, 1));
+  RouteContext* h = net.ctx();
+  auto road = [&](tgxwrite::Point a, tgxwrite::Point b) {
+    RecordRef ref;
+    uint32_t feature = 0;
+    bool along = false;
+    int32_t last = 0;
+    EXPECT_TRUE(net.FindRoad(a, b, 1, &ref, &feature, &along, &last));
+    return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(along ? 0 : last),
+                       static_cast<uint16_t>(along ? last : 0), ROUTE_SHARE_WHOLE};
+  };
+  const RouteRecord origin = road(At(0, 0), At(1, 0)), target = road(At(1, 0), At(2, 0));
+  const int32_t records = PathwerkFind(h, &origin, 1, &target, 1);
+  ASSERT_GT(records, 0);
+  const uint32_t before = pathwerk::internalErrorCount();
+  const struct {
+    const char* name;
+    std::function<int32_t()> body;
+    int32_t result;
+  } cases[] = {
+      {"out of memory", []() -> int32_t { throw std::bad_alloc(); }, PATHWERK_ERR_MEMORY},
+      {"anything else", []() -> int32_t { throw std::runtime_error("planted"); }, PATHWERK_ERR_INTERNAL},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pathwerk::guardExport(c.body), c.result) << c.name;
+    ASSERT_EQ(PathwerkFind(h, &origin, 1, &target, 1), records) << c.name;
+    EXPECT_EQ(pathwerk::guardHandle(h, c.body), c.result) << c.name;
+    int32_t count = 0;
+    const RouteRecord* route = nullptr;
+    EXPECT_EQ(PathwerkRetrieve(h, &count, &route), 0) << c.name << ": the route outlived the exception";
+    EXPECT_EQ(PathwerkFind(h, &origin, 1, &target, 1), records) << c.name << ": the handle is not usable";
+  }
+  EXPECT_EQ(pathwerk::internalErrorCount(), before + 2);
+  bool ran = false;
+  auto body = [&] {
+    ran = true;
+    return 1;
+  };
+  EXPECT_EQ(pathwerk::guardHandle(nullptr, body), PATHWERK_ERR_ARGUMENT);
+  EXPECT_FALSE(ran);
 }
 
 TEST(PathwerkHandle, EachFindStartsWithShiftZeroAndNeedsAnInterpretation) {
