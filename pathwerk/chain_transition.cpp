@@ -9,10 +9,6 @@ namespace pathwerk {
 namespace {
 
 constexpr int32_t kExpandCapacity = 32;
-constexpr uint32_t kPackedTimed = 1u << 10;
-constexpr uint32_t kPackedTimed2 = 1u << 11;
-constexpr uint32_t kPackedTimedB = 1u << 12;
-constexpr uint32_t kPackedTimedB2 = 1u << 13;
 
 // The window (start, end) widened by t towards the travel direction of the
 // chain: (start - t, end + t) forward, (start + t, end - t) against it.
@@ -40,8 +36,8 @@ int32_t seedTransition(SearchState& s, bool forward, const PredecessorEntry& ent
                                          passLimit, &half, &time);
   if (evaluated < 0) return evaluated;
   if (half.level < 0) return 0;
-  const int32_t cost = ScaledCost(ctx->costShift, entry.length, half.costA);
-  if (cost < 0) return PATHWERK_ERR_OVERFLOW;
+  const int32_t cost = LinkCost(ctx->costShift, entry.length, half.costA);
+  if (!CostFits(cost)) return PATHWERK_ERR_OVERFLOW;
   out->found = true;
   out->cost = cost;
   out->timeCost = time;

@@ -14,14 +14,9 @@ namespace pathwerk {
 namespace {
 
 constexpr uint32_t kMaxSeedPosition = 8191;
-constexpr int32_t kPlainLengthBound = 0x80000;
-constexpr int32_t kPlainFactorBound = 8192;
 constexpr int32_t kSeedTime = 1000;
 constexpr int32_t kSeedIterations = 2;
 constexpr uint32_t kShareBit = 0x8000;
-constexpr uint32_t kPackedTimed = 1u << 10;
-constexpr uint32_t kPackedTimed2 = 1u << 11;
-constexpr uint32_t kPackedTimedSeed = 1u << 13;
 
 uint32_t highWord(uint64_t product) { return static_cast<uint32_t>(product >> 32); }
 
@@ -37,13 +32,6 @@ int32_t pointAt(HeldRecord* record, uint32_t feature, uint32_t position, BinPoin
 }
 
 }  // namespace
-
-int32_t ScaledCost(int32_t shift, int32_t length, int32_t factor) {
-  if (length < 0 || factor < 0) return -1;
-  if (length < kPlainLengthBound && factor < kPlainFactorBound)
-    return static_cast<int32_t>((static_cast<uint32_t>(length) * static_cast<uint32_t>(factor)) >> (shift + 8));
-  return ScaledProduct(shift, length, factor);
-}
 
 int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, bool* usable, Successor* entry,
                      int32_t* cost, int32_t* timeCost, SearchMemory* memory) {
@@ -119,24 +107,24 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
     entry->costB = half.costB;
     if (half.flags & PATHWERK_TRAVEL_TIMED) entry->packed |= kPackedTimed;
     if (half.flags & PATHWERK_TRAVEL_TIMED2) entry->packed |= kPackedTimed2;
-    entry->packed |= kPackedTimedSeed;
+    entry->packed |= kPackedTimedB2;
   }
 
   const int32_t shift = ctx->costShift;
   int32_t seedTime = 0;
   if (origin) {
     entry->length = shareLength;
-    *cost = ScaledCost(shift, shareLength, half.costA);
-    if (*cost < 0) return PATHWERK_ERR_OVERFLOW;
+    *cost = LinkCost(shift, shareLength, half.costA);
+    if (!CostFits(*cost)) return PATHWERK_ERR_OVERFLOW;
     seedTime = time;
   } else {
     // The part beyond the target position is taken off again: the backward
     // side adds the whole link and so arrives at the cost up to the target.
     const int32_t beyond = length - shareLength;
     entry->length = -beyond;
-    const int32_t costBeyond = ScaledCost(shift, beyond, half.costA);
-    const int32_t timeBeyond = TimeMode(ctx) ? ScaledCost(shift, beyond, half.costB) : 0;
-    if (costBeyond < 0 || timeBeyond < 0) return PATHWERK_ERR_OVERFLOW;
+    const int32_t costBeyond = LinkCost(shift, beyond, half.costA);
+    const int32_t timeBeyond = TimeMode(ctx) ? LinkCost(shift, beyond, half.costB) : 0;
+    if (!CostFits(costBeyond) || !CostFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
     *cost = -costBeyond;
     seedTime = -timeBeyond;
   }
@@ -232,8 +220,8 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
         EvaluateLink(ctx, held.get(), feature, along, static_cast<int32_t>(length), 0, kSeedIterations, &half, &time);
     if (evaluated != 0) return evaluated;
     if (half.level < 0) continue;
-    const int32_t cost = ScaledCost(ctx->costShift, static_cast<int32_t>(length), half.costA);
-    if (cost < 0) return PATHWERK_ERR_OVERFLOW;
+    const int32_t cost = LinkCost(ctx->costShift, static_cast<int32_t>(length), half.costA);
+    if (!CostFits(cost)) return PATHWERK_ERR_OVERFLOW;
     if (cost < s.best) {
       s.best = cost;
       s.direct = true;

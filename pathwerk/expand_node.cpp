@@ -17,20 +17,10 @@ namespace pathwerk {
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
-constexpr int32_t kPlainLengthBound = 0x80000;
-constexpr int32_t kPlainFactorBound = 8192;
 constexpr uint32_t kMaxStartPosition = 8191;
 constexpr int32_t kTimedIterations = 2;
 
 int32_t keyLevelOf(const RecordRef& ref) { return std::max(QuadixF1(ref.key), 0); }
-
-// Sum of two non-negative costs; -15 beyond 0x7fffffff.
-int32_t addCosts(int32_t a, int32_t b) {
-  if (a < 0 || b < 0) return PATHWERK_ERR_OVERFLOW;
-  const int64_t sum = static_cast<int64_t>(a) + b;
-  return sum > kMaxCost ? PATHWERK_ERR_OVERFLOW : static_cast<int32_t>(sum);
-}
 
 // The walked link from a node in step: fills the successor's geometry.
 struct WalkedLink {
@@ -94,19 +84,6 @@ class WalkRecord {
 };
 
 }  // namespace
-
-int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b) {
-  const int64_t product = (static_cast<int64_t>(a) * b) >> (shift + 8);
-  return product > kMaxCost ? -1 : static_cast<int32_t>(product);
-}
-
-int32_t LinkCost(int32_t shift, int32_t length, int32_t factor) {
-  if (length < 0 || factor < 0) return -1;
-  if (length < kPlainLengthBound && factor < kPlainFactorBound)
-    return static_cast<int32_t>((static_cast<uint32_t>(length) * static_cast<uint32_t>(factor)) >> (shift + 8));
-  const int32_t scaled = ScaledProduct(shift, length, factor);
-  return scaled < 0 ? kMaxCost : scaled;
-}
 
 int32_t EvaluateLink(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool along, int32_t length,
                      int32_t timeCost, int32_t iterationLimit, TravelHalf* out, int32_t* outTimeCost) {
@@ -233,13 +210,11 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     s.packed = ((c.dirWord[dir] & kDirRestricted) ? kPackedRestricted : 0) |
                (static_cast<uint32_t>(std::max(linkLevel, 0) & 15) << kPackedLevelShift) |
                (static_cast<uint32_t>(c.sector) << kPackedSectorShift);
-    if (timeMode) s.packed |= (c.dirWord[dir] & (kDirTimed | kDirTimed2)) << 10;
+    if (timeMode) s.packed |= (c.dirWord[dir] & (kDirTimed | kDirTimed2)) << kPackedTimeShift;
 
     const int32_t linkCost = request.forward ? LinkCost(shift, walked.length, s.costA) : currentCost;
     if (linkCost < 0) return PATHWERK_ERR_OVERFLOW;
-    const int32_t cost = addCosts(linkCost, turnCost);
-    if (cost < 0) return cost;
-    costs[n] = cost;
+    if (!AddCosts(linkCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;
     if (timeMode) {
       int32_t linkTime = request.forward ? LinkCost(shift, walked.length, s.costB) : currentTime;
       if (request.forward && (c.dirWord[dir] & kDirTimed)) {
@@ -257,9 +232,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
       // range is an overflow.
       const int64_t running = int64_t{request.forward ? request.startTime : request.endTime} + turnCost + linkTime;
       if (running > kMaxCost) return PATHWERK_ERR_OVERFLOW;
-      const int32_t time = addCosts(linkTime, turnCost);
-      if (time < 0) return time;
-      timeCosts[n] = time;
+      if (!AddCosts(linkTime, turnCost, &timeCosts[n])) return PATHWERK_ERR_OVERFLOW;
     }
     if (request.alloc) {
       for (const RestrictionEntry& item : c.travelItems(request.forward, false)) {

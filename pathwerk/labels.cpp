@@ -10,16 +10,12 @@ namespace pathwerk {
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int kInitialSlotBits = 14;
 // Probe runs stay short while at most half the slots are taken.
 constexpr size_t kMaxLoadDivisor = 2;
 // Fibonacci hashing spreads the identity hash (record key in its low bits)
 // over the slot index, which is taken from the top bits of the product.
 constexpr uint32_t kHashSpread = 0x9e3779b1u;
-// Plain products are used below these bounds, as for link costs.
-constexpr int32_t kPlainLengthBound = 0x80000;
-constexpr int32_t kPlainFactorBound = 8192;
 constexpr int32_t kOverflowDistance = 22605091;
 
 uint32_t identityHash(const NodeIdentity& id) {
@@ -34,13 +30,6 @@ int32_t compareUnsigned(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1
 int64_t wayCost(const PredecessorEntry& p) { return (p.parent ? int64_t{p.parent->cost} : 0) + p.linkCost; }
 
 }  // namespace
-
-bool AddCosts(int32_t a, int32_t b, int32_t* sum) {
-  const int64_t s = static_cast<int64_t>(a) + b;
-  if (s > kMaxCost || s < INT32_MIN) return false;
-  *sum = static_cast<int32_t>(s);
-  return true;
-}
 
 bool LabelTable::Reset() {
   count_ = 0;
@@ -156,13 +145,8 @@ int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint
   int32_t d = distance - other.radius;
   if (d <= 0) return 0;
   d = d >= kOverflowDistance ? (d / 100) * 95 : d * 95 / 100;
-  int32_t estimate;
-  if (d < kPlainLengthBound && s.minCost < kPlainFactorBound)
-    estimate = static_cast<int32_t>((static_cast<uint32_t>(d) * static_cast<uint32_t>(s.minCost)) >>
-                                    (s.ctx->costShift + 8));
-  else
-    estimate = ScaledProduct(s.ctx->costShift, d, s.minCost);
-  return estimate < 0 ? PATHWERK_ERR_OVERFLOW : estimate;
+  const int32_t estimate = LinkCost(s.ctx->costShift, d, s.minCost);
+  return CostFits(estimate) ? estimate : PATHWERK_ERR_OVERFLOW;
 }
 
 bool LabelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key) {
@@ -180,7 +164,7 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
   const uint32_t packed = (link.departure & kPredPointMask) | ((link.packed & kPackedRestricted) ? kPredFurther : 0) |
                           (static_cast<uint32_t>(SuccessorLevel(link)) << kPredLevelShift) |
                           (static_cast<uint32_t>(searchLevel & 15) << kPredSearchLevelShift) |
-                          (((link.packed >> 10) & 15) << kPredTimeShift);
+                          (((link.packed >> kPackedTimeShift) & kPackedTimeMask) << kPredTimeShift);
   const PredecessorEntry entry{parent, linkCost, secondCost, link.length, packed};
 
   Label* label = sd.table.Find(id);

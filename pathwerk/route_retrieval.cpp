@@ -11,7 +11,6 @@ RouteReallocFn routeRealloc = std::realloc;
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int32_t kMaxScaleShift = 31;
 
 bool runsAlong(const RouteRecord& r) { return r.lastPoint > r.firstPoint; }

@@ -26,9 +26,6 @@ int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t
 // s.direct updated when one is cheaper) or a negative code.
 int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
                      int32_t targetCount);
-// (length x factor) >> (8 + shift) by the rules of link costs: plain while
-// it cannot overflow, else through 64 bits; -1 beyond 0x7fffffff.
-int32_t ScaledCost(int32_t shift, int32_t length, int32_t factor);
 
 // The link a label stands for, as node expansion takes it.
 Successor LabelLink(const Label& label);

@@ -12,11 +12,8 @@ namespace pathwerk {
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int32_t kExpandCapacity = 32;
 constexpr uint8_t kBarringCondition = 3;
-constexpr uint32_t kPackedTimed = 1u << 10;
-constexpr uint32_t kPackedTimed2 = 1u << 11;
 constexpr int32_t kJunctionPasses = 2;
 // Time mode gives up once this many meetings could not be joined.
 constexpr int32_t kFailedJunctionLimit = 10;

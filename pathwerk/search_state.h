@@ -182,7 +182,5 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
                   int32_t searchLevel, int32_t linkCost, int32_t secondCost);
 // *key = cost + weight x estimate / 100 with the overflow rules; false on overflow.
 bool LabelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key);
-// *sum = a + b; false when it leaves the 32-bit range.
-bool AddCosts(int32_t a, int32_t b, int32_t* sum);
 
 }  // namespace pathwerk
