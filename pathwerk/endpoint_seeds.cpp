@@ -31,6 +31,90 @@ int32_t pointAt(HeldRecord* record, uint32_t feature, uint32_t position, BinPoin
   return fTgxRecPoint(record, entry, out) == 1 ? 1 : internalError();
 }
 
+// The length of an endpoint's segment, which one step back from its last
+// point must span to its first: 1 with *length and *last (its last point),
+// or a negative code.
+int32_t segmentLength(HeldRecord* record, const RouteRecord& endpoint, BinPoint* last, int32_t* length) {
+  const uint32_t feature = endpoint.feature & ROUTE_FEATURE_MASK;
+  const bool along = endpoint.firstPoint < endpoint.lastPoint;
+  const int32_t at = pointAt(record, feature, endpoint.lastPoint, last);
+  if (at != 1) return at;
+  int32_t found = -1;
+  const int32_t back =
+      fTgxRecFeatureNextPointSegDesc(record, feature, endpoint.lastPoint, along ? -1 : 1, &found, nullptr);
+  BinPoint first;
+  if (back < 0 || found != endpoint.firstPoint || fTgxRecPoint(record, back, &first) != 1) return internalError();
+
+  const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{last->x} - first.x));
+  const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{last->y} - first.y));
+  uint32_t a, b, c, d;
+  FcDistCoeff(last->y, &a, &b, &c, &d);
+  const uint64_t whole = dx >= dy ? uint64_t{highWord(uint64_t{dx} * a)} + highWord(uint64_t{dy} * b)
+                                  : uint64_t{highWord(uint64_t{dx} * c)} + highWord(uint64_t{dy} * d);
+  if (whole > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
+  *length = static_cast<int32_t>(whole);
+  return 1;
+}
+
+// The seed's condition list: the manoeuvre items of its stretch, as node
+// expansion would give them, so that the other side can meet it there.
+// 0 or a negative code.
+int32_t seedConditions(RouteContext* ctx, HeldRecord* record, const RouteRecord& endpoint, SearchMemory* memory,
+                       ConditionEntry** list) {
+  const uint32_t feature = endpoint.feature & ROUTE_FEATURE_MASK;
+  const bool along = endpoint.firstPoint < endpoint.lastPoint;
+  auto scratch = std::make_unique<AttributeScratch>();
+  const int32_t read =
+      ReadStretchRestrictions(ctx, record, feature, endpoint.firstPoint, along ? 1 : -1, scratch.get());
+  if (read < 0) return read;
+  const SegmentRestrictions& r = scratch->restrictions;
+  const RestrictionEntry* items = along ? r.along : r.against;
+  const int32_t count = std::clamp(along ? r.alongCount : r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS);
+  for (int32_t i = 0; i < count; ++i)
+    if (ConditionListInsert(SearchAllocHook, memory, items[i].identifier, items[i].kind, list) < 0)
+      return PATHWERK_ERR_MEMORY;
+  return 0;
+}
+
+// The seed's factors and packed word from the attributes of its direction.
+void seedAttributes(const TravelHalf& half, bool origin, bool timeMode, Successor* entry) {
+  entry->packed = (static_cast<uint32_t>(half.level & 15) << kPackedLevelShift);
+  if (!origin || (half.flags & PATHWERK_TRAVEL_RESTRICTED)) entry->packed |= kPackedRestricted;
+  entry->costA = half.costA;
+  if (timeMode) {
+    entry->costB = half.costB;
+    if (half.flags & PATHWERK_TRAVEL_TIMED) entry->packed |= kPackedTimed;
+    if (half.flags & PATHWERK_TRAVEL_TIMED2) entry->packed |= kPackedTimed2;
+    entry->packed |= kPackedTimedB2;
+  }
+}
+
+// The seed's length, cost and time cost. An origin counts its share of the
+// segment (time: as evaluated); a target takes off the part beyond its
+// position, since the backward side adds the whole link and so arrives at
+// the cost up to the target. 0 or -15.
+int32_t seedCosts(RouteContext* ctx, const TravelHalf& half, bool origin, int32_t length, int32_t shareLength,
+                  int32_t evaluatedTime, Successor* entry, int32_t* cost, int32_t* timeCost) {
+  const int32_t shift = ctx->costShift;
+  int32_t seedTime = 0;
+  if (origin) {
+    entry->length = shareLength;
+    *cost = LinkCost(shift, shareLength, half.costA);
+    if (!CostFits(*cost)) return PATHWERK_ERR_OVERFLOW;
+    seedTime = evaluatedTime;
+  } else {
+    const int32_t beyond = length - shareLength;
+    entry->length = -beyond;
+    const int32_t costBeyond = LinkCost(shift, beyond, half.costA);
+    const int32_t timeBeyond = TimeMode(ctx) ? LinkCost(shift, beyond, half.costB) : 0;
+    if (!CostFits(costBeyond) || !CostFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
+    *cost = -costBeyond;
+    seedTime = -timeBeyond;
+  }
+  if (timeCost) *timeCost = seedTime;
+  return 0;
+}
+
 }  // namespace
 
 int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, bool* usable, Successor* entry,
@@ -49,25 +133,9 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
 
   HeldRecordGuard held(ctx->reader, record.ref);
   if (!held) return internalError();
-  if (pointAt(held.get(), feature, record.lastPoint, &entry->end) != 1) return internalError();
-  // An origin or target covers exactly one segment: one step back from its
-  // last point must reach its first point.
-  int32_t found = -1;
-  const int32_t back = fTgxRecFeatureNextPointSegDesc(held.get(), feature, record.lastPoint, along ? -1 : 1, &found,
-                                                      nullptr);
-  BinPoint first;
-  if (back < 0 || found != record.firstPoint || fTgxRecPoint(held.get(), back, &first) != 1)
-    return internalError();
-
-  const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{entry->end.x} - first.x));
-  const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{entry->end.y} - first.y));
-  uint32_t a, b, c, d;
-  FcDistCoeff(entry->end.y, &a, &b, &c, &d);
-  const uint64_t whole = dx >= dy ? uint64_t{highWord(uint64_t{dx} * a)} + highWord(uint64_t{dy} * b)
-                                  : uint64_t{highWord(uint64_t{dx} * c)} + highWord(uint64_t{dy} * d);
-  if (whole > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
-  const int32_t length = static_cast<int32_t>(whole);
-
+  int32_t length = 0;
+  const int32_t measured = segmentLength(held.get(), record, &entry->end, &length);
+  if (measured < 0) return measured;
   // An origin counts from its position to the segment's end, a target from
   // the segment's start to its position.
   const uint32_t share = record.flags & ROUTE_SHARE_MASK;
@@ -84,52 +152,12 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   if (evaluated != 0) return evaluated;
   if (half.level < 0) return 0;
   *usable = true;
-
-  // The seed names its link as node expansion would, manoeuvre items of
-  // its stretch included, so that the other side can meet it there.
   if (memory) {
-    auto scratch = std::make_unique<AttributeScratch>();
-    const int32_t read =
-        ReadStretchRestrictions(ctx, held.get(), feature, record.firstPoint, along ? 1 : -1, scratch.get());
-    if (read < 0) return read;
-    const SegmentRestrictions& r = scratch->restrictions;
-    const RestrictionEntry* items = along ? r.along : r.against;
-    const int32_t count = std::clamp(along ? r.alongCount : r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS);
-    for (int32_t i = 0; i < count; ++i)
-      if (ConditionListInsert(SearchAllocHook, memory, items[i].identifier, items[i].kind, &entry->conditions) < 0)
-        return PATHWERK_ERR_MEMORY;
+    const int32_t listed = seedConditions(ctx, held.get(), record, memory, &entry->conditions);
+    if (listed < 0) return listed;
   }
-
-  entry->packed = (static_cast<uint32_t>(half.level & 15) << kPackedLevelShift);
-  if (!origin || (half.flags & PATHWERK_TRAVEL_RESTRICTED)) entry->packed |= kPackedRestricted;
-  entry->costA = half.costA;
-  if (TimeMode(ctx)) {
-    entry->costB = half.costB;
-    if (half.flags & PATHWERK_TRAVEL_TIMED) entry->packed |= kPackedTimed;
-    if (half.flags & PATHWERK_TRAVEL_TIMED2) entry->packed |= kPackedTimed2;
-    entry->packed |= kPackedTimedB2;
-  }
-
-  const int32_t shift = ctx->costShift;
-  int32_t seedTime = 0;
-  if (origin) {
-    entry->length = shareLength;
-    *cost = LinkCost(shift, shareLength, half.costA);
-    if (!CostFits(*cost)) return PATHWERK_ERR_OVERFLOW;
-    seedTime = time;
-  } else {
-    // The part beyond the target position is taken off again: the backward
-    // side adds the whole link and so arrives at the cost up to the target.
-    const int32_t beyond = length - shareLength;
-    entry->length = -beyond;
-    const int32_t costBeyond = LinkCost(shift, beyond, half.costA);
-    const int32_t timeBeyond = TimeMode(ctx) ? LinkCost(shift, beyond, half.costB) : 0;
-    if (!CostFits(costBeyond) || !CostFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
-    *cost = -costBeyond;
-    seedTime = -timeBeyond;
-  }
-  if (timeCost) *timeCost = seedTime;
-  return 0;
+  seedAttributes(half, origin, TimeMode(ctx), entry);
+  return seedCosts(ctx, half, origin, length, shareLength, time, entry, cost, timeCost);
 }
 
 int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t to) {

@@ -24,7 +24,8 @@ TEST(PathwerkCostArithmetic, ThePlainProductAgreesWithTheWideOneUpToItsBounds) {
   for (const auto& c : cases)
     for (int32_t shift : {0, 4, 8}) {
       const int64_t wide = (int64_t{c.length} * c.factor) >> (shift + 8);
-      EXPECT_EQ(pathwerk::LinkCost(shift, c.length, c.factor), wide) << c.length << " x " << c.factor << " >> " << shift;
+      EXPECT_EQ(pathwerk::LinkCost(shift, c.length, c.factor), wide)
+          << c.length << " x " << c.factor << " >> " << shift;
     }
 }
 
