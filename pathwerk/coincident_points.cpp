@@ -26,14 +26,14 @@ struct PointToVisit {
 // Counts a feature through the node into the counters by its two-way code.
 int32_t countEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters) {
   static constexpr uint32_t kByCode[12] = {2, 1, 1, 0, 0x0202, 0x0101, 0x0101, 0, 2, 1, 1, 0};
-  const int32_t againstLevel = DirectionLevel(c.dirWord[kAgainst]);
-  const int32_t alongLevel = DirectionLevel(c.dirWord[kAlong]);
+  const int32_t againstLevel = directionLevel(c.dirWord[kAgainst]);
+  const int32_t alongLevel = directionLevel(c.dirWord[kAlong]);
   if (!hasAgainstPart && !hasAlongPart) return internalError();
   uint32_t code = againstLevel < 0 ? 8 : (alongLevel < 0 ? 0 : 4);
   if (!hasAgainstPart) code += 1;
   if (!hasAlongPart) code += 2;
-  const int32_t againstKind = DirectionKind(c.dirWord[kAgainst]);
-  const int32_t alongKind = DirectionKind(c.dirWord[kAlong]);
+  const int32_t againstKind = directionKind(c.dirWord[kAgainst]);
+  const int32_t alongKind = directionKind(c.dirWord[kAlong]);
   if (againstLevel >= 0 && alongLevel >= 0 && againstKind != alongKind) {
     if (!(code & 4) || code > 7) return internalError();
     if (againstKind < 3) counters->byKind[againstKind] += kByCode[code - 4];
@@ -74,7 +74,7 @@ class Gatherer {
 
   int32_t add(const RecordRef& ref, uint32_t point) {
     for (const PointToVisit& v : visit_)
-      if (v.point == point && CompareRecordRefs(v.ref, ref) == 0) return 1;
+      if (v.point == point && compareRecordRefs(v.ref, ref) == 0) return 1;
     if (visit_.size() >= static_cast<size_t>(kMaxNodePoints)) return internalError();
     visit_.push_back({ref, point});
     return 1;
@@ -118,8 +118,8 @@ class Gatherer {
     const int32_t cosine = FcSin(node.y + (1 << 26));
     for (const uint32_t slot : slotsOf(table, v.point)) {
       if (slot & kSlotLink) {
-        if (SlotAdjacent(slot) >= table.header().adjacentCount) return internalError();
-        if (add(table.adjacentRef(SlotAdjacent(slot)), SlotOtherPoint(slot)) < 0) return internalError();
+        if (slotAdjacent(slot) >= table.header().adjacentCount) return internalError();
+        if (add(table.adjacentRef(slotAdjacent(slot)), slotOtherPoint(slot)) < 0) return internalError();
         continue;
       }
       const int32_t added = addFeature(v, table, record, slot, node, cosine);
@@ -130,8 +130,8 @@ class Gatherer {
 
   int32_t addFeature(const PointToVisit& v, const NodeTableView& table, HeldRecord* record, uint32_t slot,
                      const BinPoint& node, int32_t cosine) {
-    const uint32_t feature = SlotFeature(slot);
-    const int32_t position = static_cast<int32_t>(SlotPosition(slot));
+    const uint32_t feature = slotFeature(slot);
+    const int32_t position = static_cast<int32_t>(slotPosition(slot));
     if (feature >= table.header().featureCount) return internalError();
     const FeatureEntry& fe = table.feature(feature);
     TurnCandidate base;
@@ -148,10 +148,10 @@ class Gatherer {
     const bool hasAlongPart = !(slot & kSlotLast);
     const bool hasAgainstPart = !(slot & kSlotFirst);
 
-    const bool alongOpen = DirectionLevel(fe.alongWord) >= 0;
-    const bool againstOpen = DirectionLevel(fe.againstWord) >= 0;
-    const bool alongConnector = alongOpen && DirectionKind(fe.alongWord) == kConnectorKind;
-    const bool againstConnector = againstOpen && DirectionKind(fe.againstWord) == kConnectorKind;
+    const bool alongOpen = directionLevel(fe.alongWord) >= 0;
+    const bool againstOpen = directionLevel(fe.againstWord) >= 0;
+    const bool alongConnector = alongOpen && directionKind(fe.alongWord) == kConnectorKind;
+    const bool againstConnector = againstOpen && directionKind(fe.againstWord) == kConnectorKind;
     if (alongConnector || againstConnector) {
       if (alongOpen && againstOpen && alongConnector != againstConnector) return PATHWERK_ERR_ATTRIBUTES;
       for (const int32_t step : {1, -1}) {
@@ -171,12 +171,12 @@ class Gatherer {
       if (next < 0 || next >= table.header().pointCount) return internalError();
       TurnCandidate c = base;
       c.step = step;
-      c.heading = StretchHeading(node, table.position(next), cosine);
-      c.featureHeading = step > 0 ? c.heading : NormaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
-      const uint32_t lowerSlot = step > 0 ? slot : FeatureSlotAt(table, next, feature, found);
+      c.heading = stretchHeading(node, table.position(next), cosine);
+      c.featureHeading = step > 0 ? c.heading : normaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
+      const uint32_t lowerSlot = step > 0 ? slot : featureSlotAt(table, next, feature, found);
       c.restrictedStretch = (lowerSlot & kSlotRestricted) != 0;
       if (c.restrictedStretch) {
-        const int32_t read = ReadStretchRestrictions(ctx_, record, feature, position, step, &scratch_);
+        const int32_t read = readStretchRestrictions(ctx_, record, feature, position, step, &scratch_);
         if (read < 0) return read;
         const SegmentRestrictions& r = scratch_.restrictions;
         c.items[kAlong].assign(r.along, r.along + std::clamp(r.alongCount, 0, PATHWERK_MAX_RESTRICTIONS));

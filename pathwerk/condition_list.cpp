@@ -27,7 +27,7 @@ int32_t ConditionListInsert(SearchAllocFn alloc, void* context, uint32_t identif
   return 0;
 }
 
-bool ConditionListsEqual(const ConditionEntry* a, const ConditionEntry* b) {
+bool conditionListsEqual(const ConditionEntry* a, const ConditionEntry* b) {
   for (; a && b; a = a->next, b = b->next)
     if (a->identifier != b->identifier || a->kind != b->kind) return false;
   return a == b;

@@ -21,17 +21,17 @@ int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b);
 // below the bounds, else ScaledProduct. A cost beyond kMaxCost saturates at
 // kMaxCost, which no route can take (a route costs less than the cost
 // limit, at most kMaxCost); -1 for a negative length or factor.
-int32_t LinkCost(int32_t shift, int32_t length, int32_t factor);
+int32_t linkCost(int32_t shift, int32_t length, int32_t factor);
 
-// Whether a cost from LinkCost is a cost a search can carry on with: not
+// Whether a cost from linkCost is a cost a search can carry on with: not
 // negative and not saturated. Callers that take a cost off again or start
 // a side with it answer -15 otherwise, so that the find is tried again at a
 // coarser scale.
-inline bool CostFits(int32_t cost) { return cost >= 0 && cost < kMaxCost; }
+inline bool costFits(int32_t cost) { return cost >= 0 && cost < kMaxCost; }
 
 // *sum = a + b; false (and *sum untouched) when the sum leaves the signed
 // 32-bit range. Costs may be negative: a target seed takes off the part of
 // its segment beyond the target.
-bool AddCosts(int32_t a, int32_t b, int32_t* sum);
+bool addCosts(int32_t a, int32_t b, int32_t* sum);
 
 }  // namespace pathwerk

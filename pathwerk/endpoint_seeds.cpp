@@ -65,13 +65,13 @@ int32_t seedConditions(RouteContext* ctx, HeldRecord* record, const RouteRecord&
   const bool along = endpoint.firstPoint < endpoint.lastPoint;
   auto scratch = std::make_unique<AttributeScratch>();
   const int32_t read =
-      ReadStretchRestrictions(ctx, record, feature, endpoint.firstPoint, along ? 1 : -1, scratch.get());
+      readStretchRestrictions(ctx, record, feature, endpoint.firstPoint, along ? 1 : -1, scratch.get());
   if (read < 0) return read;
   const SegmentRestrictions& r = scratch->restrictions;
   const RestrictionEntry* items = along ? r.along : r.against;
   const int32_t count = std::clamp(along ? r.alongCount : r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS);
   for (int32_t i = 0; i < count; ++i)
-    if (ConditionListInsert(SearchAllocHook, memory, items[i].identifier, items[i].kind, list) < 0)
+    if (ConditionListInsert(searchAllocHook, memory, items[i].identifier, items[i].kind, list) < 0)
       return PATHWERK_ERR_MEMORY;
   return 0;
 }
@@ -99,15 +99,15 @@ int32_t seedCosts(RouteContext* ctx, const TravelHalf& half, bool origin, int32_
   int32_t seedTime = 0;
   if (origin) {
     entry->length = shareLength;
-    *cost = LinkCost(shift, shareLength, half.costA);
-    if (!CostFits(*cost)) return PATHWERK_ERR_OVERFLOW;
+    *cost = linkCost(shift, shareLength, half.costA);
+    if (!costFits(*cost)) return PATHWERK_ERR_OVERFLOW;
     seedTime = evaluatedTime;
   } else {
     const int32_t beyond = length - shareLength;
     entry->length = -beyond;
-    const int32_t costBeyond = LinkCost(shift, beyond, half.costA);
-    const int32_t timeBeyond = TimeMode(ctx) ? LinkCost(shift, beyond, half.costB) : 0;
-    if (!CostFits(costBeyond) || !CostFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
+    const int32_t costBeyond = linkCost(shift, beyond, half.costA);
+    const int32_t timeBeyond = inTimeMode(ctx) ? linkCost(shift, beyond, half.costB) : 0;
+    if (!costFits(costBeyond) || !costFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
     *cost = -costBeyond;
     seedTime = -timeBeyond;
   }
@@ -156,7 +156,7 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
     const int32_t listed = seedConditions(ctx, held.get(), record, memory, &entry->conditions);
     if (listed < 0) return listed;
   }
-  seedAttributes(half, origin, TimeMode(ctx), entry);
+  seedAttributes(half, origin, inTimeMode(ctx), entry);
   return seedCosts(ctx, half, origin, length, shareLength, time, entry, cost, timeCost);
 }
 
@@ -190,7 +190,7 @@ int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t
   return length > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(length);
 }
 
-int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
+int32_t directRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
                      int32_t targetCount) {
   RouteContext* ctx = s.ctx;
   for (int32_t t = 0; t < targetCount; ++t) {
@@ -248,8 +248,8 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
         EvaluateLink(ctx, held.get(), feature, along, static_cast<int32_t>(length), 0, kSeedIterations, &half, &time);
     if (evaluated != 0) return evaluated;
     if (half.level < 0) continue;
-    const int32_t cost = LinkCost(ctx->costShift, static_cast<int32_t>(length), half.costA);
-    if (!CostFits(cost)) return PATHWERK_ERR_OVERFLOW;
+    const int32_t cost = linkCost(ctx->costShift, static_cast<int32_t>(length), half.costA);
+    if (!costFits(cost)) return PATHWERK_ERR_OVERFLOW;
     if (cost < s.best) {
       s.best = cost;
       s.direct = true;

@@ -41,7 +41,7 @@ class WalkRecord {
 
   int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level,
                WalkedLink* out) {
-    if (!table_ || CompareRecordRefs(ref_, ref) != 0) {
+    if (!table_ || compareRecordRefs(ref_, ref) != 0) {
       release();
       held_.emplace(ctx_->reader, ref);
       if (!*held_) {
@@ -66,7 +66,7 @@ class WalkRecord {
         NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
     if (walked < 0) return walked;
     if (out->end.steps == 0) return internalError();
-    out->length = WalkLength(out->end, DistanceScaleAt(out->end.point.y));
+    out->length = walkLength(out->end, distanceScaleAt(out->end.point.y));
     return 1;
   }
 
@@ -97,10 +97,10 @@ struct ExpansionNode {
 // negative code.
 int32_t locateNode(RouteContext* ctx, const Successor& current, const ExpandRequest& request,
                    const NodeTableView& table, HeldRecord* record, ExpansionNode* out) {
-  const uint32_t feature = SuccessorFeature(current);
-  const bool along = SuccessorAlong(current);
+  const uint32_t feature = successorFeature(current);
+  const bool along = successorAlong(current);
   const int32_t shift = ctx->costShift;
-  out->position = static_cast<int32_t>(SuccessorArrival(current));
+  out->position = static_cast<int32_t>(successorArrival(current));
   if (!request.forward) {
     WalkEnd back;
     const int32_t walked =
@@ -108,11 +108,11 @@ int32_t locateNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     if (walked < 0) return walked;
     if (back.steps == 0) return 0;
     out->position = back.position;
-    const int32_t length = WalkLength(back, DistanceScaleAt(back.point.y));
+    const int32_t length = walkLength(back, distanceScaleAt(back.point.y));
     const FeatureEntry& fe = table.feature(feature);
-    out->currentCost = LinkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
+    out->currentCost = linkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
     if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
-    if (TimeMode(ctx)) out->currentTime = LinkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
+    if (inTimeMode(ctx)) out->currentTime = linkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
   }
   const int32_t point = fTgxRecFeaturePoint(record, feature, static_cast<uint32_t>(out->position));
   if (point < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(point)) || point >= table.header().pointCount)
@@ -126,10 +126,10 @@ int32_t locateNode(RouteContext* ctx, const Successor& current, const ExpandRequ
 // its node (that end leaves the node towards the link's other end), or -1.
 int32_t incomingLink(const std::vector<TurnCandidate>& candidates, const Successor& current, int32_t nodePosition,
                      bool forward) {
-  const int32_t step = (forward == SuccessorAlong(current)) ? -1 : 1;
+  const int32_t step = (forward == successorAlong(current)) ? -1 : 1;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const TurnCandidate& c = candidates[i];
-    if (CompareRecordRefs(c.ref, current.ref) == 0 && c.feature == SuccessorFeature(current) &&
+    if (compareRecordRefs(c.ref, current.ref) == 0 && c.feature == successorFeature(current) &&
         c.position == nodePosition && c.step == step)
       return static_cast<int32_t>(i);
   }
@@ -147,7 +147,7 @@ int32_t fillSuccessor(const TurnCandidate& c, const WalkedLink& walked, const Ex
   if (static_cast<uint32_t>(arrival) > kMaxStartPosition || departure < 0 || departure > 0xffff)
     return internalError();
   const int32_t dir = candidateAlong ? kAlong : kAgainst;
-  const int32_t linkLevel = DirectionLevel(c.dirWord[dir]);
+  const int32_t linkLevel = directionLevel(c.dirWord[dir]);
 
   Successor& s = *out;
   s = Successor{};
@@ -173,8 +173,8 @@ int32_t fillSuccessor(const TurnCandidate& c, const WalkedLink& walked, const Ex
 // link's. 0 or a negative code.
 int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate& c, const Successor& s,
                       const ExpandRequest& request, int32_t turnCost, int32_t currentTime, int32_t* out) {
-  const bool along = SuccessorAlong(s);
-  int32_t linkTime = request.forward ? LinkCost(ctx->costShift, s.length, s.costB) : currentTime;
+  const bool along = successorAlong(s);
+  int32_t linkTime = request.forward ? linkCost(ctx->costShift, s.length, s.costB) : currentTime;
   if (request.forward && (c.dirWord[along ? kAlong : kAgainst] & kDirTimed)) {
     walker->release();  // one record held at a time
     HeldRecordGuard record(ctx->reader, c.ref);
@@ -190,7 +190,7 @@ int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate
   // range is an overflow.
   const int64_t running = int64_t{request.forward ? request.startTime : request.endTime} + turnCost + linkTime;
   if (running > kMaxCost) return PATHWERK_ERR_OVERFLOW;
-  return AddCosts(linkTime, turnCost, out) ? 0 : PATHWERK_ERR_OVERFLOW;
+  return addCosts(linkTime, turnCost, out) ? 0 : PATHWERK_ERR_OVERFLOW;
 }
 
 }  // namespace
@@ -200,11 +200,11 @@ int32_t EvaluateLink(RouteContext* ctx, HeldRecord* record, uint32_t feature, bo
   auto scratch = std::make_unique<AttributeScratch>();
   int32_t time = timeCost;
   for (int32_t pass = 0;; ++pass) {
-    const int32_t read = ReadFeatureTravel(ctx, record, feature, scratch.get());
+    const int32_t read = readFeatureTravel(ctx, record, feature, scratch.get());
     if (read < 0) return read;
     *out = along ? scratch->travel.along : scratch->travel.against;
-    if (out->level < 0 || !TimeMode(ctx)) break;
-    const int32_t next = LinkCost(ctx->costShift, length, out->costB);
+    if (out->level < 0 || !inTimeMode(ctx)) break;
+    const int32_t next = linkCost(ctx->costShift, length, out->costB);
     const bool timed = (out->flags & PATHWERK_TRAVEL_TIMED) != 0;
     const bool changed = next != time;
     time = next;
@@ -218,13 +218,13 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
                    int32_t* timeCosts, int32_t* costs, int32_t capacity) {
   if (!ctx || !out || !costs || capacity < 0) return PATHWERK_ERR_ARGUMENT;
   const int32_t shift = ctx->costShift;
-  const bool timeMode = TimeMode(ctx);
+  const bool timeMode = inTimeMode(ctx);
   if (timeMode && !timeCosts) return PATHWERK_ERR_ARGUMENT;
 
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, current.ref, keyLevelOf(current.ref), &table);
   if (got < 1) return got < 0 ? got : internalError();
-  if (SuccessorFeature(current) >= table.view().header().featureCount) return internalError();
+  if (successorFeature(current) >= table.view().header().featureCount) return internalError();
   // The current record stays held into gathering, which visits the node's
   // own point first and lets go of it before any other record.
   std::optional<HeldRecordGuard> held;
@@ -253,7 +253,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   // Most candidates lie in the current record: the walker starts with its table.
   WalkRecord walker(ctx, current.ref, std::move(table));
   for (const TurnCandidate& c : candidates) {
-    if (c.verdict == kBarred || (c.verdict == kRestricted && !RestrictionsIgnored(ctx))) continue;
+    if (c.verdict == kBarred || (c.verdict == kRestricted && !restrictionsIgnored(ctx))) continue;
     const int32_t model = ctx->costModel.turn[c.sector];
     if (model < 0) continue;
     const int32_t turnCost = model >> shift;
@@ -267,9 +267,9 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     Successor& s = out[n];
     const int32_t filled = fillSuccessor(c, walked, request, node.at, timeMode, &s);
     if (filled < 0) return filled;
-    const int32_t linkCost = request.forward ? LinkCost(shift, walked.length, s.costA) : node.currentCost;
-    if (linkCost < 0) return PATHWERK_ERR_OVERFLOW;
-    if (!AddCosts(linkCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;
+    const int32_t ownCost = request.forward ? linkCost(shift, walked.length, s.costA) : node.currentCost;
+    if (ownCost < 0) return PATHWERK_ERR_OVERFLOW;
+    if (!addCosts(ownCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;
     if (timeMode) {
       const int32_t timed = successorTime(ctx, &walker, c, s, request, turnCost, node.currentTime, &timeCosts[n]);
       if (timed < 0) return timed;

@@ -44,11 +44,11 @@ inline constexpr uint32_t kPackedTimed2 = 1u << (kPackedTimeShift + 1);  // ... 
 inline constexpr uint32_t kPackedTimedB = 1u << (kPackedTimeShift + 2);
 inline constexpr uint32_t kPackedTimedB2 = 1u << (kPackedTimeShift + 3);  // every seed in time mode
 
-inline uint32_t SuccessorFeature(const Successor& s) { return s.linkWord & kLinkFeatureMask; }
-inline uint32_t SuccessorArrival(const Successor& s) { return (s.linkWord >> kLinkPositionShift) & kLinkPositionMask; }
-inline bool SuccessorAlong(const Successor& s) { return (s.linkWord & kLinkAlong) != 0; }
-inline int32_t SuccessorSector(const Successor& s) { return (s.packed >> kPackedSectorShift) & 15; }
-inline int32_t SuccessorLevel(const Successor& s) { return (s.packed >> kPackedLevelShift) & 15; }
+inline uint32_t successorFeature(const Successor& s) { return s.linkWord & kLinkFeatureMask; }
+inline uint32_t successorArrival(const Successor& s) { return (s.linkWord >> kLinkPositionShift) & kLinkPositionMask; }
+inline bool successorAlong(const Successor& s) { return (s.linkWord & kLinkAlong) != 0; }
+inline int32_t successorSector(const Successor& s) { return (s.packed >> kPackedSectorShift) & 15; }
+inline int32_t successorLevel(const Successor& s) { return (s.packed >> kPackedLevelShift) & 15; }
 
 struct ExpandRequest {
   int32_t level = 0;      // search level

@@ -9,17 +9,17 @@
 
 namespace pathwerk {
 
-uint32_t FeatureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feature, uint32_t position) {
+uint32_t featureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feature, uint32_t position) {
   const uint32_t count = table.slotCount(point);
   if (count == 1) {
     const uint32_t slot = table.singleSlot(point);
-    return SlotFeature(slot) == feature && SlotPosition(slot) == position ? slot : 0;
+    return slotFeature(slot) == feature && slotPosition(slot) == position ? slot : 0;
   }
   if (count == 0) return 0;
   const uint32_t* slots = table.slots(point);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t slot = slots[i];
-    if (!(slot & kSlotLink) && SlotFeature(slot) == feature && SlotPosition(slot) == position) return slot;
+    if (!(slot & kSlotLink) && slotFeature(slot) == feature && slotPosition(slot) == position) return slot;
   }
   return 0;
 }
@@ -55,8 +55,8 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     }
     ++end->steps;
     // The stretch belongs to the slot of its lower feature position.
-    const uint32_t lowerSlot = step > 0 ? FeatureSlotAt(table, previous, feature, previousPosition)
-                                        : FeatureSlotAt(table, point, feature, found);
+    const uint32_t lowerSlot = step > 0 ? featureSlotAt(table, previous, feature, previousPosition)
+                                        : featureSlotAt(table, point, feature, found);
     end->restricted = (lowerSlot & kSlotRestricted) != 0;
     end->pointIndex = static_cast<uint32_t>(point);
     end->position = found;
@@ -86,20 +86,20 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
   }
 }
 
-DistanceScale DistanceScaleAt(int32_t latitude) {
+DistanceScale distanceScaleAt(int32_t latitude) {
   DistanceScale s;
   FcDistCoeff(latitude, &s.a, &s.b, &s.c, &s.d);
   return s;
 }
 
-int32_t WalkLength(const WalkEnd& end, const DistanceScale& scale) {
+int32_t walkLength(const WalkEnd& end, const DistanceScale& scale) {
   const uint64_t length = ((end.majorX * scale.a) >> 32) + ((end.minorY * scale.b) >> 32) +
                           ((end.minorX * scale.c) >> 32) + ((end.majorY * scale.d) >> 32);
   return length > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(length);
 }
 
 int32_t SameLinkAhead(RouteContext* ctx, const RouteRecord& a, const RouteRecord& b) {
-  if (CompareRecordRefs(a.ref, b.ref) != 0 || (a.feature & ROUTE_FEATURE_MASK) != (b.feature & ROUTE_FEATURE_MASK))
+  if (compareRecordRefs(a.ref, b.ref) != 0 || (a.feature & ROUTE_FEATURE_MASK) != (b.feature & ROUTE_FEATURE_MASK))
     return 0;
   const bool againstA = a.firstPoint > a.lastPoint;
   const bool againstB = b.firstPoint > b.lastPoint;

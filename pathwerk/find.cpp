@@ -26,7 +26,7 @@ extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins
     }
     if (handle->costShift < 0) return internalError();
     if (handle->retryCount < 1) return 0;
-    const int32_t begun = BeginFind(handle);
+    const int32_t begun = beginFind(handle);
     if (begun < 0) {
       clearRoute(handle);
       return begun;

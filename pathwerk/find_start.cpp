@@ -10,8 +10,8 @@ constexpr int32_t kNoInterpretationCost = 0x7fffffff;
 
 }  // namespace
 
-int32_t BeginFind(RouteContext* ctx) {
-  const int32_t refreshed = RefreshSourceBoxes(ctx);
+int32_t beginFind(RouteContext* ctx) {
+  const int32_t refreshed = refreshSourceBoxes(ctx);
   if (refreshed < 0) return refreshed;
   ctx->costShift = 0;
   const int32_t minCost = fTgxRdrMinCost(ctx->reader);

@@ -66,21 +66,21 @@ int32_t tallyFeatures(RouteContext* ctx, HeldRecord* record, AttributeScratch* s
   const int32_t featureCount = static_cast<int32_t>(t->features.size());
   const int32_t pointCount = static_cast<int32_t>(t->points.size());
   for (int32_t f = 0; f < featureCount; ++f) {
-    const int32_t read = ReadFeatureTravel(ctx, record, f, scratch);
+    const int32_t read = readFeatureTravel(ctx, record, f, scratch);
     if (read < 0) return read;
     const FeatureTravelInfo& travel = scratch->travel;
     FeatureEntry& e = t->features[f];
     // Time attributes are kept whatever the time mode, so that a table
     // never depends on the control block and survives a change of it.
-    e.alongWord = PackDirectionWord(travel.along);
+    e.alongWord = packDirectionWord(travel.along);
     e.alongCostA = travel.along.costA;
     e.alongCostB = travel.along.costB;
-    e.againstWord = PackDirectionWord(travel.against);
+    e.againstWord = packDirectionWord(travel.against);
     e.againstCostA = travel.against.costA;
     e.againstCostB = travel.against.costB;
     if (travel.along.level < 0 && travel.against.level < 0) continue;
     t->routable[f] = true;
-    const int32_t level = clampLevel(FeatureLevel(travel));
+    const int32_t level = clampLevel(featureLevel(travel));
     int32_t position = -1;
     for (;;) {
       int32_t found = -1;
@@ -153,7 +153,7 @@ int32_t writeFeatureSlots(RouteContext* ctx, HeldRecord* record, const NodeTable
     const int32_t point = fTgxRecFeatureNextPointSegDesc(record, f, position, 1, &found, nullptr);
     if (point < 0) break;
     if (previousPoint >= 0) {
-      const int32_t read = ReadStretchRestrictions(ctx, record, f, position, 1, scratch);
+      const int32_t read = readStretchRestrictions(ctx, record, f, position, 1, scratch);
       if (read < 0) return read;
       const SegmentRestrictions& r = scratch->restrictions;
       if (r.againstCount + r.alongCount > 0 && previousSlot) {
@@ -212,7 +212,7 @@ class BuildingEntry {
   BuildingEntry(const BuildingEntry&) = delete;
   BuildingEntry& operator=(const BuildingEntry&) = delete;
   ~BuildingEntry() {
-    if (payload_) DiscardRecordCacheEntry(cache_, payload_);
+    if (payload_) discardRecordCacheEntry(cache_, payload_);
   }
   // The entry, no longer discarded.
   void* keep() { return std::exchange(payload_, nullptr); }

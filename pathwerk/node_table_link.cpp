@@ -157,7 +157,7 @@ int32_t linkLevels(RouteContext* ctx, const RecordRef& self, GrowingTable& table
               if (!held) break;
               more = held.morePartsFollow();
             }
-            if (CompareRecordRefs(ref, self) != 0) {
+            if (compareRecordRefs(ref, self) != 0) {
               PinnedTable neighbour;
               const int32_t built = NodeTableBuild(ctx, ref, &neighbour, nullptr);
               if (built < 1) return built < 0 ? built : internalError();
@@ -218,7 +218,7 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
   }
   // A table half linked is dropped; the next get builds and links it anew.
   if (result < 1) {
-    DiscardRecordCacheEntry(ctx->cache, pin.payload());
+    discardRecordCacheEntry(ctx->cache, pin.payload());
     pin.rebind(nullptr);
     return result;
   }

@@ -56,7 +56,7 @@ bool linkIntoChain(RecordCache* cache, CacheEntry* e) {
   CacheEntry* previous = nullptr;
   CacheEntry* at = cache->slots[e->slot];
   while (at) {
-    const int32_t order = CompareRecordRefs(at->key, e->key);
+    const int32_t order = compareRecordRefs(at->key, e->key);
     if (order == 0) return false;
     if (order > 0) break;
     previous = at;
@@ -121,7 +121,7 @@ void growSlots(RecordCache* cache) {
 
 CacheEntry* findEntry(const RecordCache* cache, const RecordRef& key) {
   for (CacheEntry* at = cache->slots[slotOf(cache, key)]; at; at = at->chainNext) {
-    const int32_t order = CompareRecordRefs(at->key, key);
+    const int32_t order = compareRecordRefs(at->key, key);
     if (order == 0) return at;
     if (order > 0) break;
   }
@@ -138,7 +138,7 @@ int32_t roomForPinned(RecordCache* cache, int32_t needed) {
 
 }  // namespace
 
-int32_t CompareRecordRefs(const RecordRef& a, const RecordRef& b) {
+int32_t compareRecordRefs(const RecordRef& a, const RecordRef& b) {
   if (a.source != b.source) return a.source < b.source ? -1 : 1;
   if (a.key != b.key) return a.key < b.key ? -1 : 1;
   if (a.part != b.part) return a.part < b.part ? -1 : 1;
@@ -283,7 +283,7 @@ int32_t SetRecordCacheBuilding(RecordCache* cache, void* payload, int32_t flag) 
   return 1;
 }
 
-int32_t DiscardRecordCacheEntry(RecordCache* cache, void* payload) {
+int32_t discardRecordCacheEntry(RecordCache* cache, void* payload) {
   if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
   CacheEntry* e = entryOf(payload);
   if (!e->building || e->useCount != 1) return internalError();

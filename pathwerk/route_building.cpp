@@ -114,7 +114,7 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
 
 }  // namespace
 
-int32_t BuildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets) {
+int32_t writeRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets) {
   try {
     return buildRoute(s, origins, targets);
   } catch (const std::bad_alloc&) {

@@ -99,7 +99,7 @@ int32_t PathwerkCreate(RouteContext** out, Geodexer* reader) {
     ctx->costModel = kDefaultCostModel;
     std::memcpy(ctx->pairingPenalty, kPairingPenaltyTables[0], sizeof ctx->pairingPenalty);
     int32_t result = CreateRecordCache(reader, &ctx->cache, kDefaultCacheSlots, ctx->control.cacheBudget);
-    if (result >= 1) result = RefreshSourceBoxes(ctx.get());
+    if (result >= 1) result = refreshSourceBoxes(ctx.get());
     if (result < 0) return result;
     ctx->magic = PATHWERK_MAGIC;
     *out = ctx.release();

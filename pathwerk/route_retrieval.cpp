@@ -43,7 +43,7 @@ int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count)
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     const RouteRecord& r = records[i];
-    if (!held || CompareRecordRefs(heldRef, r.ref) != 0) {
+    if (!held || compareRecordRefs(heldRef, r.ref) != 0) {
       if (held) TgxRdrReleaseRecord(held);
       held = nullptr;
       if (TgxRdrGetRecord(reader, &r.ref, &held, nullptr) != 1) {

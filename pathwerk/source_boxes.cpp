@@ -17,7 +17,7 @@ bool overlaps(const BinRect& a, const BinRect& b) {
 
 }  // namespace
 
-int32_t RefreshSourceBoxes(RouteContext* ctx) {
+int32_t refreshSourceBoxes(RouteContext* ctx) {
   int32_t changed = 0;
   const int32_t cycle = fTgxRdrRouteAttrCycle(ctx->reader);
   if (cycle != ctx->attributeCycle) {

@@ -24,19 +24,19 @@ TEST(PathwerkCostArithmetic, ThePlainProductAgreesWithTheWideOneUpToItsBounds) {
   for (const auto& c : cases)
     for (int32_t shift : {0, 4, 8}) {
       const int64_t wide = (int64_t{c.length} * c.factor) >> (shift + 8);
-      EXPECT_EQ(pathwerk::LinkCost(shift, c.length, c.factor), wide)
+      EXPECT_EQ(pathwerk::linkCost(shift, c.length, c.factor), wide)
           << c.length << " x " << c.factor << " >> " << shift;
     }
 }
 
 TEST(PathwerkCostArithmetic, OverflowSaturatesAndDoesNotFit) {
-  EXPECT_EQ(pathwerk::LinkCost(0, 0x7fffffff, 0x7fffffff), kMaxCost);
-  EXPECT_EQ(pathwerk::LinkCost(0, -1, 1024), -1);
-  EXPECT_EQ(pathwerk::LinkCost(0, 1024, -1), -1);
-  EXPECT_TRUE(pathwerk::CostFits(0));
-  EXPECT_TRUE(pathwerk::CostFits(kMaxCost - 1));
-  EXPECT_FALSE(pathwerk::CostFits(kMaxCost));
-  EXPECT_FALSE(pathwerk::CostFits(-1));
+  EXPECT_EQ(pathwerk::linkCost(0, 0x7fffffff, 0x7fffffff), kMaxCost);
+  EXPECT_EQ(pathwerk::linkCost(0, -1, 1024), -1);
+  EXPECT_EQ(pathwerk::linkCost(0, 1024, -1), -1);
+  EXPECT_TRUE(pathwerk::costFits(0));
+  EXPECT_TRUE(pathwerk::costFits(kMaxCost - 1));
+  EXPECT_FALSE(pathwerk::costFits(kMaxCost));
+  EXPECT_FALSE(pathwerk::costFits(-1));
 }
 
 TEST(PathwerkCostArithmetic, SumsStayInTheSignedRange) {
@@ -53,7 +53,7 @@ TEST(PathwerkCostArithmetic, SumsStayInTheSignedRange) {
   };
   for (const auto& c : cases) {
     int32_t sum = 77;
-    EXPECT_EQ(pathwerk::AddCosts(c.a, c.b, &sum), c.fits) << c.a << " + " << c.b;
+    EXPECT_EQ(pathwerk::addCosts(c.a, c.b, &sum), c.fits) << c.a << " + " << c.b;
     EXPECT_EQ(sum, c.fits ? c.sum : 77) << c.a << " + " << c.b;
   }
 }

@@ -265,11 +265,11 @@ TEST(PathwerkHandle, EachFindStartsWithShiftZeroAndNeedsAnInterpretation) {
   Network net(Grid(1, 1));
   RouteContext* h = net.ctx();
   h->costShift = 8;  // raised by the overflow retries of an earlier find
-  EXPECT_EQ(pathwerk::BeginFind(h), 1);
+  EXPECT_EQ(pathwerk::beginFind(h), 1);
   EXPECT_EQ(h->costShift, 0);
   ASSERT_EQ(PathwerkAttrClear(net.reader()), 0);
   EXPECT_EQ(fTgxRdrMinCost(net.reader()), 0x7fffffff);
-  EXPECT_EQ(pathwerk::BeginFind(h), PATHWERK_ERR_ATTRIBUTES);
+  EXPECT_EQ(pathwerk::beginFind(h), PATHWERK_ERR_ATTRIBUTES);
 }
 
 }  // namespace
