@@ -152,6 +152,26 @@ class PinnedTable {
   void* payload_ = nullptr;
 };
 
+// A table being built or linked: unless kept, it is discarded from the
+// cache with its pin on every way out, exceptions included, so that the next
+// get builds it anew instead of finding it half done.
+class TableUnderConstruction {
+ public:
+  TableUnderConstruction(RecordCache* cache, PinnedTable* pin) : cache_(cache), pin_(pin) {}
+  TableUnderConstruction(const TableUnderConstruction&) = delete;
+  TableUnderConstruction& operator=(const TableUnderConstruction&) = delete;
+  ~TableUnderConstruction() {
+    if (!pin_) return;
+    discardRecordCacheEntry(cache_, pin_->payload());
+    pin_->rebind(nullptr);
+  }
+  void keep() { pin_ = nullptr; }
+
+ private:
+  RecordCache* cache_;
+  PinnedTable* pin_;
+};
+
 // The record's table, built when not cached (state built or linked).
 int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out, int32_t* size);
 // The record's table linked to its neighbours for level and every level above.

@@ -205,23 +205,6 @@ void sortNodes(const NodeTableView& table) {
   });
 }
 
-// A cache entry in the building state, discarded unless the build keeps it.
-class BuildingEntry {
- public:
-  BuildingEntry(RecordCache* cache, void* payload) : cache_(cache), payload_(payload) {}
-  BuildingEntry(const BuildingEntry&) = delete;
-  BuildingEntry& operator=(const BuildingEntry&) = delete;
-  ~BuildingEntry() {
-    if (payload_) discardRecordCacheEntry(cache_, payload_);
-  }
-  // The entry, no longer discarded.
-  void* keep() { return std::exchange(payload_, nullptr); }
-
- private:
-  RecordCache* cache_;
-  void* payload_;
-};
-
 }  // namespace
 
 int32_t NodeTableFindPoint(const NodeTableView& table, int32_t x, int32_t y) {
@@ -265,7 +248,8 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
 
   const int32_t inserted = InsertRecordCacheEntry(ctx->cache, ref, static_cast<int32_t>(h.usedBytes), &payload);
   if (inserted < 1) return inserted;
-  BuildingEntry building(ctx->cache, payload);
+  PinnedTable pin(ctx->cache, payload);
+  TableUnderConstruction building(ctx->cache, &pin);
   const NodeTableView table{static_cast<uint8_t*>(payload)};
   std::memset(payload, 0, h.usedBytes);
   table.header() = h;
@@ -282,7 +266,8 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
   if (fTgxRecPointList(held.get(), positions, pointCount) != pointCount) return internalError();
   sortNodes(table);
   if (SetRecordCacheBuilding(ctx->cache, payload, 0) != 1) return internalError();
-  *out = PinnedTable(ctx->cache, building.keep());
+  building.keep();
+  *out = std::move(pin);
   if (size) *size = static_cast<int32_t>(h.usedBytes);
   return 1;
 }

@@ -193,6 +193,8 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
   const int32_t hi = h.state == kTableLinked ? h.level - 1 : kTopLinkLevel;
   // Growing moves the block, which is safe only while nobody else holds it.
   if (SetRecordCacheBuilding(ctx->cache, pin.payload(), 1) != 1) return internalError();
+  // A table half linked is dropped; the next get builds and links it anew.
+  TableUnderConstruction linking(ctx->cache, &pin);
   GrowingTable table{ctx->cache, &pin, size};
   std::vector<AdjacentRecord> adjacent;
   for (uint32_t i = 0; i < h.adjacentCount; ++i) adjacent.push_back(pin.view().adjacent(i));
@@ -216,12 +218,8 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
     linked.state = kTableLinked;
     linked.level = static_cast<uint8_t>(level);
   }
-  // A table half linked is dropped; the next get builds and links it anew.
-  if (result < 1) {
-    discardRecordCacheEntry(ctx->cache, pin.payload());
-    pin.rebind(nullptr);
-    return result;
-  }
+  if (result < 1) return result;
+  linking.keep();
   SetRecordCacheBuilding(ctx->cache, pin.payload(), 0);
   *out = std::move(pin);
   return 1;
