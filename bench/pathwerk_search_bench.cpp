@@ -175,9 +175,9 @@ Csr BuildCsr(Network& net) {
       const int32_t v = r * 2 + (forward ? 0 : 1);
       g.startCost[v] = RoadCost(net.roads[r]);
       for (int32_t i = 0; i < n; ++i) {
-        auto it = net.roadOf.find(FeatureKey(next[i].ref.key, pathwerk::SuccessorFeature(next[i])));
+        auto it = net.roadOf.find(FeatureKey(next[i].ref.key, pathwerk::successorFeature(next[i])));
         if (it == net.roadOf.end()) std::abort();
-        edges[v].push_back({it->second * 2 + (pathwerk::SuccessorAlong(next[i]) ? 0 : 1), costs[i]});
+        edges[v].push_back({it->second * 2 + (pathwerk::successorAlong(next[i]) ? 0 : 1), costs[i]});
       }
     }
   }

@@ -1,6 +1,7 @@
 // One transition of a predecessor chain evaluated again at the times that
 // the chain around it gives.
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -8,16 +9,12 @@ namespace pathwerk {
 namespace {
 
 constexpr int32_t kExpandCapacity = 32;
-constexpr uint32_t kPackedTimed = 1u << 10;
-constexpr uint32_t kPackedTimed2 = 1u << 11;
-constexpr uint32_t kPackedTimedB = 1u << 12;
-constexpr uint32_t kPackedTimedB2 = 1u << 13;
 
 // The window (start, end) widened by t towards the travel direction of the
 // chain: (start - t, end + t) forward, (start + t, end - t) against it.
 bool widen(bool forward, int32_t start, int32_t end, int32_t t, int32_t* outStart, int32_t* outEnd) {
-  return forward ? AddCosts(start, -t, outStart) && AddCosts(end, t, outEnd)
-                 : AddCosts(start, t, outStart) && AddCosts(end, -t, outEnd);
+  return forward ? addCosts(start, -t, outStart) && addCosts(end, t, outEnd)
+                 : addCosts(start, t, outStart) && addCosts(end, -t, outEnd);
 }
 
 // A seed's own link: forward it is evaluated again, against the travel
@@ -32,15 +29,15 @@ int32_t seedTransition(SearchState& s, bool forward, const PredecessorEntry& ent
   }
   RouteContext* ctx = s.ctx;
   HeldRecordGuard held(ctx->reader, label.id.ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
   TravelHalf half;
   int32_t time = label.secondSum;
   const int32_t evaluated = EvaluateLink(ctx, held.get(), label.feature(), label.along(), entry.length, label.secondSum,
                                          passLimit, &half, &time);
   if (evaluated < 0) return evaluated;
   if (half.level < 0) return 0;
-  const int32_t cost = ScaledCost(ctx->costShift, entry.length, half.costA);
-  if (cost < 0) return PATHWERK_ERR_OVERFLOW;
+  const int32_t cost = linkCost(ctx->costShift, entry.length, half.costA);
+  if (!costFits(cost)) return PATHWERK_ERR_OVERFLOW;
   out->found = true;
   out->cost = cost;
   out->timeCost = time;
@@ -53,8 +50,8 @@ int32_t seedTransition(SearchState& s, bool forward, const PredecessorEntry& ent
 int32_t matchingSuccessor(const Successor* successors, int32_t n, const Label& label, const PredecessorEntry& entry) {
   for (int32_t i = 0; i < n; ++i) {
     const Successor& c = successors[i];
-    if (CompareRecordRefs(c.ref, label.id.ref) == 0 && SuccessorFeature(c) == label.feature() &&
-        SuccessorArrival(c) == label.position() && SuccessorAlong(c) == label.along() && c.length == entry.length)
+    if (compareRecordRefs(c.ref, label.id.ref) == 0 && successorFeature(c) == label.feature() &&
+        successorArrival(c) == label.position() && successorAlong(c) == label.along() && c.length == entry.length)
       return i;
   }
   return -1;
@@ -80,9 +77,9 @@ int32_t ChainTransition(SearchState& s, bool forward, Label* previous, const Pre
     request.forward = forward;
     request.startTime = start;
     request.endTime = end;
-    request.alloc = SearchAllocHook;
+    request.alloc = searchAllocHook;
     request.allocContext = s.memory.get();
-    const int32_t n = ExpandNode(s.ctx, LabelLink(*previous), request, successors, times, costs, kExpandCapacity);
+    const int32_t n = ExpandNode(s.ctx, labelLink(*previous), request, successors, times, costs, kExpandCapacity);
     if (n < 0) return (n == PATHWERK_ERR_INTERNAL && s.memory->remaining == 0) ? PATHWERK_ERR_MEMORY : n;
     const int32_t i = matchingSuccessor(successors, n, label, entry);
     *out = ChainStep{};

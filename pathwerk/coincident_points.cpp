@@ -7,6 +7,7 @@
 
 #include "feature_walk.h"
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "quadix.h"
 #include "route_attributes.h"
 #include "turn_evaluation.h"
@@ -25,16 +26,16 @@ struct PointToVisit {
 // Counts a feature through the node into the counters by its two-way code.
 int32_t countEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters) {
   static constexpr uint32_t kByCode[12] = {2, 1, 1, 0, 0x0202, 0x0101, 0x0101, 0, 2, 1, 1, 0};
-  const int32_t againstLevel = DirectionLevel(c.dirWord[kAgainst]);
-  const int32_t alongLevel = DirectionLevel(c.dirWord[kAlong]);
-  if (!hasAgainstPart && !hasAlongPart) return PATHWERK_ERR_INTERNAL;
+  const int32_t againstLevel = directionLevel(c.dirWord[kAgainst]);
+  const int32_t alongLevel = directionLevel(c.dirWord[kAlong]);
+  if (!hasAgainstPart && !hasAlongPart) return internalError();
   uint32_t code = againstLevel < 0 ? 8 : (alongLevel < 0 ? 0 : 4);
   if (!hasAgainstPart) code += 1;
   if (!hasAlongPart) code += 2;
-  const int32_t againstKind = DirectionKind(c.dirWord[kAgainst]);
-  const int32_t alongKind = DirectionKind(c.dirWord[kAlong]);
+  const int32_t againstKind = directionKind(c.dirWord[kAgainst]);
+  const int32_t alongKind = directionKind(c.dirWord[kAlong]);
   if (againstLevel >= 0 && alongLevel >= 0 && againstKind != alongKind) {
-    if (!(code & 4) || code > 7) return PATHWERK_ERR_INTERNAL;
+    if (!(code & 4) || code > 7) return internalError();
     if (againstKind < 3) counters->byKind[againstKind] += kByCode[code - 4];
     if (alongKind < 3) counters->byKind[alongKind] += kByCode[code + 4];
     return 1;
@@ -73,8 +74,8 @@ class Gatherer {
 
   int32_t add(const RecordRef& ref, uint32_t point) {
     for (const PointToVisit& v : visit_)
-      if (v.point == point && CompareRecordRefs(v.ref, ref) == 0) return 1;
-    if (visit_.size() >= static_cast<size_t>(kMaxNodePoints)) return PATHWERK_ERR_INTERNAL;
+      if (v.point == point && compareRecordRefs(v.ref, ref) == 0) return 1;
+    if (visit_.size() >= static_cast<size_t>(kMaxNodePoints)) return internalError();
     visit_.push_back({ref, point});
     return 1;
   }
@@ -90,13 +91,13 @@ class Gatherer {
         // One record held at a time: the caller's goes before the next.
         if (heldFirst) heldFirst->reset();
         const int32_t got = NodeTableGet(ctx_, v.ref, std::max(QuadixF1(v.ref.key), 0), &pin);
-        if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+        if (got < 1) return got < 0 ? got : internalError();
         table = pin.view();
       } else if (heldFirst && heldFirst->has_value()) {
         held = heldFirst;
       }
       if (!held->has_value()) held->emplace(ctx_->reader, v.ref);
-      if (!**held) return PATHWERK_ERR_INTERNAL;
+      if (!**held) return internalError();
       const int32_t visited = visitPoint(v, table, (*held)->get());
       if (visited < 0) return visited;
     }
@@ -106,19 +107,19 @@ class Gatherer {
 
  private:
   int32_t visitPoint(const PointToVisit& v, const NodeTableView& table, HeldRecord* record) {
-    if (v.point >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
+    if (v.point >= table.header().pointCount) return internalError();
     const BinPoint node = table.position(v.point);
     if (visit_.size() == 1 && level_ < table.header().level) {
       FinerPoint finer;
       const int32_t hit = FindPointInFinerRecords(ctx_, node, level_, table.header().level - 1, &finer);
       if (hit < 0) return hit;
-      if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return PATHWERK_ERR_INTERNAL;
+      if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
     }
     const int32_t cosine = FcSin(node.y + FC_QUARTER_TURN);
     for (const uint32_t slot : slotsOf(table, v.point)) {
       if (slot & kSlotLink) {
-        if (SlotAdjacent(slot) >= table.header().adjacentCount) return PATHWERK_ERR_INTERNAL;
-        if (add(table.adjacentRef(SlotAdjacent(slot)), SlotOtherPoint(slot)) < 0) return PATHWERK_ERR_INTERNAL;
+        if (slotAdjacent(slot) >= table.header().adjacentCount) return internalError();
+        if (add(table.adjacentRef(slotAdjacent(slot)), slotOtherPoint(slot)) < 0) return internalError();
         continue;
       }
       const int32_t added = addFeature(v, table, record, slot, node, cosine);
@@ -129,9 +130,9 @@ class Gatherer {
 
   int32_t addFeature(const PointToVisit& v, const NodeTableView& table, HeldRecord* record, uint32_t slot,
                      const BinPoint& node, int32_t cosine) {
-    const uint32_t feature = SlotFeature(slot);
-    const int32_t position = static_cast<int32_t>(SlotPosition(slot));
-    if (feature >= table.header().featureCount) return PATHWERK_ERR_INTERNAL;
+    const uint32_t feature = slotFeature(slot);
+    const int32_t position = static_cast<int32_t>(slotPosition(slot));
+    if (feature >= table.header().featureCount) return internalError();
     const FeatureEntry& fe = table.feature(feature);
     TurnCandidate base;
     base.ref = v.ref;
@@ -147,16 +148,16 @@ class Gatherer {
     const bool hasAlongPart = !(slot & kSlotLast);
     const bool hasAgainstPart = !(slot & kSlotFirst);
 
-    const bool alongOpen = DirectionLevel(fe.alongWord) >= 0;
-    const bool againstOpen = DirectionLevel(fe.againstWord) >= 0;
-    const bool alongConnector = alongOpen && DirectionKind(fe.alongWord) == kConnectorKind;
-    const bool againstConnector = againstOpen && DirectionKind(fe.againstWord) == kConnectorKind;
+    const bool alongOpen = directionLevel(fe.alongWord) >= 0;
+    const bool againstOpen = directionLevel(fe.againstWord) >= 0;
+    const bool alongConnector = alongOpen && directionKind(fe.alongWord) == kConnectorKind;
+    const bool againstConnector = againstOpen && directionKind(fe.againstWord) == kConnectorKind;
     if (alongConnector || againstConnector) {
       if (alongOpen && againstOpen && alongConnector != againstConnector) return PATHWERK_ERR_ATTRIBUTES;
       for (const int32_t step : {1, -1}) {
         if ((step > 0 && !hasAlongPart) || (step < 0 && !hasAgainstPart)) continue;
         const int32_t far = connectorEnd(record, feature, position, step);
-        if (far >= 0 && add(v.ref, static_cast<uint32_t>(far)) < 0) return PATHWERK_ERR_INTERNAL;
+        if (far >= 0 && add(v.ref, static_cast<uint32_t>(far)) < 0) return internalError();
       }
       return 1;
     }
@@ -167,21 +168,21 @@ class Gatherer {
       if ((step > 0 && !hasAlongPart) || (step < 0 && !hasAgainstPart)) continue;
       int32_t found = -1;
       const int32_t next = fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &found, nullptr);
-      if (next < 0 || next >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
+      if (next < 0 || next >= table.header().pointCount) return internalError();
       TurnCandidate c = base;
       c.step = step;
-      c.heading = StretchHeading(node, table.position(next), cosine);
-      c.featureHeading = step > 0 ? c.heading : NormaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
-      const uint32_t lowerSlot = step > 0 ? slot : FeatureSlotAt(table, next, feature, found);
+      c.heading = stretchHeading(node, table.position(next), cosine);
+      c.featureHeading = step > 0 ? c.heading : normaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
+      const uint32_t lowerSlot = step > 0 ? slot : featureSlotAt(table, next, feature, found);
       c.restrictedStretch = (lowerSlot & kSlotRestricted) != 0;
       if (c.restrictedStretch) {
-        const int32_t read = ReadStretchRestrictions(ctx_, record, feature, position, step, &scratch_);
+        const int32_t read = readStretchRestrictions(ctx_, record, feature, position, step, &scratch_);
         if (read < 0) return read;
         const SegmentRestrictions& r = scratch_.restrictions;
         c.items[kAlong].assign(r.along, r.along + std::clamp(r.alongCount, 0, PATHWERK_MAX_RESTRICTIONS));
         c.items[kAgainst].assign(r.against, r.against + std::clamp(r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS));
       }
-      if (out_->size() >= static_cast<size_t>(2 * kMaxLinkEnds)) return PATHWERK_ERR_INTERNAL;
+      if (out_->size() >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
       out_->push_back(std::move(c));
     }
     return 1;

@@ -1,6 +1,7 @@
 // Sorted condition lists of search paths.
 #include "condition_list.h"
 
+#include "internal_error.h"
 #include "pathwerk.h"
 
 namespace pathwerk {
@@ -20,13 +21,13 @@ int32_t ConditionListInsert(SearchAllocFn alloc, void* context, uint32_t identif
   while (*at && before(**at, identifier, kind)) at = &(*at)->next;
   if (*at && (*at)->identifier == identifier && (*at)->kind == kind) return 0;
   auto* entry = static_cast<ConditionEntry*>(alloc(context, sizeof(ConditionEntry)));
-  if (!entry) return PATHWERK_ERR_INTERNAL;
+  if (!entry) return internalError();
   *entry = ConditionEntry{identifier, kind, *at};
   *at = entry;
   return 0;
 }
 
-bool ConditionListsEqual(const ConditionEntry* a, const ConditionEntry* b) {
+bool conditionListsEqual(const ConditionEntry* a, const ConditionEntry* b) {
   for (; a && b; a = a->next, b = b->next)
     if (a->identifier != b->identifier || a->kind != b->kind) return false;
   return a == b;

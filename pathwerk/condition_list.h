@@ -21,6 +21,6 @@ int32_t ConditionListInsert(SearchAllocFn alloc, void* context, uint32_t identif
                             ConditionEntry** list);
 
 // Whether two lists hold the same entries.
-bool ConditionListsEqual(const ConditionEntry* a, const ConditionEntry* b);
+bool conditionListsEqual(const ConditionEntry* a, const ConditionEntry* b);
 
 }  // namespace pathwerk

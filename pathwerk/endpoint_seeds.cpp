@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "route_attributes.h"
 #include "search.h"
 
@@ -13,14 +14,9 @@ namespace pathwerk {
 namespace {
 
 constexpr uint32_t kMaxSeedPosition = 8191;
-constexpr int32_t kPlainLengthBound = 0x80000;
-constexpr int32_t kPlainFactorBound = 8192;
 constexpr int32_t kSeedTime = 1000;
 constexpr int32_t kSeedIterations = 2;
 constexpr uint32_t kShareBit = 0x8000;
-constexpr uint32_t kPackedTimed = 1u << 10;
-constexpr uint32_t kPackedTimed2 = 1u << 11;
-constexpr uint32_t kPackedTimedSeed = 1u << 13;
 
 uint32_t highWord(uint64_t product) { return static_cast<uint32_t>(product >> 32); }
 
@@ -31,26 +27,103 @@ int32_t shareOf(int32_t length, uint32_t share) {
 
 int32_t pointAt(HeldRecord* record, uint32_t feature, uint32_t position, BinPoint* out) {
   const int32_t entry = fTgxRecFeaturePoint(record, feature, position);
-  if (entry < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(entry))) return PATHWERK_ERR_INTERNAL;
-  return fTgxRecPoint(record, entry, out) == 1 ? 1 : PATHWERK_ERR_INTERNAL;
+  if (entry < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(entry))) return internalError();
+  return fTgxRecPoint(record, entry, out) == 1 ? 1 : internalError();
+}
+
+// The length of an endpoint's segment, which one step back from its last
+// point must span to its first: 1 with *length and *last (its last point),
+// or a negative code.
+int32_t segmentLength(HeldRecord* record, const RouteRecord& endpoint, BinPoint* last, int32_t* length) {
+  const uint32_t feature = endpoint.feature & ROUTE_FEATURE_MASK;
+  const bool along = endpoint.firstPoint < endpoint.lastPoint;
+  const int32_t at = pointAt(record, feature, endpoint.lastPoint, last);
+  if (at != 1) return at;
+  int32_t found = -1;
+  const int32_t back =
+      fTgxRecFeatureNextPointSegDesc(record, feature, endpoint.lastPoint, along ? -1 : 1, &found, nullptr);
+  BinPoint first;
+  if (back < 0 || found != endpoint.firstPoint || fTgxRecPoint(record, back, &first) != 1) return internalError();
+
+  const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{last->x} - first.x));
+  const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{last->y} - first.y));
+  uint32_t a, b, c, d;
+  FcDistCoeff(last->y, &a, &b, &c, &d);
+  const uint64_t whole = dx >= dy ? uint64_t{highWord(uint64_t{dx} * a)} + highWord(uint64_t{dy} * b)
+                                  : uint64_t{highWord(uint64_t{dx} * c)} + highWord(uint64_t{dy} * d);
+  if (whole > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
+  *length = static_cast<int32_t>(whole);
+  return 1;
+}
+
+// The seed's condition list: the manoeuvre items of its stretch, as node
+// expansion would give them, so that the other side can meet it there.
+// 0 or a negative code.
+int32_t seedConditions(RouteContext* ctx, HeldRecord* record, const RouteRecord& endpoint, SearchMemory* memory,
+                       ConditionEntry** list) {
+  const uint32_t feature = endpoint.feature & ROUTE_FEATURE_MASK;
+  const bool along = endpoint.firstPoint < endpoint.lastPoint;
+  auto scratch = std::make_unique<AttributeScratch>();
+  const int32_t read =
+      readStretchRestrictions(ctx, record, feature, endpoint.firstPoint, along ? 1 : -1, scratch.get());
+  if (read < 0) return read;
+  const SegmentRestrictions& r = scratch->restrictions;
+  const RestrictionEntry* items = along ? r.along : r.against;
+  const int32_t count = std::clamp(along ? r.alongCount : r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS);
+  for (int32_t i = 0; i < count; ++i)
+    if (ConditionListInsert(searchAllocHook, memory, items[i].identifier, items[i].kind, list) < 0)
+      return PATHWERK_ERR_MEMORY;
+  return 0;
+}
+
+// The seed's factors and packed word from the attributes of its direction.
+void seedAttributes(const TravelHalf& half, bool origin, bool timeMode, Successor* entry) {
+  entry->packed = (static_cast<uint32_t>(half.level & 15) << kPackedLevelShift);
+  if (!origin || (half.flags & PATHWERK_TRAVEL_RESTRICTED)) entry->packed |= kPackedRestricted;
+  entry->costA = half.costA;
+  if (timeMode) {
+    entry->costB = half.costB;
+    if (half.flags & PATHWERK_TRAVEL_TIMED) entry->packed |= kPackedTimed;
+    if (half.flags & PATHWERK_TRAVEL_TIMED2) entry->packed |= kPackedTimed2;
+    entry->packed |= kPackedTimedB2;
+  }
+}
+
+// The seed's length, cost and time cost. An origin counts its share of the
+// segment (time: as evaluated); a target takes off the part beyond its
+// position, since the backward side adds the whole link and so arrives at
+// the cost up to the target. 0 or -15.
+int32_t seedCosts(RouteContext* ctx, const TravelHalf& half, bool origin, int32_t length, int32_t shareLength,
+                  int32_t evaluatedTime, Successor* entry, int32_t* cost, int32_t* timeCost) {
+  const int32_t shift = ctx->costShift;
+  int32_t seedTime = 0;
+  if (origin) {
+    entry->length = shareLength;
+    *cost = linkCost(shift, shareLength, half.costA);
+    if (!costFits(*cost)) return PATHWERK_ERR_OVERFLOW;
+    seedTime = evaluatedTime;
+  } else {
+    const int32_t beyond = length - shareLength;
+    entry->length = -beyond;
+    const int32_t costBeyond = linkCost(shift, beyond, half.costA);
+    const int32_t timeBeyond = inTimeMode(ctx) ? linkCost(shift, beyond, half.costB) : 0;
+    if (!costFits(costBeyond) || !costFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
+    *cost = -costBeyond;
+    seedTime = -timeBeyond;
+  }
+  if (timeCost) *timeCost = seedTime;
+  return 0;
 }
 
 }  // namespace
 
-int32_t ScaledCost(int32_t shift, int32_t length, int32_t factor) {
-  if (length < 0 || factor < 0) return -1;
-  if (length < kPlainLengthBound && factor < kPlainFactorBound)
-    return static_cast<int32_t>((static_cast<uint32_t>(length) * static_cast<uint32_t>(factor)) >> (shift + 8));
-  return ScaledProduct(shift, length, factor);
-}
-
 int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, bool* usable, Successor* entry,
                      int32_t* cost, int32_t* timeCost, SearchMemory* memory) {
-  if (!usable || !entry || !cost) return PATHWERK_ERR_INTERNAL;
+  if (!usable || !entry || !cost) return internalError();
   *usable = false;
   const uint32_t feature = record.feature & ROUTE_FEATURE_MASK;
   const bool along = record.firstPoint < record.lastPoint;
-  if (record.lastPoint > kMaxSeedPosition) return PATHWERK_ERR_INTERNAL;
+  if (record.lastPoint > kMaxSeedPosition) return internalError();
   *entry = Successor{};
   entry->ref = record.ref;
   entry->linkWord = feature | (static_cast<uint32_t>(record.lastPoint) << kLinkPositionShift) |
@@ -59,32 +132,16 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   entry->departure = record.firstPoint;
 
   HeldRecordGuard held(ctx->reader, record.ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
-  if (pointAt(held.get(), feature, record.lastPoint, &entry->end) != 1) return PATHWERK_ERR_INTERNAL;
-  // An origin or target covers exactly one segment: one step back from its
-  // last point must reach its first point.
-  int32_t found = -1;
-  const int32_t back = fTgxRecFeatureNextPointSegDesc(held.get(), feature, record.lastPoint, along ? -1 : 1, &found,
-                                                      nullptr);
-  BinPoint first;
-  if (back < 0 || found != record.firstPoint || fTgxRecPoint(held.get(), back, &first) != 1)
-    return PATHWERK_ERR_INTERNAL;
-
-  const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{entry->end.x} - first.x));
-  const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{entry->end.y} - first.y));
-  uint32_t a, b, c, d;
-  FcDistCoeff(entry->end.y, &a, &b, &c, &d);
-  const uint64_t whole = dx >= dy ? uint64_t{highWord(uint64_t{dx} * a)} + highWord(uint64_t{dy} * b)
-                                  : uint64_t{highWord(uint64_t{dx} * c)} + highWord(uint64_t{dy} * d);
-  if (whole > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
-  const int32_t length = static_cast<int32_t>(whole);
-
+  if (!held) return internalError();
+  int32_t length = 0;
+  const int32_t measured = segmentLength(held.get(), record, &entry->end, &length);
+  if (measured < 0) return measured;
   // An origin counts from its position to the segment's end, a target from
   // the segment's start to its position.
   const uint32_t share = record.flags & ROUTE_SHARE_MASK;
   int32_t shareLength = length;
   if (share < ROUTE_SHARE_WHOLE) {
-    if (origin != ((record.flags & kShareBit) != 0)) return PATHWERK_ERR_INTERNAL;
+    if (origin != ((record.flags & kShareBit) != 0)) return internalError();
     shareLength = shareOf(length, share);
   }
 
@@ -95,66 +152,26 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   if (evaluated != 0) return evaluated;
   if (half.level < 0) return 0;
   *usable = true;
-
-  // The seed names its link as node expansion would, manoeuvre items of
-  // its stretch included, so that the other side can meet it there.
   if (memory) {
-    auto scratch = std::make_unique<AttributeScratch>();
-    const int32_t read =
-        ReadStretchRestrictions(ctx, held.get(), feature, record.firstPoint, along ? 1 : -1, scratch.get());
-    if (read < 0) return read;
-    const SegmentRestrictions& r = scratch->restrictions;
-    const RestrictionEntry* items = along ? r.along : r.against;
-    const int32_t count = std::clamp(along ? r.alongCount : r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS);
-    for (int32_t i = 0; i < count; ++i)
-      if (ConditionListInsert(SearchAllocHook, memory, items[i].identifier, items[i].kind, &entry->conditions) < 0)
-        return PATHWERK_ERR_MEMORY;
+    const int32_t listed = seedConditions(ctx, held.get(), record, memory, &entry->conditions);
+    if (listed < 0) return listed;
   }
-
-  entry->packed = (static_cast<uint32_t>(half.level & 15) << kPackedLevelShift);
-  if (!origin || (half.flags & PATHWERK_TRAVEL_RESTRICTED)) entry->packed |= kPackedRestricted;
-  entry->costA = half.costA;
-  if (TimeMode(ctx)) {
-    entry->costB = half.costB;
-    if (half.flags & PATHWERK_TRAVEL_TIMED) entry->packed |= kPackedTimed;
-    if (half.flags & PATHWERK_TRAVEL_TIMED2) entry->packed |= kPackedTimed2;
-    entry->packed |= kPackedTimedSeed;
-  }
-
-  const int32_t shift = ctx->costShift;
-  int32_t seedTime = 0;
-  if (origin) {
-    entry->length = shareLength;
-    *cost = ScaledCost(shift, shareLength, half.costA);
-    if (*cost < 0) return PATHWERK_ERR_OVERFLOW;
-    seedTime = time;
-  } else {
-    // The part beyond the target position is taken off again: the backward
-    // side adds the whole link and so arrives at the cost up to the target.
-    const int32_t beyond = length - shareLength;
-    entry->length = -beyond;
-    const int32_t costBeyond = ScaledCost(shift, beyond, half.costA);
-    const int32_t timeBeyond = TimeMode(ctx) ? ScaledCost(shift, beyond, half.costB) : 0;
-    if (costBeyond < 0 || timeBeyond < 0) return PATHWERK_ERR_OVERFLOW;
-    *cost = -costBeyond;
-    seedTime = -timeBeyond;
-  }
-  if (timeCost) *timeCost = seedTime;
-  return 0;
+  seedAttributes(half, origin, inTimeMode(ctx), entry);
+  return seedCosts(ctx, half, origin, length, shareLength, time, entry, cost, timeCost);
 }
 
 int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t to) {
   if (from == to) return 0;
   const int32_t step = to > from ? 1 : -1;
   BinPoint first, previous;
-  if (pointAt(record, feature, static_cast<uint32_t>(from), &first) != 1) return PATHWERK_ERR_INTERNAL;
+  if (pointAt(record, feature, static_cast<uint32_t>(from), &first) != 1) return internalError();
   previous = first;
   uint64_t majorX = 0, minorY = 0, minorX = 0, majorY = 0;
   for (int32_t position = from; position != to;) {
     int32_t found = -1;
     const int32_t point = fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &found, nullptr);
     BinPoint next;
-    if (point < 0 || (found - to) * step > 0 || fTgxRecPoint(record, point, &next) != 1) return PATHWERK_ERR_INTERNAL;
+    if (point < 0 || (found - to) * step > 0 || fTgxRecPoint(record, point, &next) != 1) return internalError();
     const uint64_t dx = static_cast<uint64_t>(std::llabs(int64_t{next.x} - previous.x));
     const uint64_t dy = static_cast<uint64_t>(std::llabs(int64_t{next.y} - previous.y));
     if (dx >= dy) {
@@ -173,7 +190,7 @@ int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t
   return length > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(length);
 }
 
-int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
+int32_t directRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
                      int32_t targetCount) {
   RouteContext* ctx = s.ctx;
   for (int32_t t = 0; t < targetCount; ++t) {
@@ -206,7 +223,7 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
     const RouteRecord& origin = origins[kept];
     const uint32_t feature = target.feature & ROUTE_FEATURE_MASK;
     HeldRecordGuard held(ctx->reader, target.ref);
-    if (!held) return PATHWERK_ERR_INTERNAL;
+    if (!held) return internalError();
     const uint32_t originShare = origin.flags & ROUTE_SHARE_MASK;
     const uint32_t targetShare = target.flags & ROUTE_SHARE_MASK;
     auto part = [](int64_t length, uint32_t share) {
@@ -217,11 +234,11 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
       const int32_t originSpan = PolylineCost(held.get(), feature, origin.firstPoint, origin.lastPoint);
       const int32_t between = PolylineCost(held.get(), feature, origin.lastPoint, target.firstPoint);
       const int32_t targetSpan = PolylineCost(held.get(), feature, target.firstPoint, target.lastPoint);
-      if (originSpan < 0 || between < 0 || targetSpan < 0) return PATHWERK_ERR_INTERNAL;
+      if (originSpan < 0 || between < 0 || targetSpan < 0) return internalError();
       length = part(originSpan, originShare) + between + part(targetSpan, targetShare);
     } else {
       const int32_t span = PolylineCost(held.get(), feature, target.firstPoint, target.lastPoint);
-      if (span < 0) return PATHWERK_ERR_INTERNAL;
+      if (span < 0) return internalError();
       length = part(span, originShare + targetShare - ROUTE_SHARE_WHOLE);
     }
     if (length > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
@@ -231,8 +248,8 @@ int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
         EvaluateLink(ctx, held.get(), feature, along, static_cast<int32_t>(length), 0, kSeedIterations, &half, &time);
     if (evaluated != 0) return evaluated;
     if (half.level < 0) continue;
-    const int32_t cost = ScaledCost(ctx->costShift, static_cast<int32_t>(length), half.costA);
-    if (cost < 0) return PATHWERK_ERR_OVERFLOW;
+    const int32_t cost = linkCost(ctx->costShift, static_cast<int32_t>(length), half.costA);
+    if (!costFits(cost)) return PATHWERK_ERR_OVERFLOW;
     if (cost < s.best) {
       s.best = cost;
       s.direct = true;

@@ -8,6 +8,7 @@
 
 #include "feature_walk.h"
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "quadix.h"
 #include "route_attributes.h"
 #include "turn_evaluation.h"
@@ -16,20 +17,10 @@ namespace pathwerk {
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
-constexpr int32_t kPlainLengthBound = 0x80000;
-constexpr int32_t kPlainFactorBound = 8192;
 constexpr uint32_t kMaxStartPosition = 8191;
 constexpr int32_t kTimedIterations = 2;
 
 int32_t keyLevelOf(const RecordRef& ref) { return std::max(QuadixF1(ref.key), 0); }
-
-// Sum of two non-negative costs; -15 beyond 0x7fffffff.
-int32_t addCosts(int32_t a, int32_t b) {
-  if (a < 0 || b < 0) return PATHWERK_ERR_OVERFLOW;
-  const int64_t sum = static_cast<int64_t>(a) + b;
-  return sum > kMaxCost ? PATHWERK_ERR_OVERFLOW : static_cast<int32_t>(sum);
-}
 
 // The walked link from a node in step: fills the successor's geometry.
 struct WalkedLink {
@@ -50,17 +41,17 @@ class WalkRecord {
 
   int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level,
                WalkedLink* out) {
-    if (!table_ || CompareRecordRefs(ref_, ref) != 0) {
+    if (!table_ || compareRecordRefs(ref_, ref) != 0) {
       release();
       held_.emplace(ctx_->reader, ref);
       if (!*held_) {
         release();
-        return PATHWERK_ERR_INTERNAL;
+        return internalError();
       }
       const int32_t got = NodeTableGet(ctx_, ref, keyLevelOf(ref), &table_);
       if (got < 1) {
         release();
-        return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+        return got < 0 ? got : internalError();
       }
       ref_ = ref;
     } else if (!held_) {
@@ -68,14 +59,14 @@ class WalkRecord {
       held_.emplace(ctx_->reader, ref);
       if (!*held_) {
         release();
-        return PATHWERK_ERR_INTERNAL;
+        return internalError();
       }
     }
     const int32_t walked =
         NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
     if (walked < 0) return walked;
-    if (out->end.steps == 0) return PATHWERK_ERR_INTERNAL;
-    out->length = WalkLength(out->end, DistanceScaleAt(out->end.point.y));
+    if (out->end.steps == 0) return internalError();
+    out->length = walkLength(out->end, distanceScaleAt(out->end.point.y));
     return 1;
   }
 
@@ -92,31 +83,128 @@ class WalkRecord {
   PinnedTable table_;
 };
 
+// Where current is expanded: forward the node at which it arrives,
+// backward the node it leaves, found by walking it back.
+struct ExpansionNode {
+  int32_t position = 0;  // on the current link's feature
+  uint32_t point = 0;    // in the current record
+  BinPoint at{};
+  int32_t currentCost = 0;  // backward: the current link's own cost and time cost
+  int32_t currentTime = 0;
+};
+
+// 1 with the node, 0 when the current link cannot be walked back, or a
+// negative code.
+int32_t locateNode(RouteContext* ctx, const Successor& current, const ExpandRequest& request,
+                   const NodeTableView& table, HeldRecord* record, ExpansionNode* out) {
+  const uint32_t feature = successorFeature(current);
+  const bool along = successorAlong(current);
+  const int32_t shift = ctx->costShift;
+  out->position = static_cast<int32_t>(successorArrival(current));
+  if (!request.forward) {
+    WalkEnd back;
+    const int32_t walked =
+        NodeTableWalk(ctx, record, table, feature, out->position, along ? -1 : 1, request.level, &back);
+    if (walked < 0) return walked;
+    if (back.steps == 0) return 0;
+    out->position = back.position;
+    const int32_t length = walkLength(back, distanceScaleAt(back.point.y));
+    const FeatureEntry& fe = table.feature(feature);
+    out->currentCost = linkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
+    if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
+    if (inTimeMode(ctx)) out->currentTime = linkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
+  }
+  const int32_t point = fTgxRecFeaturePoint(record, feature, static_cast<uint32_t>(out->position));
+  if (point < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(point)) || point >= table.header().pointCount)
+    return internalError();
+  out->point = static_cast<uint32_t>(point);
+  out->at = table.position(out->point);
+  return 1;
+}
+
+// The index of the current link's own end among the candidates gathered at
+// its node (that end leaves the node towards the link's other end), or -1.
+int32_t incomingLink(const std::vector<TurnCandidate>& candidates, const Successor& current, int32_t nodePosition,
+                     bool forward) {
+  const int32_t step = (forward == successorAlong(current)) ? -1 : 1;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const TurnCandidate& c = candidates[i];
+    if (compareRecordRefs(c.ref, current.ref) == 0 && c.feature == successorFeature(current) &&
+        c.position == nodePosition && c.step == step)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// The successor that candidate c names once walked: forward it leaves the
+// node and arrives at the walk's end, backward it arrives at the node.
+// 0 or -128.
+int32_t fillSuccessor(const TurnCandidate& c, const WalkedLink& walked, const ExpandRequest& request,
+                      const BinPoint& node, bool timeMode, Successor* out) {
+  const bool candidateAlong = c.travelsAlong(request.forward);
+  const int32_t arrival = request.forward ? walked.end.position : c.position;
+  const int32_t departure = request.forward ? c.position : walked.end.position;
+  if (static_cast<uint32_t>(arrival) > kMaxStartPosition || departure < 0 || departure > 0xffff)
+    return internalError();
+  const int32_t dir = candidateAlong ? kAlong : kAgainst;
+  const int32_t linkLevel = directionLevel(c.dirWord[dir]);
+
+  Successor& s = *out;
+  s = Successor{};
+  s.ref = c.ref;
+  s.linkWord = (c.feature & kLinkFeatureMask) | (static_cast<uint32_t>(arrival) << kLinkPositionShift) |
+               (candidateAlong ? kLinkAlong : 0) | (static_cast<uint32_t>(request.level & 7) << kLinkLevelShift);
+  s.flagWord = request.level < linkLevel ? 1u : 0u;
+  s.end = request.forward ? walked.end.point : node;
+  s.departure = static_cast<uint32_t>(departure);
+  s.length = walked.length;
+  s.costA = c.costA[dir];
+  s.costB = timeMode ? c.costB[dir] : 0;
+  s.packed = ((c.dirWord[dir] & kDirRestricted) ? kPackedRestricted : 0) |
+             (static_cast<uint32_t>(std::max(linkLevel, 0) & 15) << kPackedLevelShift) |
+             (static_cast<uint32_t>(c.sector) << kPackedSectorShift);
+  if (timeMode) s.packed |= (c.dirWord[dir] & (kDirTimed | kDirTimed2)) << kPackedTimeShift;
+  return 0;
+}
+
+// Time mode: the time cost added on reaching successor s of candidate c,
+// turn included. Forward it is the successor's own, its time-dependent
+// attributes evaluated at the time it is reached; backward the current
+// link's. 0 or a negative code.
+int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate& c, const Successor& s,
+                      const ExpandRequest& request, int32_t turnCost, int32_t currentTime, int32_t* out) {
+  const bool along = successorAlong(s);
+  int32_t linkTime = request.forward ? linkCost(ctx->costShift, s.length, s.costB) : currentTime;
+  if (request.forward && (c.dirWord[along ? kAlong : kAgainst] & kDirTimed)) {
+    walker->release();  // one record held at a time
+    HeldRecordGuard record(ctx->reader, c.ref);
+    if (!record) return internalError();
+    TravelHalf half;
+    const int32_t e = EvaluateLink(ctx, record.get(), c.feature, along, s.length, linkTime, kTimedIterations, &half,
+                                   &linkTime);
+    if (e < 0) return e;
+  }
+  if (linkTime < 0) return PATHWERK_ERR_OVERFLOW;
+  // The running time may be negative (a target seed takes off the part
+  // of its segment beyond the target); only its growth past the 32-bit
+  // range is an overflow.
+  const int64_t running = int64_t{request.forward ? request.startTime : request.endTime} + turnCost + linkTime;
+  if (running > kMaxCost) return PATHWERK_ERR_OVERFLOW;
+  return addCosts(linkTime, turnCost, out) ? 0 : PATHWERK_ERR_OVERFLOW;
+}
+
 }  // namespace
-
-int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b) {
-  const int64_t product = (static_cast<int64_t>(a) * b) >> (shift + 8);
-  return product > kMaxCost ? -1 : static_cast<int32_t>(product);
-}
-
-int32_t LinkCost(int32_t shift, int32_t length, int32_t factor) {
-  if (length < 0 || factor < 0) return -1;
-  if (length < kPlainLengthBound && factor < kPlainFactorBound)
-    return static_cast<int32_t>((static_cast<uint32_t>(length) * static_cast<uint32_t>(factor)) >> (shift + 8));
-  const int32_t scaled = ScaledProduct(shift, length, factor);
-  return scaled < 0 ? kMaxCost : scaled;
-}
 
 int32_t EvaluateLink(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool along, int32_t length,
                      int32_t timeCost, int32_t iterationLimit, TravelHalf* out, int32_t* outTimeCost) {
   auto scratch = std::make_unique<AttributeScratch>();
   int32_t time = timeCost;
   for (int32_t pass = 0;; ++pass) {
-    const int32_t read = ReadFeatureTravel(ctx, record, feature, scratch.get());
+    const int32_t read = readFeatureTravel(ctx, record, feature, scratch.get());
     if (read < 0) return read;
     *out = along ? scratch->travel.along : scratch->travel.against;
-    if (out->level < 0 || !TimeMode(ctx)) break;
-    const int32_t next = LinkCost(ctx->costShift, length, out->costB);
+    if (out->level < 0 || !inTimeMode(ctx)) break;
+    const int32_t next = linkCost(ctx->costShift, length, out->costB);
     const bool timed = (out->flags & PATHWERK_TRAVEL_TIMED) != 0;
     const bool changed = next != time;
     time = next;
@@ -129,69 +217,35 @@ int32_t EvaluateLink(RouteContext* ctx, HeldRecord* record, uint32_t feature, bo
 int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequest& request, Successor* out,
                    int32_t* timeCosts, int32_t* costs, int32_t capacity) {
   if (!ctx || !out || !costs || capacity < 0) return PATHWERK_ERR_ARGUMENT;
-  const uint32_t feature = SuccessorFeature(current);
-  const bool along = SuccessorAlong(current);
   const int32_t shift = ctx->costShift;
-  const bool timeMode = TimeMode(ctx);
+  const bool timeMode = inTimeMode(ctx);
   if (timeMode && !timeCosts) return PATHWERK_ERR_ARGUMENT;
 
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, current.ref, keyLevelOf(current.ref), &table);
-  if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
-  if (feature >= table.view().header().featureCount) return PATHWERK_ERR_INTERNAL;
-  const FeatureEntry& fe = table.view().feature(feature);
-
-  // The node: forward the current link's arrival, backward its departure,
-  // found by walking the link back. Backward expansion adds the current
-  // link's own cost to every successor.
-  int32_t nodePosition = static_cast<int32_t>(SuccessorArrival(current));
-  int32_t nodePoint = -1;
-  int32_t currentCost = 0, currentTime = 0;
+  if (got < 1) return got < 0 ? got : internalError();
+  if (successorFeature(current) >= table.view().header().featureCount) return internalError();
   // The current record stays held into gathering, which visits the node's
   // own point first and lets go of it before any other record.
   std::optional<HeldRecordGuard> held;
   held.emplace(ctx->reader, current.ref);
-  if (!*held) return PATHWERK_ERR_INTERNAL;
-  if (!request.forward) {
-    WalkEnd back;
-    const int32_t walked = NodeTableWalk(ctx, held->get(), table.view(), feature, nodePosition,
-                                         along ? -1 : 1, request.level, &back);
-    if (walked < 0) return walked;
-    if (back.steps == 0) return 0;
-    nodePosition = back.position;
-    const int32_t length = WalkLength(back, DistanceScaleAt(back.point.y));
-    currentCost = LinkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
-    if (currentCost < 0) return PATHWERK_ERR_OVERFLOW;
-    if (timeMode) currentTime = LinkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
-  }
-  nodePoint = fTgxRecFeaturePoint(held->get(), feature, static_cast<uint32_t>(nodePosition));
-  if (nodePoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(nodePoint)) ||
-      nodePoint >= table.view().header().pointCount)
-    return PATHWERK_ERR_INTERNAL;
-  const BinPoint node = table.view().position(static_cast<uint32_t>(nodePoint));
+  if (!*held) return internalError();
+  ExpansionNode node;
+  const int32_t located = locateNode(ctx, current, request, table.view(), held->get(), &node);
+  if (located < 1) return located;
 
   std::vector<TurnCandidate> candidates;
   DirectionCounters counters;
-  const int32_t gathered = GatherCoincident(ctx, current.ref, table.view(), static_cast<uint32_t>(nodePoint),
-                                            request.level, &candidates, &counters, &held);
+  const int32_t gathered =
+      GatherCoincident(ctx, current.ref, table.view(), node.point, request.level, &candidates, &counters, &held);
   if (gathered < 0) return gathered;
-
-  // The current link's end at the node leaves it towards the link's other end.
-  const int32_t incomingStep = (request.forward == along) ? -1 : 1;
   TurnQuery query;
   query.forward = request.forward;
   query.strict = request.strict;
   query.level = request.level;
   query.pathConditions = current.conditions;
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    const TurnCandidate& c = candidates[i];
-    if (CompareRecordRefs(c.ref, current.ref) == 0 && c.feature == feature && c.position == nodePosition &&
-        c.step == incomingStep) {
-      query.incoming = static_cast<int32_t>(i);
-      break;
-    }
-  }
-  if (query.incoming < 0) return PATHWERK_ERR_INTERNAL;
+  query.incoming = incomingLink(candidates, current, node.position, request.forward);
+  if (query.incoming < 0) return internalError();
   const int32_t evaluated = EvaluateTurns(ctx, &candidates, query, counters);
   if (evaluated < 0) return evaluated;
 
@@ -199,71 +253,32 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   // Most candidates lie in the current record: the walker starts with its table.
   WalkRecord walker(ctx, current.ref, std::move(table));
   for (const TurnCandidate& c : candidates) {
-    if (c.verdict == kBarred || (c.verdict == kRestricted && !RestrictionsIgnored(ctx))) continue;
+    if (c.verdict == kBarred || (c.verdict == kRestricted && !restrictionsIgnored(ctx))) continue;
     const int32_t model = ctx->costModel.turn[c.sector];
     if (model < 0) continue;
     const int32_t turnCost = model >> shift;
-    if (n >= capacity) return PATHWERK_ERR_INTERNAL;
+    if (n >= capacity) return internalError();
 
     // Forward the candidate leaves the node and is walked to its arrival;
     // backward it arrives at the node and is walked back to its departure.
     WalkedLink walked;
     const int32_t w = walker.walk(c.ref, c.feature, c.position, c.step, request.level, &walked);
     if (w < 0) return w;
-    const bool candidateAlong = c.travelsAlong(request.forward);
-    const int32_t arrival = request.forward ? walked.end.position : c.position;
-    const int32_t departure = request.forward ? c.position : walked.end.position;
-    if (static_cast<uint32_t>(arrival) > kMaxStartPosition || departure < 0 || departure > 0xffff)
-      return PATHWERK_ERR_INTERNAL;
-    const int32_t dir = candidateAlong ? kAlong : kAgainst;
-    const int32_t linkLevel = DirectionLevel(c.dirWord[dir]);
-
     Successor& s = out[n];
-    s = Successor{};
-    s.ref = c.ref;
-    s.linkWord = (c.feature & kLinkFeatureMask) | (static_cast<uint32_t>(arrival) << kLinkPositionShift) |
-                 (candidateAlong ? kLinkAlong : 0) | (static_cast<uint32_t>(request.level & 7) << kLinkLevelShift);
-    s.flagWord = request.level < linkLevel ? 1u : 0u;
-    s.end = request.forward ? walked.end.point : node;
-    s.departure = static_cast<uint32_t>(departure);
-    s.length = walked.length;
-    s.costA = c.costA[dir];
-    s.costB = timeMode ? c.costB[dir] : 0;
-    s.packed = ((c.dirWord[dir] & kDirRestricted) ? kPackedRestricted : 0) |
-               (static_cast<uint32_t>(std::max(linkLevel, 0) & 15) << kPackedLevelShift) |
-               (static_cast<uint32_t>(c.sector) << kPackedSectorShift);
-    if (timeMode) s.packed |= (c.dirWord[dir] & (kDirTimed | kDirTimed2)) << 10;
-
-    const int32_t linkCost = request.forward ? LinkCost(shift, walked.length, s.costA) : currentCost;
-    if (linkCost < 0) return PATHWERK_ERR_OVERFLOW;
-    const int32_t cost = addCosts(linkCost, turnCost);
-    if (cost < 0) return cost;
-    costs[n] = cost;
+    const int32_t filled = fillSuccessor(c, walked, request, node.at, timeMode, &s);
+    if (filled < 0) return filled;
+    const int32_t ownCost = request.forward ? linkCost(shift, walked.length, s.costA) : node.currentCost;
+    if (ownCost < 0) return PATHWERK_ERR_OVERFLOW;
+    if (!addCosts(ownCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;
     if (timeMode) {
-      int32_t linkTime = request.forward ? LinkCost(shift, walked.length, s.costB) : currentTime;
-      if (request.forward && (c.dirWord[dir] & kDirTimed)) {
-        walker.release();  // one record held at a time
-        HeldRecordGuard held(ctx->reader, c.ref);
-        if (!held) return PATHWERK_ERR_INTERNAL;
-        TravelHalf half;
-        const int32_t e = EvaluateLink(ctx, held.get(), c.feature, candidateAlong, walked.length, linkTime,
-                                       kTimedIterations, &half, &linkTime);
-        if (e < 0) return e;
-      }
-      if (linkTime < 0) return PATHWERK_ERR_OVERFLOW;
-      // The running time may be negative (a target seed takes off the part
-      // of its segment beyond the target); only its growth past the 32-bit
-      // range is an overflow.
-      const int64_t running = int64_t{request.forward ? request.startTime : request.endTime} + turnCost + linkTime;
-      if (running > kMaxCost) return PATHWERK_ERR_OVERFLOW;
-      const int32_t time = addCosts(linkTime, turnCost);
-      if (time < 0) return time;
-      timeCosts[n] = time;
+      const int32_t timed = successorTime(ctx, &walker, c, s, request, turnCost, node.currentTime, &timeCosts[n]);
+      if (timed < 0) return timed;
     }
     if (request.alloc) {
       for (const RestrictionEntry& item : c.travelItems(request.forward, false)) {
-        if (ConditionListInsert(request.alloc, request.allocContext, item.identifier, item.kind, &s.conditions) < 0)
-          return PATHWERK_ERR_INTERNAL;
+        const int32_t inserted =
+            ConditionListInsert(request.alloc, request.allocContext, item.identifier, item.kind, &s.conditions);
+        if (inserted < 0) return inserted;
       }
     }
     ++n;

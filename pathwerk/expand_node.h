@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "condition_list.h"
+#include "cost_arithmetic.h"
 #include "route_context.h"
 
 namespace pathwerk {
@@ -22,7 +23,7 @@ struct Successor {
   int32_t length = 0;
   int32_t costA = 0;
   int32_t costB = 0;
-  uint32_t packed = 0;  // bit 0 restricted, 1-4 level, 5-8 turn sector, 9 walk, 10-13 time flags
+  uint32_t packed = 0;  // see kPacked... below
 };
 
 inline constexpr uint32_t kLinkFeatureMask = 0x3fff;
@@ -30,21 +31,24 @@ inline constexpr int kLinkPositionShift = 14;
 inline constexpr uint32_t kLinkPositionMask = 0x1fff;
 inline constexpr uint32_t kLinkAlong = 1u << 27;
 inline constexpr int kLinkLevelShift = 28;
+
+// Bits of Successor::packed: bit 0 restricted, 1-4 level, 5-8 turn sector,
+// 10-13 the time flags (in time mode only).
+inline constexpr uint32_t kPackedRestricted = 1u << 0;
 inline constexpr int kPackedLevelShift = 1;
 inline constexpr int kPackedSectorShift = 5;
-inline constexpr uint32_t kPackedRestricted = 1u << 0;
+inline constexpr int kPackedTimeShift = 10;
+inline constexpr uint32_t kPackedTimeMask = 15;  // the four time flags, shifted down
+inline constexpr uint32_t kPackedTimed = 1u << kPackedTimeShift;         // attributes depend on the time
+inline constexpr uint32_t kPackedTimed2 = 1u << (kPackedTimeShift + 1);  // ... with the second time flag
+inline constexpr uint32_t kPackedTimedB = 1u << (kPackedTimeShift + 2);
+inline constexpr uint32_t kPackedTimedB2 = 1u << (kPackedTimeShift + 3);  // every seed in time mode
 
-inline uint32_t SuccessorFeature(const Successor& s) { return s.linkWord & kLinkFeatureMask; }
-inline uint32_t SuccessorArrival(const Successor& s) { return (s.linkWord >> kLinkPositionShift) & kLinkPositionMask; }
-inline bool SuccessorAlong(const Successor& s) { return (s.linkWord & kLinkAlong) != 0; }
-inline int32_t SuccessorSector(const Successor& s) { return (s.packed >> kPackedSectorShift) & 15; }
-inline int32_t SuccessorLevel(const Successor& s) { return (s.packed >> kPackedLevelShift) & 15; }
-
-// (a x b) >> (shift + 8) through 64 bits; -1 when it exceeds 0x7fffffff.
-int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b);
-// The link cost rule: the plain 32-bit product while it cannot overflow,
-// else the 64-bit one clamped to 0x7fffffff; -1 for negative inputs.
-int32_t LinkCost(int32_t shift, int32_t length, int32_t factor);
+inline uint32_t successorFeature(const Successor& s) { return s.linkWord & kLinkFeatureMask; }
+inline uint32_t successorArrival(const Successor& s) { return (s.linkWord >> kLinkPositionShift) & kLinkPositionMask; }
+inline bool successorAlong(const Successor& s) { return (s.linkWord & kLinkAlong) != 0; }
+inline int32_t successorSector(const Successor& s) { return (s.packed >> kPackedSectorShift) & 15; }
+inline int32_t successorLevel(const Successor& s) { return (s.packed >> kPackedLevelShift) & 15; }
 
 struct ExpandRequest {
   int32_t level = 0;      // search level

@@ -4,31 +4,32 @@
 #include <cstdlib>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "quadix.h"
 
 namespace pathwerk {
 
-uint32_t FeatureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feature, uint32_t position) {
+uint32_t featureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feature, uint32_t position) {
   const uint32_t count = table.slotCount(point);
   if (count == 1) {
     const uint32_t slot = table.singleSlot(point);
-    return SlotFeature(slot) == feature && SlotPosition(slot) == position ? slot : 0;
+    return slotFeature(slot) == feature && slotPosition(slot) == position ? slot : 0;
   }
   if (count == 0) return 0;
   const uint32_t* slots = table.slots(point);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t slot = slots[i];
-    if (!(slot & kSlotLink) && SlotFeature(slot) == feature && SlotPosition(slot) == position) return slot;
+    if (!(slot & kSlotLink) && slotFeature(slot) == feature && slotPosition(slot) == position) return slot;
   }
   return 0;
 }
 
 int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView& table, uint32_t feature,
                       int32_t position, int32_t step, int32_t level, WalkEnd* end) {
-  if ((step != 1 && step != -1) || table.header().state != kTableLinked) return PATHWERK_ERR_INTERNAL;
+  if ((step != 1 && step != -1) || table.header().state != kTableLinked) return internalError();
   const int32_t startPoint = fTgxRecFeaturePoint(record, feature, position);
   if (startPoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(startPoint)))
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
   *end = WalkEnd{};
   uint32_t previous = static_cast<uint32_t>(startPoint);
   int32_t previousPosition = position;
@@ -41,7 +42,7 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     int32_t found = -1;
     const int32_t point = fTgxRecFeatureNextPointSegDesc(record, feature, previousPosition, step, &found, nullptr);
     if (point < 0) return 0;
-    if (point >= table.header().pointCount) return PATHWERK_ERR_INTERNAL;
+    if (point >= table.header().pointCount) return internalError();
     const BinPoint to = table.position(point);
     const uint64_t dx = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(to.x) - from.x));
     const uint64_t dy = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(to.y) - from.y));
@@ -54,14 +55,14 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     }
     ++end->steps;
     // The stretch belongs to the slot of its lower feature position.
-    const uint32_t lowerSlot = step > 0 ? FeatureSlotAt(table, previous, feature, previousPosition)
-                                        : FeatureSlotAt(table, point, feature, found);
+    const uint32_t lowerSlot = step > 0 ? featureSlotAt(table, previous, feature, previousPosition)
+                                        : featureSlotAt(table, point, feature, found);
     end->restricted = (lowerSlot & kSlotRestricted) != 0;
     end->pointIndex = static_cast<uint32_t>(point);
     end->position = found;
     end->point = to;
     const uint32_t slots = table.slotCount(point);
-    if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return PATHWERK_ERR_INTERNAL;
+    if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return internalError();
     if (level < levelByte) {
       FinerPoint finer;
       const int32_t hit = FindPointInFinerRecords(ctx, to, level, levelByte - 1, &finer);
@@ -69,7 +70,7 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
       if (hit == 1) {
         PinnedTable finerTable;
         const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &finerTable);
-        if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+        if (got < 1) return got < 0 ? got : internalError();
         if (finerTable.view().highLevel(finer.pointIndex) >= level) {
           end->inFinerRecord = true;
           end->finer = finer;
@@ -85,20 +86,20 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
   }
 }
 
-DistanceScale DistanceScaleAt(int32_t latitude) {
+DistanceScale distanceScaleAt(int32_t latitude) {
   DistanceScale s;
   FcDistCoeff(latitude, &s.a, &s.b, &s.c, &s.d);
   return s;
 }
 
-int32_t WalkLength(const WalkEnd& end, const DistanceScale& scale) {
+int32_t walkLength(const WalkEnd& end, const DistanceScale& scale) {
   const uint64_t length = ((end.majorX * scale.a) >> 32) + ((end.minorY * scale.b) >> 32) +
                           ((end.minorX * scale.c) >> 32) + ((end.majorY * scale.d) >> 32);
   return length > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(length);
 }
 
 int32_t SameLinkAhead(RouteContext* ctx, const RouteRecord& a, const RouteRecord& b) {
-  if (CompareRecordRefs(a.ref, b.ref) != 0 || (a.feature & ROUTE_FEATURE_MASK) != (b.feature & ROUTE_FEATURE_MASK))
+  if (compareRecordRefs(a.ref, b.ref) != 0 || (a.feature & ROUTE_FEATURE_MASK) != (b.feature & ROUTE_FEATURE_MASK))
     return 0;
   const bool againstA = a.firstPoint > a.lastPoint;
   const bool againstB = b.firstPoint > b.lastPoint;
@@ -106,10 +107,10 @@ int32_t SameLinkAhead(RouteContext* ctx, const RouteRecord& a, const RouteRecord
   const int32_t step = againstA ? -1 : 1;
   if ((b.firstPoint - a.firstPoint) * step < 0) return 0;
   HeldRecordGuard held(ctx->reader, a.ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, a.ref, QuadixF1(a.ref.key), &table);
-  if (got < 1) return got < 0 ? got : PATHWERK_ERR_INTERNAL;
+  if (got < 1) return got < 0 ? got : internalError();
   WalkEnd end;
   const int32_t walked = NodeTableWalk(ctx, held.get(), table.view(), a.feature & ROUTE_FEATURE_MASK, a.firstPoint,
                                        step, 0, &end);

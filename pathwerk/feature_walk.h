@@ -28,14 +28,14 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
                       int32_t position, int32_t step, int32_t level, WalkEnd* end);
 
 // The slot of feature at position through point (0 when there is none).
-uint32_t FeatureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feature, uint32_t position);
+uint32_t featureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feature, uint32_t position);
 
 // Distance coefficients at a latitude, and the length of a walk's sums.
 struct DistanceScale {
   uint32_t a = 0, b = 0, c = 0, d = 0;
 };
-DistanceScale DistanceScaleAt(int32_t latitude);
-int32_t WalkLength(const WalkEnd& end, const DistanceScale& scale);
+DistanceScale distanceScaleAt(int32_t latitude);
+int32_t walkLength(const WalkEnd& end, const DistanceScale& scale);
 
 // 1 when b lies on a's feature, in a's direction, between a's first point
 // and the next node of level 0; else 0; or a negative code.

@@ -1,6 +1,6 @@
 // PathwerkFind: the tries of a route search with their cost shifts.
-#include <new>
-
+#include "export_guard.h"
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -17,34 +17,27 @@ using namespace pathwerk;
 
 extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins, int32_t originCount,
                                 const RouteRecord* targets, int32_t targetCount) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  if (!origins || !targets || originCount < 1 || targetCount < 1) {
-    // After any failure the handle holds no route.
-    PathwerkClear(handle);
-    handle->flags &= ~kFlagOriginOnTargetLink;
-    return PATHWERK_ERR_ARGUMENT;
-  }
-  if (handle->costShift < 0) return PATHWERK_ERR_INTERNAL;
-  if (handle->retryCount < 1) return 0;
-  const int32_t begun = BeginFind(handle);
-  if (begun < 0) {
-    PathwerkClear(handle);
-    return begun;
-  }
-  int32_t result = PATHWERK_ERR_OVERFLOW;
-  try {
+  // The heap may refuse a container of the search or of node expansion; the
+  // search's owners free what it held on the way out of the guard.
+  return guardHandle(handle, [&] {
+    if (!origins || !targets || originCount < 1 || targetCount < 1) {
+      dropFailedRoute(handle);
+      return PATHWERK_ERR_ARGUMENT;
+    }
+    if (handle->costShift < 0) return internalError();
+    if (handle->retryCount < 1) return 0;
+    const int32_t begun = beginFind(handle);
+    if (begun < 0) {
+      clearRoute(handle);
+      return begun;
+    }
+    int32_t result = PATHWERK_ERR_OVERFLOW;
     for (int32_t attempt = 0; attempt < handle->retryCount; ++attempt) {
       // Costs that overflow are tried again at a coarser scale.
       if (attempt > 0) handle->costShift += kRetryShift;
       result = SearchCore(handle, origins, originCount, targets, targetCount);
       if (result != PATHWERK_ERR_OVERFLOW) break;
     }
-  } catch (const std::bad_alloc&) {
-    // The heap refused a container of the search or of node expansion; the
-    // search's owners have freed what it held.
-    PathwerkClear(handle);
-    handle->flags &= ~kFlagOriginOnTargetLink;
-    return PATHWERK_ERR_MEMORY;
-  }
-  return result;
+    return result;
+  });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "node_table.h"
 #include "quadix.h"
 
@@ -26,13 +27,13 @@ int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_
           bool more = false;
           {
             HeldRecordGuard held(ctx->reader, ref);
-            if (held.result() < 0) return PATHWERK_ERR_INTERNAL;
+            if (held.result() < 0) return internalError();
             if (!held) break;
             more = held.morePartsFollow();
           }
           PinnedTable table;
           const int32_t built = NodeTableBuild(ctx, ref, &table, nullptr);
-          if (built < 1) return built < 0 ? built : PATHWERK_ERR_INTERNAL;
+          if (built < 1) return built < 0 ? built : internalError();
           const int32_t found = NodeTableFindPoint(table.view(), point.x, point.y);
           if (found >= 0) {
             *out = FinerPoint{k, ref, static_cast<uint32_t>(found)};

@@ -2,6 +2,7 @@
 // was costed with the times its own side knew; once both are known, the
 // time-dependent links are evaluated again at the times of the whole route
 // until the route's time settles.
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -26,8 +27,8 @@ int32_t walkBack(const SearchState& s, Label* meeting, Half* half) {
   const int32_t limit = static_cast<int32_t>(s.sequence) + 1;
   for (Label* label = meeting;;) {
     PredecessorEntry* p = label->pred[0];
-    if (!p || ++half->labels > limit) return PATHWERK_ERR_INTERNAL;
-    if (!AddCosts(half->timeSum, p->secondCost, &half->timeSum)) return PATHWERK_ERR_OVERFLOW;
+    if (!p || ++half->labels > limit) return internalError();
+    if (!addCosts(half->timeSum, p->secondCost, &half->timeSum)) return PATHWERK_ERR_OVERFLOW;
     if (p->packed & kPredTimeFlags) half->timed = true;
     if (((p->packed & kPredTimed) && !(p->packed & kPredTimed2)) ||
         ((p->packed & kPredTimedB) && !(p->packed & kPredTimedB2)))
@@ -64,20 +65,20 @@ int32_t walkForward(SearchState& s, int32_t side, Label* meeting, int32_t timeCo
   bool further = side == 0 ? (p->packed & kPredFurther) != 0 : true;
   for (int32_t steps = 1; label != meeting; ++steps) {
     Label* next = label->forward;
-    if (!next || steps > half->labels) return PATHWERK_ERR_INTERNAL;
+    if (!next || steps > half->labels) return internalError();
     p = next->pred[0];
     if (!(p->packed & kPredTimeFlags)) {
-      if (!AddCosts(k, p->linkCost, &k) || !AddCosts(r, p->secondCost, &r)) return PATHWERK_ERR_OVERFLOW;
+      if (!addCosts(k, p->linkCost, &k) || !addCosts(r, p->secondCost, &r)) return PATHWERK_ERR_OVERFLOW;
     } else {
       // Side 0 knows the time before the link, side 1 the time after it.
       int32_t rest;
-      if (!AddCosts(timeCost, -r, &rest)) return PATHWERK_ERR_OVERFLOW;
+      if (!addCosts(timeCost, -r, &rest)) return PATHWERK_ERR_OVERFLOW;
       ChainStep step;
       const int32_t t = side == 0 ? ChainTransition(s, true, label, *p, *next, r, rest, true, 2, &step)
                                   : ChainTransition(s, false, label, *p, *next, rest, r, true, 2, &step);
       if (t < 0) return t;
       if (!step.found) return 0;
-      if (!AddCosts(k, step.cost, &k) || !AddCosts(r, step.timeCost, &r)) return PATHWERK_ERR_OVERFLOW;
+      if (!addCosts(k, step.cost, &k) || !addCosts(r, step.timeCost, &r)) return PATHWERK_ERR_OVERFLOW;
       setFurther(p, step.further);
     }
     // From the seed towards the meeting a half may leave the links with the
@@ -104,9 +105,9 @@ int32_t JunctionEvaluation(SearchState& s, Label* meeting0, Label* meeting1, int
   }
   if (half[0].marked && half[1].marked) return PATHWERK_ERR_ATTRIBUTES;
   int32_t timeCost;
-  if (!AddCosts(half[0].timeSum, half[1].timeSum, &timeCost)) return PATHWERK_ERR_OVERFLOW;
+  if (!addCosts(half[0].timeSum, half[1].timeSum, &timeCost)) return PATHWERK_ERR_OVERFLOW;
   if (!half[0].timed && !half[1].timed) {
-    if (!AddCosts(meeting0->cost, meeting1->cost, &out->cost)) return PATHWERK_ERR_OVERFLOW;
+    if (!addCosts(meeting0->cost, meeting1->cost, &out->cost)) return PATHWERK_ERR_OVERFLOW;
     out->found = true;
     out->timeCost = timeCost;
     return 0;
@@ -124,13 +125,13 @@ int32_t JunctionEvaluation(SearchState& s, Label* meeting0, Label* meeting1, int
     }
     if (fallback >= 0) break;
     int32_t total;
-    if (!AddCosts(half[0].timeSum, half[1].timeSum, &total)) return PATHWERK_ERR_OVERFLOW;
+    if (!addCosts(half[0].timeSum, half[1].timeSum, &total)) return PATHWERK_ERR_OVERFLOW;
     if (total == timeCost) break;
     timeCost = total;
   }
 
   if (fallback < 0) {
-    if (!AddCosts(half[0].cost, half[1].cost, &out->cost)) return PATHWERK_ERR_OVERFLOW;
+    if (!addCosts(half[0].cost, half[1].cost, &out->cost)) return PATHWERK_ERR_OVERFLOW;
     out->found = true;
     out->timeCost = timeCost;
   } else {

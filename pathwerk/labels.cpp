@@ -3,22 +3,19 @@
 #include <cstring>
 #include <new>
 
+#include "internal_error.h"
 #include "search_state.h"
 
 namespace pathwerk {
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int kInitialSlotBits = 14;
 // Probe runs stay short while at most half the slots are taken.
 constexpr size_t kMaxLoadDivisor = 2;
 // Fibonacci hashing spreads the identity hash (record key in its low bits)
 // over the slot index, which is taken from the top bits of the product.
 constexpr uint32_t kHashSpread = 0x9e3779b1u;
-// Plain products are used below these bounds, as for link costs.
-constexpr int32_t kPlainLengthBound = 0x80000;
-constexpr int32_t kPlainFactorBound = 8192;
 constexpr int32_t kOverflowDistance = 22605091;
 
 uint32_t identityHash(const NodeIdentity& id) {
@@ -34,14 +31,7 @@ int64_t wayCost(const PredecessorEntry& p) { return (p.parent ? int64_t{p.parent
 
 }  // namespace
 
-bool AddCosts(int32_t a, int32_t b, int32_t* sum) {
-  const int64_t s = static_cast<int64_t>(a) + b;
-  if (s > kMaxCost || s < INT32_MIN) return false;
-  *sum = static_cast<int32_t>(s);
-  return true;
-}
-
-bool LabelTable::Reset() {
+bool LabelTable::reset() {
   count_ = 0;
   shift_ = 32 - kInitialSlotBits;
   try {
@@ -54,22 +44,22 @@ bool LabelTable::Reset() {
 
 size_t LabelTable::indexOf(uint32_t hash) const { return (hash * kHashSpread) >> shift_; }
 
-bool SameNode(const NodeIdentity& a, const NodeIdentity& b) {
+bool sameNode(const NodeIdentity& a, const NodeIdentity& b) {
   return a.ref.key == b.ref.key && a.ref.source == b.ref.source && a.ref.part == b.ref.part &&
-         ((a.linkWord ^ b.linkWord) & kLinkIdentityMask) == 0 && ConditionListsEqual(a.conditions, b.conditions);
+         ((a.linkWord ^ b.linkWord) & kLinkIdentityMask) == 0 && conditionListsEqual(a.conditions, b.conditions);
 }
 
-Label* LabelTable::Find(const NodeIdentity& id) const {
+Label* LabelTable::find(const NodeIdentity& id) const {
   const uint32_t hash = identityHash(id);
   const size_t mask = slots_.size() - 1;
   for (size_t i = indexOf(hash);; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (!slot.label) return nullptr;
-    if (slot.hash == hash && SameNode(slot.label->id, id)) return slot.label;
+    if (slot.hash == hash && sameNode(slot.label->id, id)) return slot.label;
   }
 }
 
-bool LabelTable::Insert(Label* label) {
+bool LabelTable::insert(Label* label) {
   // Without room for a larger table the runs just grow longer, as long as a
   // slot stays empty to end them.
   if ((count_ + 1) * kMaxLoadDivisor > slots_.size() && !grow() && count_ + 2 > slots_.size()) return false;
@@ -102,7 +92,7 @@ bool LabelTable::grow() {
   return true;
 }
 
-bool LabelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
+bool labelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
   if (keyA != keyB) return keyA < keyB;
   int32_t c = compareUnsigned(a.id.ref.key, b.id.ref.key);
   if (!c) c = compareUnsigned(a.id.ref.source, b.id.ref.source);
@@ -114,9 +104,9 @@ bool LabelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
   return c < 0;
 }
 
-bool OpenList::after(const Entry& a, const Entry& b) { return LabelBefore(b.key, *b.label, a.key, *a.label); }
+bool OpenList::after(const Entry& a, const Entry& b) { return labelBefore(b.key, *b.label, a.key, *a.label); }
 
-bool OpenList::Push(Label* label) {
+bool OpenList::push(Label* label) {
   try {
     heap_.push_back(Entry{label->key, label});
   } catch (const std::bad_alloc&) {
@@ -135,17 +125,17 @@ void OpenList::dropStale() {
   }
 }
 
-Label* OpenList::Least() {
+Label* OpenList::least() {
   dropStale();
   return heap_.empty() ? nullptr : heap_.front().label;
 }
 
-Label* OpenList::PopLeast() {
-  Label* least = Least();
-  if (!least) return nullptr;
+Label* OpenList::popLeast() {
+  Label* top = least();
+  if (!top) return nullptr;
   std::pop_heap(heap_.begin(), heap_.end(), after);
   heap_.pop_back();
-  return least;
+  return top;
 }
 
 int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint& point) {
@@ -155,34 +145,29 @@ int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint
   int32_t d = distance - other.radius;
   if (d <= 0) return 0;
   d = d >= kOverflowDistance ? (d / 100) * 95 : d * 95 / 100;
-  int32_t estimate;
-  if (d < kPlainLengthBound && s.minCost < kPlainFactorBound)
-    estimate = static_cast<int32_t>((static_cast<uint32_t>(d) * static_cast<uint32_t>(s.minCost)) >>
-                                    (s.ctx->costShift + 8));
-  else
-    estimate = ScaledProduct(s.ctx->costShift, d, s.minCost);
-  return estimate < 0 ? PATHWERK_ERR_OVERFLOW : estimate;
+  const int32_t estimate = linkCost(s.ctx->costShift, d, s.minCost);
+  return costFits(estimate) ? estimate : PATHWERK_ERR_OVERFLOW;
 }
 
-bool LabelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key) {
+bool labelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key) {
   const int32_t weighted = estimate >= s.overflowBound ? (estimate / 100) * s.weight : estimate * s.weight / 100;
-  return AddCosts(cost, weighted, key);
+  return addCosts(cost, weighted, key);
 }
 
 int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentity& id, const Successor& link,
                   int32_t searchLevel, int32_t linkCost, int32_t secondCost) {
   SearchSide& sd = s.side[side];
   int32_t cost = linkCost, second = secondCost;
-  if (parent && (!AddCosts(parent->cost, linkCost, &cost) || !AddCosts(parent->secondSum, secondCost, &second)))
+  if (parent && (!addCosts(parent->cost, linkCost, &cost) || !addCosts(parent->secondSum, secondCost, &second)))
     return PATHWERK_ERR_OVERFLOW;
 
   const uint32_t packed = (link.departure & kPredPointMask) | ((link.packed & kPackedRestricted) ? kPredFurther : 0) |
-                          (static_cast<uint32_t>(SuccessorLevel(link)) << kPredLevelShift) |
+                          (static_cast<uint32_t>(successorLevel(link)) << kPredLevelShift) |
                           (static_cast<uint32_t>(searchLevel & 15) << kPredSearchLevelShift) |
-                          (((link.packed >> 10) & 15) << kPredTimeShift);
+                          (((link.packed >> kPackedTimeShift) & kPackedTimeMask) << kPredTimeShift);
   const PredecessorEntry entry{parent, linkCost, secondCost, link.length, packed};
 
-  Label* label = sd.table.Find(id);
+  Label* label = sd.table.find(id);
   if (!label) {
     const int32_t estimate = RemainingCostEstimate(s, side, id.point);
     if (estimate < 0) return estimate;
@@ -196,9 +181,9 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
     label->state = kLabelled;
     *slot = entry;
     label->pred[0] = slot;
-    if (!sd.table.Insert(label)) return PATHWERK_ERR_MEMORY;
+    if (!sd.table.insert(label)) return PATHWERK_ERR_MEMORY;
   } else {
-    if (!(label->state & kLabelled) || !label->pred[0]) return PATHWERK_ERR_INTERNAL;
+    if (!(label->state & kLabelled) || !label->pred[0]) return internalError();
     if (id.linkWord >> kLinkLevelShift > label->id.linkWord >> kLinkLevelShift)
       label->id.linkWord = (label->id.linkWord & ~(7u << kLinkLevelShift)) | (id.linkWord & (7u << kLinkLevelShift));
     if (!s.timeMode) {
@@ -221,10 +206,10 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
   }
   label->cost = cost;
   label->secondSum = second;
-  if (!LabelKey(s, cost, label->estimate, &label->key)) return PATHWERK_ERR_OVERFLOW;
+  if (!labelKey(s, cost, label->estimate, &label->key)) return PATHWERK_ERR_OVERFLOW;
   int32_t bound;
-  if (!AddCosts(cost, label->estimate, &bound) || bound >= s.best) return 0;
-  if (!sd.open.Push(label)) return PATHWERK_ERR_MEMORY;
+  if (!addCosts(cost, label->estimate, &bound) || bound >= s.best) return 0;
+  if (!sd.open.push(label)) return PATHWERK_ERR_MEMORY;
   label->state = (label->state | kOpen) & ~kClosed;
   return 0;
 }

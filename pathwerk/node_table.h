@@ -53,10 +53,10 @@ inline constexpr int kDirKindShift = 7;   // 2 bits
 inline constexpr int kDirValueShift = 9;  // 12 bits
 inline constexpr uint32_t kDirRestricted = 1u << 21;
 
-inline int32_t DirectionLevel(uint32_t word) {
+inline int32_t directionLevel(uint32_t word) {
   return static_cast<int32_t>(word << (32 - kDirLevelShift - 5)) >> 27;
 }
-inline int32_t DirectionKind(uint32_t word) { return (word >> kDirKindShift) & 3; }
+inline int32_t directionKind(uint32_t word) { return (word >> kDirKindShift) & 3; }
 
 // Point entry word 1.
 inline constexpr uint32_t kPointSlotShift = 16;  // 7 bits
@@ -74,10 +74,10 @@ inline constexpr uint32_t kSlotFirst = 1u << 30;
 inline constexpr uint32_t kSlotLast = 1u << 31;
 inline constexpr uint32_t kMaxSlots = 127;
 
-inline uint32_t SlotFeature(uint32_t slot) { return (slot >> 1) & 0x3fff; }
-inline uint32_t SlotPosition(uint32_t slot) { return (slot >> 16) & 0x3fff; }
-inline uint32_t SlotAdjacent(uint32_t slot) { return (slot >> 1) & 0x7fff; }
-inline uint32_t SlotOtherPoint(uint32_t slot) { return slot >> 16; }
+inline uint32_t slotFeature(uint32_t slot) { return (slot >> 1) & 0x3fff; }
+inline uint32_t slotPosition(uint32_t slot) { return (slot >> 16) & 0x3fff; }
+inline uint32_t slotAdjacent(uint32_t slot) { return (slot >> 1) & 0x7fff; }
+inline uint32_t slotOtherPoint(uint32_t slot) { return slot >> 16; }
 
 struct AdjacentRecord {
   uint32_t key;
@@ -150,6 +150,26 @@ class PinnedTable {
  private:
   RecordCache* cache_ = nullptr;
   void* payload_ = nullptr;
+};
+
+// A table being built or linked: unless kept, it is discarded from the
+// cache with its pin on every way out, exceptions included, so that the next
+// get builds it anew instead of finding it half done.
+class TableUnderConstruction {
+ public:
+  TableUnderConstruction(RecordCache* cache, PinnedTable* pin) : cache_(cache), pin_(pin) {}
+  TableUnderConstruction(const TableUnderConstruction&) = delete;
+  TableUnderConstruction& operator=(const TableUnderConstruction&) = delete;
+  ~TableUnderConstruction() {
+    if (!pin_) return;
+    discardRecordCacheEntry(cache_, pin_->payload());
+    pin_->rebind(nullptr);
+  }
+  void keep() { pin_ = nullptr; }
+
+ private:
+  RecordCache* cache_;
+  PinnedTable* pin_;
 };
 
 // The record's table, built when not cached (state built or linked).

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "node_table.h"
 #include "quadix.h"
 #include "route_attributes.h"
@@ -46,6 +48,163 @@ int32_t clampLevel(int32_t level) { return std::clamp(level, 0, 15); }
 
 uint32_t padTo4(uint32_t n) { return (n + 3) & ~3u; }
 
+// What the first pass learns of a record's features and points.
+struct Tally {
+  std::vector<FeatureEntry> features;
+  std::vector<bool> routable;
+  std::vector<PointTally> points;
+  uint32_t nodeCount = 0;
+  uint32_t slotTotal = 0;
+
+  Tally(int32_t featureCount, int32_t pointCount)
+      : features(featureCount), routable(featureCount, false), points(pointCount) {}
+};
+
+// First pass: route attributes, and which points the routable features
+// pass through at which levels. 0 or a negative code.
+int32_t tallyFeatures(RouteContext* ctx, HeldRecord* record, AttributeScratch* scratch, Tally* t) {
+  const int32_t featureCount = static_cast<int32_t>(t->features.size());
+  const int32_t pointCount = static_cast<int32_t>(t->points.size());
+  for (int32_t f = 0; f < featureCount; ++f) {
+    const int32_t read = readFeatureTravel(ctx, record, f, scratch);
+    if (read < 0) return read;
+    const FeatureTravelInfo& travel = scratch->travel;
+    FeatureEntry& e = t->features[f];
+    // Time attributes are kept whatever the time mode, so that a table
+    // never depends on the control block and survives a change of it.
+    e.alongWord = packDirectionWord(travel.along);
+    e.alongCostA = travel.along.costA;
+    e.alongCostB = travel.along.costB;
+    e.againstWord = packDirectionWord(travel.against);
+    e.againstCostA = travel.against.costA;
+    e.againstCostB = travel.against.costB;
+    if (travel.along.level < 0 && travel.against.level < 0) continue;
+    t->routable[f] = true;
+    const int32_t level = clampLevel(featureLevel(travel));
+    int32_t position = -1;
+    for (;;) {
+      int32_t found = -1;
+      const int32_t point = fTgxRecFeatureNextPointSegDesc(record, f, position, 1, &found, nullptr);
+      if (point < 0) break;
+      if (point >= pointCount || static_cast<uint32_t>(found) > kMaxPosition) return internalError();
+      PointTally& pt = t->points[point];
+      if (pt.occurrences == 0) ++t->nodeCount;
+      const uint32_t before = pt.occurrences;
+      tallyLevel(pt, level);
+      if (before == 1 && pt.occurrences == 2) t->slotTotal += 2;
+      else if (before >= 2 && pt.occurrences > before) t->slotTotal += 1;
+      position = found;
+    }
+  }
+  return 0;
+}
+
+// Where the slot lists begin: after the point entries.
+uint32_t slotListsOffset(const NodeTableHeader& h) { return h.pointEntryOffset + 8u * h.pointCount; }
+
+// The header of the block: its parts in order, the slot lists last.
+NodeTableHeader layoutTable(const RecordRef& ref, const Tally& t) {
+  const uint32_t featureCount = static_cast<uint32_t>(t.features.size());
+  const uint32_t pointCount = static_cast<uint32_t>(t.points.size());
+  NodeTableHeader h{};
+  h.featureCount = static_cast<uint16_t>(featureCount);
+  h.nodeCount = static_cast<uint16_t>(t.nodeCount);
+  h.pointCount = static_cast<uint16_t>(pointCount);
+  h.nodeListOffset = sizeof(NodeTableHeader);
+  h.featureOffset = h.nodeListOffset + padTo4(2 * t.nodeCount);
+  h.positionOffset = h.featureOffset + sizeof(FeatureEntry) * featureCount;
+  h.pointEntryOffset = h.positionOffset + 8u * pointCount;
+  h.usedBytes = slotListsOffset(h) + 4u * t.slotTotal;
+  h.state = kTableBuilt;
+  h.keyLevel = static_cast<uint16_t>(std::max(QuadixF1(ref.key), 0));
+  return h;
+}
+
+// Each point's slot count and two highest levels, and where the slots of a
+// point with two or more begin.
+void writePointEntries(const NodeTableView& table, const Tally& t) {
+  uint32_t nextSlot = slotListsOffset(table.header());
+  for (size_t p = 0; p < t.points.size(); ++p) {
+    const PointTally& pt = t.points[p];
+    if (pt.occurrences == 0) continue;
+    uint32_t* e = table.pointEntry(static_cast<uint32_t>(p));
+    e[1] = (pt.occurrences << kPointSlotShift) | (static_cast<uint32_t>(pt.high) << kPointHighShift) |
+           (static_cast<uint32_t>(pt.second) << kPointSecondShift);
+    if (pt.occurrences >= 2) {
+      e[0] = nextSlot;
+      nextSlot += 4 * pt.occurrences;
+    }
+  }
+}
+
+// Second pass over one routable feature: lists its points as nodes, fills
+// their slots and marks the restricted stretches. 0 or a negative code.
+int32_t writeFeatureSlots(RouteContext* ctx, HeldRecord* record, const NodeTableView& table, int32_t f,
+                          AttributeScratch* scratch, Tally* t, uint32_t* listed) {
+  uint16_t* nodes = reinterpret_cast<uint16_t*>(table.base + table.header().nodeListOffset);
+  int32_t position = -1;
+  int32_t previousPoint = -1;
+  uint32_t* previousSlot = nullptr;  // the slot or single entry of the previous point
+  bool previousSingle = false;
+  uint32_t* lastWritten = nullptr;
+  bool lastSingle = false;
+  for (;;) {
+    int32_t found = -1;
+    const int32_t point = fTgxRecFeatureNextPointSegDesc(record, f, position, 1, &found, nullptr);
+    if (point < 0) break;
+    if (previousPoint >= 0) {
+      const int32_t read = readStretchRestrictions(ctx, record, f, position, 1, scratch);
+      if (read < 0) return read;
+      const SegmentRestrictions& r = scratch->restrictions;
+      if (r.againstCount + r.alongCount > 0 && previousSlot) {
+        if (previousSingle) previousSlot[1] |= kPointRestricted;
+        else *previousSlot |= kSlotRestricted;
+      }
+    }
+    PointTally& pt = t->points[point];
+    if (!pt.listed) {
+      pt.listed = true;
+      nodes[(*listed)++] = static_cast<uint16_t>(point);
+    }
+    uint32_t* e = table.pointEntry(point);
+    const bool first = previousPoint < 0;
+    if (pt.occurrences == 1) {
+      e[0] = static_cast<uint32_t>(f);
+      e[1] |= static_cast<uint32_t>(found) | (first ? kSingleFirst : 0);
+      previousSlot = lastWritten = e;
+      previousSingle = lastSingle = true;
+    } else if (pt.filled < pt.occurrences) {
+      uint32_t* slot = table.slots(point) + pt.filled++;
+      *slot = (static_cast<uint32_t>(f) << 1) | (static_cast<uint32_t>(found) << 16) | (first ? kSlotFirst : 0);
+      previousSlot = lastWritten = slot;
+      previousSingle = lastSingle = false;
+    } else {
+      previousSlot = nullptr;
+    }
+    previousPoint = point;
+    position = found;
+  }
+  if (lastWritten) {
+    if (lastSingle) lastWritten[1] |= kSingleLast;
+    else *lastWritten |= kSlotLast;
+  }
+  return 0;
+}
+
+// The node list in (x, y, point index) order, for look-ups by position.
+void sortNodes(const NodeTableView& table) {
+  const NodeTableHeader& h = table.header();
+  uint16_t* nodes = reinterpret_cast<uint16_t*>(table.base + h.nodeListOffset);
+  const BinPoint* positions = reinterpret_cast<const BinPoint*>(table.base + h.positionOffset);
+  std::sort(nodes, nodes + h.nodeCount, [&](uint16_t a, uint16_t b) {
+    const BinPoint& pa = positions[a];
+    const BinPoint& pb = positions[b];
+    if (pa.x != pb.x) return pa.x < pb.x;
+    if (pa.y != pb.y) return pa.y < pb.y;
+    return a < b;
+  });
+}
+
 }  // namespace
 
 int32_t NodeTableFindPoint(const NodeTableView& table, int32_t x, int32_t y) {
@@ -73,155 +232,42 @@ int32_t NodeTableBuild(RouteContext* ctx, const RecordRef& ref, PinnedTable* out
   }
 
   HeldRecordGuard held(ctx->reader, ref);
-  if (!held) return PATHWERK_ERR_INTERNAL;
+  if (!held) return internalError();
   const int32_t featureCount = fTgxRecNFeatures(held.get());
   const int32_t pointCount = fTgxRecNPoints(held.get());
   if (featureCount < 0 || featureCount > kMaxFeatures || pointCount < 0 || pointCount > kMaxPoints)
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
   std::unique_ptr<AttributeScratch> scratch(new (std::nothrow) AttributeScratch);
   if (!scratch) return PATHWERK_ERR_MEMORY;
 
-  // First pass: route attributes, and which points the routable features
-  // pass through at which levels.
-  std::vector<FeatureEntry> features(featureCount);
-  std::vector<bool> routable(featureCount, false);
-  std::vector<PointTally> tally(pointCount);
-  uint32_t nodeCount = 0, slotTotal = 0;
-  for (int32_t f = 0; f < featureCount; ++f) {
-    const int32_t read = ReadFeatureTravel(ctx, held.get(), f, scratch.get());
-    if (read < 0) return read;
-    const FeatureTravelInfo& t = scratch->travel;
-    FeatureEntry& e = features[f];
-    // Time attributes are kept whatever the time mode, so that a table
-    // never depends on the control block and survives a change of it.
-    e.alongWord = PackDirectionWord(t.along);
-    e.alongCostA = t.along.costA;
-    e.alongCostB = t.along.costB;
-    e.againstWord = PackDirectionWord(t.against);
-    e.againstCostA = t.against.costA;
-    e.againstCostB = t.against.costB;
-    if (t.along.level < 0 && t.against.level < 0) continue;
-    routable[f] = true;
-    const int32_t level = clampLevel(FeatureLevel(t));
-    int32_t position = -1;
-    for (;;) {
-      int32_t found = -1;
-      const int32_t point = fTgxRecFeatureNextPointSegDesc(held.get(), f, position, 1, &found, nullptr);
-      if (point < 0) break;
-      if (point >= pointCount || static_cast<uint32_t>(found) > kMaxPosition) return PATHWERK_ERR_INTERNAL;
-      PointTally& pt = tally[point];
-      if (pt.occurrences == 0) ++nodeCount;
-      const uint32_t before = pt.occurrences;
-      tallyLevel(pt, level);
-      if (before == 1 && pt.occurrences == 2) slotTotal += 2;
-      else if (before >= 2 && pt.occurrences > before) slotTotal += 1;
-      position = found;
-    }
-  }
-
-  // Layout of the block.
-  NodeTableHeader h{};
-  h.featureCount = static_cast<uint16_t>(featureCount);
-  h.nodeCount = static_cast<uint16_t>(nodeCount);
-  h.pointCount = static_cast<uint16_t>(pointCount);
-  h.nodeListOffset = sizeof(NodeTableHeader);
-  h.featureOffset = h.nodeListOffset + padTo4(2 * nodeCount);
-  h.positionOffset = h.featureOffset + sizeof(FeatureEntry) * featureCount;
-  h.pointEntryOffset = h.positionOffset + 8u * pointCount;
-  const uint32_t slotOffset = h.pointEntryOffset + 8u * pointCount;
-  h.usedBytes = slotOffset + 4u * slotTotal;
-  h.state = kTableBuilt;
-  h.keyLevel = static_cast<uint16_t>(std::max(QuadixF1(ref.key), 0));
-  if (h.usedBytes > 0x7fffffff) return PATHWERK_ERR_INTERNAL;
+  Tally tally(featureCount, pointCount);
+  const int32_t tallied = tallyFeatures(ctx, held.get(), scratch.get(), &tally);
+  if (tallied < 0) return tallied;
+  const NodeTableHeader h = layoutTable(ref, tally);
+  if (h.usedBytes > 0x7fffffff) return internalError();
 
   const int32_t inserted = InsertRecordCacheEntry(ctx->cache, ref, static_cast<int32_t>(h.usedBytes), &payload);
   if (inserted < 1) return inserted;
-  auto discard = [&](int32_t code) {
-    DiscardRecordCacheEntry(ctx->cache, payload);
-    return code;
-  };
-  NodeTableView table{static_cast<uint8_t*>(payload)};
+  PinnedTable pin(ctx->cache, payload);
+  TableUnderConstruction building(ctx->cache, &pin);
+  const NodeTableView table{static_cast<uint8_t*>(payload)};
   std::memset(payload, 0, h.usedBytes);
   table.header() = h;
-  std::copy(features.begin(), features.end(), &table.feature(0));
-  uint32_t nextSlot = slotOffset;
-  for (int32_t p = 0; p < pointCount; ++p) {
-    const PointTally& pt = tally[p];
-    if (pt.occurrences == 0) continue;
-    uint32_t* e = table.pointEntry(p);
-    e[1] = (pt.occurrences << kPointSlotShift) | (static_cast<uint32_t>(pt.high) << kPointHighShift) |
-           (static_cast<uint32_t>(pt.second) << kPointSecondShift);
-    if (pt.occurrences >= 2) {
-      e[0] = nextSlot;
-      nextSlot += 4 * pt.occurrences;
-    }
-  }
-
-  // Second pass: the node list, the slots and the restricted stretches.
-  uint16_t* nodes = reinterpret_cast<uint16_t*>(table.base + h.nodeListOffset);
+  std::copy(tally.features.begin(), tally.features.end(), &table.feature(0));
+  writePointEntries(table, tally);
   uint32_t listed = 0;
   for (int32_t f = 0; f < featureCount; ++f) {
-    if (!routable[f]) continue;
-    int32_t position = -1;
-    int32_t previousPoint = -1;
-    uint32_t* previousSlot = nullptr;  // the slot or single entry of the previous point
-    bool previousSingle = false;
-    uint32_t* lastWritten = nullptr;
-    bool lastSingle = false;
-    for (;;) {
-      int32_t found = -1;
-      const int32_t point = fTgxRecFeatureNextPointSegDesc(held.get(), f, position, 1, &found, nullptr);
-      if (point < 0) break;
-      if (previousPoint >= 0) {
-        const int32_t read = ReadStretchRestrictions(ctx, held.get(), f, position, 1, scratch.get());
-        if (read < 0) return discard(read);
-        const SegmentRestrictions& r = scratch->restrictions;
-        if (r.againstCount + r.alongCount > 0 && previousSlot) {
-          if (previousSingle) previousSlot[1] |= kPointRestricted;
-          else *previousSlot |= kSlotRestricted;
-        }
-      }
-      PointTally& pt = tally[point];
-      if (!pt.listed) {
-        pt.listed = true;
-        nodes[listed++] = static_cast<uint16_t>(point);
-      }
-      uint32_t* e = table.pointEntry(point);
-      const bool first = previousPoint < 0;
-      if (pt.occurrences == 1) {
-        e[0] = static_cast<uint32_t>(f);
-        e[1] |= static_cast<uint32_t>(found) | (first ? kSingleFirst : 0);
-        previousSlot = lastWritten = e;
-        previousSingle = lastSingle = true;
-      } else if (pt.filled < pt.occurrences) {
-        uint32_t* slot = table.slots(point) + pt.filled++;
-        *slot = (static_cast<uint32_t>(f) << 1) | (static_cast<uint32_t>(found) << 16) | (first ? kSlotFirst : 0);
-        previousSlot = lastWritten = slot;
-        previousSingle = lastSingle = false;
-      } else {
-        previousSlot = nullptr;
-      }
-      previousPoint = point;
-      position = found;
-    }
-    if (lastWritten) {
-      if (lastSingle) lastWritten[1] |= kSingleLast;
-      else *lastWritten |= kSlotLast;
-    }
+    if (!tally.routable[f]) continue;
+    const int32_t written = writeFeatureSlots(ctx, held.get(), table, f, scratch.get(), &tally, &listed);
+    if (written < 0) return written;
   }
-  if (listed != nodeCount) return discard(PATHWERK_ERR_INTERNAL);
-
+  if (listed != tally.nodeCount) return internalError();
   BinPoint* positions = reinterpret_cast<BinPoint*>(table.base + h.positionOffset);
-  if (fTgxRecPointList(held.get(), positions, pointCount) != pointCount) return discard(PATHWERK_ERR_INTERNAL);
-  std::sort(nodes, nodes + nodeCount, [&](uint16_t a, uint16_t b) {
-    const BinPoint& pa = positions[a];
-    const BinPoint& pb = positions[b];
-    if (pa.x != pb.x) return pa.x < pb.x;
-    if (pa.y != pb.y) return pa.y < pb.y;
-    return a < b;
-  });
-  if (SetRecordCacheBuilding(ctx->cache, payload, 0) != 1) return discard(PATHWERK_ERR_INTERNAL);
-  *out = PinnedTable(ctx->cache, payload);
+  if (fTgxRecPointList(held.get(), positions, pointCount) != pointCount) return internalError();
+  sortNodes(table);
+  if (SetRecordCacheBuilding(ctx->cache, payload, 0) != 1) return internalError();
+  building.keep();
+  *out = std::move(pin);
   if (size) *size = static_cast<int32_t>(h.usedBytes);
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "node_table.h"
 #include "quadix.h"
 
@@ -27,7 +28,7 @@ struct GrowingTable {
     const uint32_t used = view().header().usedBytes;
     if (used + bytes <= static_cast<uint32_t>(capacity)) return 1;
     const uint32_t wanted = std::max(used + bytes, static_cast<uint32_t>(capacity) + kGrowthStep);
-    if (wanted > 0x7fffffff) return PATHWERK_ERR_INTERNAL;
+    if (wanted > 0x7fffffff) return internalError();
     void* moved = nullptr;
     const int32_t resized = ResizeRecordCacheEntry(cache, pin->payload(), static_cast<int32_t>(wanted), &moved);
     if (resized < 1) return resized;
@@ -140,7 +141,7 @@ int32_t linkLevels(RouteContext* ctx, const RecordRef& self, GrowingTable& table
     if (!(ctx->levelMaskUnion & (1u << k))) continue;
     int32_t runs = 0;
     const int32_t n = QuadixF26(&box, 1u << k, ranges, kMaxCoverRanges, &runs);
-    if (n < 0 || n > kMaxCoverRanges) return PATHWERK_ERR_INTERNAL;
+    if (n < 0 || n > kMaxCoverRanges) return internalError();
     for (int32_t s = 0; s < ctx->sourceCount; ++s) {
       if (!ctx->sourceOverlaps[s]) continue;
       const int32_t mask = fTgxRdrSourceLevelMask(ctx->reader, s);
@@ -152,14 +153,14 @@ int32_t linkLevels(RouteContext* ctx, const RecordRef& self, GrowingTable& table
             bool more = false;
             {
               HeldRecordGuard held(ctx->reader, ref);
-              if (held.result() < 0) return PATHWERK_ERR_INTERNAL;
+              if (held.result() < 0) return internalError();
               if (!held) break;
               more = held.morePartsFollow();
             }
-            if (CompareRecordRefs(ref, self) != 0) {
+            if (compareRecordRefs(ref, self) != 0) {
               PinnedTable neighbour;
               const int32_t built = NodeTableBuild(ctx, ref, &neighbour, nullptr);
-              if (built < 1) return built < 0 ? built : PATHWERK_ERR_INTERNAL;
+              if (built < 1) return built < 0 ? built : internalError();
               BinRect other;
               if (nodeBox(neighbour.view(), &other) && rectsMeet(box, other)) {
                 const int32_t shared = linkNeighbour(table, neighbour.view(), static_cast<uint32_t>(adjacent->size()));
@@ -191,14 +192,16 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
   }
   const int32_t hi = h.state == kTableLinked ? h.level - 1 : kTopLinkLevel;
   // Growing moves the block, which is safe only while nobody else holds it.
-  if (SetRecordCacheBuilding(ctx->cache, pin.payload(), 1) != 1) return PATHWERK_ERR_INTERNAL;
+  if (SetRecordCacheBuilding(ctx->cache, pin.payload(), 1) != 1) return internalError();
+  // A table half linked is dropped; the next get builds and links it anew.
+  TableUnderConstruction linking(ctx->cache, &pin);
   GrowingTable table{ctx->cache, &pin, size};
   std::vector<AdjacentRecord> adjacent;
   for (uint32_t i = 0; i < h.adjacentCount; ++i) adjacent.push_back(pin.view().adjacent(i));
   int32_t result = linkLevels(ctx, ref, table, level, hi, &adjacent);
   if (result >= 1 && adjacent.size() != table.view().header().adjacentCount) {
     if (adjacent.size() > 0x7fff) {
-      result = PATHWERK_ERR_INTERNAL;
+      result = internalError();
     } else {
       const int64_t at = table.append(reinterpret_cast<const uint32_t*>(adjacent.data()),
                                       static_cast<uint32_t>(2 * adjacent.size()));
@@ -215,12 +218,8 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
     linked.state = kTableLinked;
     linked.level = static_cast<uint8_t>(level);
   }
-  // A table half linked is dropped; the next get builds and links it anew.
-  if (result < 1) {
-    DiscardRecordCacheEntry(ctx->cache, pin.payload());
-    pin.rebind(nullptr);
-    return result;
-  }
+  if (result < 1) return result;
+  linking.keep();
   SetRecordCacheBuilding(ctx->cache, pin.payload(), 0);
   *out = std::move(pin);
   return 1;

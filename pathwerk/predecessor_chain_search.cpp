@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -54,12 +55,12 @@ bool chainBefore(int32_t costA, const ChainNode& a, int32_t costB, const ChainNo
 // lower cost or left the list is dropped when it reaches the top.
 class ChainOpenList {
  public:
-  void Push(ChainNode* node) {
+  void push(ChainNode* node) {
     heap_.push_back(Entry{node->cost, node});
     std::push_heap(heap_.begin(), heap_.end(), after);
     node->open = true;
   }
-  ChainNode* PopLeast() {
+  ChainNode* popLeast() {
     while (!heap_.empty()) {
       std::pop_heap(heap_.begin(), heap_.end(), after);
       const Entry top = heap_.back();
@@ -111,10 +112,10 @@ int32_t search(SearchState& s, SearchMemory* memory, bool follow, int32_t side, 
   first->cost = other->cost;
   first->secondCost = other->secondSum;
   first->slot = -1;
-  open.Push(first);
+  open.push(first);
 
   ChainNode* end = nullptr;
-  while (ChainNode* node = open.PopLeast()) {
+  while (ChainNode* node = open.popLeast()) {
     if (!node->label) {
       end = node;
       break;
@@ -138,7 +139,7 @@ int32_t search(SearchState& s, SearchMemory* memory, bool follow, int32_t side, 
         stepTime = step.timeCost;
       }
       int32_t nextCost, nextTime;
-      if (!AddCosts(node->cost, stepCost, &nextCost) || !AddCosts(node->secondCost, stepTime, &nextTime))
+      if (!addCosts(node->cost, stepCost, &nextCost) || !addCosts(node->secondCost, stepTime, &nextTime))
         return PATHWERK_ERR_OVERFLOW;
       auto known = visited.find(p.parent);
       ChainNode* next = known == visited.end() ? nullptr : known->second;
@@ -149,7 +150,7 @@ int32_t search(SearchState& s, SearchMemory* memory, bool follow, int32_t side, 
       next->back = node;
       next->slot = slot;
       next->further = (p.packed & kPredFurther) != 0;
-      open.Push(next);
+      open.push(next);
     }
   }
   if (!end) return 0;
@@ -174,7 +175,7 @@ int32_t PredecessorChainSearch(SearchState& s, bool follow, int32_t side, Label*
   *found = false;
   *cost = 0;
   *timeCost = 0;
-  if (!start || !other) return PATHWERK_ERR_INTERNAL;
+  if (!start || !other) return internalError();
   SearchMemory* raw = nullptr;
   if (CreateSearchMemory(&raw, kChainBlockSize, s.ctx->control.searchBudget / 8) != 1) return PATHWERK_ERR_MEMORY;
   SearchMemoryPtr memory(raw);

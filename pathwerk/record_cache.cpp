@@ -8,6 +8,7 @@
 #include <new>
 
 #include "fixcalc.h"
+#include "internal_error.h"
 #include "pathwerk.h"
 
 namespace pathwerk {
@@ -55,7 +56,7 @@ bool linkIntoChain(RecordCache* cache, CacheEntry* e) {
   CacheEntry* previous = nullptr;
   CacheEntry* at = cache->slots[e->slot];
   while (at) {
-    const int32_t order = CompareRecordRefs(at->key, e->key);
+    const int32_t order = compareRecordRefs(at->key, e->key);
     if (order == 0) return false;
     if (order > 0) break;
     previous = at;
@@ -120,7 +121,7 @@ void growSlots(RecordCache* cache) {
 
 CacheEntry* findEntry(const RecordCache* cache, const RecordRef& key) {
   for (CacheEntry* at = cache->slots[slotOf(cache, key)]; at; at = at->chainNext) {
-    const int32_t order = CompareRecordRefs(at->key, key);
+    const int32_t order = compareRecordRefs(at->key, key);
     if (order == 0) return at;
     if (order > 0) break;
   }
@@ -137,7 +138,7 @@ int32_t roomForPinned(RecordCache* cache, int32_t needed) {
 
 }  // namespace
 
-int32_t CompareRecordRefs(const RecordRef& a, const RecordRef& b) {
+int32_t compareRecordRefs(const RecordRef& a, const RecordRef& b) {
   if (a.source != b.source) return a.source < b.source ? -1 : 1;
   if (a.key != b.key) return a.key < b.key ? -1 : 1;
   if (a.part != b.part) return a.part < b.part ? -1 : 1;
@@ -179,7 +180,7 @@ int32_t SetRecordCacheBudget(RecordCache* cache, int32_t bytes) {
   if (!cache || bytes < 1) return PATHWERK_ERR_ARGUMENT;
   if (bytes < cache->pinnedBytes) return 0;
   while (cache->pinnedBytes + cache->releasedBytes > bytes) {
-    if (!cache->oldestReleased) return PATHWERK_ERR_INTERNAL;
+    if (!cache->oldestReleased) return internalError();
     evictOldest(cache);
   }
   cache->budget = bytes;
@@ -189,7 +190,7 @@ int32_t SetRecordCacheBudget(RecordCache* cache, int32_t bytes) {
 int32_t MakeRecordCacheRoom(RecordCache* cache, int32_t needed) {
   if (needed > cache->budget - cache->pinnedBytes) return 0;
   while (cache->pinnedBytes + cache->releasedBytes + needed > cache->budget) {
-    if (!cache->oldestReleased) return PATHWERK_ERR_INTERNAL;
+    if (!cache->oldestReleased) return internalError();
     evictOldest(cache);
   }
   return 1;
@@ -197,7 +198,7 @@ int32_t MakeRecordCacheRoom(RecordCache* cache, int32_t needed) {
 
 int32_t InsertRecordCacheEntry(RecordCache* cache, const RecordRef& key, int32_t size, void** out) {
   if (!cache || !out || size < 0) return PATHWERK_ERR_ARGUMENT;
-  if (findEntry(cache, key)) return PATHWERK_ERR_INTERNAL;
+  if (findEntry(cache, key)) return internalError();
   const int32_t room = roomForPinned(cache, size);
   if (room < 1) return room;
   auto* e = static_cast<CacheEntry*>(std::malloc(CacheEntry::kHeadBytes + size));
@@ -219,7 +220,7 @@ int32_t InsertRecordCacheEntry(RecordCache* cache, const RecordRef& key, int32_t
 int32_t ResizeRecordCacheEntry(RecordCache* cache, void* payload, int32_t newSize, void** out) {
   if (!cache || !payload || !out || newSize < 0) return PATHWERK_ERR_ARGUMENT;
   CacheEntry* e = entryOf(payload);
-  if (!e->building) return PATHWERK_ERR_INTERNAL;
+  if (!e->building) return internalError();
   if (newSize > cache->budget - cache->pinnedBytes + e->size) return PATHWERK_ERR_MEMORY;
   // The entry stays linked and pinned while room is made, so eviction never
   // touches it; only the pinned count of its growth is new.
@@ -239,7 +240,7 @@ int32_t ResizeRecordCacheEntry(RecordCache* cache, void* payload, int32_t newSiz
     cache->pinnedBytes -= moved->size;
     --cache->entryCount;
     std::free(moved);
-    return PATHWERK_ERR_INTERNAL;
+    return internalError();
   }
   cache->pinnedBytes += growth;
   moved->size = newSize;
@@ -251,7 +252,7 @@ int32_t LookupRecordCacheEntry(RecordCache* cache, const RecordRef& key, void** 
   if (!cache || !out) return PATHWERK_ERR_ARGUMENT;
   CacheEntry* e = findEntry(cache, key);
   if (!e) return 0;
-  if (e->building) return PATHWERK_ERR_INTERNAL;
+  if (e->building) return internalError();
   if (e->useCount++ == 0) {
     unlinkFromReleaseList(cache, e);
     cache->releasedBytes -= e->size;
@@ -265,7 +266,7 @@ int32_t LookupRecordCacheEntry(RecordCache* cache, const RecordRef& key, void** 
 int32_t ReleaseRecordCacheEntry(RecordCache* cache, void* payload) {
   if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
   CacheEntry* e = entryOf(payload);
-  if (e->building || e->useCount < 1) return PATHWERK_ERR_INTERNAL;
+  if (e->building || e->useCount < 1) return internalError();
   if (--e->useCount == 0) {
     cache->pinnedBytes -= e->size;
     cache->releasedBytes += e->size;
@@ -277,15 +278,15 @@ int32_t ReleaseRecordCacheEntry(RecordCache* cache, void* payload) {
 int32_t SetRecordCacheBuilding(RecordCache* cache, void* payload, int32_t flag) {
   if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
   CacheEntry* e = entryOf(payload);
-  if ((flag != 0) == (e->building != 0) || e->useCount != 1) return PATHWERK_ERR_INTERNAL;
+  if ((flag != 0) == (e->building != 0) || e->useCount != 1) return internalError();
   e->building = flag ? 1 : 0;
   return 1;
 }
 
-int32_t DiscardRecordCacheEntry(RecordCache* cache, void* payload) {
+int32_t discardRecordCacheEntry(RecordCache* cache, void* payload) {
   if (!cache || !payload) return PATHWERK_ERR_ARGUMENT;
   CacheEntry* e = entryOf(payload);
-  if (!e->building || e->useCount != 1) return PATHWERK_ERR_INTERNAL;
+  if (!e->building || e->useCount != 1) return internalError();
   unlinkFromChain(cache, e);
   cache->pinnedBytes -= e->size;
   --cache->entryCount;
@@ -295,7 +296,7 @@ int32_t DiscardRecordCacheEntry(RecordCache* cache, void* payload) {
 
 int32_t FlushRecordCache(RecordCache* cache) {
   if (!cache) return PATHWERK_ERR_ARGUMENT;
-  if (cache->pinnedBytes != 0) return PATHWERK_ERR_INTERNAL;
+  if (cache->pinnedBytes != 0) return internalError();
   while (cache->oldestReleased) evictOldest(cache);
   return 1;
 }

@@ -39,10 +39,10 @@ int32_t LookupRecordCacheEntry(RecordCache* cache, const RecordRef& key, void** 
 int32_t ReleaseRecordCacheEntry(RecordCache* cache, void* payload);
 int32_t SetRecordCacheBuilding(RecordCache* cache, void* payload, int32_t flag);
 // Removes an entry under construction whose building failed.
-int32_t DiscardRecordCacheEntry(RecordCache* cache, void* payload);
+int32_t discardRecordCacheEntry(RecordCache* cache, void* payload);
 int32_t FlushRecordCache(RecordCache* cache);
 
 // Key order inside a hash chain: source, then record key, then part.
-int32_t CompareRecordRefs(const RecordRef& a, const RecordRef& b);
+int32_t compareRecordRefs(const RecordRef& a, const RecordRef& b);
 
 }  // namespace pathwerk

@@ -1,6 +1,7 @@
 // Asking the reader's installed interpretation for route attributes.
 #include "route_attributes.h"
 
+#include "internal_error.h"
 #include "node_table.h"
 
 #include <cstring>
@@ -17,9 +18,9 @@ constexpr uint32_t kValueMask = 0xfff;
 
 }  // namespace
 
-int32_t ReadFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch) {
+int32_t readFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch) {
   const int32_t described = fTgxRecFeatureDesc(record, feature, 1, &scratch->list);
-  if (described < 0) return PATHWERK_ERR_INTERNAL;
+  if (described < 0) return internalError();
   FeatureTravelInfo& t = scratch->travel;
   std::memset(&t, 0, sizeof t);
   t.engineWord = ctx->connectivity.attached ? kConnectivityOpen : 0;
@@ -28,7 +29,7 @@ int32_t ReadFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t featur
   return TgxRouteFeatAttrRaw(ctx->reader, &scratch->list, 0, &t);
 }
 
-int32_t ReadStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,
+int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,
                                 int32_t step, AttributeScratch* scratch) {
   SegmentRestrictions& r = scratch->restrictions;
   r.flags = kWantAgainst | kWantAlong;
@@ -39,7 +40,7 @@ int32_t ReadStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t 
   return TgxRouteSegAttrRaw(ctx->reader, &scratch->list, 0, &r);
 }
 
-uint32_t PackDirectionWord(const TravelHalf& half) {
+uint32_t packDirectionWord(const TravelHalf& half) {
   int32_t level = half.level;
   if (level < kLevelMin) level = kLevelMin;
   if (level > kLevelMax) level = kLevelMax;

@@ -18,16 +18,16 @@ struct AttributeScratch {
 
 // Both directions of a feature of a held record: 0 or a negative code (the
 // reader's -31 when no interpretation is installed).
-int32_t ReadFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch);
+int32_t readFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch);
 // The restrictions of the stretch from position to the next point entry in
 // step direction: 0 or a negative code. An empty stretch list reads as none.
-int32_t ReadStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,
+int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,
                                 int32_t step, AttributeScratch* scratch);
 
 // The direction word of a feature entry for one half.
-uint32_t PackDirectionWord(const TravelHalf& half);
+uint32_t packDirectionWord(const TravelHalf& half);
 // The half's level, or the higher of the two for a feature.
-inline int32_t FeatureLevel(const FeatureTravelInfo& t) {
+inline int32_t featureLevel(const FeatureTravelInfo& t) {
   return t.along.level > t.against.level ? t.along.level : t.against.level;
 }
 

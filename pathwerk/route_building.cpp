@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -71,25 +72,25 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
     const int32_t searched =
         PredecessorChainSearch(s, true, side, s.meeting[side], s.meeting[1 - side], &found, &cost, &timeCost);
     if (searched < 0) return searched;
-    if (!found) return PATHWERK_ERR_INTERNAL;
+    if (!found) return internalError();
   }
 
   // Side 0 from its meeting label back to its origin, then side 1 from the
   // link after the meeting forward to its target.
   const int32_t limit = static_cast<int32_t>(s.sequence) + 1;
   for (const Label* l = s.meeting[0]; l; l = l->pred[0]->parent) {
-    if (!l->pred[0] || static_cast<int32_t>(records.size()) > limit) return PATHWERK_ERR_INTERNAL;
+    if (!l->pred[0] || static_cast<int32_t>(records.size()) > limit) return internalError();
     records.push_back(recordOf(*l, origins));
   }
   std::reverse(records.begin(), records.end());
   for (const Label* l = s.meeting[1]->pred[0] ? s.meeting[1]->pred[0]->parent : nullptr; l; l = l->pred[0]->parent) {
-    if (!l->pred[0] || static_cast<int32_t>(records.size()) > 2 * limit) return PATHWERK_ERR_INTERNAL;
+    if (!l->pred[0] || static_cast<int32_t>(records.size()) > 2 * limit) return internalError();
     records.push_back(recordOf(*l, targets));
   }
-  if (records.empty()) return PATHWERK_ERR_INTERNAL;
+  if (records.empty()) return internalError();
   const int32_t originIndex = seedIndexOf(s.meeting[0], limit);
   const int32_t targetIndex = seedIndexOf(s.meeting[1], limit);
-  if (originIndex < 0 || targetIndex < 0) return PATHWERK_ERR_INTERNAL;
+  if (originIndex < 0 || targetIndex < 0) return internalError();
   const RouteRecord& origin = origins[originIndex];
   const RouteRecord& target = targets[targetIndex];
 
@@ -113,7 +114,7 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
 
 }  // namespace
 
-int32_t BuildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets) {
+int32_t writeRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets) {
   try {
     return buildRoute(s, origins, targets);
   } catch (const std::bad_alloc&) {

@@ -1,10 +1,13 @@
 // Creation, destruction and the tunable blocks of the route handle.
 #include "route_context.h"
 
+#include "export_guard.h"
+#include "internal_error.h"
 #include "search_memory.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace pathwerk {
@@ -14,19 +17,39 @@ namespace {
 constexpr int32_t kThirtyDegrees = 0x1555555;
 constexpr int32_t kNever = 1 << 28;
 
-// Frees what the handle owns, in any state of construction.
-void freeOwned(RouteContext* ctx) {
-  PathwerkClear(ctx);
-  std::free(ctx->sourceBoxes);
-  ctx->sourceBoxes = nullptr;
-  ctx->sourceOverlaps = nullptr;
-  if (ctx->cache) DestroyRecordCache(ctx->cache);
-  ctx->cache = nullptr;
-  std::free(ctx->connectivity.parameterBuffer);
-  ctx->connectivity.parameterBuffer = nullptr;
-}
+// Frees a handle with everything it owns, in any state of construction.
+struct OwnedFree {
+  void operator()(RouteContext* ctx) const {
+    clearRoute(ctx);
+    std::free(ctx->sourceBoxes);
+    if (ctx->cache) DestroyRecordCache(ctx->cache);
+    std::free(ctx->connectivity.parameterBuffer);
+    delete ctx;
+  }
+};
 
 }  // namespace
+
+void clearRoute(RouteContext* ctx) {
+  std::free(ctx->route);
+  ctx->route = nullptr;
+  ctx->routeCount = 0;
+  ctx->routeCost = -1;
+  ctx->flags &= ~kFlagConsolidated;
+  for (int32_t i = 0; i < ctx->legCount; ++i) std::free(ctx->legs[i].records);
+  std::free(ctx->legs);
+  ctx->legs = nullptr;
+  ctx->legCount = 0;
+  ctx->meetingLabels[0] = ctx->meetingLabels[1] = nullptr;
+  // The kept search dies with the route it was built for.
+  FreeSearchMemory(static_cast<SearchMemory*>(ctx->searchMemory));
+  ctx->searchMemory = nullptr;
+}
+
+void dropFailedRoute(RouteContext* ctx) {
+  clearRoute(ctx);
+  ctx->flags &= ~kFlagOriginOnTargetLink;
+}
 
 const CostModel kDefaultCostModel = {
     {0, 2000, 6000, 12000, 20000, 30000, 60000, 120000, 240000, 120000, 60000, 20000, 10000, 6000, 3000, 1000}};
@@ -65,112 +88,110 @@ using namespace pathwerk;
 extern "C" {
 
 int32_t PathwerkCreate(RouteContext** out, Geodexer* reader) {
-  if (!out || !reader) return PATHWERK_ERR_ARGUMENT;
-  auto* ctx = new (std::nothrow) RouteContext;
-  if (!ctx) return PATHWERK_ERR_MEMORY;
-  ctx->reader = reader;
-  ctx->attributeCycle = fTgxRdrRouteAttrCycle(reader);
-  ctx->flags = kFlagAutoConsolidate;
-  ctx->control = kDefaultControl;
-  ctx->costModel = kDefaultCostModel;
-  std::memcpy(ctx->pairingPenalty, kPairingPenaltyTables[0], sizeof ctx->pairingPenalty);
-  int32_t result = CreateRecordCache(reader, &ctx->cache, kDefaultCacheSlots, ctx->control.cacheBudget);
-  if (result >= 1) result = RefreshSourceBoxes(ctx);
-  if (result < 0) {
-    freeOwned(ctx);
-    delete ctx;
-    return result;
-  }
-  ctx->magic = PATHWERK_MAGIC;
-  *out = ctx;
-  return 1;
+  return guardExport([&] {
+    if (!out || !reader) return PATHWERK_ERR_ARGUMENT;
+    std::unique_ptr<RouteContext, OwnedFree> ctx(new (std::nothrow) RouteContext);
+    if (!ctx) return PATHWERK_ERR_MEMORY;
+    ctx->reader = reader;
+    ctx->attributeCycle = fTgxRdrRouteAttrCycle(reader);
+    ctx->flags = kFlagAutoConsolidate;
+    ctx->control = kDefaultControl;
+    ctx->costModel = kDefaultCostModel;
+    std::memcpy(ctx->pairingPenalty, kPairingPenaltyTables[0], sizeof ctx->pairingPenalty);
+    int32_t result = CreateRecordCache(reader, &ctx->cache, kDefaultCacheSlots, ctx->control.cacheBudget);
+    if (result >= 1) result = refreshSourceBoxes(ctx.get());
+    if (result < 0) return result;
+    ctx->magic = PATHWERK_MAGIC;
+    *out = ctx.release();
+    return 1;
+  });
 }
 
 int32_t PathwerkDestroy(RouteContext* handle) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  freeOwned(handle);
-  handle->magic = 0;
-  delete handle;
-  return 1;
+  return guardHandle(handle, [&] {
+    handle->magic = 0;
+    OwnedFree{}(handle);
+    return 1;
+  });
 }
 
 int32_t PathwerkGetCostModel(RouteContext* handle, CostModel* out) {
-  if (!handle || !out) return PATHWERK_ERR_ARGUMENT;
-  *out = handle->costModel;
-  return 1;
+  return guardHandle(handle, [&] {
+    if (!out) return PATHWERK_ERR_ARGUMENT;
+    *out = handle->costModel;
+    return 1;
+  });
 }
 
 int32_t PathwerkSetCostModel(RouteContext* handle, const CostModel* model) {
-  if (!handle || !model) return PATHWERK_ERR_ARGUMENT;
-  handle->costModel = *model;
-  return PathwerkClear(handle);
+  return guardHandle(handle, [&] {
+    if (!model) return PATHWERK_ERR_ARGUMENT;
+    handle->costModel = *model;
+    clearRoute(handle);
+    return 1;
+  });
 }
 
 int32_t PathwerkGetControl(RouteContext* handle, RouteControl* out) {
-  if (!handle || !out) return PATHWERK_ERR_ARGUMENT;
-  *out = handle->control;
-  return 1;
+  return guardHandle(handle, [&] {
+    if (!out) return PATHWERK_ERR_ARGUMENT;
+    *out = handle->control;
+    return 1;
+  });
 }
 
 int32_t PathwerkSetControl(RouteContext* handle, const RouteControl* control) {
-  if (!handle || !control) return PATHWERK_ERR_ARGUMENT;
-  if (control->heuristicWeight < 0 || control->searchBudget < PATHWERK_MIN_SEARCH_BUDGET ||
-      control->cacheBudget < 1 || control->costLimit < 0)
-    return PATHWERK_ERR_ARGUMENT;
-  if (SetRecordCacheBudget(handle->cache, control->cacheBudget) != 1) return PATHWERK_ERR_INTERNAL;
-  std::memcpy(handle->pairingPenalty, kPairingPenaltyTables[control->turnTable ? 1 : 0],
-              sizeof handle->pairingPenalty);
-  handle->control = *control;
-  return PathwerkClear(handle);
+  return guardHandle(handle, [&] {
+    if (!control || control->heuristicWeight < 0 || control->searchBudget < PATHWERK_MIN_SEARCH_BUDGET ||
+        control->cacheBudget < 1 || control->costLimit < 0)
+      return PATHWERK_ERR_ARGUMENT;
+    if (SetRecordCacheBudget(handle->cache, control->cacheBudget) != 1) return internalError();
+    std::memcpy(handle->pairingPenalty, kPairingPenaltyTables[control->turnTable ? 1 : 0],
+                sizeof handle->pairingPenalty);
+    handle->control = *control;
+    clearRoute(handle);
+    return 1;
+  });
 }
 
 int32_t PathwerkScratchSize(RouteContext* handle) {
-  return handle ? handle->scratchSize : PATHWERK_ERR_ARGUMENT;
+  return guardHandle(handle, [&] { return handle->scratchSize; });
 }
 
 int32_t PathwerkSetAbort(RouteContext* handle, volatile uint8_t* flag) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  handle->abortFlag = flag;
-  return 1;
+  return guardHandle(handle, [&] {
+    handle->abortFlag = flag;
+    return 1;
+  });
 }
 
 int32_t PathwerkGetAbort(RouteContext* handle, volatile uint8_t** out) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  if (out) *out = handle->abortFlag;
-  return 1;
+  return guardHandle(handle, [&] {
+    if (out) *out = handle->abortFlag;
+    return 1;
+  });
 }
 
 int32_t PathwerkPostMortem(void) { return 0; }
 
 int32_t PathwerkAutoConsolidate(RouteContext* handle, int32_t on) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  const int32_t previous = (handle->flags & kFlagAutoConsolidate) ? 1 : 0;
-  if (on) handle->flags |= kFlagAutoConsolidate;
-  else handle->flags &= ~kFlagAutoConsolidate;
-  return previous;
+  return guardHandle(handle, [&] {
+    const int32_t previous = (handle->flags & kFlagAutoConsolidate) ? 1 : 0;
+    if (on) handle->flags |= kFlagAutoConsolidate;
+    else handle->flags &= ~kFlagAutoConsolidate;
+    return previous;
+  });
 }
 
 int32_t PathwerkClear(RouteContext* handle) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  std::free(handle->route);
-  handle->route = nullptr;
-  handle->routeCount = 0;
-  handle->routeCost = -1;
-  handle->flags &= ~kFlagConsolidated;
-  for (int32_t i = 0; i < handle->legCount; ++i) std::free(handle->legs[i].records);
-  std::free(handle->legs);
-  handle->legs = nullptr;
-  handle->legCount = 0;
-  handle->meetingLabels[0] = handle->meetingLabels[1] = nullptr;
-  // The kept search dies with the route it was built for.
-  FreeSearchMemory(static_cast<SearchMemory*>(handle->searchMemory));
-  handle->searchMemory = nullptr;
-  return 1;
+  return guardHandle(handle, [&] {
+    clearRoute(handle);
+    return 1;
+  });
 }
 
 int32_t PathwerkAnnexLocked(RouteContext* handle) {
-  if (!handle || !handle->cache) return PATHWERK_ERR_ARGUMENT;
-  return handle->cache->pinnedBytes;
+  return guardHandle(handle, [&] { return handle->cache ? handle->cache->pinnedBytes : PATHWERK_ERR_ARGUMENT; });
 }
 
 }  // extern "C"

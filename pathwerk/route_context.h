@@ -71,22 +71,35 @@ extern const CostModel kDefaultCostModel;
 extern const RouteControl kDefaultControl;
 extern const int32_t kPairingPenaltyTables[2][16];
 
+// Whether handle is a handle of this library that has not been destroyed:
+// its magic word is set by a completed create and cleared on destroy.
+inline bool isLiveHandle(const RouteContext* handle) { return handle && handle->magic == PATHWERK_MAGIC; }
+
+// Drops the last route and the kept search (what PathwerkClear does).
+void clearRoute(RouteContext* ctx);
+// After a failed find or an export that threw: no route, and no word on
+// where the origins lay.
+void dropFailedRoute(RouteContext* ctx);
+// Merges the last route's records that continue each other on one feature:
+// the record count (what PathwerkConsolidate does).
+int32_t consolidateRoute(RouteContext* ctx);
+
 // Rebuilds the per-source boxes when the reader's attribute cycle or source
 // count changed: 1 changed, 0 unchanged, or a negative code.
-int32_t RefreshSourceBoxes(RouteContext* ctx);
+int32_t refreshSourceBoxes(RouteContext* ctx);
 // The start of every find (not of every retry): refreshes the source boxes
 // and returns the cost shift to 0, so that a shift raised by the overflow
 // retries of one find never carries into the next. -31 when the reader has
 // no route-attribute interpretation (its minimum cost reads 0x7fffffff),
 // since every cost would then overflow.
-int32_t BeginFind(RouteContext* ctx);
+int32_t beginFind(RouteContext* ctx);
 // Sets the per-source overlap flags for the rectangle.
 void SourcesOverlapping(RouteContext* ctx, const BinRect& rect);
 
 // Whether the control block asks for restriction flags to be ignored.
-inline bool RestrictionsIgnored(const RouteContext* ctx) {
+inline bool restrictionsIgnored(const RouteContext* ctx) {
   return (ctx->control.turnSwitches & PATHWERK_TURN_IGNORE_RESTRICTIONS) != 0;
 }
-inline bool TimeMode(const RouteContext* ctx) { return ctx->control.timeMode != 0; }
+inline bool inTimeMode(const RouteContext* ctx) { return ctx->control.timeMode != 0; }
 
 }  // namespace pathwerk

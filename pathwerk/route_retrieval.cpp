@@ -1,6 +1,8 @@
 // The last route of a handle: retrieval, cost, length and consolidation.
 #include <cstdlib>
 
+#include "export_guard.h"
+#include "internal_error.h"
 #include "search.h"
 
 namespace pathwerk {
@@ -9,10 +11,19 @@ RouteReallocFn routeRealloc = std::realloc;
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int32_t kMaxScaleShift = 31;
 
 bool runsAlong(const RouteRecord& r) { return r.lastPoint > r.firstPoint; }
+
+// PathwerkCostScaled on a live handle.
+int32_t costScaled(const RouteContext* ctx, int32_t* cost, int32_t* scale) {
+  if (ctx->costShift < 0) return internalError();
+  if (ctx->routeCount <= 0 || !ctx->route) return PATHWERK_ERR_ABORTED;
+  if (cost) *cost = ctx->routeCost;
+  // A scale of 2^31 or more does not fit the result word.
+  if (scale) *scale = ctx->costShift >= kMaxScaleShift ? 0 : (1 << ctx->costShift);
+  return 1;
+}
 
 // Whether next continues the record at the write position.
 bool continues(const RouteRecord& write, const RouteRecord& next) {
@@ -25,14 +36,14 @@ bool continues(const RouteRecord& write, const RouteRecord& next) {
 int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count) {
   HeldRecord* held = nullptr;
   RecordRef heldRef{};
-  auto fail = [&held]() {
+  auto fail = [&held](std::source_location site = std::source_location::current()) {
     if (held) TgxRdrReleaseRecord(held);
-    return PATHWERK_ERR_INTERNAL;
+    return internalError(site);
   };
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     const RouteRecord& r = records[i];
-    if (!held || CompareRecordRefs(heldRef, r.ref) != 0) {
+    if (!held || compareRecordRefs(heldRef, r.ref) != 0) {
       if (held) TgxRdrReleaseRecord(held);
       held = nullptr;
       if (TgxRdrGetRecord(reader, &r.ref, &held, nullptr) != 1) {
@@ -70,51 +81,11 @@ int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count)
   return total > kMaxCost ? kMaxCost : static_cast<int32_t>(total);
 }
 
-}  // namespace pathwerk
-
-using namespace pathwerk;
-
-extern "C" {
-
-int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord** records) {
-  if (!handle || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
-  if (handle->routeCount == 0) return 0;
-  if (count) *count = handle->routeCount;
-  if (records) *records = handle->route;
-  return 1;
-}
-
-int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  if (handle->costShift < 0) return PATHWERK_ERR_INTERNAL;
-  if (handle->routeCount <= 0 || !handle->route) return PATHWERK_ERR_ABORTED;
-  if (cost) *cost = handle->routeCost;
-  // A scale of 2^31 or more does not fit the result word.
-  if (scale) *scale = handle->costShift >= kMaxScaleShift ? 0 : (1 << handle->costShift);
-  return 1;
-}
-
-int32_t PathwerkCost(RouteContext* handle) {
-  int32_t cost = 0, scale = 0;
-  const int32_t result = PathwerkCostScaled(handle, &cost, &scale);
-  if (result < 0) return result;
-  if (scale < 1) return PATHWERK_ERR_INTERNAL;
-  if (cost > kMaxCost / scale) return PATHWERK_ERR_OVERFLOW;
-  return cost * scale;
-}
-
-int32_t PathwerkLength(RouteContext* handle) {
-  if (!handle || handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
-  if (!handle->route || handle->routeCount == 0) return PATHWERK_ERR_ABORTED;
-  return RouteLength(handle->reader, handle->route, handle->routeCount);
-}
-
-int32_t PathwerkConsolidate(RouteContext* handle) {
-  if (!handle) return PATHWERK_ERR_ARGUMENT;
-  if (handle->routeCount < 1 || !handle->route) return 0;
-  if (!(handle->flags & kFlagConsolidated)) {
-    RouteRecord* r = handle->route;
-    int32_t count = handle->routeCount;
+int32_t consolidateRoute(RouteContext* ctx) {
+  if (ctx->routeCount < 1 || !ctx->route) return 0;
+  if (!(ctx->flags & kFlagConsolidated)) {
+    RouteRecord* r = ctx->route;
+    int32_t count = ctx->routeCount;
     // The first and the last record carry the origin's and the target's
     // shares and are never merged.
     if (count > 3) {
@@ -130,18 +101,61 @@ int32_t PathwerkConsolidate(RouteContext* handle) {
       count = write + 2;
       // A refused shrink leaves the merged records in the larger block,
       // which stays good: the route is kept.
-      if (count < handle->routeCount) {
+      if (count < ctx->routeCount) {
         auto* shrunk = static_cast<RouteRecord*>(routeRealloc(r, static_cast<size_t>(count) * sizeof(RouteRecord)));
-        if (shrunk) handle->route = shrunk;
+        if (shrunk) ctx->route = shrunk;
       }
-      handle->routeCount = count;
+      ctx->routeCount = count;
     }
   }
-  handle->flags |= kFlagConsolidated;
-  handle->meetingLabels[0] = handle->meetingLabels[1] = nullptr;
-  FreeSearchMemory(static_cast<SearchMemory*>(handle->searchMemory));
-  handle->searchMemory = nullptr;
-  return handle->routeCount;
+  ctx->flags |= kFlagConsolidated;
+  ctx->meetingLabels[0] = ctx->meetingLabels[1] = nullptr;
+  FreeSearchMemory(static_cast<SearchMemory*>(ctx->searchMemory));
+  ctx->searchMemory = nullptr;
+  return ctx->routeCount;
+}
+
+}  // namespace pathwerk
+
+using namespace pathwerk;
+
+extern "C" {
+
+int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord** records) {
+  return guardHandle(handle, [&] {
+    if (handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
+    if (handle->routeCount == 0) return 0;
+    if (count) *count = handle->routeCount;
+    if (records) *records = handle->route;
+    return 1;
+  });
+}
+
+int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale) {
+  return guardHandle(handle, [&] { return costScaled(handle, cost, scale); });
+}
+
+int32_t PathwerkCost(RouteContext* handle) {
+  return guardHandle(handle, [&] {
+    int32_t cost = 0, scale = 0;
+    const int32_t result = costScaled(handle, &cost, &scale);
+    if (result < 0) return result;
+    if (scale < 1) return internalError();
+    if (cost > kMaxCost / scale) return PATHWERK_ERR_OVERFLOW;
+    return cost * scale;
+  });
+}
+
+int32_t PathwerkLength(RouteContext* handle) {
+  return guardHandle(handle, [&] {
+    if (handle->routeCount < 0) return PATHWERK_ERR_ARGUMENT;
+    if (!handle->route || handle->routeCount == 0) return PATHWERK_ERR_ABORTED;
+    return RouteLength(handle->reader, handle->route, handle->routeCount);
+  });
+}
+
+int32_t PathwerkConsolidate(RouteContext* handle) {
+  return guardHandle(handle, [&] { return consolidateRoute(handle); });
 }
 
 }  // extern "C"

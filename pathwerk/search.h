@@ -24,14 +24,11 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
 int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t to);
 // Looks for routes on the feature of an origin and a target: 0 (s.best and
 // s.direct updated when one is cheaper) or a negative code.
-int32_t DirectRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
+int32_t directRoutes(SearchState& s, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
                      int32_t targetCount);
-// (length x factor) >> (8 + shift) by the rules of link costs: plain while
-// it cannot overflow, else through 64 bits; -1 beyond 0x7fffffff.
-int32_t ScaledCost(int32_t shift, int32_t length, int32_t factor);
 
 // The link a label stands for, as node expansion takes it.
-Successor LabelLink(const Label& label);
+Successor labelLink(const Label& label);
 
 // Time mode: the two halves of a route meet at a node; whether they can be
 // joined there depends on the times at which each link is travelled, which
@@ -75,7 +72,7 @@ int32_t PredecessorChainSearch(SearchState& s, bool follow, int32_t side, Label*
 
 // Writes the route of the search into the handle (array, count, cost):
 // the record count or a negative code.
-int32_t BuildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets);
+int32_t writeRoute(SearchState& s, const RouteRecord* origins, const RouteRecord* targets);
 
 // The length of a record array in the distance units of FcDistance, or -128.
 int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count);

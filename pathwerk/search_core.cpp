@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "held_record_guard.h"
+#include "internal_error.h"
 #include "route_attributes.h"
 #include "search.h"
 
@@ -11,18 +12,15 @@ namespace pathwerk {
 
 namespace {
 
-constexpr int32_t kMaxCost = 0x7fffffff;
 constexpr int32_t kExpandCapacity = 32;
 constexpr uint8_t kBarringCondition = 3;
-constexpr uint32_t kPackedTimed = 1u << 10;
-constexpr uint32_t kPackedTimed2 = 1u << 11;
 constexpr int32_t kJunctionPasses = 2;
 // Time mode gives up once this many meetings could not be joined.
 constexpr int32_t kFailedJunctionLimit = 10;
 
 bool routeKnown(const SearchState& s) { return s.direct || s.meeting[0] != nullptr; }
 
-Label* leastOpen(SearchSide& side) { return side.open.Least(); }
+Label* leastOpen(SearchSide& side) { return side.open.least(); }
 
 // cost + estimate of a label, in 64 bits.
 int64_t bound(const Label* l) { return int64_t{l->cost} + l->estimate; }
@@ -61,8 +59,8 @@ int32_t PickNextLabel(SearchState& s, Label** out, int32_t* outSide) {
       }
       side = s.catchUp >= 0 ? s.catchUp : cheaperSide(least);
     }
-    Label* label = s.side[side].open.PopLeast();
-    if (label != least[side] || !(label->state & kOpen)) return PATHWERK_ERR_INTERNAL;
+    Label* label = s.side[side].open.popLeast();
+    if (label != least[side] || !(label->state & kOpen)) return internalError();
     label->state = (label->state & ~kOpen) | kClosed;
     if (!(label->id.flagWord & kFlagExempt) &&
         (label->linkLevel() < s.side[side].level || bound(label) >= s.best))
@@ -75,7 +73,7 @@ int32_t PickNextLabel(SearchState& s, Label** out, int32_t* outSide) {
 
 // limit x junction / sum, computed so that it cannot overflow; whether
 // that raised the limit.
-bool RaiseLimit(int32_t* limit, int32_t junction, int32_t sum) {
+bool raiseLimit(int32_t* limit, int32_t junction, int32_t sum) {
   const int32_t l = *limit;
   int32_t raised = 0;
   if (l > 0 && junction < kMaxCost / l) raised = static_cast<int32_t>(int64_t{l} * junction / sum);
@@ -89,11 +87,11 @@ bool RaiseLimit(int32_t* limit, int32_t junction, int32_t sum) {
 // is settled on both sides already (skip it), or a negative code. *twin is
 // the other side's label of the node, or null.
 int32_t MeetingTest(SearchState& s, int32_t side, Label* label, Label** twin) {
-  Label* other = s.side[1 - side].table.Find(label->id);
+  Label* other = s.side[1 - side].table.find(label->id);
   *twin = other;
   if (!other) return 0;
   Label* pair[2] = {side == 0 ? label : other, side == 0 ? other : label};
-  if (!pair[1]->pred[0]) return PATHWERK_ERR_INTERNAL;
+  if (!pair[1]->pred[0]) return internalError();
   if (holdsBarringCondition(label->id.conditions) || holdsBarringCondition(other->id.conditions)) return 0;
   // An origin and a target on one segment are joined only as a direct
   // route, which knows whether the target lies ahead of the origin; their
@@ -104,7 +102,7 @@ int32_t MeetingTest(SearchState& s, int32_t side, Label* label, Label** twin) {
     return 2;
   }
   int32_t sum;
-  if (!AddCosts(label->cost, other->cost, &sum)) return PATHWERK_ERR_OVERFLOW;
+  if (!addCosts(label->cost, other->cost, &sum)) return PATHWERK_ERR_OVERFLOW;
   int32_t cost = sum;
   Junction junction;
   if (s.timeMode) {
@@ -121,8 +119,8 @@ int32_t MeetingTest(SearchState& s, int32_t side, Label* label, Label** twin) {
         cost > s.best) {
       // A join dearer than its halves promised: give the search room in
       // proportion to find a better one.
-      const bool meetings = RaiseLimit(&s.meetingLimit, cost, sum);
-      const bool settled = RaiseLimit(&s.settledLimit, cost, sum);
+      const bool meetings = raiseLimit(&s.meetingLimit, cost, sum);
+      const bool settled = raiseLimit(&s.settledLimit, cost, sum);
       s.limitsRaised = meetings || settled;
     }
   }
@@ -157,7 +155,7 @@ void LevelAdvance(SearchState& s, int32_t side, int32_t level, int32_t cost) {
 NodeIdentity identityOf(const Successor& s) {
   NodeIdentity id;
   id.ref = s.ref;
-  const uint32_t level = static_cast<uint32_t>(std::min(SuccessorLevel(s), 7));
+  const uint32_t level = static_cast<uint32_t>(std::min(successorLevel(s), 7));
   id.linkWord = (s.linkWord & kLinkIdentityMask) | (level << kLinkLevelShift);
   id.flagWord = 0;
   id.connectivityOffset = s.connectivityOffset;
@@ -168,21 +166,21 @@ NodeIdentity identityOf(const Successor& s) {
 
 // Checks that an origin or target is a record of the open maps with a
 // readable feature, and gives the point where it meets the network.
-int32_t CheckEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, AttributeScratch* scratch,
+int32_t checkEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, AttributeScratch* scratch,
                       BinPoint* end) {
   HeldRecordGuard held(ctx->reader, record.ref);
-  if (!held) return held.result() == -1 ? PATHWERK_ERR_INTERNAL : PATHWERK_ERR_ARGUMENT;
+  if (!held) return held.result() == -1 ? internalError() : PATHWERK_ERR_ARGUMENT;
   const uint32_t feature = record.feature & ROUTE_FEATURE_MASK;
   if (feature >= static_cast<uint32_t>(fTgxRecNFeatures(held.get()))) return PATHWERK_ERR_ARGUMENT;
-  const int32_t read = ReadFeatureTravel(ctx, held.get(), feature, scratch);
+  const int32_t read = readFeatureTravel(ctx, held.get(), feature, scratch);
   if (read < 0) return read;
   const int32_t entry = fTgxRecFeaturePoint(held.get(), feature, origin ? record.lastPoint : record.firstPoint);
   if (entry < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(entry))) return PATHWERK_ERR_ARGUMENT;
-  return fTgxRecPoint(held.get(), entry, end) == 1 ? 0 : PATHWERK_ERR_INTERNAL;
+  return fTgxRecPoint(held.get(), entry, end) == 1 ? 0 : internalError();
 }
 
 // Centre and radius of the box around the points.
-void EndpointArea(const std::vector<BinPoint>& points, SearchSide* side) {
+void endpointArea(const std::vector<BinPoint>& points, SearchSide* side) {
   BinRect box{points[0].x, points[0].y, points[0].x, points[0].y};
   for (const BinPoint& p : points) {
     box.x0 = std::min(box.x0, p.x);
@@ -196,7 +194,7 @@ void EndpointArea(const std::vector<BinPoint>& points, SearchSide* side) {
   side->radius = std::max(FcDistance(&side->centre, &corner), 0);
 }
 
-int32_t Seed(SearchState& s, int32_t side, const RouteRecord* records, int32_t count) {
+int32_t seedSide(SearchState& s, int32_t side, const RouteRecord* records, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     bool usable = false;
     Successor entry;
@@ -214,7 +212,7 @@ int32_t Seed(SearchState& s, int32_t side, const RouteRecord* records, int32_t c
 }
 
 // Settles labels until the search stops: 0 or a negative code.
-int32_t MainLoop(SearchState& s) {
+int32_t mainLoop(SearchState& s) {
   RouteContext* ctx = s.ctx;
   Successor successors[kExpandCapacity];
   int32_t costs[kExpandCapacity], times[kExpandCapacity];
@@ -254,10 +252,10 @@ int32_t MainLoop(SearchState& s) {
     request.forward = side == 0;
     request.startTime = side == 0 ? label->secondSum : 0;
     request.endTime = side == 0 ? 0 : label->secondSum;
-    request.alloc = SearchAllocHook;
+    request.alloc = searchAllocHook;
     request.allocContext = s.memory.get();
     const int32_t n =
-        ExpandNode(ctx, LabelLink(*label), request, successors, s.timeMode ? times : nullptr, costs, kExpandCapacity);
+        ExpandNode(ctx, labelLink(*label), request, successors, s.timeMode ? times : nullptr, costs, kExpandCapacity);
     if (n < 0) return (n == PATHWERK_ERR_INTERNAL && s.memory->remaining == 0) ? PATHWERK_ERR_MEMORY : n;
     ++sd.settled;
     if (n > 1) ++sd.junctions[level];
@@ -270,7 +268,7 @@ int32_t MainLoop(SearchState& s) {
   }
 }
 
-int32_t RunSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins, int32_t originCount,
+int32_t runSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins, int32_t originCount,
                   const RouteRecord* targets, int32_t targetCount, int32_t heldAtStart) {
   // Endpoint areas: where origins meet the network and where targets leave it.
   {
@@ -281,23 +279,23 @@ int32_t RunSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins,
       const int32_t count = side == 0 ? originCount : targetCount;
       for (int32_t i = 0; i < count; ++i) {
         BinPoint end;
-        const int32_t checked = CheckEndpoint(ctx, records[i], side == 0, scratch.get(), &end);
+        const int32_t checked = checkEndpoint(ctx, records[i], side == 0, scratch.get(), &end);
         if (checked < 0) return checked;
         ends[side].push_back(end);
       }
-      EndpointArea(ends[side], &s.side[side]);
+      endpointArea(ends[side], &s.side[side]);
     }
   }
 
-  s.timeMode = TimeMode(ctx);
+  s.timeMode = inTimeMode(ctx);
   s.weight = ctx->control.heuristicWeight;
   s.minCost = fTgxRdrMinCost(ctx->reader);
-  if (s.minCost < 0) return PATHWERK_ERR_INTERNAL;
+  if (s.minCost < 0) return internalError();
   s.overflowBound = s.weight < 1 ? kMaxCost : kMaxCost / s.weight;
   s.best = ctx->control.costLimit == kMaxCost ? kMaxCost : ctx->control.costLimit >> ctx->costShift;
   for (SearchSide& side : s.side) {
-    side.open.Reset();
-    if (!side.table.Reset()) return PATHWERK_ERR_MEMORY;
+    side.open.reset();
+    if (!side.table.reset()) return PATHWERK_ERR_MEMORY;
   }
   const int32_t budget = s.timeMode ? ctx->control.searchBudget / 8 * 7 : ctx->control.searchBudget;
   SearchMemory* memory = nullptr;
@@ -306,29 +304,29 @@ int32_t RunSearch(RouteContext* ctx, SearchState& s, const RouteRecord* origins,
   s.memory.reset(memory);
 
   for (int32_t side = 0; side < 2; ++side) {
-    const int32_t seeded = Seed(s, side, side == 0 ? origins : targets, side == 0 ? originCount : targetCount);
+    const int32_t seeded = seedSide(s, side, side == 0 ? origins : targets, side == 0 ? originCount : targetCount);
     if (seeded < 0) return seeded;
   }
   if (s.side[0].timeBlocked && s.side[1].timeBlocked) return PATHWERK_ERR_ATTRIBUTES;
-  const int32_t direct = DirectRoutes(s, origins, originCount, targets, targetCount);
+  const int32_t direct = directRoutes(s, origins, originCount, targets, targetCount);
   if (direct < 0) return direct;
-  const int32_t searched = MainLoop(s);
+  const int32_t searched = mainLoop(s);
   if (searched < 0) return searched;
 
   int32_t count = 0;
   if (routeKnown(s)) {
-    count = BuildRoute(s, origins, targets);
+    count = writeRoute(s, origins, targets);
     if (count < 0) return count;
   }
   int32_t slots = 0, uses = 0;
   TgxRdrLockCount(ctx->reader, &slots, &uses);
-  if (ctx->cache->pinnedBytes != 0 || uses != heldAtStart) return PATHWERK_ERR_INTERNAL;
+  if (ctx->cache->pinnedBytes != 0 || uses != heldAtStart) return internalError();
   return count;
 }
 
 }  // namespace
 
-Successor LabelLink(const Label& label) {
+Successor labelLink(const Label& label) {
   Successor s;
   s.ref = label.id.ref;
   s.linkWord = label.id.linkWord & kLinkIdentityMask;
@@ -347,24 +345,23 @@ int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t origin
   ctx->flags &= ~kFlagOriginOnTargetLink;
   int32_t slots = 0, heldAtStart = 0;
   TgxRdrLockCount(ctx->reader, &slots, &heldAtStart);
-  PathwerkClear(ctx);
+  clearRoute(ctx);
 
   auto state = std::make_unique<SearchState>();
   state->ctx = ctx;
-  const int32_t result = RunSearch(ctx, *state, origins, originCount, targets, targetCount, heldAtStart);
+  const int32_t result = runSearch(ctx, *state, origins, originCount, targets, targetCount, heldAtStart);
   ctx->lastSearch.settled = state->side[0].settled + state->side[1].settled;
   ctx->lastSearch.labels = static_cast<int32_t>(state->sequence);
   ctx->lastSearch.memoryBytes =
-      SearchMemoryBytes(state->memory.get()) +
-      static_cast<int64_t>(state->side[0].table.Bytes() + state->side[1].table.Bytes());
+      searchMemoryBytes(state->memory.get()) +
+      static_cast<int64_t>(state->side[0].table.bytes() + state->side[1].table.bytes());
   if (result < 0) {
-    PathwerkClear(ctx);
-    ctx->flags &= ~kFlagOriginOnTargetLink;
+    dropFailedRoute(ctx);
     return result;
   }
   if (result == 0) return 0;
-  if (ctx->flags & kFlagAutoConsolidate) return PathwerkConsolidate(ctx);
-  // Kept for a later consolidation; PathwerkClear frees it.
+  if (ctx->flags & kFlagAutoConsolidate) return consolidateRoute(ctx);
+  // Kept for a later consolidation; clearing the route frees it.
   ctx->meetingLabels[0] = state->meeting[0];
   ctx->meetingLabels[1] = state->meeting[1];
   ctx->searchMemory = state->memory.release();

@@ -89,7 +89,7 @@ int32_t FreeSearchMemory(SearchMemory* memory) {
   return 1;
 }
 
-int64_t SearchMemoryBytes(const SearchMemory* memory) {
+int64_t searchMemoryBytes(const SearchMemory* memory) {
   if (!memory) return 0;
   return static_cast<int64_t>(memory->blocks) * memory->blockSize + static_cast<int64_t>(sizeof(SearchMemory));
 }

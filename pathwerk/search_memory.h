@@ -36,10 +36,10 @@ void* SearchAlloc(SearchMemory* memory, int32_t size);
 // is not a live allocator or one without blocks (nothing is freed twice).
 int32_t FreeSearchMemory(SearchMemory* memory);
 // Bytes taken from the heap (blocks and header).
-int64_t SearchMemoryBytes(const SearchMemory* memory);
+int64_t searchMemoryBytes(const SearchMemory* memory);
 
 // The allocator signature that node expansion takes.
-inline void* SearchAllocHook(void* context, int32_t size) {
+inline void* searchAllocHook(void* context, int32_t size) {
   return SearchAlloc(static_cast<SearchMemory*>(context), size);
 }
 

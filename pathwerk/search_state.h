@@ -84,11 +84,11 @@ struct Label {
 class LabelTable {
  public:
   // false when the heap refuses the slots.
-  bool Reset();
-  Label* Find(const NodeIdentity& id) const;
+  bool reset();
+  Label* find(const NodeIdentity& id) const;
   // false when the table is full and cannot grow.
-  bool Insert(Label* label);
-  size_t Bytes() const { return slots_.size() * sizeof(Slot); }
+  bool insert(Label* label);
+  size_t bytes() const { return slots_.size() * sizeof(Slot); }
 
  private:
   struct Slot {
@@ -102,20 +102,20 @@ class LabelTable {
   size_t count_ = 0;
 };
 
-// The open list of a side: a binary heap in the order of LabelBefore.
+// The open list of a side: a binary heap in the order of labelBefore.
 // Lowering a label's key pushes a new entry and leaves the old one behind;
 // an entry whose label is no longer open at the entry's key is dropped when
 // it reaches the top. Keys only fall, so a label has at most one live entry
 // and labels leave in exactly the order of an ordered tree of the live ones.
 class OpenList {
  public:
-  void Reset() { heap_.clear(); }
+  void reset() { heap_.clear(); }
   // false when the heap cannot grow.
-  bool Push(Label* label);
+  bool push(Label* label);
   // The least open label, or null.
-  Label* Least();
+  Label* least();
   // Removes the least open label and returns it, or null.
-  Label* PopLeast();
+  Label* popLeast();
 
  private:
   struct Entry {
@@ -171,9 +171,9 @@ struct SearchState {
 // Open-list order: key, then the node identity, then creation order (never
 // the address, so that a query settles its labels in the same order every
 // time).
-bool LabelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b);
+bool labelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b);
 // Whether two identities name the same node.
-bool SameNode(const NodeIdentity& a, const NodeIdentity& b);
+bool sameNode(const NodeIdentity& a, const NodeIdentity& b);
 // The estimate of the remaining cost from point on side to the other
 // side's endpoint area (0 inside it), or -15.
 int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint& point);
@@ -181,8 +181,6 @@ int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint
 int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentity& id, const Successor& link,
                   int32_t searchLevel, int32_t linkCost, int32_t secondCost);
 // *key = cost + weight x estimate / 100 with the overflow rules; false on overflow.
-bool LabelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key);
-// *sum = a + b; false when it leaves the 32-bit range.
-bool AddCosts(int32_t a, int32_t b, int32_t* sum);
+bool labelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key);
 
 }  // namespace pathwerk

@@ -2,6 +2,7 @@
 // or its route-attribute rules change, and the overlap flags of a step.
 #include <cstdlib>
 
+#include "internal_error.h"
 #include "route_context.h"
 
 namespace pathwerk {
@@ -16,7 +17,7 @@ bool overlaps(const BinRect& a, const BinRect& b) {
 
 }  // namespace
 
-int32_t RefreshSourceBoxes(RouteContext* ctx) {
+int32_t refreshSourceBoxes(RouteContext* ctx) {
   int32_t changed = 0;
   const int32_t cycle = fTgxRdrRouteAttrCycle(ctx->reader);
   if (cycle != ctx->attributeCycle) {
@@ -26,7 +27,7 @@ int32_t RefreshSourceBoxes(RouteContext* ctx) {
     changed = 1;
   }
   const int32_t count = fTgxRdrNSources(ctx->reader);
-  if (count < 0) return PATHWERK_ERR_INTERNAL;
+  if (count < 0) return internalError();
   if (count == ctx->sourceCount && ctx->sourceBoxes) return changed;
   std::free(ctx->sourceBoxes);
   ctx->sourceBoxes = nullptr;
@@ -43,9 +44,9 @@ int32_t RefreshSourceBoxes(RouteContext* ctx) {
   ctx->levelMaskUnion = 0;
   for (int32_t s = 0; s < count; ++s) {
     const int32_t mask = fTgxRdrSourceLevelMask(ctx->reader, s);
-    if (mask < 0) return PATHWERK_ERR_INTERNAL;
+    if (mask < 0) return internalError();
     ctx->levelMaskUnion |= static_cast<uint32_t>(mask);
-    if (GeodexerSrcRouteBBox(ctx->reader, s, &ctx->sourceBoxes[s].x0) != 1) return PATHWERK_ERR_INTERNAL;
+    if (GeodexerSrcRouteBBox(ctx->reader, s, &ctx->sourceBoxes[s].x0) != 1) return internalError();
   }
   return 1;
 }

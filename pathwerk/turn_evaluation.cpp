@@ -1,5 +1,6 @@
 // Turn evaluation at a node: the roads through it, the turn from the
 // incoming link onto each candidate and the candidate's verdict.
+#include "internal_error.h"
 #include "turn_evaluation.h"
 
 #include <cstdlib>
@@ -36,7 +37,7 @@ void pairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) 
     BinAngle bestDifference = 0;
     for (size_t j = 0; j < cs.size(); ++j) {
       if (j == i || cs[j].directionIndex() == cs[i].directionIndex()) continue;
-      const BinAngle difference = NormaliseAngle(static_cast<int64_t>(cs[i].featureHeading) - cs[j].featureHeading);
+      const BinAngle difference = normaliseAngle(static_cast<int64_t>(cs[i].featureHeading) - cs[j].featureHeading);
       const int32_t row = std::min(cs[i].kind(forward), kPairingKinds - 1);
       const int32_t column = std::min(cs[j].kind(forward), kPairingKinds - 1);
       const int64_t score = std::llabs(difference) + ctx->pairingPenalty[row * kPairingKinds + column];
@@ -63,7 +64,7 @@ bool sideTestApplies(const RouteContext* ctx, const TurnQuery& q, const Directio
 // The admissible turns lie between the bisectors of the two roads' second
 // headings; the side byte chooses which bound a turn may not cross.
 bool crossesBisector(const RouteContext* ctx, const TurnCandidate& incoming, const TurnCandidate& c) {
-  const int64_t h = NormaliseAngle(static_cast<int64_t>(c.secondHeading) - incoming.secondHeading);
+  const int64_t h = normaliseAngle(static_cast<int64_t>(c.secondHeading) - incoming.secondHeading);
   const int64_t upper = (h + kHalfTurn) / 2;
   const int64_t lower = upper - kHalfTurn;
   return ctx->control.side != 0 ? c.turn > upper : c.turn < lower;
@@ -71,14 +72,14 @@ bool crossesBisector(const RouteContext* ctx, const TurnCandidate& incoming, con
 
 }  // namespace
 
-BinAngle NormaliseAngle(int64_t angle) {
+BinAngle normaliseAngle(int64_t angle) {
   int64_t a = angle % kFullTurn;
   if (a >= kHalfTurn) a -= kFullTurn;
   if (a < -kHalfTurn) a += kFullTurn;
   return static_cast<BinAngle>(a);
 }
 
-BinAngle StretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine) {
+BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine) {
   const int64_t dx = static_cast<int64_t>(to.x) - from.x;
   const int64_t dy = static_cast<int64_t>(to.y) - from.y;
   const int64_t scaled = (dx * cosine) / FC_RATIO_ONE;
@@ -88,11 +89,11 @@ BinAngle StretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine
 int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
                       const DirectionCounters& counters) {
   std::vector<TurnCandidate>& cs = *candidates;
-  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size())) return PATHWERK_ERR_INTERNAL;
+  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size())) return internalError();
   pairRoads(ctx, cs, q.forward);
   const TurnCandidate incoming = cs[q.incoming];
-  const bool timeMode = TimeMode(ctx);
-  const bool restrictionsIgnored = RestrictionsIgnored(ctx);
+  const bool timeMode = inTimeMode(ctx);
+  const bool ignoreRestrictions = restrictionsIgnored(ctx);
   const bool sideTest = sideTestApplies(ctx, q, counters);
   IncomingManeuvers maneuvers;
   const std::vector<RestrictionEntry>& incomingItems = incoming.travelItems(q.forward, true);
@@ -109,14 +110,14 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
                                              : kTurnsOff;
     if (q.strict && road != kContinues) continue;
     bool restricted = false, barred = false;
-    if (c.restricted(q.forward) && !restrictionsIgnored) {
+    if (c.restricted(q.forward) && !ignoreRestrictions) {
       if (q.strict) continue;
       restricted = true;
     }
     const int64_t away = q.forward ? static_cast<int64_t>(c.heading) - incoming.heading
                                    : static_cast<int64_t>(incoming.heading) - c.heading;
-    c.turn = NormaliseAngle(away - kHalfTurn);
-    c.sector = TurnSector(c.turn);
+    c.turn = normaliseAngle(away - kHalfTurn);
+    c.sector = turnSector(c.turn);
     if (c.turn == -kHalfTurn || ctx->costModel.turn[c.sector] < 0) {
       if (q.strict) continue;
       barred = true;

@@ -55,8 +55,8 @@ struct TurnCandidate {
 
   // Travel direction of the candidate in the expansion: along the point order?
   bool travelsAlong(bool forward) const { return forward ? step > 0 : step < 0; }
-  int32_t level(bool forward) const { return DirectionLevel(dirWord[travelsAlong(forward) ? kAlong : kAgainst]); }
-  int32_t kind(bool forward) const { return DirectionKind(dirWord[travelsAlong(forward) ? kAlong : kAgainst]); }
+  int32_t level(bool forward) const { return directionLevel(dirWord[travelsAlong(forward) ? kAlong : kAgainst]); }
+  int32_t kind(bool forward) const { return directionKind(dirWord[travelsAlong(forward) ? kAlong : kAgainst]); }
   bool restricted(bool forward) const {
     return (dirWord[travelsAlong(forward) ? kAlong : kAgainst] & kDirRestricted) != 0;
   }
@@ -94,10 +94,10 @@ int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTabl
 
 // Heading of the stretch from `from` to `to`, east-west distances shrunk by
 // the cosine of the latitude (2^28 = 1.0).
-BinAngle StretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine);
+BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine);
 // Turn angle normalised into [-2^27, 2^27) and its cost-model sector.
-BinAngle NormaliseAngle(int64_t angle);
-inline int32_t TurnSector(BinAngle turn) {
+BinAngle normaliseAngle(int64_t angle);
+inline int32_t turnSector(BinAngle turn) {
   return static_cast<int32_t>((static_cast<uint32_t>(turn) + (1u << 23)) >> 24) & 15;
 }
 

@@ -9,6 +9,10 @@
  * per map record, from the records' features and the route-attribute
  * interpretation installed in the reader.
  *
+ * Every function taking a handle answers -2 at once, without effect, for a
+ * bad handle: one whose magic word is not PATHWERK_MAGIC (null, destroyed or
+ * never created).
+ *
  * Results: 1 (or a count) success, 0 nothing found, -1 aborted (or no route
  * to measure), -2 bad argument, -3 out of memory, -11 no connectivity file
  * attached, -13 a record cannot be used in the asked direction, -15 cost
@@ -133,57 +137,59 @@ _Static_assert(sizeof(LinkConnection) == 24, "LinkConnection is 24 bytes");
 /* 1 with *out = a new handle on reader; -2 null argument, -3 no memory, or
  * the failure of the cache or the source boxes (nothing is left allocated). */
 PATHWERK_API int32_t PathwerkCreate(RouteContext** out, Geodexer* reader);
-/* 1 after freeing the handle and everything it owns; -2 for null. */
+/* 1 after freeing the handle and everything it owns; -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkDestroy(RouteContext* handle);
-/* 1 with the cost model copied out; -2 on null. */
+/* 1 with the cost model copied out; -2 for a bad handle or a null out. */
 PATHWERK_API int32_t PathwerkGetCostModel(RouteContext* handle, CostModel* out);
 /* Installs the cost model and drops the last route: PathwerkClear's result. */
 PATHWERK_API int32_t PathwerkSetCostModel(RouteContext* handle, const CostModel* model);
-/* 1 with the control block copied out; -2 on null. */
+/* 1 with the control block copied out; -2 for a bad handle or a null out. */
 PATHWERK_API int32_t PathwerkGetControl(RouteContext* handle, RouteControl* out);
 /* Checks and installs the control block and drops the last route:
  * PathwerkClear's result; -2 rejected, -128 the cache cannot shrink to the
  * new budget (the handle is unchanged). */
 PATHWERK_API int32_t PathwerkSetControl(RouteContext* handle, const RouteControl* control);
-/* The scratch size (0); -2 for null. */
+/* The scratch size (0); -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkScratchSize(RouteContext* handle);
-/* 1 after storing the caller's abort byte; -2 for a null handle. */
+/* 1 after storing the caller's abort byte; -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkSetAbort(RouteContext* handle, volatile uint8_t* flag);
-/* 1 with the abort pointer copied out; -2 for a null handle. */
+/* 1 with the abort pointer copied out; -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkGetAbort(RouteContext* handle, volatile uint8_t** out);
 /* 0; does nothing. */
 PATHWERK_API int32_t PathwerkPostMortem(void);
-/* The previous automatic-consolidation state (1 or 0); -2 for null. */
+/* The previous automatic-consolidation state (1 or 0); -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkAutoConsolidate(RouteContext* handle, int32_t on);
-/* 1 after dropping the last route and the kept search; -2 for null. */
+/* 1 after dropping the last route and the kept search; -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkClear(RouteContext* handle);
 /* ---- Route search and the last route ---------------------------------------- */
 
 /* The number of records of the least-cost route from any origin to any
  * target (consolidated when automatic consolidation is on); 0 when no route
- * exists within the limits; negative on failure: -2 null or count below 1 (or
- * a record that is not one of the open maps), -1 aborted, -3 out of memory,
+ * exists within the limits; negative on failure: -2 a bad handle, a null
+ * array or a count below 1 (or a record that is not one of the open maps),
+ * -1 aborted, -3 out of memory,
  * -13 a target with bit 15 or a direct origin neither whole nor flagged, -15
  * cost overflow after every retry, -31 attributes, -128 internal. */
 PATHWERK_API int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins, int32_t originCount,
                                   const RouteRecord* targets, int32_t targetCount);
 /* 1 with the route's count and array (owned by the handle until the next
- * clear, find, cost-model or control change); 0 without route; -2 null or
- * an invalid route. */
+ * clear, find, cost-model or control change); 0 without route; -2 a bad
+ * handle or an invalid route. */
 PATHWERK_API int32_t PathwerkRetrieve(RouteContext* handle, int32_t* count, const RouteRecord** records);
 /* 1 with the stored cost and its scale 2^(cost shift) (0 from a shift of 32);
- * -1 without route; -2 null; -128 a negative shift. */
+ * -1 without route; -2 a bad handle; -128 a negative shift. */
 PATHWERK_API int32_t PathwerkCostScaled(RouteContext* handle, int32_t* cost, int32_t* scale);
 /* The route's cost times its scale; -15 when that passes 0x7fffffff; the
  * negative results of PathwerkCostScaled; -128 for a scale below 1. */
 PATHWERK_API int32_t PathwerkCost(RouteContext* handle);
-/* The route's length in FcDistance units; -1 without route; -2 null or an
- * invalid route; -128 a reader failure. */
+/* The route's length in FcDistance units; -1 without route; -2 a bad handle
+ * or an invalid route; -128 a reader failure. */
 PATHWERK_API int32_t PathwerkLength(RouteContext* handle);
 /* The record count after merging records that continue each other on one
- * feature; 0 without route; -2 null. */
+ * feature; 0 without route; -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkConsolidate(RouteContext* handle);
-/* The node-table cache's pinned bytes; -2 without handle or cache. */
+/* The node-table cache's pinned bytes; -2 for a bad handle or one without
+ * cache. */
 PATHWERK_API int32_t PathwerkAnnexLocked(RouteContext* handle);
 
 #ifdef __cplusplus

@@ -1,7 +1,14 @@
 // The route handle: creation, the cost model and the control block.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "pathwerk.h"
+#include "condition_list.h"
+#include "export_guard.h"
+#include "internal_error.h"
 #include "node_table.h"
 #include "road_grid.h"
 #include "route_context.h"
@@ -128,15 +135,141 @@ TEST(PathwerkHandle, SettersDropTheRouteAndSwitchesAnswer) {
   EXPECT_EQ(PathwerkPostMortem(), 0);
 }
 
+TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
+  Network net(Grid(1, 1));
+  RouteContext* live = net.ctx();
+  live->route = static_cast<RouteRecord*>(std::calloc(2, sizeof(RouteRecord)));
+  RouteRecord* const route = live->route;
+  live->routeCount = 2;
+  // A destroyed handle keeps its fields but not its magic word: here they
+  // are the live handle's own, so any export that acted on the copy would
+  // free or change what the live handle still owns.
+  RouteContext destroyed = *live;
+  destroyed.magic = 0;
+  alignas(RouteContext) unsigned char zeroed[sizeof(RouteContext)] = {};
+  const RouteRecord records[1] = {};
+  CostModel model{};
+  RouteControl control = pathwerk::kDefaultControl;
+  volatile uint8_t* abortFlag = nullptr;
+  int32_t count = 0, cost = 0, scale = 0;
+  const RouteRecord* got = nullptr;
+  struct Export {
+    const char* name;
+    std::function<int32_t(RouteContext*)> call;
+  } exports[] = {
+      {"Destroy", [](RouteContext* h) { return PathwerkDestroy(h); }},
+      {"GetCostModel", [&](RouteContext* h) { return PathwerkGetCostModel(h, &model); }},
+      {"SetCostModel", [&](RouteContext* h) { return PathwerkSetCostModel(h, &model); }},
+      {"GetControl", [&](RouteContext* h) { return PathwerkGetControl(h, &control); }},
+      {"SetControl", [&](RouteContext* h) { return PathwerkSetControl(h, &control); }},
+      {"ScratchSize", [](RouteContext* h) { return PathwerkScratchSize(h); }},
+      {"SetAbort", [](RouteContext* h) { return PathwerkSetAbort(h, nullptr); }},
+      {"GetAbort", [&](RouteContext* h) { return PathwerkGetAbort(h, &abortFlag); }},
+      {"AutoConsolidate", [](RouteContext* h) { return PathwerkAutoConsolidate(h, 0); }},
+      {"Clear", [](RouteContext* h) { return PathwerkClear(h); }},
+      {"Find", [&](RouteContext* h) { return PathwerkFind(h, records, 1, records, 1); }},
+      {"Retrieve", [&](RouteContext* h) { return PathwerkRetrieve(h, &count, &got); }},
+      {"CostScaled", [&](RouteContext* h) { return PathwerkCostScaled(h, &cost, &scale); }},
+      {"Cost", [](RouteContext* h) { return PathwerkCost(h); }},
+      {"Length", [](RouteContext* h) { return PathwerkLength(h); }},
+      {"Consolidate", [](RouteContext* h) { return PathwerkConsolidate(h); }},
+      {"AnnexLocked", [](RouteContext* h) { return PathwerkAnnexLocked(h); }},
+  };
+  const struct {
+    const char* name;
+    RouteContext* handle;
+  } handles[] = {{"null", nullptr},
+                 {"zeroed", reinterpret_cast<RouteContext*>(zeroed)},
+                 {"destroyed", &destroyed}};
+  for (const auto& h : handles)
+    for (const Export& e : exports) EXPECT_EQ(e.call(h.handle), PATHWERK_ERR_ARGUMENT) << e.name << " on " << h.name;
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(live->route, route);
+  EXPECT_EQ(live->routeCount, 2);
+  EXPECT_EQ(live->flags, destroyed.flags);
+  EXPECT_EQ(PathwerkRetrieve(live, &count, &got), 1);
+  EXPECT_EQ(got, route);
+}
+
+TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
+  Network net(Grid(1, 1));
+  RouteContext* h = net.ctx();
+  h->route = static_cast<RouteRecord*>(std::calloc(1, sizeof(RouteRecord)));
+  h->routeCount = 1;
+  h->costShift = -1;
+  auto endsWith = [](const char* path, const std::string& name) {
+    const std::string p = path ? path : "";
+    return p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0;
+  };
+  const uint32_t before = pathwerk::internalErrorCount();
+  // PathwerkCost passes on the error of the cost it reads: one check failed.
+  EXPECT_EQ(PathwerkCost(h), PATHWERK_ERR_INTERNAL);
+  EXPECT_EQ(pathwerk::internalErrorCount(), before + 1);
+  const pathwerk::InternalErrorSite costSite = pathwerk::lastInternalError();
+  EXPECT_TRUE(endsWith(costSite.file, "route_retrieval.cpp")) << costSite.file;
+  EXPECT_GT(costSite.line, 0u);
+
+  pathwerk::ConditionEntry* list = nullptr;
+  const pathwerk::SearchAllocFn refuse = [](void*, int32_t) -> void* { return nullptr; };
+  EXPECT_EQ(pathwerk::ConditionListInsert(refuse, nullptr, 1, 1, &list), PATHWERK_ERR_INTERNAL);
+  EXPECT_EQ(pathwerk::internalErrorCount(), before + 2);
+  EXPECT_TRUE(endsWith(pathwerk::lastInternalError().file, "condition_list.cpp"))
+      << pathwerk::lastInternalError().file;
+  h->costShift = 0;
+}
+
+TEST(PathwerkHandle, TheExportGuardMapsExceptionsAndLeavesTheHandleUsable) {
+  Network net(Grid(2, 1));
+  RouteContext* h = net.ctx();
+  auto road = [&](tgxwrite::Point a, tgxwrite::Point b) {
+    RecordRef ref;
+    uint32_t feature = 0;
+    bool along = false;
+    int32_t last = 0;
+    EXPECT_TRUE(net.FindRoad(a, b, 1, &ref, &feature, &along, &last));
+    return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(along ? 0 : last),
+                       static_cast<uint16_t>(along ? last : 0), ROUTE_SHARE_WHOLE};
+  };
+  const RouteRecord origin = road(At(0, 0), At(1, 0)), target = road(At(1, 0), At(2, 0));
+  const int32_t records = PathwerkFind(h, &origin, 1, &target, 1);
+  ASSERT_GT(records, 0);
+  const uint32_t before = pathwerk::internalErrorCount();
+  const struct {
+    const char* name;
+    std::function<int32_t()> body;
+    int32_t result;
+  } cases[] = {
+      {"out of memory", []() -> int32_t { throw std::bad_alloc(); }, PATHWERK_ERR_MEMORY},
+      {"anything else", []() -> int32_t { throw std::runtime_error("planted"); }, PATHWERK_ERR_INTERNAL},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pathwerk::guardExport(c.body), c.result) << c.name;
+    ASSERT_EQ(PathwerkFind(h, &origin, 1, &target, 1), records) << c.name;
+    EXPECT_EQ(pathwerk::guardHandle(h, c.body), c.result) << c.name;
+    int32_t count = 0;
+    const RouteRecord* route = nullptr;
+    EXPECT_EQ(PathwerkRetrieve(h, &count, &route), 0) << c.name << ": the route outlived the exception";
+    EXPECT_EQ(PathwerkFind(h, &origin, 1, &target, 1), records) << c.name << ": the handle is not usable";
+  }
+  EXPECT_EQ(pathwerk::internalErrorCount(), before + 2);
+  bool ran = false;
+  auto body = [&] {
+    ran = true;
+    return 1;
+  };
+  EXPECT_EQ(pathwerk::guardHandle(nullptr, body), PATHWERK_ERR_ARGUMENT);
+  EXPECT_FALSE(ran);
+}
+
 TEST(PathwerkHandle, EachFindStartsWithShiftZeroAndNeedsAnInterpretation) {
   Network net(Grid(1, 1));
   RouteContext* h = net.ctx();
   h->costShift = 8;  // raised by the overflow retries of an earlier find
-  EXPECT_EQ(pathwerk::BeginFind(h), 1);
+  EXPECT_EQ(pathwerk::beginFind(h), 1);
   EXPECT_EQ(h->costShift, 0);
   ASSERT_EQ(PathwerkAttrClear(net.reader()), 0);
   EXPECT_EQ(fTgxRdrMinCost(net.reader()), 0x7fffffff);
-  EXPECT_EQ(pathwerk::BeginFind(h), PATHWERK_ERR_ATTRIBUTES);
+  EXPECT_EQ(pathwerk::beginFind(h), PATHWERK_ERR_ATTRIBUTES);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ int32_t Expand(const Network& net, const Successor& link, std::vector<Expanded>*
   const int32_t n = ExpandNode(net.ctx(), link, request, successors, nullptr, costs, 32);
   out->clear();
   for (int32_t i = 0; i < n; ++i)
-    out->push_back({{successors[i].end.x, successors[i].end.y}, pathwerk::SuccessorSector(successors[i]), costs[i]});
+    out->push_back({{successors[i].end.x, successors[i].end.y}, pathwerk::successorSector(successors[i]), costs[i]});
   std::sort(out->begin(), out->end(), [](const Expanded& a, const Expanded& b) { return a.sector < b.sector; });
   EXPECT_EQ(PathwerkAnnexLocked(net.ctx()), 0) << "an expansion left a node table pinned";
   return n;
@@ -108,7 +108,7 @@ TEST(PathwerkNodeTables, LinksAcrossRecordBorders) {
     EXPECT_FALSE(slots[0] & pathwerk::kSlotLink);
     EXPECT_TRUE(slots[0] & pathwerk::kSlotLast);
     EXPECT_TRUE(slots[1] & pathwerk::kSlotLink);
-    EXPECT_EQ(pathwerk::SlotAdjacent(slots[1]), 0u);
+    EXPECT_EQ(pathwerk::slotAdjacent(slots[1]), 0u);
   }
   // A point inside the record has no link.
   const int32_t inner = pathwerk::NodeTableFindPoint(t, At(4, 1).x, At(4, 1).y);
@@ -191,8 +191,8 @@ TEST(PathwerkNodeExpansion, LinksRunOverShapePointsToTheNextNodeOfTheLevel) {
     ExpandRequest request;
     request.level = 1;
     ASSERT_EQ(ExpandNode(net.ctx(), net.Link(At(1, 1), At(1, 0)), request, successors, nullptr, costs, 8), 2);
-    link = pathwerk::SuccessorSector(successors[0]) == 4 ? successors[0] : successors[1];
-    EXPECT_EQ(pathwerk::SuccessorArrival(link), 4u);  // the street's fifth entry
+    link = pathwerk::successorSector(successors[0]) == 4 ? successors[0] : successors[1];
+    EXPECT_EQ(pathwerk::successorArrival(link), 4u);  // the street's fifth entry
     EXPECT_EQ(link.departure, 1u);
   }
   ASSERT_EQ(Expand(net, link, &got), 2);
@@ -209,7 +209,7 @@ TEST(PathwerkNodeExpansion, StrictAndTimeModes) {
   request.strict = true;
   // A strict expansion follows the road through the node.
   ASSERT_EQ(ExpandNode(net.ctx(), net.Link(At(1, 2), At(2, 2)), request, successors, nullptr, costs, 8), 1);
-  EXPECT_EQ(pathwerk::SuccessorSector(successors[0]), 0);
+  EXPECT_EQ(pathwerk::successorSector(successors[0]), 0);
   RouteControl control;
   PathwerkGetControl(net.ctx(), &control);
   control.timeMode = 1;
@@ -241,10 +241,10 @@ TEST(PathwerkNodeExpansion, BackwardListsTheLinksArrivingAtTheDeparture) {
   request.level = 1;
   ASSERT_EQ(ExpandNode(net.ctx(), net.Link(At(2, 2), At(3, 2)), request, successors, nullptr, costs, 8), 3);
   for (const Successor& s : successors) {
-    if (pathwerk::SuccessorSector(s) != 4) continue;
+    if (pathwerk::successorSector(s) != 4) continue;
     // The left turn onto the link comes from the north: (2,3)->(2,2), against its digitising.
-    EXPECT_FALSE(pathwerk::SuccessorAlong(s));
-    EXPECT_EQ(pathwerk::SuccessorArrival(s), 0u);
+    EXPECT_FALSE(pathwerk::successorAlong(s));
+    EXPECT_EQ(pathwerk::successorArrival(s), 0u);
     EXPECT_EQ(s.departure, 1u);
     EXPECT_EQ(s.length, kBlockLength);
   }
@@ -284,8 +284,8 @@ TEST(PathwerkNodeExpansion, BothSidesSeeTheSameTurns) {
         const int32_t n = ExpandNode(net.ctx(), link, request, next, nullptr, costs, 8);
         ASSERT_GE(n, 0);
         for (int32_t i = 0; i < n; ++i) {
-          if (forward) forwardSteps.insert({id(link), id(next[i]), pathwerk::SuccessorSector(next[i]), costs[i]});
-          else backwardSteps.insert({id(next[i]), id(link), pathwerk::SuccessorSector(next[i]), costs[i]});
+          if (forward) forwardSteps.insert({id(link), id(next[i]), pathwerk::successorSector(next[i]), costs[i]});
+          else backwardSteps.insert({id(next[i]), id(link), pathwerk::successorSector(next[i]), costs[i]});
         }
       }
     }
@@ -326,7 +326,7 @@ TEST(PathwerkNodeExpansion, AcrossARecordBorderAndUpTheKeyLevels) {
     ASSERT_GE(point, 0);
     ASSERT_EQ(t.slotCount(point), 3u);  // two streets and the link
     EXPECT_TRUE(t.slots(point)[2] & pathwerk::kSlotLink);
-    EXPECT_EQ(QuadixF1(t.adjacentRef(pathwerk::SlotAdjacent(t.slots(point)[2])).key), 3);
+    EXPECT_EQ(QuadixF1(t.adjacentRef(pathwerk::slotAdjacent(t.slots(point)[2])).key), 3);
     EXPECT_EQ(t.highLevel(point), 3);
     EXPECT_EQ(t.secondLevel(point), 3);
   }
@@ -415,8 +415,8 @@ TEST(PathwerkNodeExpansion, VerdictsAtACrossAndAT) {
     ASSERT_EQ(pathwerk::GatherCoincident(net.ctx(), link.ref, table.view(), point, 1, &candidates, &counters), 1);
     pathwerk::TurnQuery query;
     for (size_t i = 0; i < candidates.size(); ++i)
-      if (candidates[i].feature == pathwerk::SuccessorFeature(link) &&
-          candidates[i].position == pathwerk::SuccessorArrival(link))
+      if (candidates[i].feature == pathwerk::successorFeature(link) &&
+          candidates[i].position == pathwerk::successorArrival(link))
         query.incoming = static_cast<int32_t>(i);
     query.level = 1;
     ASSERT_GE(pathwerk::EvaluateTurns(net.ctx(), &candidates, query, counters), 0) << c.name;
@@ -445,8 +445,8 @@ TEST(PathwerkNetworkHelpers, ConditionListsStaySortedAndUnique) {
   for (auto* e = list; e; e = e->next) order.push_back({e->identifier, e->kind});
   EXPECT_EQ(order, (std::vector<std::pair<uint32_t, uint32_t>>{{9, 1}, {5, 4}, {5, 2}, {1, 7}}));
   EXPECT_EQ(pathwerk::ConditionListInsert(alloc, &arena, 3, 3, &list), PATHWERK_ERR_INTERNAL);
-  EXPECT_TRUE(pathwerk::ConditionListsEqual(list, list));
-  EXPECT_FALSE(pathwerk::ConditionListsEqual(list, list->next));
+  EXPECT_TRUE(pathwerk::conditionListsEqual(list, list));
+  EXPECT_FALSE(pathwerk::conditionListsEqual(list, list->next));
 }
 
 TEST(PathwerkNetworkHelpers, SameLinkAhead) {
@@ -477,18 +477,18 @@ TEST(PathwerkNetworkHelpers, SameLinkAhead) {
 }
 
 TEST(PathwerkNodeExpansion, TurnSectorsAndLinkCosts) {
-  using pathwerk::TurnSector;
-  EXPECT_EQ(TurnSector(0), 0);
-  EXPECT_EQ(TurnSector((1 << 23) - 1), 0);  // just below 11.25 degrees
-  EXPECT_EQ(TurnSector(1 << 23), 1);
-  EXPECT_EQ(TurnSector(1 << 26), 4);
-  EXPECT_EQ(TurnSector(-(1 << 26)), 12);
-  EXPECT_EQ(TurnSector(-(1 << 27)), 8);
+  using pathwerk::turnSector;
+  EXPECT_EQ(turnSector(0), 0);
+  EXPECT_EQ(turnSector((1 << 23) - 1), 0);  // just below 11.25 degrees
+  EXPECT_EQ(turnSector(1 << 23), 1);
+  EXPECT_EQ(turnSector(1 << 26), 4);
+  EXPECT_EQ(turnSector(-(1 << 26)), 12);
+  EXPECT_EQ(turnSector(-(1 << 27)), 8);
   // Costs: the plain product while it fits, the 64-bit one clamped beyond.
-  EXPECT_EQ(pathwerk::LinkCost(0, 983, 1024), 3932);
-  EXPECT_EQ(pathwerk::LinkCost(4, 983, 1024), 245);
-  EXPECT_EQ(pathwerk::LinkCost(0, 0x80000, 8192), 0x80000 * 32);
-  EXPECT_EQ(pathwerk::LinkCost(0, 0x7fffffff, 8192), 0x7fffffff);
+  EXPECT_EQ(pathwerk::linkCost(0, 983, 1024), 3932);
+  EXPECT_EQ(pathwerk::linkCost(4, 983, 1024), 245);
+  EXPECT_EQ(pathwerk::linkCost(0, 0x80000, 8192), 0x80000 * 32);
+  EXPECT_EQ(pathwerk::linkCost(0, 0x7fffffff, 8192), 0x7fffffff);
   EXPECT_EQ(pathwerk::ScaledProduct(0, 0x7fffffff, 8192), -1);
 }
 
@@ -520,7 +520,7 @@ TEST(PathwerkNodeExpansion, FailuresReleaseEverything) {
   ASSERT_EQ(Expand(net, link, &got), 3);
   // Without an interpretation the tables cannot be built again.
   ASSERT_EQ(PathwerkAttrClear(net.reader()), 0);
-  ASSERT_EQ(pathwerk::RefreshSourceBoxes(net.ctx()), 1);  // the new cycle flushes the cache
+  ASSERT_EQ(pathwerk::refreshSourceBoxes(net.ctx()), 1);  // the new cycle flushes the cache
   EXPECT_EQ(Expand(net, link, &got), PATHWERK_ERR_ATTRIBUTES);
   int32_t slots = -1, uses = -1;
   TgxRdrLockCount(net.reader(), &slots, &uses);

@@ -104,7 +104,7 @@ TEST_F(PathwerkRecordCacheTest, BuildingState) {
   EXPECT_EQ(SetRecordCacheBuilding(cache_, p, 1), PATHWERK_ERR_INTERNAL);  // pinned twice
   ReleaseRecordCacheEntry(cache_, q);
   EXPECT_EQ(SetRecordCacheBuilding(cache_, p, 1), 1);
-  EXPECT_EQ(DiscardRecordCacheEntry(cache_, p), 1);
+  EXPECT_EQ(discardRecordCacheEntry(cache_, p), 1);
   EXPECT_EQ(cache_->pinnedBytes, 0);
   EXPECT_FALSE(Cached(1));
 }

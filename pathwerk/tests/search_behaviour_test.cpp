@@ -157,7 +157,7 @@ TEST(PathwerkSearch, SeedsCountTheirShares) {
     if (c.result == 0) {
       EXPECT_TRUE(usable);
       EXPECT_EQ(cost, c.cost) << c.flags;
-      EXPECT_EQ(pathwerk::SuccessorArrival(entry), whole.lastPoint);
+      EXPECT_EQ(pathwerk::successorArrival(entry), whole.lastPoint);
     }
   }
   EXPECT_EQ(HeldRecords(net.reader()), 0);

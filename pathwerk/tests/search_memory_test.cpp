@@ -52,7 +52,7 @@ TEST(PathwerkSearchMemory, ARequestBeyondTheBudgetFailsAndSpendsIt) {
   EXPECT_EQ(memory->remaining, 100);
   EXPECT_EQ(SearchAlloc(memory, 900), nullptr);
   EXPECT_EQ(memory->remaining, 0);
-  EXPECT_EQ(pathwerk::SearchMemoryBytes(memory), 2 * 1024 + static_cast<int64_t>(sizeof(SearchMemory)));
+  EXPECT_EQ(pathwerk::searchMemoryBytes(memory), 2 * 1024 + static_cast<int64_t>(sizeof(SearchMemory)));
 }
 
 TEST(PathwerkSearchMemory, OnlyALiveAllocatorIsFreed) {

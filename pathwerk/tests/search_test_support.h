@@ -120,9 +120,9 @@ class LinkGraph {
         const int32_t n = pathwerk::ExpandNode(net.ctx(), link, request, next, nullptr, costs, 32);
         EXPECT_GE(n, 0);
         for (int32_t i = 0; i < n; ++i) {
-          const int32_t road = index.RoadOf(next[i].ref, pathwerk::SuccessorFeature(next[i]));
+          const int32_t road = index.RoadOf(next[i].ref, pathwerk::successorFeature(next[i]));
           EXPECT_GE(road, 0);
-          const bool nextForward = pathwerk::SuccessorAlong(next[i]) == index.Ref(road).alongFromFirst;
+          const bool nextForward = pathwerk::successorAlong(next[i]) == index.Ref(road).alongFromFirst;
           edges_[Vertex(r, forward)].push_back({Vertex(road, nextForward), costs[i]});
         }
       }
