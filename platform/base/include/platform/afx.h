@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/geometry.h"
 #include "platform/profile.h"
+#include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
 #include "platform/types.h"
