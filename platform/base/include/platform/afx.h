@@ -1,0 +1,13 @@
+// Everything of the platform base that the program's code uses, in one include.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/cstring.h"
+#include "platform/device_paths.h"
+#include "platform/file.h"
+#include "platform/geometry.h"
+#include "platform/profile.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "platform/text.h"
+#include "platform/types.h"
