@@ -31,6 +31,20 @@ int32_t addCosts(int32_t a, int32_t b) {
   return sum > kMaxCost ? PATHWERK_ERR_OVERFLOW : static_cast<int32_t>(sum);
 }
 
+// A link is measured with the distance coefficients at the latitude of the
+// node where it arrives in the travel direction, whichever side walks it, so
+// that both sides give it the same length and cost. Walking forward that is
+// where the walk ends, walking back where it starts.
+bool latitudeAt(HeldRecord* record, const NodeTableView& table, uint32_t feature, int32_t position,
+                int32_t* latitude) {
+  const int32_t point = fTgxRecFeaturePoint(record, feature, static_cast<uint32_t>(position));
+  if (point < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(point)) ||
+      point >= table.header().pointCount)
+    return false;
+  *latitude = table.position(static_cast<uint32_t>(point)).y;
+  return true;
+}
+
 // The walked link from a node in step: fills the successor's geometry.
 struct WalkedLink {
   WalkEnd end;
@@ -48,8 +62,10 @@ class WalkRecord {
   WalkRecord(const WalkRecord&) = delete;
   WalkRecord& operator=(const WalkRecord&) = delete;
 
+  // Walks from position in step; fromArrival: the walk starts at the link's
+  // arrival (backward expansion).
   int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level,
-               WalkedLink* out) {
+               bool fromArrival, WalkedLink* out) {
     if (!table_ || CompareRecordRefs(ref_, ref) != 0) {
       release();
       held_.emplace(ctx_->reader, ref);
@@ -75,7 +91,10 @@ class WalkRecord {
         NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
     if (walked < 0) return walked;
     if (out->end.steps == 0) return PATHWERK_ERR_INTERNAL;
-    out->length = WalkLength(out->end, DistanceScaleAt(out->end.point.y));
+    int32_t arrivalLatitude = out->end.point.y;
+    if (fromArrival && !latitudeAt(held_->get(), table_.view(), feature, position, &arrivalLatitude))
+      return PATHWERK_ERR_INTERNAL;
+    out->length = WalkLength(out->end, DistanceScaleAt(arrivalLatitude));
     return 1;
   }
 
@@ -153,13 +172,15 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   held.emplace(ctx->reader, current.ref);
   if (!*held) return PATHWERK_ERR_INTERNAL;
   if (!request.forward) {
+    int32_t arrivalLatitude = 0;
+    if (!latitudeAt(held->get(), table.view(), feature, nodePosition, &arrivalLatitude)) return PATHWERK_ERR_INTERNAL;
     WalkEnd back;
     const int32_t walked = NodeTableWalk(ctx, held->get(), table.view(), feature, nodePosition,
                                          along ? -1 : 1, request.level, &back);
     if (walked < 0) return walked;
     if (back.steps == 0) return 0;
     nodePosition = back.position;
-    const int32_t length = WalkLength(back, DistanceScaleAt(back.point.y));
+    const int32_t length = WalkLength(back, DistanceScaleAt(arrivalLatitude));
     currentCost = LinkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
     if (currentCost < 0) return PATHWERK_ERR_OVERFLOW;
     if (timeMode) currentTime = LinkCost(shift, length, along ? fe.alongCostB : fe.againstCostB);
@@ -208,7 +229,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     // Forward the candidate leaves the node and is walked to its arrival;
     // backward it arrives at the node and is walked back to its departure.
     WalkedLink walked;
-    const int32_t w = walker.walk(c.ref, c.feature, c.position, c.step, request.level, &walked);
+    const int32_t w = walker.walk(c.ref, c.feature, c.position, c.step, request.level, !request.forward, &walked);
     if (w < 0) return w;
     const bool candidateAlong = c.travelsAlong(request.forward);
     const int32_t arrival = request.forward ? walked.end.position : c.position;
