@@ -100,7 +100,11 @@ std::vector<Road> ArterialGrid(int32_t nodes, int32_t arterialEvery, uint32_t se
   auto add = [&](tgxwrite::Point a, tgxwrite::Point b, bool arterial) {
     const int32_t level = arterial ? kArterialLevel : 1;
     const int32_t factor = kDefaultFactor + dice.Below(kDefaultFactor);
-    roads.push_back({{a, b}, "L" + std::to_string(level) + " A" + std::to_string(factor), level});
+    std::string value = "L";
+    value += std::to_string(level);
+    value += " A";
+    value += std::to_string(factor);
+    roads.push_back({{a, b}, value, level});
   };
   for (int32_t j = 0; j < nodes; ++j)
     for (int32_t i = 0; i < nodes; ++i) {
