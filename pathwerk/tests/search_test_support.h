@@ -160,8 +160,8 @@ class LinkGraph {
           const int32_t road = index.RoadOf(next[i].ref, pathwerk::SuccessorFeature(next[i]));
           EXPECT_GE(road, 0);
           const bool nextForward = pathwerk::SuccessorAlong(next[i]) == index.Ref(road).alongFromFirst;
-          edges_[Vertex(r, forward)].push_back(
-              {Vertex(road, nextForward), Turn(pathwerk::SuccessorSector(next[i])) + RoadCost(roads[road], nextForward)});
+          const int64_t cost = Turn(pathwerk::SuccessorSector(next[i])) + RoadCost(roads[road], nextForward);
+          edges_[Vertex(r, forward)].push_back({Vertex(road, nextForward), cost});
         }
       }
     }
