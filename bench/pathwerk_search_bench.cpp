@@ -30,47 +30,29 @@
 
 #include "expand_node.h"
 #include "pathwerk.h"
-#include "quadix.h"
 #include "record_cache.h"
+#include "road_network.h"
 #include "route_context.h"
 #include "tgx_writer.h"
 
 namespace {
 
-constexpr int32_t kBlock = 1024;
-constexpr int32_t kMinCost = 1024;
+using pathwerk_test::kBlock;
+using pathwerk_test::Road;
+
 constexpr int32_t kArterialEvery = 8;
+constexpr uint32_t kFactorSeed = 1234;
 constexpr int32_t kQueriesPerKind = 8;
 constexpr int32_t kArenaBytes = 256 << 20;
 constexpr int32_t kCacheBudget = 0x7fffffff;
 
-struct Road {
-  tgxwrite::Point a, b;
-  int32_t factor;
-  int32_t level;
-};
-
 // ---- The map and its route-attribute interpretation ------------------------
-
-void Interpretation(const AttributeList* in, uintptr_t, void* out, uintptr_t) {
-  auto* info = static_cast<FeatureTravelInfo*>(out);
-  int32_t level = -1, factor = 0;
-  for (int32_t i = 0; i < in->count; ++i)
-    if (std::strcmp(in->items[i].code, "111") == 0) std::sscanf(in->items[i].value, "L%d A%d", &level, &factor);
-  for (TravelHalf* h : {&info->along, &info->against}) {
-    h->level = static_cast<int8_t>(level);
-    h->costA = h->costB = factor;
-  }
-}
-
-void NoRestrictions(const AttributeList*, uintptr_t, void*, uintptr_t) {}
 
 struct Network {
   int32_t nodes = 0;  // per side
   std::vector<Road> roads;
   std::vector<uint8_t> bytes;
-  std::vector<RecordRef> refs;  // per road
-  std::vector<uint32_t> features;
+  std::vector<pathwerk_test::RoadPlace> places;  // per road
   std::unordered_map<uint64_t, int32_t> roadOf;  // (record key, feature) -> road
   std::vector<int32_t> eastOf;  // the road leaving node j x nodes + i eastwards
   Geodexer* reader = nullptr;
@@ -82,67 +64,43 @@ uint64_t FeatureKey(uint32_t key, uint32_t feature) { return (uint64_t{key} << 3
 std::unique_ptr<Network> BuildNetwork(int32_t nodes) {
   auto net = std::make_unique<Network>();
   net->nodes = nodes;
-  std::mt19937 dice(1234);
+  net->roads = pathwerk_test::ArterialGrid(nodes, kArterialEvery, kFactorSeed);
   net->eastOf.assign(static_cast<size_t>(nodes) * nodes, -1);
-  auto add = [&](tgxwrite::Point a, tgxwrite::Point b, bool arterial) {
-    net->roads.push_back({a, b, 1024 + static_cast<int32_t>(dice() % 1024), arterial ? 3 : 1});
-  };
-  for (int32_t j = 0; j < nodes; ++j)
-    for (int32_t i = 0; i < nodes; ++i) {
-      const tgxwrite::Point p{i * kBlock, j * kBlock};
-      if (i + 1 < nodes) {
-        net->eastOf[static_cast<size_t>(j) * nodes + i] = static_cast<int32_t>(net->roads.size());
-        add(p, {(i + 1) * kBlock, j * kBlock}, j % kArterialEvery == 0);
-      }
-      if (j + 1 < nodes) add(p, {i * kBlock, (j + 1) * kBlock}, i % kArterialEvery == 0);
-    }
-  std::map<uint32_t, tgxwrite::Record> records;
   for (size_t r = 0; r < net->roads.size(); ++r) {
-    const Road& road = net->roads[r];
-    const BinPoint corner{road.a.x, road.a.y};
-    const uint32_t key = QuadixF4(&corner, road.level);
-    tgxwrite::Record& rec = records[key];
-    rec.key = key;
-    if (rec.parts.empty()) rec.parts.emplace_back();
-    tgxwrite::Feature f;
-    f.bitSet = 1;
-    char value[32];
-    std::snprintf(value, sizeof value, "L%d A%d", road.level, road.factor);
-    f.text = {"111", "street", value};
-    f.items = {tgxwrite::Item{false, road.a, {}}, tgxwrite::Item{false, road.b, {}}};
-    net->refs.push_back(RecordRef{key, 0, 0});
-    net->features.push_back(static_cast<uint32_t>(rec.parts[0].features.size()));
-    net->roadOf[FeatureKey(key, net->features.back())] = static_cast<int32_t>(r);
-    rec.parts[0].features.push_back(std::move(f));
+    const tgxwrite::Point a = net->roads[r].points.front(), b = net->roads[r].points.back();
+    if (a.y == b.y) net->eastOf[static_cast<size_t>(a.y / kBlock) * nodes + a.x / kBlock] = static_cast<int32_t>(r);
   }
-  tgxwrite::MapSpec mapDesc;
-  for (auto& [key, rec] : records) mapDesc.records.push_back(std::move(rec));
   std::string error;
-  if (!tgxwrite::buildTgx(mapDesc, &net->bytes, &error)) {
+  if (!tgxwrite::buildTgx(pathwerk_test::MapOf(net->roads, &net->places), &net->bytes, &error)) {
     std::fprintf(stderr, "pathwerk_search_bench: %s\n", error.c_str());
     std::abort();
   }
+  for (size_t r = 0; r < net->places.size(); ++r)
+    net->roadOf[FeatureKey(net->places[r].ref.key, net->places[r].feature)] = static_cast<int32_t>(r);
   net->reader = GeodexerCreate(nullptr, nullptr);
   if (GeodexerOpenIndirect(net->reader, &net->bytes, tgxwrite::readFromBytes, kArenaBytes) != 1 ||
-      PathwerkAttrInterp(net->reader, Interpretation, NoRestrictions, 0, kMinCost) != 1 ||
+      PathwerkAttrInterp(net->reader, pathwerk_test::FeatureInterpretation, pathwerk_test::SegmentInterpretation, 0,
+                         pathwerk_test::kMinCost) != 1 ||
       PathwerkCreate(&net->ctx, net->reader) != 1)
     std::abort();
   return net;
 }
 
-// Travel along road r from its point a (forward) or from b.
+// Travel along road r from its first point (forward) or from its last.
 RouteRecord Record(const Network& net, int32_t road, bool forward) {
-  return RouteRecord{net.refs[road], static_cast<uint16_t>(net.features[road]), static_cast<uint16_t>(forward ? 0 : 1),
+  const pathwerk_test::RoadPlace& place = net.places[road];
+  return RouteRecord{place.ref, static_cast<uint16_t>(place.feature), static_cast<uint16_t>(forward ? 0 : 1),
                      static_cast<uint16_t>(forward ? 1 : 0), ROUTE_SHARE_WHOLE};
 }
 
 int32_t RoadCost(const Road& road) {
-  const uint64_t dx = static_cast<uint64_t>(std::llabs(int64_t{road.b.x} - road.a.x));
-  const uint64_t dy = static_cast<uint64_t>(std::llabs(int64_t{road.b.y} - road.a.y));
-  uint32_t a, b, c, d;
-  FcDistCoeff(road.b.y, &a, &b, &c, &d);  // every road lies on one latitude or one meridian
-  const uint64_t length = dx >= dy ? ((dx * a) >> 32) + ((dy * b) >> 32) : ((dx * c) >> 32) + ((dy * d) >> 32);
-  return static_cast<int32_t>((length * static_cast<uint64_t>(road.factor)) >> 8);
+  const tgxwrite::Point a = road.points.front(), b = road.points.back();
+  const uint64_t dx = static_cast<uint64_t>(std::llabs(int64_t{b.x} - a.x));
+  const uint64_t dy = static_cast<uint64_t>(std::llabs(int64_t{b.y} - a.y));
+  uint32_t ca, cb, cc, cd;
+  FcDistCoeff(b.y, &ca, &cb, &cc, &cd);  // every road lies on one latitude or one meridian
+  const uint64_t length = dx >= dy ? ((dx * ca) >> 32) + ((dy * cb) >> 32) : ((dx * cc) >> 32) + ((dy * cd) >> 32);
+  return static_cast<int32_t>((length * static_cast<uint64_t>(pathwerk_test::ParseWords(road.value).factor)) >> 8);
 }
 
 // ---- The baseline graph: vertex 2 x road + (forward ? 0 : 1) ----------------

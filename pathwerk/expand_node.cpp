@@ -22,6 +22,20 @@ constexpr int32_t kTimedIterations = 2;
 
 int32_t keyLevelOf(const RecordRef& ref) { return std::max(QuadixF1(ref.key), 0); }
 
+// A link is measured with the distance coefficients at the latitude of the
+// node where it arrives in the travel direction, whichever side walks it, so
+// that both sides give it the same length and cost. Walking forward that is
+// where the walk ends, walking back where it starts.
+bool latitudeAt(HeldRecord* record, const NodeTableView& table, uint32_t feature, int32_t position,
+                int32_t* latitude) {
+  const int32_t point = fTgxRecFeaturePoint(record, feature, static_cast<uint32_t>(position));
+  if (point < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(point)) ||
+      point >= table.header().pointCount)
+    return false;
+  *latitude = table.position(static_cast<uint32_t>(point)).y;
+  return true;
+}
+
 // The walked link from a node in step: fills the successor's geometry.
 struct WalkedLink {
   WalkEnd end;
@@ -39,8 +53,10 @@ class WalkRecord {
   WalkRecord(const WalkRecord&) = delete;
   WalkRecord& operator=(const WalkRecord&) = delete;
 
+  // Walks from position in step; fromArrival: the walk starts at the link's
+  // arrival (backward expansion).
   int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level,
-               WalkedLink* out) {
+               bool fromArrival, WalkedLink* out) {
     if (!table_ || compareRecordRefs(ref_, ref) != 0) {
       release();
       held_.emplace(ctx_->reader, ref);
@@ -66,7 +82,10 @@ class WalkRecord {
         NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
     if (walked < 0) return walked;
     if (out->end.steps == 0) return internalError();
-    out->length = walkLength(out->end, distanceScaleAt(out->end.point.y));
+    int32_t arrivalLatitude = out->end.point.y;
+    if (fromArrival && !latitudeAt(held_->get(), table_.view(), feature, position, &arrivalLatitude))
+      return internalError();
+    out->length = walkLength(out->end, distanceScaleAt(arrivalLatitude));
     return 1;
   }
 
@@ -102,13 +121,15 @@ int32_t locateNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   const int32_t shift = ctx->costShift;
   out->position = static_cast<int32_t>(successorArrival(current));
   if (!request.forward) {
+    int32_t arrivalLatitude = 0;
+    if (!latitudeAt(record, table, feature, out->position, &arrivalLatitude)) return internalError();
     WalkEnd back;
     const int32_t walked =
         NodeTableWalk(ctx, record, table, feature, out->position, along ? -1 : 1, request.level, &back);
     if (walked < 0) return walked;
     if (back.steps == 0) return 0;
     out->position = back.position;
-    const int32_t length = walkLength(back, distanceScaleAt(back.point.y));
+    const int32_t length = walkLength(back, distanceScaleAt(arrivalLatitude));
     const FeatureEntry& fe = table.feature(feature);
     out->currentCost = linkCost(shift, length, along ? fe.alongCostA : fe.againstCostA);
     if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
@@ -262,7 +283,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
     // Forward the candidate leaves the node and is walked to its arrival;
     // backward it arrives at the node and is walked back to its departure.
     WalkedLink walked;
-    const int32_t w = walker.walk(c.ref, c.feature, c.position, c.step, request.level, &walked);
+    const int32_t w = walker.walk(c.ref, c.feature, c.position, c.step, request.level, !request.forward, &walked);
     if (w < 0) return w;
     Successor& s = out[n];
     const int32_t filled = fillSuccessor(c, walked, request, node.at, timeMode, &s);

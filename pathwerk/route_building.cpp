@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "held_record_guard.h"
 #include "internal_error.h"
 #include "search.h"
 
@@ -36,6 +37,29 @@ int32_t seedIndexOf(const Label* label, int32_t limit) {
     label = p->parent;
   }
   return -1;
+}
+
+// The position of point on target's feature at or behind the target's first
+// point (against its travel direction) into *position: 1, or -128 when the
+// feature does not pass the point there.
+int32_t positionBehind(Geodexer* reader, const RouteRecord& target, const BinPoint& point, int32_t* position) {
+  HeldRecordGuard held(reader, target.ref);
+  if (!held) return internalError();
+  const uint32_t feature = target.feature & ROUTE_FEATURE_MASK;
+  const int32_t step = target.firstPoint < target.lastPoint ? -1 : 1;
+  int32_t at = target.firstPoint;
+  int32_t entry = fTgxRecFeaturePoint(held.get(), feature, static_cast<uint32_t>(at));
+  for (;;) {
+    BinPoint p;
+    if (entry < 0 || fTgxRecPoint(held.get(), entry, &p) != 1) return internalError();
+    if (p.x == point.x && p.y == point.y) {
+      *position = at;
+      return 1;
+    }
+    int32_t next = -1;
+    entry = fTgxRecFeatureNextPointSegDesc(held.get(), feature, at, step, &next, nullptr);
+    at = next;
+  }
 }
 
 int32_t store(RouteContext* ctx, const std::vector<RouteRecord>& records, int32_t cost) {
@@ -83,8 +107,14 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
     records.push_back(recordOf(*l, origins));
   }
   std::reverse(records.begin(), records.end());
+  // The label before the target's seed arrives at the node from which the
+  // seed's link was walked back.
+  const Label* beforeSeed = s.meeting[0];
+  bool endsWithSeed = false;
   for (const Label* l = s.meeting[1]->pred[0] ? s.meeting[1]->pred[0]->parent : nullptr; l; l = l->pred[0]->parent) {
     if (!l->pred[0] || static_cast<int32_t>(records.size()) > 2 * limit) return internalError();
+    if (l->pred[0]->parent) beforeSeed = l;
+    endsWithSeed = true;
     records.push_back(recordOf(*l, targets));
   }
   if (records.empty()) return internalError();
@@ -97,8 +127,19 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
   // The ends carry the origin's and the target's own points and shares.
   records.front().firstPoint = origin.firstPoint;
   records.front().flags = origin.flags;
+  if (endsWithSeed) {
+    // The seed's record covers the target's segment only: the stretch from
+    // the node before it up to the target's first point is a record of its
+    // own when the segment does not start at that node.
+    int32_t from = -1;
+    const int32_t found = positionBehind(ctx->reader, target, beforeSeed->id.point, &from);
+    if (found < 0) return found;
+    if (from != target.firstPoint)
+      records.insert(records.end() - 1, wholeRecord(target.ref, target.feature & ROUTE_FEATURE_MASK,
+                                                     static_cast<uint32_t>(from), target.firstPoint));
+  }
   RouteRecord& last = records.back();
-  if (last.firstPoint != target.firstPoint && RouteRecordSameFeature(&last, &target) &&
+  if (!endsWithSeed && last.firstPoint != target.firstPoint && RouteRecordSameFeature(&last, &target) &&
       RouteRecordIsForward(&last) == RouteRecordIsForward(&target) && records.size() > 1) {
     // The last link reaches the target's segment from further back: the
     // stretch before the target becomes a record of its own.

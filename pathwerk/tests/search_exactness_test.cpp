@@ -1,5 +1,6 @@
-// The route search against a plain Dijkstra over the same link-end graph:
-// exact when configured to be, near the optimum by default, reproducible.
+// The route search against a plain Dijkstra priced from the roads' geometry:
+// exact when configured to be, near the optimum by default, reproducible,
+// with route records that join up from the origin to the target.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,20 +13,27 @@ namespace pathwerk_test {
 namespace {
 
 struct Query {
-  int32_t originRoad;
-  bool originForward;
-  int32_t targetRoad;
-  bool targetForward;
+  RoadEnd origin;
+  RoadEnd target;
 };
 
-std::vector<Query> RandomQueries(const std::vector<Road>& roads, int32_t count, uint32_t seed) {
+// Whole one-segment roads; with partialEnds also any segment of a longer
+// road and any share of it.
+std::vector<Query> RandomQueries(const std::vector<Road>& roads, int32_t count, uint32_t seed,
+                                 bool partialEnds = false) {
   Dice dice(seed);
   std::vector<Query> queries;
   const int32_t n = static_cast<int32_t>(roads.size());
   while (static_cast<int32_t>(queries.size()) < count) {
-    Query q{dice.Below(n), dice.Chance(50), dice.Below(n), dice.Chance(50)};
-    if (q.originRoad == q.targetRoad || !Open(roads[q.originRoad], q.originForward) ||
-        !Open(roads[q.targetRoad], q.targetForward))
+    Query q{{dice.Below(n), dice.Chance(50)}, {dice.Below(n), dice.Chance(50)}};
+    if (partialEnds) {
+      for (RoadEnd* end : {&q.origin, &q.target}) {
+        end->segment = dice.Below(static_cast<int32_t>(roads[end->road].points.size()) - 1);
+        end->share = dice.Chance(50) ? ROUTE_SHARE_WHOLE : static_cast<uint32_t>(dice.Below(ROUTE_SHARE_WHOLE));
+      }
+    }
+    if (q.origin.road == q.target.road || !Open(roads[q.origin.road], q.origin.forward) ||
+        !Open(roads[q.target.road], q.target.forward))
       continue;
     queries.push_back(q);
   }
@@ -46,8 +54,36 @@ bool SameRecords(const std::vector<RouteRecord>& a, const std::vector<RouteRecor
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RouteRecord)) == 0;
 }
 
+// Each record starts where the one before it ended; the route's length is
+// the sum of its records' great-circle lengths, each record's part taken by
+// its share.
+void ExpectJoinedUp(const std::vector<RouteRecord>& records, const std::vector<Road>& roads, const RoadIndex& index,
+                    int32_t length, const std::string& what) {
+  int64_t sum = 0;
+  tgxwrite::Point reached{};
+  for (size_t i = 0; i < records.size(); ++i) {
+    const RouteRecord& r = records[i];
+    const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+    ASSERT_GE(road, 0) << what;
+    const std::vector<tgxwrite::Point>& points = roads[road].points;
+    const int32_t first = index.Position(road, r.firstPoint), last = index.Position(road, r.lastPoint);
+    if (i > 0) {
+      EXPECT_TRUE(points[first] == reached) << what << ": record " << i << " does not join up";
+    }
+    reached = points[last];
+    int64_t recordLength = 0;
+    for (int32_t p = first; p != last; p += last > first ? 1 : -1) {
+      const tgxwrite::Point a = points[p], b = points[p + (last > first ? 1 : -1)];
+      const BinPoint from{a.x, a.y}, to{b.x, b.y};
+      recordLength += FcDistance(&from, &to);
+    }
+    sum += ShareOf(recordLength, r.flags & ROUTE_SHARE_MASK);
+  }
+  EXPECT_EQ(length, sum) << what;
+}
+
 // Runs the queries exactly and by default; *routes counts the routes found.
-void CheckQueries(const std::vector<Road>& roads, const std::vector<Query>& queries, const char* name,
+void CheckQueries(const std::vector<Road>& roads, const std::vector<Query>& queries, const std::string& name,
                   int32_t* routesOut) {
   Network net(roads);
   RoadIndex index(net, roads);
@@ -55,13 +91,12 @@ void CheckQueries(const std::vector<Road>& roads, const std::vector<Query>& quer
   EXPECT_GT(graph.EdgeCount(), roads.size()) << name;
   int32_t& routes = *routesOut;
   routes = 0;
-  int64_t defaultWorst = 0;  // the worst default cost / optimum, in thousandths
+  int64_t defaultWorst = 0, defaultSum = 0;  // default cost / optimum, in millionths
   for (const Query& q : queries) {
-    const RouteRecord origin = index.Record(q.originRoad, q.originForward);
-    const RouteRecord target = index.Record(q.targetRoad, q.targetForward);
-    const int64_t expected = graph.ShortestPath(q.originRoad, q.originForward, q.targetRoad, q.targetForward);
-    const std::string what = std::string(name) + " road " + std::to_string(q.originRoad) + " to " +
-                             std::to_string(q.targetRoad);
+    const RouteRecord origin = index.Record(q.origin, true);
+    const RouteRecord target = index.Record(q.target, false);
+    const int64_t expected = graph.ShortestPath(q.origin, q.target);
+    const std::string what = name + " road " + std::to_string(q.origin.road) + " to " + std::to_string(q.target.road);
 
     const RouteControl exact = ExactControl(net.ctx());
     EXPECT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
@@ -77,35 +112,85 @@ void CheckQueries(const std::vector<Road>& roads, const std::vector<Query>& quer
     // The route runs from the origin to the target.
     EXPECT_EQ(std::memcmp(&first.front(), &origin, sizeof origin), 0) << what;
     EXPECT_EQ(std::memcmp(&first.back(), &target, sizeof target), 0) << what;
+    ExpectJoinedUp(first, roads, index, PathwerkLength(net.ctx()), what);
     int32_t again = 0;
     EXPECT_TRUE(SameRecords(first, Found(net.ctx(), origin, target, &again))) << what;
 
     RouteControl defaults;
     std::memcpy(&defaults, &pathwerk::kDefaultControl, sizeof defaults);
     EXPECT_EQ(PathwerkSetControl(net.ctx(), &defaults), 1);
-    ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0) << what;
+    const std::vector<RouteRecord> byDefault = Found(net.ctx(), origin, target, &found);
+    ASSERT_GT(found, 0) << what;
     const int32_t cost = PathwerkCost(net.ctx());
     EXPECT_GE(cost, expected) << what;
     EXPECT_LE(cost * 100, expected * 125) << what;
-    defaultWorst = std::max(defaultWorst, expected > 0 ? cost * 1000 / expected : 1000);
+    ExpectJoinedUp(byDefault, roads, index, PathwerkLength(net.ctx()), what + " by default");
+    const int64_t ratio = expected > 0 ? int64_t{cost} * 1000000 / expected : 1000000;
+    defaultWorst = std::max(defaultWorst, ratio);
+    defaultSum += ratio;
   }
-  ::testing::Test::RecordProperty(std::string(name) + "_default_worst_permille", static_cast<int>(defaultWorst));
+  ::testing::Test::RecordProperty(name + "_default_worst_ppm", static_cast<int>(defaultWorst));
+  ::testing::Test::RecordProperty(name + "_default_mean_ppm", static_cast<int>(defaultSum / std::max(routes, 1)));
   EXPECT_EQ(PathwerkAnnexLocked(net.ctx()), 0);
   int32_t slots = -1, uses = -1;
   TgxRdrLockCount(net.reader(), &slots, &uses);
   EXPECT_EQ(uses, 0);
 }
 
-TEST(PathwerkSearchExactness, GridWithOneWaysAndVariedCosts) {
+// Streets of an 18 x 18 grid with one-way streets and varied cost factors.
+std::vector<Road> VariedGrid() {
   Dice dice(7);
   std::vector<Road> roads = Grid(18, 18);
   for (Road& r : roads) {
     r.value = "L1 A" + std::to_string(1024 + dice.Below(1024));
     if (dice.Chance(15)) r.value += dice.Chance(50) ? " O+" : " O-";
   }
+  return roads;
+}
+
+TEST(PathwerkSearchExactness, GridWithOneWaysAndVariedCosts) {
+  const std::vector<Road> roads = VariedGrid();
   int32_t routes = 0;
   CheckQueries(roads, RandomQueries(roads, 40, 11), "grid", &routes);
   EXPECT_GE(routes, 35);
+}
+
+// The varied grid with streets 16 blocks (some 2.4 km) long from about a
+// latitude on, each cut into pieces. Such streets fit only the cells of key
+// level 3, so they are roads of level 3 (the search still runs at level 1),
+// and the grid starts at a cell corner so that each street stays within the
+// record that holds it.
+std::vector<Road> LongStreetGrid(int32_t latitude, int32_t pieces) {
+  constexpr int32_t kScale = 16;
+  constexpr int32_t kLevel = 3;
+  constexpr int32_t kCell = 32768;  // the side of a key-level-3 cell
+  std::vector<Road> roads = VariedGrid();
+  for (Road& r : roads) {
+    r.value = "L" + std::to_string(kLevel) + r.value.substr(2);
+    r.keyLevel = kLevel;
+  }
+  return Split(Placed(std::move(roads), kScale, 0, latitude & ~(kCell - 1)), pieces);
+}
+
+// Away from the equator the distance coefficients change along a street
+// running north, so a link that the two search sides priced at different
+// ends would cost differently on each (long streets make the change reach
+// whole length units). Streets cut into pieces put origins and targets on
+// segments that do not start or end at a node, where a stretch missing from
+// the records shows.
+TEST(PathwerkSearchExactness, GridsAtEveryLatitudeWithEndsInsideStreets) {
+  struct Case {
+    const char* name;
+    int32_t latitude;
+    int32_t pieces;
+  };
+  for (const Case& c : {Case{"equator", 0, 3}, Case{"60N", kSixtyNorth, 1}, Case{"60N pieces", kSixtyNorth, 3},
+                        Case{"70S pieces", kSeventySouth, 4}}) {
+    const std::vector<Road> roads = LongStreetGrid(c.latitude, c.pieces);
+    int32_t routes = 0;
+    CheckQueries(roads, RandomQueries(roads, 60, 13, c.pieces > 1), c.name, &routes);
+    EXPECT_GE(routes, 50) << c.name;
+  }
 }
 
 TEST(PathwerkSearchExactness, RandomPlanarNetworkWithTurnBans) {
