@@ -2,7 +2,6 @@
 // route record does in a first one: same end points and the same texts.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "feature_walk.h"

@@ -3,7 +3,6 @@
 // Fractions of a segment use 64-bit products, so segments longer than 2^21
 // units keep their precision.
 #include <algorithm>
-#include <new>
 
 #include "feature_walk.h"
 #include "guard.h"
