@@ -214,6 +214,50 @@ TEST_F(GeodexGrid, NearestUnderEveryRefusal) {
   }
 }
 
+// Operations on one street on a new handle: its whole-feature record,
+// segments, points, texts and length. An operation that runs out of memory
+// is made again on the same handle, which must then give its answer.
+TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
+  const uint32_t key = QuadixF4(&centre_, 0);
+  auto operate = [&] {
+    Outcome o;
+    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
+    if (!fresh) {
+      o.code = GEODEX_ERR_MEMORY;
+      return o;
+    }
+    auto retried = [](auto operation) {
+      const int32_t r = operation();
+      return r == GEODEX_ERR_MEMORY ? operation() : r;
+    };
+    o.code = retried([&] { return GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes); });
+    RouteRecord whole{};
+    if (o.code == 1) o.code = retried([&] { return TgxFeatureIDImport(fresh, 1, key, 0, 0, &whole); });
+    if (o.code == 1) {
+      const uint32_t w0 = whole.ref.key, w1 = whole.ref.source | uint32_t{whole.ref.part} << 16,
+                     w2 = whole.feature | uint32_t{whole.firstPoint} << 16,
+                     w3 = whole.lastPoint | uint32_t{whole.flags} << 16;
+      RouteRecord* table = nullptr;
+      const int32_t segments = retried([&] { return TgxSegmentIDs(fresh, whole, &table); });
+      o.add(segments);
+      if (segments > 0) o.add(table, sizeof(RouteRecord) * static_cast<size_t>(segments));
+      BinPoint* points = nullptr;
+      const int32_t count = retried([&] { return TgxBinFeaturePoints(fresh, w0, w1, w2, w3, &points); });
+      o.add(count);
+      if (count > 0) o.add(points, sizeof(BinPoint) * static_cast<size_t>(count));
+      char codes[6 * GEODEX_MAX_ATTRIBUTES], names[51 * GEODEX_MAX_ATTRIBUTES], values[251 * GEODEX_MAX_ATTRIBUTES];
+      o.add(retried([&] { return TgxFeatureAttrs(fresh, w0, w1, w2, w3, codes, names, values); }));
+      o.addText(names);
+      o.add(retried([&] { return TgxFeatureLength(fresh, whole); }));
+    }
+    GeodexerDestroy(fresh);
+    return o;
+  };
+  const Outcome reference = operate();
+  ASSERT_EQ(reference.code, 1);
+  EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, operate), 0u);
+}
+
 // ---- Pathwerk -------------------------------------------------------------
 
 TEST(PathwerkRoute, FindAndRetrieveUnderEveryRefusal) {
@@ -233,6 +277,45 @@ TEST(PathwerkRoute, FindAndRetrieveUnderEveryRefusal) {
     o.add(r);
     if (r == 1) o.add(records, sizeof(RouteRecord) * static_cast<size_t>(count));
     o.add(PathwerkCost(net.ctx()));
+    return o;
+  };
+  const Outcome reference = route();
+  ASSERT_GT(reference.code, 0);
+  EXPECT_GT(underEveryRefusal(PATHWERK_ERR_MEMORY, reference, route), 0u);
+}
+
+// The same on a new reader and route handle for every run, so that the
+// reader's caches and the route handle's tables are built under the failer.
+TEST(PathwerkRoute, FindOnANewReaderUnderEveryRefusal) {
+  using namespace pathwerk_test;
+  const std::vector<Road> roads = Grid(4, 4);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tgxwrite::buildTgx(MapOf(roads), &bytes, &error)) << error;
+  RouteRecord origin{}, target{};
+  {
+    Network net(roads);
+    RoadIndex index(net, roads);
+    origin = index.Record(0, true);
+    target = index.Record(static_cast<int32_t>(roads.size()) - 1, true);
+  }
+  auto route = [&] {
+    Outcome o;
+    Geodexer* reader = GeodexerCreate(nullptr, nullptr);
+    RouteContext* ctx = nullptr;
+    o.code = reader ? GeodexerOpenIndirect(reader, &bytes, tgxwrite::readFromBytes, 4 << 20) : PATHWERK_ERR_MEMORY;
+    if (o.code == 1) o.code = PathwerkAttrInterp(reader, FeatureInterpretation, SegmentInterpretation, 0, kMinCost);
+    if (o.code == 1) o.code = PathwerkCreate(&ctx, reader);
+    if (o.code == 1) o.code = PathwerkFind(ctx, &origin, 1, &target, 1);
+    if (o.code > 0) {
+      int32_t count = 0;
+      const RouteRecord* records = nullptr;
+      o.add(PathwerkRetrieve(ctx, &count, &records));
+      if (count > 0) o.add(records, sizeof(RouteRecord) * static_cast<size_t>(count));
+      o.add(PathwerkCost(ctx));
+    }
+    if (ctx) PathwerkDestroy(ctx);
+    GeodexerDestroy(reader);
     return o;
   };
   const Outcome reference = route();
