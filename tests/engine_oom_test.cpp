@@ -12,7 +12,7 @@
 #include "alloc_failer.h"
 #include "geodex.h"
 #include "geodex/tests/road_grid.h"
-#include "geodex/tests/test_support.h"
+#include "geodex/tests/query_test_support.h"
 #include "pathwerk/tests/search_test_support.h"
 #include "quadix.h"
 #include "rulomat.h"
@@ -73,15 +73,17 @@ uint64_t underEveryRefusal(int32_t memoryCode, const Outcome& reference, Run run
 using geodex_test::fixturePath;
 using geodex_test::kArenaBytes;
 
-// Every piece of a whole-world query from GeodexerReset to its end; the run
-// stops at the first out-of-memory result.
-Outcome queryToEnd(Geodexer* h) {
+constexpr BinRect kWorld{-(1 << 28), -(1 << 27), 1 << 28, 1 << 27};
+
+// Every piece of a query from GeodexerReset to its end; the run stops at the
+// first out-of-memory result.
+Outcome queryToEnd(Geodexer* h, const BinRect& window = kWorld) {
   Outcome o;
   GeodexerCatFilter(h, 0, "1234567");
   GeodexerCatFilter(h, 1, "1234567");
   GeodexerCatFilter(h, 2, "1234567");
   GeodexerPriBarLimit(h, 0, 8);
-  if (TgxBinReaderRectLimit(h, -(1 << 28), -(1 << 27), 1 << 28, 1 << 27) < 0) {
+  if (TgxBinReaderRectLimit(h, window.x0, window.y0, window.x1, window.y1) < 0) {
     o.code = GeodexerError(h);
     return o;
   }
@@ -169,6 +171,50 @@ TEST_P(GeodexOpen, OpenAndQueryUnderEveryRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, GeodexOpen, ::testing::Values("small.tgx", "small-z.tgx", "pair.tgm"));
+
+// A lake at key level 6 on a map whose resolution levels read level 0
+// only: the query reads no edge of the lake, and the ray walk (with a
+// qualification function, which gets the feature's texts) finds it around
+// the window.
+TEST(GeodexArea, RayWalkUnderEveryRefusal) {
+  using geodex_test::feature;
+  constexpr int32_t kCx = 18600000, kCy = 44900000, kHalf = 50000;
+  const std::vector<tgxwrite::Point> shore = {
+      {kCx - kHalf, kCy - kHalf}, {kCx - kHalf, kCy + kHalf}, {kCx + kHalf, kCy + kHalf},
+      {kCx + kHalf, kCy - kHalf}, {kCx - kHalf, kCy - kHalf}};
+  tgxwrite::MapSpec lake;
+  lake.records.push_back(
+      geodex_test::record(6, {feature(geodex_test::bits(2, geodex_test::kAreaBase, 1), "212+", "Lake", "", shore)}));
+  lake.masks = std::vector<uint16_t>{0, 1, 1, 1, 1, 1, 1, 1};
+  lake.rect = tgxwrite::Rect{kCx - 2 * kHalf, kCy - 2 * kHalf, kCx + 2 * kHalf, kCy + 2 * kHalf};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tgxwrite::buildTgx(lake, &bytes, &error)) << error;
+  constexpr BinRect kWindow{kCx + 20000, kCy - 1000, kCx + 22000, kCy + 1000};
+  auto lakesOnly = [](int32_t count, const char* codes, const char*, const char*, uintptr_t) {
+    return count == 1 && std::strcmp(codes, "212+") == 0 ? 1 : 0;
+  };
+  auto query = [&] {
+    Outcome o;
+    Geodexer* h = GeodexerCreate(nullptr, nullptr);
+    if (!h) {
+      o.code = GEODEX_ERR_MEMORY;
+      return o;
+    }
+    GeodexerRegisterQualFn(h, lakesOnly, 0);
+    o.code = GeodexerOpenIndirect(h, &bytes, tgxwrite::readFromBytes, kArenaBytes);
+    if (o.code == 1) {
+      o = queryToEnd(h, kWindow);
+      // The walk that ran short starts again after a reset.
+      if (o.code == GEODEX_ERR_MEMORY) o = queryToEnd(h, kWindow);
+    }
+    GeodexerDestroy(h);
+    return o;
+  };
+  const Outcome reference = query();
+  ASSERT_EQ(reference.code, 0);
+  EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, query), 0u);
+}
 
 // A compressed generated road grid, opened once.
 class GeodexGrid : public ::testing::Test {
