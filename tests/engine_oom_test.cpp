@@ -487,7 +487,8 @@ TEST_F(Rules, ApplicabilityUnderEveryRefusal) {
   const Outcome reference = decide();
   ASSERT_EQ(reference.code, 2);
   // The context's rule table remembers parsed texts: a fresh context for
-  // every run makes each one parse them again.
+  // every run makes each one parse them again. The context that failed
+  // decides again first.
   auto freshContext = [&] {
     RulParserDestroy(context_);
     context_ = RulParserCreate(nullptr);
@@ -495,7 +496,6 @@ TEST_F(Rules, ApplicabilityUnderEveryRefusal) {
   };
   freshContext();
   const uint64_t allocations = underEveryRefusal(RUL_ERR_MEMORY, reference, decide, [&] {
-    freshContext();
     const Outcome again = decide();
     freshContext();
     return again;
