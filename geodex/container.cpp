@@ -1,10 +1,13 @@
 // Opening the members and layers of a Tgm map container.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "container_format.h"
+#include "guard.h"
 #include "handle.h"
 #include "map_file.h"
 #include "open.h"
@@ -23,41 +26,75 @@ std::string memberPath(const char* containerPath, const std::string& member) {
   return std::string(containerPath, slash + 1) + member;
 }
 
-// Adds one member as a source of handle; refused members are skipped.
-void addMember(Geodexer* handle, const char* containerPath, std::unique_ptr<MemberDescriptor> member) {
-  TgxMapFile* file = addMapFile(handle, memberPath(containerPath, member->path).c_str(), handle->sourceCount);
-  if (!file) return;
+// Adds one member as a source of handle; refused members are skipped. False
+// when memory ran out.
+bool addMember(Geodexer* handle, const char* containerPath, std::unique_ptr<MemberDescriptor> member) {
+  const std::string path = memberPath(containerPath, member->path);
+  if (!mapPathFits(path.c_str())) return true;
+  TgxMapFile* file = addMapFile(handle, path.c_str(), handle->sourceCount);
+  if (!file) return false;
   MemberDescriptor* kept = member.get();
   const int32_t before = handle->sourceCount;
   // The header copy is not needed once the source has parsed it; a refused
   // member's descriptor is gone with its source.
-  if (addSource(handle, NewSource{file, nullptr, nullptr, std::move(member)}) > before) kept->header.clear();
+  const int32_t added = addSource(handle, NewSource{file, nullptr, nullptr, std::move(member)});
+  if (added > before) kept->header.clear();
+  return added != GEODEX_ERR_MEMORY;
 }
 
 // Walks count entries from offset, each read as readBytes; every entry (or,
 // with a layer kind, the entries of that kind) becomes a member of target.
-void walkEntries(Geodexer* target, std::FILE* file, const char* path, uint64_t offset, uint32_t count,
+// False when memory ran out.
+bool walkEntries(Geodexer* target, std::FILE* file, const char* path, uint64_t offset, uint32_t count,
                  uint32_t readBytes, const uint8_t* layerKind) {
   for (uint32_t i = 0; i < count && offset <= INT32_MAX; ++i) {
     uint8_t* bytes = nullptr;
     const int32_t got = readTgmFile(target, file, static_cast<int32_t>(offset), static_cast<int32_t>(readBytes), &bytes);
-    if (got < static_cast<int32_t>(kMemberEntryFixedBytes)) return;
+    if (got < static_cast<int32_t>(kMemberEntryFixedBytes)) return true;
     auto entry = std::make_unique<MemberDescriptor>(parseMemberEntry(bytes, static_cast<size_t>(got)));
     offset += kMemberEntryFixedBytes + entry->headerLength;
     if (layerKind) {
       if (entry->kind != *layerKind) continue;
       target->resolution = static_cast<int32_t>(entry->layerValue);
     }
-    addMember(target, path, std::move(entry));
+    if (!addMember(target, path, std::move(entry))) return false;
   }
+  return true;
 }
 
-std::FILE* openContainer(const char* path) { return path[0] ? std::fopen(path, "rb") : nullptr; }
+std::FILE* openContainer(const char* path) {
+  errno = 0;
+  return path[0] ? std::fopen(path, "rb") : nullptr;
+}
+
+// Why openContainer gave no file: -3 when the C library ran out of memory
+// for it, else -9.
+int32_t containerError() { return errno == ENOMEM ? GEODEX_ERR_MEMORY : GEODEX_ERR_CONTAINER; }
 
 void finishContainer(Geodexer* handle, std::FILE* file) {
   std::fclose(file);
   handle->rect = handle->container.rect;
   handle->block.empty();
+}
+
+// Walks the entries as walkEntries does and closes the container: true, or
+// false when memory ran out, with every source the walk added closed again.
+bool openEntries(Geodexer* target, std::FILE* file, uint64_t offset, uint32_t count, uint32_t readBytes,
+                 const uint8_t* layerKind) {
+  const int32_t before = target->sourceCount;
+  const int32_t lowLevel = target->lowLevel, highLevel = target->highLevel;
+  bool complete = false;
+  try {
+    complete = walkEntries(target, file, target->datasetPath, offset, count, readBytes, layerKind);
+  } catch (const std::bad_alloc&) {
+  }
+  finishContainer(target, file);
+  if (complete) return true;
+  dropSourcesFrom(target, before);
+  target->lowLevel = lowLevel;
+  target->highLevel = highLevel;
+  target->containerOpen = 0;
+  return false;
 }
 
 }  // namespace
@@ -76,36 +113,40 @@ int32_t GeodexerAssociateDataset(Geodexer* handle, const char* path) {
 }
 
 int32_t GeodexerAutoOpen(Geodexer* handle, int32_t arenaBytes) {
-  if (!handleIsValid(handle)) return 0;
-  handle->lastError = 0;
-  if (memoryStep(handle, arenaBytes) != 1) return fail(handle, GEODEX_ERR_MEMORY);
-  std::FILE* file = openContainer(handle->datasetPath);
-  if (!file) return fail(handle, GEODEX_ERR_CONTAINER);
-  handle->block.empty();
-  uint8_t* bytes = nullptr;
-  const int32_t got = readTgmFile(handle, file, 0, kContainerHeaderBytes, &bytes);
-  parseContainerHeader(bytes, got > 0 ? static_cast<size_t>(got) : 0, &handle->container);
-  handle->containerOpen = 1;
-  walkEntries(handle, file, handle->datasetPath, handle->container.firstMemberOffset, handle->container.memberCount,
-              kMemberReadBytes, nullptr);
-  finishContainer(handle, file);
-  return handle->container.memberCount;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return 0;
+    handle->lastError = 0;
+    if (memoryStep(handle, arenaBytes) != 1) return fail(handle, GEODEX_ERR_MEMORY);
+    std::FILE* file = openContainer(handle->datasetPath);
+    if (!file) return fail(handle, containerError());
+    handle->block.empty();
+    uint8_t* bytes = nullptr;
+    const int32_t got = readTgmFile(handle, file, 0, kContainerHeaderBytes, &bytes);
+    parseContainerHeader(bytes, got > 0 ? static_cast<size_t>(got) : 0, &handle->container);
+    handle->containerOpen = 1;
+    if (!openEntries(handle, file, handle->container.firstMemberOffset, handle->container.memberCount,
+                     kMemberReadBytes, nullptr))
+      return fail(handle, GEODEX_ERR_MEMORY);
+    return handle->container.memberCount;
+  });
 }
 
 int32_t GeodexerAutoOpenCarto(Geodexer* container, Geodexer* target, uint8_t kind, int32_t arenaBytes) {
-  if (!handleIsValid(container) || !handleIsValid(target) || !container->containerOpen) return 0;
-  target->lastError = 0;
-  if (memoryStep(target, arenaBytes) != 1) return fail(target, GEODEX_ERR_MEMORY);
-  std::memcpy(target->datasetPath, container->datasetPath, sizeof target->datasetPath);
-  target->container = container->container;
-  target->containerOpen = 1;
-  std::FILE* file = openContainer(target->datasetPath);
-  if (!file) return fail(target, GEODEX_ERR_CONTAINER);
-  target->block.empty();
-  walkEntries(target, file, target->datasetPath, target->container.firstLayerOffset, target->container.layerCount,
-              kLayerReadBytes, &kind);
-  finishContainer(target, file);
-  return target->container.layerCount;
+  return guarded(target, [&]() -> int32_t {
+    if (!handleIsValid(container) || !handleIsValid(target) || !container->containerOpen) return 0;
+    target->lastError = 0;
+    if (memoryStep(target, arenaBytes) != 1) return fail(target, GEODEX_ERR_MEMORY);
+    std::memcpy(target->datasetPath, container->datasetPath, sizeof target->datasetPath);
+    target->container = container->container;
+    target->containerOpen = 1;
+    std::FILE* file = openContainer(target->datasetPath);
+    if (!file) return fail(target, containerError());
+    target->block.empty();
+    if (!openEntries(target, file, target->container.firstLayerOffset, target->container.layerCount, kLayerReadBytes,
+                     &kind))
+      return fail(target, GEODEX_ERR_MEMORY);
+    return target->container.layerCount;
+  });
 }
 
 int32_t GeodexerGetNumMapLayers(Geodexer* handle, uint32_t* layers) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "guard.h"
 #include "handle.h"
 #include "query.h"
 
@@ -96,21 +97,25 @@ int32_t GeodexerResolutionFilter(Geodexer* handle, double resolution) {
 
 int32_t GeodexerNextFeature(Geodexer* handle, char* code, char* name, char* value, int32_t* textCount,
                             RouteRecord* piece, double** points) {
-  if (!ready(handle)) return 0;
-  if (!points) return fail(handle, GEODEX_ERR_ARGUMENT);
-  BinPoint* units = nullptr;
-  const int32_t r = TgxBinReaderNextFeature(handle, code, name, value, textCount, piece, &units);
-  if (r >= 1) *points = degreePoints(handle, units, r);
-  return r;
+  return guarded(handle, [&]() -> int32_t {
+    if (!ready(handle)) return 0;
+    if (!points) return fail(handle, GEODEX_ERR_ARGUMENT);
+    BinPoint* units = nullptr;
+    const int32_t r = TgxBinReaderNextFeature(handle, code, name, value, textCount, piece, &units);
+    if (r >= 1) *points = degreePoints(handle, units, r);
+    return r;
+  });
 }
 
 int32_t TgxFeaturePoints(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, double** out) {
-  if (!ready(handle)) return GEODEX_ERR_ARGUMENT;
-  if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
-  BinPoint* units = nullptr;
-  const int32_t r = TgxBinFeaturePoints(handle, w0, w1, w2, w3, &units);
-  if (r >= 1) *out = degreePoints(handle, units, r);
-  return r;
+  return guarded(handle, [&]() -> int32_t {
+    if (!ready(handle)) return GEODEX_ERR_ARGUMENT;
+    if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
+    BinPoint* units = nullptr;
+    const int32_t r = TgxBinFeaturePoints(handle, w0, w1, w2, w3, &units);
+    if (r >= 1) *out = degreePoints(handle, units, r);
+    return r;
+  });
 }
 
 int32_t TgxFeaturePriNearest(Geodexer* handle, double x, double y, double radius, double heading, double tolerance,
@@ -133,12 +138,14 @@ int32_t TgxFeatureNearest(Geodexer* handle, double x, double y, double radius, d
 
 int32_t GeodexerNext(Geodexer* handle, char* codes, char* names, char* values, int32_t* textCount, uintptr_t word,
                      double** points) {
-  if (!ready(handle)) return 0;
-  if (!points) return fail(handle, GEODEX_ERR_ARGUMENT);
-  BinPoint* units = nullptr;
-  const int32_t r = TgxBinReaderNext(handle, codes, names, values, textCount, word, &units);
-  if (r >= 1) *points = degreePoints(handle, units, r);
-  return r;
+  return guarded(handle, [&]() -> int32_t {
+    if (!ready(handle)) return 0;
+    if (!points) return fail(handle, GEODEX_ERR_ARGUMENT);
+    BinPoint* units = nullptr;
+    const int32_t r = TgxBinReaderNext(handle, codes, names, values, textCount, word, &units);
+    if (r >= 1) *points = degreePoints(handle, units, r);
+    return r;
+  });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 #include "held_record.h"
 #include "query.h"
@@ -88,63 +89,73 @@ extern "C" {
 
 int32_t TgxFeatureOneAttr(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, int32_t index,
                           char* code, char* name, char* value) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  return featureOneAttr(handle, recordFromWords(w0, w1, w2, w3), index, code, name, value, true);
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    return featureOneAttr(handle, recordFromWords(w0, w1, w2, w3), index, code, name, value, true);
+  });
 }
 
 int32_t TgxFeatureOneOriginalAttr(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, int32_t index,
                                   char* code, char* name, char* value) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  return featureOneAttr(handle, recordFromWords(w0, w1, w2, w3), index, code, name, value, false);
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    return featureOneAttr(handle, recordFromWords(w0, w1, w2, w3), index, code, name, value, false);
+  });
 }
 
 int32_t TgxFeatureAttrs(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, char* codes, char* names,
                         char* values) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  if (!codes || !names || !values) return fail(handle, GEODEX_ERR_ARGUMENT);
-  codes[0] = names[0] = values[0] = 0;
-  const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
-  if (rec.ref.key == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const RecordHold hold(handle, rec.ref);
-  const HeldRecord* r = featureOf(hold, rec);
-  if (!r) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const bool reversed = rec.firstPoint > rec.lastPoint;
-  char* c = codes;
-  char* n = names;
-  char* v = values;
-  int32_t total = 0;
-  forEachTriple(r, rec, [&](const TextTriple& t) {
-    char* code = c;
-    c += copyCut(code, t.code, kCodeChars) + 1;
-    if (reversed) swapSides(code);
-    n += copyCut(n, t.name, kNameChars) + 1;
-    v += copyCut(v, t.value, kValueChars) + 1;
-    ++total;
-    return true;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    if (!codes || !names || !values) return fail(handle, GEODEX_ERR_ARGUMENT);
+    codes[0] = names[0] = values[0] = 0;
+    const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
+    if (rec.ref.key == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const RecordHold hold(handle, rec.ref);
+    const HeldRecord* r = featureOf(hold, rec);
+    if (!r) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const bool reversed = rec.firstPoint > rec.lastPoint;
+    char* c = codes;
+    char* n = names;
+    char* v = values;
+    int32_t total = 0;
+    forEachTriple(r, rec, [&](const TextTriple& t) {
+      char* code = c;
+      c += copyCut(code, t.code, kCodeChars) + 1;
+      if (reversed) swapSides(code);
+      n += copyCut(n, t.name, kNameChars) + 1;
+      v += copyCut(v, t.value, kValueChars) + 1;
+      ++total;
+      return true;
+    });
+    handle->lastError = 0;
+    return total;
   });
-  handle->lastError = 0;
-  return total;
 }
 
 int32_t FeatureAttrOriginalCount(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  return originalCount(handle, recordFromWords(w0, w1, w2, w3));
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    return originalCount(handle, recordFromWords(w0, w1, w2, w3));
+  });
 }
 
 int32_t FeatureAttrOriginalPriorityMatch(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
                                          const char* code) {
-  if (!handleIsValid(handle) || !code) return 0;
-  const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
-  const RecordHold hold(handle, rec.ref);
-  const HeldRecord* r = featureOf(hold, rec);
-  if (!r) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const int wanted = code[0] - '0';
-  bool match = false;
-  forEachTriple(r, rec, [&](const TextTriple& t) {
-    match = t.code[0] - '0' >= wanted;
-    return !match;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle) || !code) return 0;
+    const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
+    const RecordHold hold(handle, rec.ref);
+    const HeldRecord* r = featureOf(hold, rec);
+    if (!r) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const int wanted = code[0] - '0';
+    bool match = false;
+    forEachTriple(r, rec, [&](const TextTriple& t) {
+      match = t.code[0] - '0' >= wanted;
+      return !match;
+    });
+    return match ? 1 : 0;
   });
-  return match ? 1 : 0;
 }
 
 }  // extern "C"

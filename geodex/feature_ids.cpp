@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 
 namespace geodex {
@@ -31,16 +32,18 @@ extern "C" {
 
 int32_t TgxFeatureIDImport(Geodexer* handle, int32_t sourceNumber, uint32_t key, uint16_t part, uint16_t feature,
                            RouteRecord* out) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (sourceNumber < 1 || !out) return fail(handle, GEODEX_ERR_ARGUMENT);
-  if (sourceNumber > handle->sourceCount) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const RecordRef ref{key, static_cast<uint16_t>(sourceNumber - 1), part};
-  RouteRecord whole;
-  const int32_t r = readWholeFeature(handle, ref, feature, &whole);
-  if (r < 0) return fail(handle, r);
-  *out = whole;
-  return 1;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (sourceNumber < 1 || !out) return fail(handle, GEODEX_ERR_ARGUMENT);
+    if (sourceNumber > handle->sourceCount) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const RecordRef ref{key, static_cast<uint16_t>(sourceNumber - 1), part};
+    RouteRecord whole;
+    const int32_t r = readWholeFeature(handle, ref, feature, &whole);
+    if (r < 0) return fail(handle, r);
+    *out = whole;
+    return 1;
+  });
 }
 
 int32_t TgxFeatureIDExport(Geodexer* handle, RouteRecord rec, uint32_t* sourceNumber, uint32_t* key, uint32_t* part,
@@ -83,16 +86,18 @@ int32_t TgxFeatureIDExportDetail(Geodexer* handle, RouteRecord rec, uint32_t* so
 }
 
 int32_t TgxFeatureID(Geodexer* handle, RouteRecord rec, RouteRecord* out) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
-  if (rec.ref.key == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  RouteRecord whole;
-  const int32_t r = readWholeFeature(handle, rec.ref, rec.feature, &whole);
-  if (r < 0) return fail(handle, r);
-  if (rec.firstPoint > rec.lastPoint) std::swap(whole.firstPoint, whole.lastPoint);
-  *out = whole;
-  return 1;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
+    if (rec.ref.key == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    RouteRecord whole;
+    const int32_t r = readWholeFeature(handle, rec.ref, rec.feature, &whole);
+    if (r < 0) return fail(handle, r);
+    if (rec.firstPoint > rec.lastPoint) std::swap(whole.firstPoint, whole.lastPoint);
+    *out = whole;
+    return 1;
+  });
 }
 
 }  // extern "C"

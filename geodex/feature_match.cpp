@@ -2,10 +2,10 @@
 // route record does in a first one: same end points and the same texts.
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 #include "map_source.h"
 #include "quadix.h"
@@ -119,18 +119,16 @@ using namespace geodex;
 extern "C" {
 
 int32_t TgxRdrFeatureMatch(Geodexer* a, Geodexer* b, RouteRecord rec, int32_t attrKind, RouteRecord* out) {
-  if (!handleIsValid(a) || !handleIsValid(b)) return GEODEX_ERR_ARGUMENT;
-  a->lastError = 0;
-  if (!out || (attrKind != kMatchFeatureTexts && attrKind != kMatchSegmentTexts))
-    return fail(a, GEODEX_ERR_ARGUMENT);
-  if (rec.ref.key == 0) return fail(a, GEODEX_ERR_UNRESOLVED);
-  try {
+  return guarded(a, [&]() -> int32_t {
+    if (!handleIsValid(a) || !handleIsValid(b)) return GEODEX_ERR_ARGUMENT;
+    a->lastError = 0;
+    if (!out || (attrKind != kMatchFeatureTexts && attrKind != kMatchSegmentTexts))
+      return fail(a, GEODEX_ERR_ARGUMENT);
+    if (rec.ref.key == 0) return fail(a, GEODEX_ERR_UNRESOLVED);
     SegmentSought sought;
     if (!readSought(a, rec, attrKind, &sought)) return fail(a, GEODEX_ERR_UNRESOLVED);
     return findMatch(b, sought, attrKind, out);
-  } catch (const std::bad_alloc&) {
-    return fail(a, GEODEX_ERR_MEMORY);
-  }
+  });
 }
 
 }  // extern "C"

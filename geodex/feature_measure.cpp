@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 
 namespace geodex {
@@ -87,41 +88,47 @@ using namespace geodex;
 extern "C" {
 
 int32_t TgxFeatureLength(Geodexer* handle, RouteRecord rec) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (rec.ref.key == 0 || !RouteRecordFlagsValid(&rec)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  std::vector<BinPoint> points;
-  if (!runPositions(handle, rec, &points)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  int64_t length = polylineLength(points);
-  const uint32_t f = RouteRecordFraction(&rec);
-  if (f != kFullShare) length = scaleByFraction(length, f);
-  return static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (rec.ref.key == 0 || !RouteRecordFlagsValid(&rec)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    std::vector<BinPoint> points;
+    if (!runPositions(handle, rec, &points)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    int64_t length = polylineLength(points);
+    const uint32_t f = RouteRecordFraction(&rec);
+    if (f != kFullShare) length = scaleByFraction(length, f);
+    return static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+  });
 }
 
 int32_t TgxFeaturePosition(Geodexer* handle, RouteRecord rec, BinPoint* out) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
-  if (rec.ref.key == 0 || !RouteRecordFlagsValid(&rec)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  std::vector<BinPoint> points;
-  if (!runPositions(handle, rec, &points)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  // A mirrored fraction is counted from the run's last point.
-  uint32_t f = RouteRecordFraction(&rec);
-  if (rec.flags & ROUTE_FLAG_MIRROR) f = kFullShare - f;
-  *out = pointAlong(points, scaleByFraction(polylineLength(points), f));
-  return 1;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
+    if (rec.ref.key == 0 || !RouteRecordFlagsValid(&rec)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    std::vector<BinPoint> points;
+    if (!runPositions(handle, rec, &points)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    // A mirrored fraction is counted from the run's last point.
+    uint32_t f = RouteRecordFraction(&rec);
+    if (rec.flags & ROUTE_FLAG_MIRROR) f = kFullShare - f;
+    *out = pointAlong(points, scaleByFraction(polylineLength(points), f));
+    return 1;
+  });
 }
 
 int32_t TgxFeatureMarkPosition(Geodexer* handle, RouteRecord rec, int32_t distance, RouteRecord* out) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (distance < 0 || !out) return fail(handle, GEODEX_ERR_ARGUMENT);
-  const bool segment = (rec.flags & ROUTE_FLAG_SEGMENT) != 0;
-  if (rec.ref.key == 0 || !RouteRecordFlagsValid(&rec) ||
-      (!segment && (rec.flags & ROUTE_FLAG_FRACTION_MASK) != kFullShare) || rec.firstPoint == rec.lastPoint)
-    return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const int32_t r = markPosition(handle, rec, distance, out);
-  return r < 0 ? fail(handle, r) : r;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (distance < 0 || !out) return fail(handle, GEODEX_ERR_ARGUMENT);
+    const bool segment = (rec.flags & ROUTE_FLAG_SEGMENT) != 0;
+    if (rec.ref.key == 0 || !RouteRecordFlagsValid(&rec) ||
+        (!segment && (rec.flags & ROUTE_FLAG_FRACTION_MASK) != kFullShare) || rec.firstPoint == rec.lastPoint)
+      return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const int32_t r = markPosition(handle, rec, distance, out);
+    return r < 0 ? fail(handle, r) : r;
+  });
 }
 
 }  // extern "C"

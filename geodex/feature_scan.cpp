@@ -1,6 +1,7 @@
 // The scan over every feature of the open maps, one whole-feature record per
 // call: source by source, record by record in key order, part by part.
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 #include "index_pages.h"
 #include "map_source.h"
@@ -114,9 +115,11 @@ void GeodexerScanAllInRange(Geodexer* handle, uint32_t lo, uint32_t hi) {
 }
 
 int32_t GeodexerNextID(Geodexer* handle, RouteRecord* out) {
-  if (!handleIsValid(handle) || !out) return 0;
-  handle->lastError = 0;
-  return nextFeature(handle, out);
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle) || !out) return 0;
+    handle->lastError = 0;
+    return nextFeature(handle, out);
+  });
 }
 
 }  // extern "C"

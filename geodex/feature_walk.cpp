@@ -1,5 +1,7 @@
 #include "feature_walk.h"
 
+#include <new>
+
 #include "decoded_record.h"
 #include "le_bytes.h"
 
@@ -7,7 +9,11 @@ namespace geodex {
 
 RecordHold::RecordHold(Geodexer* handle, const RecordRef& ref) {
   HeldRecord* record = nullptr;
-  if (TgxRdrGetRecord(handle, &ref, &record, &more_) == 1) record_ = record;
+  result_ = TgxRdrGetRecord(handle, &ref, &record, &more_);
+  if (result_ == 1) record_ = record;
+  // The export has put its slots back in order; the shortage goes on to the
+  // export that wanted the record, rather than read as a missing record.
+  if (result_ == GEODEX_ERR_MEMORY) throw std::bad_alloc();
 }
 
 RecordHold::~RecordHold() {

@@ -16,7 +16,8 @@ inline constexpr uint16_t kOneSegmentFlags = ROUTE_FLAG_ONE_SEGMENT;
 inline constexpr uint32_t kFullShare = 1024;
 
 // Holds a record for the span of one operation and releases it on every
-// path.
+// path. Running out of memory while getting it throws std::bad_alloc, for
+// the guard of the export on the way.
 class RecordHold {
  public:
   RecordHold(Geodexer* handle, const RecordRef& ref);
@@ -27,10 +28,13 @@ class RecordHold {
   bool held() const { return record_ != nullptr; }
   HeldRecord* get() const { return record_; }
   bool morePartsFollow() const { return more_ != 0; }
+  // What TgxRdrGetRecord returned.
+  int32_t result() const { return result_; }
 
  private:
   HeldRecord* record_ = nullptr;
   int32_t more_ = 0;
+  int32_t result_ = 0;
 };
 
 // Makes feature the record's current feature: false when there is none.

@@ -67,6 +67,9 @@ int32_t giveArenaMemory(Geodexer* handle, void* buffer, uint32_t bytes) {
 }
 
 int32_t giveHeapMemory(Geodexer* handle, int32_t bytes) {
+  // Room in the list first, so that the memory is never taken without a
+  // record of it to free.
+  handle->arenaMemory.reserve(handle->arenaMemory.size() + 1);
   void* memory = std::malloc(static_cast<size_t>(bytes));
   if (!memory) return GEODEX_ERR_MEMORY;
   handle->arenaMemory.push_back(memory);
@@ -96,7 +99,15 @@ using namespace geodex;
 
 extern "C" {
 
-Geodexer* GeodexerCreate(const char*, const char*) { return new (std::nothrow) Geodexer(); }
+Geodexer* GeodexerCreate(const char*, const char*) {
+  Geodexer* handle = new (std::nothrow) Geodexer();
+  // A handle without its query state could never run a query.
+  if (handle && !handle->query) {
+    GeodexerDestroy(handle);
+    return nullptr;
+  }
+  return handle;
+}
 
 Geodexer* GeodexerCreateWithBuffer(void* buffer, int32_t bytes, const char*, const char*) {
   if (!buffer || bytes < 1) return nullptr;
@@ -107,6 +118,10 @@ Geodexer* GeodexerCreateWithBuffer(void* buffer, int32_t bytes, const char*, con
   auto* handle = new (room) Geodexer();
   handle->arena = arena;
   handle->livesInArena = 1;
+  if (!handle->query) {
+    GeodexerDestroy(handle);
+    return nullptr;
+  }
   takeBlockBuffer(handle);
   return handle;
 }

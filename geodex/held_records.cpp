@@ -1,6 +1,7 @@
 // Getting and releasing held records: decoded record parts locked in the
 // record cache for the duration of a client's use.
 #include "decoded_record.h"
+#include "guard.h"
 #include "handle.h"
 #include "held_record.h"
 #include "map_source.h"
@@ -60,6 +61,13 @@ PartResult findBody(Geodexer* handle, TgxSource* source, const RecordRef& ref, c
   return r;
 }
 
+// A slot whose read was cut short names a record it does not hold: the next
+// part of that record must not take it for its previous part.
+void releaseUnusedSlots(Geodexer* handle) {
+  for (HeldRecord& slot : handle->slots)
+    if (slot.useCount == 0) slot.owner = nullptr;
+}
+
 }  // namespace
 
 }  // namespace geodex
@@ -69,46 +77,48 @@ using namespace geodex;
 extern "C" {
 
 int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out, int32_t* more) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  if (!ref || !out || ref->source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
-  handle->lastError = 0;
-  HeldRecord* previous = nullptr;
-  HeldRecord* free = nullptr;
-  for (HeldRecord& slot : handle->slots) {
-    const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
-    if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
-      TgxTagT6(handle->arena, slot.block);
-      ++slot.useCount;
-      if (more) *more = slot.nextPart != 0;
-      *out = &slot;
-      return 1;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    if (!ref || !out || ref->source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
+    handle->lastError = 0;
+    HeldRecord* previous = nullptr;
+    HeldRecord* free = nullptr;
+    for (HeldRecord& slot : handle->slots) {
+      const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
+      if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
+        TgxTagT6(handle->arena, slot.block);
+        ++slot.useCount;
+        if (more) *more = slot.nextPart != 0;
+        *out = &slot;
+        return 1;
+      }
+      if (sameRecord && ref->part > 0 && slot.ref.part == ref->part - 1) previous = &slot;
+      if (slot.useCount == 0) free = &slot;
     }
-    if (sameRecord && ref->part > 0 && slot.ref.part == ref->part - 1) previous = &slot;
-    if (slot.useCount == 0) free = &slot;
-  }
-  if (!free) return fail(handle, GEODEX_ERR_NO_SLOT);
-  // The previous part's slot may be the one about to be reused.
-  HeldRecord previousCopy;
-  if (previous) {
-    previousCopy = *previous;
-    previous = &previousCopy;
-  }
-  TgxSource* source = handle->sources[ref->source];
-  HeldRecord& slot = *free;
-  slot = HeldRecord{};
-  slot.owner = handle;
-  slot.ref = *ref;
-  PartRead read;
-  if (findBody(handle, source, *ref, previous, slot, &read) != PartResult::kRead) {
-    slot.owner = nullptr;
-    return 0;
-  }
-  TgxTagT6(handle->arena, read.block);
-  slot.useCount = 1;
-  decodeHeader(slot, read, source);
-  if (more) *more = slot.nextPart != 0;
-  *out = &slot;
-  return 1;
+    if (!free) return fail(handle, GEODEX_ERR_NO_SLOT);
+    // The previous part's slot may be the one about to be reused.
+    HeldRecord previousCopy;
+    if (previous) {
+      previousCopy = *previous;
+      previous = &previousCopy;
+    }
+    TgxSource* source = handle->sources[ref->source];
+    HeldRecord& slot = *free;
+    slot = HeldRecord{};
+    slot.owner = handle;
+    slot.ref = *ref;
+    PartRead read;
+    if (findBody(handle, source, *ref, previous, slot, &read) != PartResult::kRead) {
+      slot.owner = nullptr;
+      return 0;
+    }
+    TgxTagT6(handle->arena, read.block);
+    slot.useCount = 1;
+    decodeHeader(slot, read, source);
+    if (more) *more = slot.nextPart != 0;
+    *out = &slot;
+    return 1;
+  }, [&] { releaseUnusedSlots(handle); });
 }
 
 int32_t TgxRdrReleaseRecord(HeldRecord* record) {

@@ -38,8 +38,10 @@ void markUsed(TgxMapFile* file) {
 
 }  // namespace
 
+bool mapPathFits(const char* path) { return std::strlen(path) < kMapFilePathBytes; }
+
 TgxMapFile* addMapFile(Geodexer* handle, const char* path, int32_t sourceNumber) {
-  if (std::strlen(path) >= kMapFilePathBytes) return nullptr;
+  if (!mapPathFits(path)) return nullptr;
   auto* file = static_cast<TgxMapFile*>(std::calloc(1, sizeof(TgxMapFile)));
   if (!file) return nullptr;
   std::strcpy(file->path, path);

@@ -22,6 +22,8 @@ struct TgxMapFile {
 
 namespace geodex {
 
+// Whether a file record can hold the path.
+bool mapPathFits(const char* path);
 // A new closed file record appended to the handle's list, or null when the
 // path is too long or memory is short.
 TgxMapFile* addMapFile(Geodexer* handle, const char* path, int32_t sourceNumber);

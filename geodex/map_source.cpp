@@ -1,3 +1,4 @@
+#include "guard.h"
 #include "map_source.h"
 
 #include <cstring>
@@ -101,24 +102,26 @@ void TgxSrcF2(TgxSource* source) {
 
 int32_t TgxSrcF3(TgxSource* source, const BinPoint* lowerLeft, const BinPoint* upperRight, uint8_t flags, uint8_t level,
                  const uint16_t* eightLevelMasks) {
-  if (!source || !lowerLeft || !upperRight || !eightLevelMasks) return GEODEX_ERR_ARGUMENT;
-  source->read = noBytes;
-  source->readContext = nullptr;
-  source->holdsFile = false;
-  source->header = TgxHeader{};
-  source->header.version = 0x10;
-  source->header.flags = flags;
-  source->header.rect = BinRect{lowerLeft->x, lowerLeft->y, upperRight->x, upperRight->y};
-  std::memcpy(source->header.levelMasks, eightLevelMasks, sizeof source->header.levelMasks);
-  source->descriptorSize = source->header.descriptorSize();
-  source->lowLevel = 1;
-  source->highLevel = level;
-  source->summary = IndexSummary{};
-  source->summary.built = true;
-  source->summary.groupSize = kMinGroupSize;
-  source->summary.groupCount = 1;
-  source->summary.groups.push_back(IndexGroup{0, kNoIndexLastKey});
-  return 1;
+  return guarded(nullptr, [&]() -> int32_t {
+    if (!source || !lowerLeft || !upperRight || !eightLevelMasks) return GEODEX_ERR_ARGUMENT;
+    source->read = noBytes;
+    source->readContext = nullptr;
+    source->holdsFile = false;
+    source->header = TgxHeader{};
+    source->header.version = 0x10;
+    source->header.flags = flags;
+    source->header.rect = BinRect{lowerLeft->x, lowerLeft->y, upperRight->x, upperRight->y};
+    std::memcpy(source->header.levelMasks, eightLevelMasks, sizeof source->header.levelMasks);
+    source->descriptorSize = source->header.descriptorSize();
+    source->lowLevel = 1;
+    source->highLevel = level;
+    source->summary = IndexSummary{};
+    source->summary.built = true;
+    source->summary.groupSize = kMinGroupSize;
+    source->summary.groupCount = 1;
+    source->summary.groups.push_back(IndexGroup{0, kNoIndexLastKey});
+    return 1;
+  });
 }
 
 void TgxSrcF5(TgxSource* source, int32_t a, int32_t b) {

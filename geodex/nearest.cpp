@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 #include "index_pages.h"
 #include "map_source.h"
@@ -336,24 +336,21 @@ extern "C" {
 int32_t TgxBinFeaturePriNearest(Geodexer* handle, int32_t x, int32_t y, int32_t radius, int32_t heading,
                                 int32_t tolerance, int32_t lo, int32_t hi, RouteRecord* out, int32_t capacity,
                                 int32_t* overflow) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (!out || capacity < 1 || radius < 1 || lo < kLowestPriority || lo > kHighestPriority ||
-      hi < kLowestPriority || hi > kHighestPriority)
-    return fail(handle, GEODEX_ERR_ARGUMENT);
-  if (!queryOf(handle)) return fail(handle, GEODEX_ERR_MEMORY);
-  Search s{handle, BinPoint{x, y}, radius, heading, tolerance, tolerance >= 0, {}};
-  int32_t r;
-  try {
-    r = searchNearest(s, lo, hi);
-  } catch (const std::bad_alloc&) {
-    r = GEODEX_ERR_MEMORY;
-  }
-  if (r < 0) return fail(handle, r);
-  const int32_t n = static_cast<int32_t>(std::min(s.found.size(), static_cast<size_t>(capacity)));
-  std::copy(s.found.begin(), s.found.begin() + n, out);
-  if (overflow) *overflow = static_cast<int32_t>(s.found.size()) - n;
-  return n;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (!out || capacity < 1 || radius < 1 || lo < kLowestPriority || lo > kHighestPriority ||
+        hi < kLowestPriority || hi > kHighestPriority)
+      return fail(handle, GEODEX_ERR_ARGUMENT);
+    if (!queryOf(handle)) return fail(handle, GEODEX_ERR_MEMORY);
+    Search s{handle, BinPoint{x, y}, radius, heading, tolerance, tolerance >= 0, {}};
+    const int32_t r = searchNearest(s, lo, hi);
+    if (r < 0) return fail(handle, r);
+    const int32_t n = static_cast<int32_t>(std::min(s.found.size(), static_cast<size_t>(capacity)));
+    std::copy(s.found.begin(), s.found.begin() + n, out);
+    if (overflow) *overflow = static_cast<int32_t>(s.found.size()) - n;
+    return n;
+  });
 }
 
 int32_t TgxBinFeatureNearest(Geodexer* handle, int32_t x, int32_t y, int32_t radius, int32_t heading,

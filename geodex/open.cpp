@@ -1,5 +1,6 @@
 // Adding map sources to a handle: files by path, caller's data through a
 // read callback, and (container.cpp) container members.
+#include "guard.h"
 #include "open.h"
 
 #include <algorithm>
@@ -61,6 +62,16 @@ int32_t memoryStep(Geodexer* handle, int32_t arenaBytes) {
   return handle->arena ? 1 : GEODEX_ERR_MEMORY;
 }
 
+void dropSourcesFrom(Geodexer* handle, int32_t first) {
+  while (handle->sourceCount > first) {
+    TgxSource*& source = handle->sources[--handle->sourceCount];
+    if (source->file) dropMapFile(source->file);
+    source->file = nullptr;
+    TgxSrcF2(source);
+    source = nullptr;
+  }
+}
+
 int32_t addSource(Geodexer* handle, NewSource how) {
   auto refuse = [&](TgxSource* source, int32_t result) {
     TgxSrcF2(source);
@@ -78,7 +89,12 @@ int32_t addSource(Geodexer* handle, NewSource how) {
   source->read = how.file ? readMapFile : how.read;
   source->readContext = how.file ? static_cast<void*>(how.file) : how.context;
   source->member = std::move(how.member);
-  const HeaderResult r = source->member ? loadMemberHeader(handle, source) : loadHeader(handle, source);
+  HeaderResult r;
+  try {
+    r = source->member ? loadMemberHeader(handle, source) : loadHeader(handle, source);
+  } catch (const std::bad_alloc&) {
+    r = HeaderResult::kNoMemory;
+  }
   switch (r) {
     case HeaderResult::kShort: return refuse(source, handle->sourceCount);
     case HeaderResult::kBad: return refuse(source, GEODEX_ERR_HEADER);
@@ -100,32 +116,41 @@ using namespace geodex;
 extern "C" {
 
 int32_t GeodexerOpen(Geodexer* handle, const char* path, int32_t arenaBytes) {
-  if (!handleIsValid(handle)) return 0;
-  handle->lastError = 0;
-  if (!path) {
-    handle->lastError = GEODEX_ERR_ARGUMENT;
-    return 0;
-  }
-  if (memoryStep(handle, arenaBytes) != 1) return fail(handle, GEODEX_ERR_MEMORY);
-  TgxMapFile* file = addMapFile(handle, path, handle->sourceCount);
-  if (!file) return 0;
-  if (!openMapFile(file)) {
-    dropMapFile(file);
-    handle->lastError = GEODEX_ERR_OPEN;
-    return 0;
-  }
-  return addSource(handle, NewSource{file, nullptr, nullptr, nullptr});
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return 0;
+    handle->lastError = 0;
+    if (!path) {
+      handle->lastError = GEODEX_ERR_ARGUMENT;
+      return 0;
+    }
+    if (memoryStep(handle, arenaBytes) != 1) return fail(handle, GEODEX_ERR_MEMORY);
+    // A path too long for the file record names a file that cannot be opened.
+    if (!mapPathFits(path)) {
+      handle->lastError = GEODEX_ERR_OPEN;
+      return 0;
+    }
+    TgxMapFile* file = addMapFile(handle, path, handle->sourceCount);
+    if (!file) return fail(handle, GEODEX_ERR_MEMORY);
+    if (!openMapFile(file)) {
+      dropMapFile(file);
+      handle->lastError = GEODEX_ERR_OPEN;
+      return 0;
+    }
+    return addSource(handle, NewSource{file, nullptr, nullptr, nullptr});
+  });
 }
 
 int32_t GeodexerOpenIndirect(Geodexer* handle, void* context, GeodexReadFn read, int32_t arenaBytes) {
-  if (!handleIsValid(handle)) return 0;
-  handle->lastError = 0;
-  if (!read) {
-    handle->lastError = GEODEX_ERR_ARGUMENT;
-    return 0;
-  }
-  if (memoryStep(handle, arenaBytes) != 1) return fail(handle, GEODEX_ERR_MEMORY);
-  return addSource(handle, NewSource{nullptr, read, context, nullptr});
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return 0;
+    handle->lastError = 0;
+    if (!read) {
+      handle->lastError = GEODEX_ERR_ARGUMENT;
+      return 0;
+    }
+    if (memoryStep(handle, arenaBytes) != 1) return fail(handle, GEODEX_ERR_MEMORY);
+    return addSource(handle, NewSource{nullptr, read, context, nullptr});
+  });
 }
 
 int32_t GeodexerAddBuffer(Geodexer* handle, void* buffer, int32_t bytes) {

@@ -22,6 +22,8 @@ struct NewSource {
 // The memory step of an open: arenaBytes > 0 are taken from the heap for
 // the arena; otherwise the handle must have one. 1, or -3.
 int32_t memoryStep(Geodexer* handle, int32_t arenaBytes);
+// Closes the sources from index first on (the ones an open added).
+void dropSourcesFrom(Geodexer* handle, int32_t first);
 // Adds a source: the new source count; the unchanged count for a header
 // shorter than 126 bytes; -3 or -5 (also in the last error). A refused
 // source's file record is dropped.

@@ -21,14 +21,15 @@ bool isCompressedPartPlausible(const std::uint8_t* stored, std::uint32_t storedL
          readU16(stored + kLengthBytes) == length;
 }
 
-bool inflatePart(const std::uint8_t* stored, std::uint32_t storedLength, std::uint8_t* out,
-                 std::uint32_t length) {
-  if (!isCompressedPartPlausible(stored, storedLength, length)) return false;
+InflateResult inflatePart(const std::uint8_t* stored, std::uint32_t storedLength, std::uint8_t* out,
+                          std::uint32_t length) {
+  if (!isCompressedPartPlausible(stored, storedLength, length)) return InflateResult::kDamaged;
   out[0] = stored[2];
   out[1] = stored[3];
   uLongf expanded = length - kLengthBytes;
   int result = uncompress(out + kLengthBytes, &expanded, stored + kEnvelopeBytes, storedLength - kEnvelopeBytes);
-  return result == Z_OK && expanded == length - kLengthBytes;
+  if (result == Z_MEM_ERROR) return InflateResult::kNoMemory;
+  return result == Z_OK && expanded == length - kLengthBytes ? InflateResult::kInflated : InflateResult::kDamaged;
 }
 
 }  // namespace geodex

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "guard.h"
 #include "handle.h"
 #include "map_source.h"
 #include "query.h"
@@ -298,9 +299,11 @@ void GeodexerCatFilter(Geodexer* handle, uint32_t selector, const char* text) {
 }
 
 int32_t TgxBinReaderPolygonLimit(Geodexer* handle, int32_t count, const BinPoint* ring) {
-  if (!handleIsValid(handle)) return 0;
-  if (!handle->query) return fail(handle, GEODEX_ERR_MEMORY);
-  return setPolygonLimit(handle, ring, count);
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return 0;
+    if (!handle->query) return fail(handle, GEODEX_ERR_MEMORY);
+    return setPolygonLimit(handle, ring, count);
+  });
 }
 
 int32_t TgxBinReaderRectLimit(Geodexer* handle, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -335,12 +338,14 @@ int32_t PathwerkAttrInterp(Geodexer* handle, GeodexFeatAttrFn feature, GeodexSeg
 
 int32_t ClipPolygonToRect(Geodexer* handle, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const BinPoint* ring,
                           int32_t count) {
-  if (!handleIsValid(handle) || !handle->query) return 0;
-  if (!ring || count < 1) return fail(handle, GEODEX_ERR_ARGUMENT);
-  const BinRect rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-  std::vector<BinPoint>& out = handle->query->outPoints;
-  clipRingToRect(rect, ring, count, &out);
-  return static_cast<int32_t>(out.size());
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle) || !handle->query) return 0;
+    if (!ring || count < 1) return fail(handle, GEODEX_ERR_ARGUMENT);
+    const BinRect rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    std::vector<BinPoint>& out = handle->query->outPoints;
+    clipRingToRect(rect, ring, count, &out);
+    return static_cast<int32_t>(out.size());
+  });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "block_buffer.h"
+#include "guard.h"
 #include "handle.h"
 #include "map_source.h"
 #include "query.h"
@@ -41,15 +42,17 @@ using namespace geodex;
 extern "C" {
 
 int32_t GeodexerResetAnnotations(Geodexer* handle, int32_t source) {
-  if (!handleIsValid(handle) || !handle->query) return 0;
-  QueryState& q = *handle->query;
-  q.annotationSource = -1;
-  q.annotationLine = 0;
-  TgxSource* s = sourceNumbered(handle, source);
-  if (!s || !loadLines(handle, s)) return fail(handle, GEODEX_ERR_ARGUMENT);
-  q.annotationSource = source;
-  handle->lastError = 0;
-  return static_cast<int32_t>(s->metadata.lines.size());
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle) || !handle->query) return 0;
+    QueryState& q = *handle->query;
+    q.annotationSource = -1;
+    q.annotationLine = 0;
+    TgxSource* s = sourceNumbered(handle, source);
+    if (!s || !loadLines(handle, s)) return fail(handle, GEODEX_ERR_ARGUMENT);
+    q.annotationSource = source;
+    handle->lastError = 0;
+    return static_cast<int32_t>(s->metadata.lines.size());
+  });
 }
 
 int32_t GeodexerNextAnnotation(Geodexer* handle, char* out, uint32_t size) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "guard.h"
 #include "handle.h"
 #include "map_source.h"
 #include "query_walk.h"
@@ -536,18 +537,20 @@ void GeodexerReset(Geodexer* handle) {
 
 int32_t TgxBinReaderNextFeature(Geodexer* handle, char* code, char* name, char* value, int32_t* textCount,
                                 RouteRecord* piece, BinPoint** points) {
-  if (!handleIsValid(handle)) return 0;
-  if (!code || !points || !handle->query) return fail(handle, GEODEX_ERR_ARGUMENT);
-  Piece p;
-  const int32_t r = nextPiece(handle, &p);
-  if (piece) *piece = p.record;
-  if (textCount) *textCount = r > 0 ? p.textCount : 0;
-  if (r > 0) {
-    copyTriple(p.text, code, name, value);
-    handle->query->readIndex = p.textCount > 0 ? 1 : 0;
-    *points = const_cast<BinPoint*>(p.points);
-  }
-  return r;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return 0;
+    if (!code || !points || !handle->query) return fail(handle, GEODEX_ERR_ARGUMENT);
+    Piece p;
+    const int32_t r = nextPiece(handle, &p);
+    if (piece) *piece = p.record;
+    if (textCount) *textCount = r > 0 ? p.textCount : 0;
+    if (r > 0) {
+      copyTriple(p.text, code, name, value);
+      handle->query->readIndex = p.textCount > 0 ? 1 : 0;
+      *points = const_cast<BinPoint*>(p.points);
+    }
+    return r;
+  }, [&] { handle->query->state = QueryStep::kFinished; });
 }
 
 int32_t GeodexerNextAttr(Geodexer* handle, char* code, char* name, char* value) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "feature_walk.h"
 #include "handle.h"
 #include "held_record.h"
 #include "index_pages.h"
@@ -173,20 +174,17 @@ bool forEachFeature(Walk& w, QuadKey key, Visit visit) {
     if (!sourceHolds(w, s, key)) continue;
     for (uint16_t part = 0;; ++part) {
       const RecordRef ref{key, static_cast<uint16_t>(s), part};
-      HeldRecord* held = nullptr;
-      int32_t more = 0;
-      const int32_t got = TgxRdrGetRecord(w.handle, &ref, &held, &more);
-      if (got == 0 && part == 0) break;  // an empty record
-      if (got != 1) {
+      const RecordHold hold(w.handle, ref);
+      if (hold.result() == 0 && part == 0) break;  // an empty record
+      if (!hold.held()) {
         w.error = GEODEX_ERR_INCONSISTENT;
         return false;
       }
       bool go = true;
-      const int32_t features = fTgxRecNFeatures(held);
-      for (int32_t f = 0; f < features && go; ++f) go = visit(ref, static_cast<uint16_t>(f), held);
-      TgxRdrReleaseRecord(held);
+      const int32_t features = fTgxRecNFeatures(hold.get());
+      for (int32_t f = 0; f < features && go; ++f) go = visit(ref, static_cast<uint16_t>(f), hold.get());
       if (!go) return false;
-      if (!more) break;
+      if (!hold.morePartsFollow()) break;
     }
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "arena.h"
 
@@ -159,17 +160,18 @@ void* insertEntry(TgxCacheHeader* cache, const std::uint8_t* header, std::uint32
   auto* entry = static_cast<std::uint8_t*>(arena->allocate(headerBytes + length, &cache->evict, false));
   if (entry == nullptr) return nullptr;
   std::memcpy(entry, header, headerBytes);
-  bool filled = true;
+  InflateResult filled = InflateResult::kInflated;
   if (compressed) {
     filled = inflatePart(source, storedLength, entry + headerBytes, length);
   } else if (length != 0) {
     std::memcpy(entry + headerBytes, source, length);
   }
-  if (filled && cache->evict.fn(nullptr, entry, cache->evict.context) > 0) return entry;
+  if (filled == InflateResult::kInflated && cache->evict.fn(nullptr, entry, cache->evict.context) > 0) return entry;
 
   // Not in the tree: freed without asking the cache.
   arena->clearCallback(entry);
   arena->release(entry);
+  if (filled == InflateResult::kNoMemory) throw std::bad_alloc();
   return nullptr;
 }
 

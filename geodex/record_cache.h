@@ -56,7 +56,9 @@ std::int32_t initPageCache(TgxCacheHeader* cache, TgxArena* arena);
 std::int32_t initDecodedPartCache(TgxCacheHeader* cache, TgxArena* arena);
 
 // Copies header (headerBytes, beginning with the tree node) and the part
-// into a new arena block and links it into the cache (TgxTcT2).
+// into a new arena block and links it into the cache (TgxTcT2). Throws
+// std::bad_alloc when a compressed part cannot be expanded for lack of heap
+// memory (the block is freed first), so that the reader's exports report it.
 void* insertEntry(TgxCacheHeader* cache, const std::uint8_t* header, std::uint32_t headerBytes,
                   const std::uint8_t* source, bool compressed, std::uint32_t storedLength,
                   std::uint32_t length);
@@ -84,10 +86,13 @@ DecodedPartEntry* insertDecodedPart(TgxCacheHeader* cache, std::uint32_t recordK
                                     std::uint32_t storedLength, std::uint32_t length);
 DecodedPartEntry* findDecodedPart(TgxCacheHeader* cache, std::uint32_t recordKey, std::uint16_t part);
 
+enum class InflateResult { kInflated, kDamaged, kNoMemory };
+
 // Expands a compressed part into out (length bytes: the u16 U, then the
-// stream's U - 2 bytes). False unless the part is whole and consistent.
-bool inflatePart(const std::uint8_t* stored, std::uint32_t storedLength, std::uint8_t* out,
-                 std::uint32_t length);
+// stream's U - 2 bytes). kDamaged unless the part is whole and consistent;
+// kNoMemory when zlib cannot allocate its state.
+InflateResult inflatePart(const std::uint8_t* stored, std::uint32_t storedLength, std::uint8_t* out,
+                          std::uint32_t length);
 // Cheap checks of a compressed part's envelope, made before any arena space
 // is taken for it.
 bool isCompressedPartPlausible(const std::uint8_t* stored, std::uint32_t storedLength, std::uint32_t length);

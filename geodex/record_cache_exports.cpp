@@ -1,5 +1,6 @@
 // C exports of the record caches.
 #include "arena.h"
+#include "guard.h"
 #include "record_cache.h"
 
 using geodex::Arena;
@@ -30,7 +31,9 @@ TgxCacheHeader* TgxTcT1(TgxArena* handle, TgxEvictFn callback, FcCompare compare
 
 void* TgxTcT2(TgxCacheHeader* cache, const uint8_t* entryHeader, uint32_t headerBytes, const uint8_t* source,
               int32_t compressed, uint32_t storedLength, uint32_t length) {
-  return geodex::insertEntry(cache, entryHeader, headerBytes, source, compressed != 0, storedLength, length);
+  return geodex::guarded(nullptr, [&] {
+    return geodex::insertEntry(cache, entryHeader, headerBytes, source, compressed != 0, storedLength, length);
+  });
 }
 
 void* TgxTcT3(TgxCacheHeader* cache, const void* key) { return geodex::findEntry(cache, key); }

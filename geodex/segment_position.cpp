@@ -3,9 +3,9 @@
 // Fractions of a segment use 64-bit products, so segments longer than 2^21
 // units keep their precision.
 #include <algorithm>
-#include <new>
 
 #include "feature_walk.h"
+#include "guard.h"
 #include "handle.h"
 #include "travel_rules.h"
 
@@ -101,55 +101,56 @@ using namespace geodex;
 extern "C" {
 
 int32_t TgxBinFeaturePoints(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, BinPoint** out) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
-  if (w0 == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
-  int32_t count;
-  try {
-    count = collectRun(handle, rec);
-  } catch (const std::bad_alloc&) {
-    return fail(handle, GEODEX_ERR_MEMORY);
-  }
-  if (count < 0) return fail(handle, count);
-  cutToFraction(handle->runPoints, rec.flags);
-  *out = handle->runPoints.data();
-  return count;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (!out) return fail(handle, GEODEX_ERR_ARGUMENT);
+    if (w0 == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
+    const int32_t count = collectRun(handle, rec);
+    if (count < 0) return fail(handle, count);
+    cutToFraction(handle->runPoints, rec.flags);
+    *out = handle->runPoints.data();
+    return count;
+  });
 }
 
 int32_t TgxBinFeatureSetDistHead(Geodexer* handle, RouteRecord* rec, int32_t distance, int32_t heading,
                                  int32_t tolerance) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  if (!rec || distance < 0 || tolerance > kMaxTolerance || (tolerance >= 0 && (heading < 0 || heading > FC_FULL_TURN)))
-    return fail(handle, GEODEX_ERR_ARGUMENT);
-  if (rec->ref.key == 0 || !(rec->flags & ROUTE_FLAG_SEGMENT)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  const int32_t r = setDistHead(handle, rec, distance, heading, tolerance);
-  return r < 0 ? fail(handle, r) : r;
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    if (!rec || distance < 0 || tolerance > kMaxTolerance || (tolerance >= 0 && (heading < 0 || heading > FC_FULL_TURN)))
+      return fail(handle, GEODEX_ERR_ARGUMENT);
+    if (rec->ref.key == 0 || !(rec->flags & ROUTE_FLAG_SEGMENT)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    const int32_t r = setDistHead(handle, rec, distance, heading, tolerance);
+    return r < 0 ? fail(handle, r) : r;
+  });
 }
 
 int32_t TgxFeatureGetDistOrient(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
                                 int32_t* distance, int32_t* orientation) {
-  if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-  handle->lastError = 0;
-  const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
-  if (w0 == 0 || !(rec.flags & ROUTE_FLAG_SEGMENT)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  if (distance) {
-    const uint32_t fraction = rec.flags & ROUTE_FLAG_POSITION_MASK;
-    int64_t length = 0;
-    if (fraction != 0) {
-      BinPoint first, last;
-      if (!segmentEnds(handle, rec, &first, &last)) return fail(handle, GEODEX_ERR_UNRESOLVED);
-      length = FcDistance(&first, &last);
-      if (length < 0) return fail(handle, GEODEX_ERR_ARGUMENT);
+  return guarded(handle, [&]() -> int32_t {
+    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+    handle->lastError = 0;
+    const RouteRecord rec = recordFromWords(w0, w1, w2, w3);
+    if (w0 == 0 || !(rec.flags & ROUTE_FLAG_SEGMENT)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+    if (distance) {
+      const uint32_t fraction = rec.flags & ROUTE_FLAG_POSITION_MASK;
+      int64_t length = 0;
+      if (fraction != 0) {
+        BinPoint first, last;
+        if (!segmentEnds(handle, rec, &first, &last)) return fail(handle, GEODEX_ERR_UNRESOLVED);
+        length = FcDistance(&first, &last);
+        if (length < 0) return fail(handle, GEODEX_ERR_ARGUMENT);
+      }
+      *distance = static_cast<int32_t>((length * fraction + kFullShare / 2) / kFullShare);
     }
-    *distance = static_cast<int32_t>((length * fraction + kFullShare / 2) / kFullShare);
-  }
-  if (orientation) {
-    *orientation = !(rec.flags & ROUTE_FLAG_ONE_WAY) ? 0 : rec.firstPoint > rec.lastPoint ? -1 : 1;
-  }
-  return 1;
+    if (orientation) {
+      *orientation = !(rec.flags & ROUTE_FLAG_ONE_WAY) ? 0 : rec.firstPoint > rec.lastPoint ? -1 : 1;
+    }
+    return 1;
+  });
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 // A map record held in one of the reader's slots for the guard's lifetime.
 #pragma once
 
+#include <new>
+
 #include "geodex.h"
 
 namespace pathwerk {
@@ -10,6 +12,9 @@ class HeldRecordGuard {
   HeldRecordGuard(Geodexer* reader, const RecordRef& ref) {
     result_ = TgxRdrGetRecord(reader, &ref, &record_, &more_);
     if (result_ != 1) record_ = nullptr;
+    // The reader keeps its exceptions in; the route engine's own handling of
+    // running out of memory takes over here.
+    if (result_ == GEODEX_ERR_MEMORY) throw std::bad_alloc();
   }
   HeldRecordGuard(const HeldRecordGuard&) = delete;
   HeldRecordGuard& operator=(const HeldRecordGuard&) = delete;

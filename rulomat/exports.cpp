@@ -6,6 +6,7 @@
 #include "context.h"
 #include "coupling.h"
 #include "decision.h"
+#include "guard.h"
 #include "parser.h"
 #include "time_domain.h"
 
@@ -13,7 +14,9 @@ using namespace rulomat;
 
 extern "C" {
 
-RULOMAT_API RulParser* RulParserCreate(const int32_t* configuration) { return contextCreate(configuration); }
+RULOMAT_API RulParser* RulParserCreate(const int32_t* configuration) {
+  return guarded([&] { return contextCreate(configuration); });
+}
 
 RULOMAT_API int32_t RulParserDestroy(RulParser* context) {
   contextDestroy(context);
@@ -29,17 +32,17 @@ RULOMAT_API int32_t RulSetAllVehicleTypes(RulParser* context, const void* switch
 RULOMAT_API int32_t RULCoupleAttributes(RulParser* context, const RulAttr* in, int32_t count, char* buffer,
                                         int32_t bufferLength, RulAttr* out, int32_t outCapacity) {
   if (context == nullptr && count > 0) return RUL_ERR_ARGUMENT;
-  return coupleAttributes(in, count, buffer, bufferLength, out, outCapacity);
+  return guarded([&] { return coupleAttributes(in, count, buffer, bufferLength, out, outCapacity); });
 }
 
 RULOMAT_API int32_t RulAttrApplicableDimB(RulParser* context, const RulAttr* attrs, int32_t count,
                                           const RulQuery* query, RulResult** result) {
-  return evaluateApplicability(context, attrs, count, query, result, ApplicabilityMode::kDimB);
+  return guarded([&] { return evaluateApplicability(context, attrs, count, query, result, ApplicabilityMode::kDimB); });
 }
 
 RULOMAT_API int32_t RulAttrApplicableDim1(RulParser* context, const RulAttr* attrs, int32_t count,
                                           const RulQuery* query, RulResult** result) {
-  return evaluateApplicability(context, attrs, count, query, result, ApplicabilityMode::kDim1);
+  return guarded([&] { return evaluateApplicability(context, attrs, count, query, result, ApplicabilityMode::kDim1); });
 }
 
 RULOMAT_API int32_t RulDecide(RulParser* context, int32_t mode, RulNode* const* rules, int32_t count,
@@ -47,13 +50,13 @@ RULOMAT_API int32_t RulDecide(RulParser* context, int32_t mode, RulNode* const* 
   if (context == nullptr || query == nullptr) return RUL_ERR_ARGUMENT;
   poolReset(context->pool);
   bool consulted = false;
-  const int32_t result = decide(context->pool, mode, rules, count, *query, &consulted);
+  const int32_t result = guarded([&] { return decide(context->pool, mode, rules, count, *query, &consulted); });
   if (timeConsulted != nullptr) *timeConsulted = consulted;
   return result;
 }
 
 RULOMAT_API int32_t RulParseRuleText(const char* text, int32_t length, RulNode** first, RulRecordPool* pool) {
-  return parseRuleText(text, length, first, pool);
+  return guarded([&] { return parseRuleText(text, length, first, pool); });
 }
 
 RULOMAT_API int32_t RulFreeTree(RulRecordPool* pool, RulNode* node) {
@@ -79,13 +82,13 @@ RULOMAT_API int32_t RulRecordPoolReleaseLive(RulRecordPool* pool) { return recor
 
 RULOMAT_API int32_t RulRuleTableCreate(RulRecordPool* pool, int32_t capacity, int32_t recentCount,
                                        RulRuleTable** table) {
-  return ruleTableCreate(pool, capacity, recentCount, table);
+  return guarded([&] { return ruleTableCreate(pool, capacity, recentCount, table); });
 }
 RULOMAT_API int32_t RulRuleTableDestroy(RulRuleTable* table, int32_t freeRules) {
   return ruleTableDestroy(table, freeRules != 0);
 }
 RULOMAT_API int32_t RulRuleTableLookup(const char* text, int32_t length, RulRuleEntry** entry, RulRuleTable* table) {
-  return ruleTableLookup(text, length, entry, table);
+  return guarded([&] { return ruleTableLookup(text, length, entry, table); });
 }
 RULOMAT_API RulNode* RulRuleEntryRules(const RulRuleEntry* entry) { return entry != nullptr ? entry->rules : nullptr; }
 
@@ -107,14 +110,14 @@ RULOMAT_API int32_t RulWindowFromQuery(const RulQueryTime* query, RulWindow* win
 RULOMAT_API int32_t RulTermFromSpec(RulParser* context, const RulWindow* window, const RulNode* term,
                                     RulInterval** list) {
   if (context == nullptr || window == nullptr || term == nullptr || list == nullptr) return RUL_ERR_ARGUMENT;
-  return termFromSpec(context->pool, *window, *term, list);
+  return guarded([&] { return termFromSpec(context->pool, *window, *term, list); });
 }
 
 RULOMAT_API int32_t RulTermIntervals(RulParser* context, const RulWindow* window, const RulStartPattern* start,
                                      const RulDuration* duration, RulInterval** list) {
   if (context == nullptr || window == nullptr || start == nullptr || duration == nullptr || list == nullptr)
     return RUL_ERR_ARGUMENT;
-  return termIntervals(context->pool, *window, *start, *duration, list);
+  return guarded([&] { return termIntervals(context->pool, *window, *start, *duration, list); });
 }
 
 }  // extern "C"

@@ -149,15 +149,18 @@ RulBrokenTime brokenTime(int64_t fullYear, int64_t month, int64_t day, int32_t h
   return time;
 }
 
-// Collects the clipped intervals of the candidates into a list sized for
-// every candidate.
+// Collects the clipped intervals of the candidates into a list of capacity
+// entries, sized for every candidate; a candidate beyond it is not written
+// and marks the list as overflowed.
 class IntervalBuilder {
  public:
   IntervalBuilder(const RulWindow& window, const RulStartPattern& start, const RulDuration& duration, bool hourly,
-                  RulInterval* list)
-      : window_(window), start_(start), duration_(duration), hourly_(hourly), list_(list) {}
+                  RulInterval* list, int64_t capacity)
+      : window_(window), start_(start), duration_(duration), hourly_(hourly), list_(list), capacity_(capacity) {}
 
   int32_t count() const { return count_; }
+  // True when the generator made more intervals than the candidates counted.
+  bool overflowed() const { return overflowed_; }
 
   // A candidate day: its start at the pattern's time, or every hour of it.
   void addDay(int64_t fullYear, int64_t month, int64_t day) {
@@ -183,6 +186,10 @@ class IntervalBuilder {
     const int64_t from = sign < 0 ? otherMoment : moment;
     const int64_t to = sign < 0 ? moment : otherMoment;
     if (from > window_.t1 || to < window_.t0) return;
+    if (count_ >= capacity_) {
+      overflowed_ = true;
+      return;
+    }
     list_[count_].from = static_cast<uint32_t>(std::max<int64_t>(from, window_.t0));
     list_[count_].to = static_cast<uint32_t>(std::min<int64_t>(to, window_.t1));
     ++count_;
@@ -194,7 +201,9 @@ class IntervalBuilder {
   const RulDuration& duration_;
   bool hourly_;
   RulInterval* list_;
+  int64_t capacity_;
   int32_t count_ = 0;
+  bool overflowed_ = false;
 };
 
 int64_t fullYear(const RulBrokenTime& time) { return static_cast<int64_t>(time.year) + kYearBase; }
@@ -354,10 +363,13 @@ int32_t termIntervals(RulPool* pool, const RulWindow& window, const RulStartPatt
       return 1;
     case Limit::kWithin: break;
   }
-  RulInterval* intervals = allocIntervals(pool, candidateCount(repetition, window, hourly));
+  const int64_t capacity = candidateCount(repetition, window, hourly);
+  RulInterval* intervals = allocIntervals(pool, capacity);
   if (intervals == nullptr) return RUL_ERR_MEMORY;
-  IntervalBuilder builder(window, start, duration, hourly, intervals);
+  IntervalBuilder builder(window, start, duration, hourly, intervals, capacity);
   if (!generate(repetition, window, start, hourly, builder)) return RUL_ERR_ARGUMENT;
+  // The count of candidates and the generator have fallen out of step.
+  if (builder.overflowed()) return RUL_ERR_INTERNAL;
   *list = intervals;
   return builder.count();
 }

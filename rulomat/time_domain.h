@@ -14,7 +14,8 @@ int32_t windowFromQuery(const RulQueryTime* query, RulWindow* window);
 
 // The number of intervals, in candidate order, with *list in pool memory;
 // -501 for a start or duration that is not allowed, including a field
-// beyond the range a rule text can write; -506 out of memory.
+// beyond the range a rule text can write; -506 out of memory; -508 when more
+// intervals come than the list was sized for.
 int32_t termIntervals(RulPool* pool, const RulWindow& window, const RulStartPattern& start,
                       const RulDuration& duration, RulInterval** list);
 

@@ -9,7 +9,9 @@
  * one of four slots while a client reads their points, features and texts.
  *
  * Every function checks its handle first: a null handle or one whose magic
- * word is not GEODEX_MAGIC returns at once without effect.
+ * word is not GEODEX_MAGIC returns at once without effect. No function lets
+ * an exception out: running out of heap memory gives -3 and any other
+ * failure inside -128 (null from a function returning a pointer).
  *
  * Last-error values (GeodexerError): -1 no free held-record slot, -2 bad
  * argument, -3 out of memory or arena space, -4 a map file cannot be opened,
@@ -538,8 +540,9 @@ GEODEX_API int32_t ClipPolygonToRect(Geodexer* handle, int32_t x0, int32_t y0, i
  * number of accepted triples and the piece's record (flags 0x0400; 0x4200 a
  * boundary segment; zeroed for area border pieces). 0 when the query is
  * finished; -1 after the area pieces of a source; -2 bad arguments or a
- * source that failed (the walk goes on); -127 aborted. name, value, textCount
- * and piece may be null. */
+ * source that failed (the walk goes on); -3 out of memory (the walk ends;
+ * GeodexerReset starts it again); -127 aborted. name, value, textCount and
+ * piece may be null. */
 GEODEX_API int32_t TgxBinReaderNextFeature(Geodexer* handle, char* code, char* name, char* value,
                                            int32_t* textCount, RouteRecord* piece, BinPoint** points);
 /* Copies the next accepted triple of the last piece: the number left

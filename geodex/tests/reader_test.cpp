@@ -130,6 +130,13 @@ TEST(Opening, MemoryFilesAndIdentifiers) {
   EXPECT_EQ(-4, GeodexerError(h));
   EXPECT_EQ(0, GeodexerOpen(h, nullptr, 0));
   EXPECT_EQ(-2, GeodexerError(h));
+  // A path longer than a file record holds cannot be opened, though it names
+  // the first map.
+  std::string longPath = dir.file("");
+  while (longPath.size() < 300) longPath += "./";
+  longPath += "a.tgx";
+  EXPECT_EQ(0, GeodexerOpen(h, longPath.c_str(), 0));
+  EXPECT_EQ(-4, GeodexerError(h));
   ASSERT_EQ(1, GeodexerOpen(h, first.c_str(), 0));
   ASSERT_EQ(2, GeodexerOpen(h, second.c_str(), kArenaBytes));
   EXPECT_EQ(1u, SrcNum2PermID(h, 0));

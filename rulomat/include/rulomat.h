@@ -11,7 +11,8 @@
  * invalid rule text, -502 malformed coupling reference, -503 coupling pieces
  * left unchained, -504 text buffer too small or rule text too long, -505 a
  * capacity exceeded, -506 out of memory, -507 the rule table's tree could not
- * be set up; the time evaluation gives -1 for a time term with zones.
+ * be set up, -508 an internal error; the time evaluation gives -1 for a time
+ * term with zones.
  *
  * A context and everything reached through it belong to one thread.
  */
@@ -39,6 +40,7 @@ extern "C" {
 #define RUL_ERR_CAPACITY (-505)
 #define RUL_ERR_MEMORY (-506)
 #define RUL_ERR_TREE (-507)
+#define RUL_ERR_INTERNAL (-508)
 #define RUL_ERR_ZONES (-1)
 
 #define RUL_VEHICLE_TYPES 30     /* vehicle type numbers 0..29 */

@@ -187,6 +187,29 @@ TEST_F(RulTermTest, Examples) {
   }
 }
 
+TEST_F(RulTermTest, EveryRepetitionFitsTheListSizedForIt) {
+  // Each kind of start pattern, with and without an hour, over windows that
+  // cross a month's, a leap day's and a year's end: the intervals made never
+  // outnumber the candidates counted for the list.
+  // Durations just short of the repetition make the earliest and latest
+  // candidates reach into the window too.
+  const char* terms[] = {"[(h8){h23}]",          "[(m30){m59}]",          "[(t2h8){d6}]",          "[(t2m0){m59}]",
+                         "[(d31h8){d27}]",       "[(d31m0){m59}]",        "[(f13h8){d27}]",        "[(l13m0){m59}]",
+                         "[(M2t2h8){d6}]",       "[(M2d29h8){M11}]",      "[(M2d29m0){m59}]",      "[(M2f13h8){M11}]",
+                         "[(M2l13m0){m59}]",     "[(w9t2h8){M11}]",       "[(y2028M2d29m0){m59}]", "[(y2028M2l13h8){d6}]",
+                         "[(y2028M2t2h8){d6}]",  "[(y2028w9t2m0){m59}]"};
+  const RulQueryTime windows[] = {queryTime(2028, 2, 28, 23, 0, 0, 2 * kHour),
+                                  queryTime(2027, 12, 31, 0, 0, 0, 70 * 24 * kHour),
+                                  queryTime(2026, 1, 1, 0, 0, 0, 3 * 366 * 24 * kHour)};
+  for (const char* term : terms) {
+    for (const RulQueryTime& window : windows) {
+      int32_t result = 0;
+      intervals(term, window, &result);
+      EXPECT_GE(result, 0) << term << " from " << window.start.year + 1900;
+    }
+  }
+}
+
 TEST_F(RulTermTest, OnceOnlyWeekdayThatDoesNotExistIsRefused) {
   // February 2026 has no 5th Monday.
   int32_t result = 0;
