@@ -1,7 +1,9 @@
 // The last route of a handle: retrieval, cost, length and consolidation.
 #include <cstdlib>
+#include <optional>
 
 #include "export_guard.h"
+#include "held_record_guard.h"
 #include "internal_error.h"
 #include "search.h"
 
@@ -34,40 +36,34 @@ bool continues(const RouteRecord& write, const RouteRecord& next) {
 }  // namespace
 
 int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count) {
-  HeldRecord* held = nullptr;
+  // A reader out of memory throws from the guard, for the export's guard.
+  std::optional<HeldRecordGuard> held;
   RecordRef heldRef{};
-  auto fail = [&held](std::source_location site = std::source_location::current()) {
-    if (held) TgxRdrReleaseRecord(held);
-    return internalError(site);
-  };
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     const RouteRecord& r = records[i];
     if (!held || compareRecordRefs(heldRef, r.ref) != 0) {
-      if (held) TgxRdrReleaseRecord(held);
-      held = nullptr;
-      if (TgxRdrGetRecord(reader, &r.ref, &held, nullptr) != 1) {
-        held = nullptr;
-        return fail();
-      }
+      held.reset();
+      held.emplace(reader, r.ref);
+      if (!*held) return internalError();
       heldRef = r.ref;
     }
     if (r.firstPoint == r.lastPoint) continue;
     const uint32_t feature = r.feature & ROUTE_FEATURE_MASK;
     const int32_t step = r.firstPoint < r.lastPoint ? 1 : -1;
-    const int32_t start = fTgxRecFeaturePoint(held, feature, r.firstPoint);
+    const int32_t start = fTgxRecFeaturePoint(held->get(), feature, r.firstPoint);
     BinPoint previous;
     if (start < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(start)) ||
-        fTgxRecPoint(held, start, &previous) != 1)
-      return fail();
+        fTgxRecPoint(held->get(), start, &previous) != 1)
+      return internalError();
     int64_t sum = 0;
     for (int32_t position = r.firstPoint; position != r.lastPoint;) {
       int32_t found = -1;
-      const int32_t point = fTgxRecFeatureNextPointSegDesc(held, feature, position, step, &found, nullptr);
+      const int32_t point = fTgxRecFeatureNextPointSegDesc(held->get(), feature, position, step, &found, nullptr);
       BinPoint next;
-      if (point < 0 || (found - r.lastPoint) * step > 0 || fTgxRecPoint(held, point, &next) != 1) return fail();
+      if (point < 0 || (found - r.lastPoint) * step > 0 || fTgxRecPoint(held->get(), point, &next) != 1) return internalError();
       const int32_t d = FcDistance(&previous, &next);
-      if (d < 0) return fail();
+      if (d < 0) return internalError();
       sum += d;
       previous = next;
       position = found;
@@ -77,7 +73,6 @@ int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count)
       sum = static_cast<int64_t>((static_cast<uint64_t>(sum) * (static_cast<uint64_t>(share) << 22)) >> 32);
     total += sum;
   }
-  if (held) TgxRdrReleaseRecord(held);
   return total > kMaxCost ? kMaxCost : static_cast<int32_t>(total);
 }
 

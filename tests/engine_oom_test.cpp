@@ -306,7 +306,7 @@ TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
 
 // ---- Pathwerk -------------------------------------------------------------
 
-TEST(PathwerkRoute, FindAndRetrieveUnderEveryRefusal) {
+TEST(PathwerkRoute, FindRetrieveAndLengthUnderEveryRefusal) {
   using namespace pathwerk_test;
   const std::vector<Road> roads = Grid(5, 5);
   Network net(roads);
@@ -323,6 +323,7 @@ TEST(PathwerkRoute, FindAndRetrieveUnderEveryRefusal) {
     o.add(r);
     if (r == 1) o.add(records, sizeof(RouteRecord) * static_cast<size_t>(count));
     o.add(PathwerkCost(net.ctx()));
+    o.add(PathwerkLength(net.ctx()));
     return o;
   };
   const Outcome reference = route();
@@ -359,6 +360,7 @@ TEST(PathwerkRoute, FindOnANewReaderUnderEveryRefusal) {
       o.add(PathwerkRetrieve(ctx, &count, &records));
       if (count > 0) o.add(records, sizeof(RouteRecord) * static_cast<size_t>(count));
       o.add(PathwerkCost(ctx));
+      o.add(PathwerkLength(ctx));
     }
     if (ctx) PathwerkDestroy(ctx);
     GeodexerDestroy(reader);
