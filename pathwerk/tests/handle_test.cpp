@@ -221,16 +221,7 @@ TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
 TEST(PathwerkHandle, TheExportGuardMapsExceptionsAndLeavesTheHandleUsable) {
   Network net(Grid(2, 1));
   RouteContext* h = net.ctx();
-  auto road = [&](tgxwrite::Point a, tgxwrite::Point b) {
-    RecordRef ref;
-    uint32_t feature = 0;
-    bool along = false;
-    int32_t last = 0;
-    EXPECT_TRUE(net.FindRoad(a, b, 1, &ref, &feature, &along, &last));
-    return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(along ? 0 : last),
-                       static_cast<uint16_t>(along ? last : 0), ROUTE_SHARE_WHOLE};
-  };
-  const RouteRecord origin = road(At(0, 0), At(1, 0)), target = road(At(1, 0), At(2, 0));
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(1, 0), At(2, 0));
   const int32_t records = PathwerkFind(h, &origin, 1, &target, 1);
   ASSERT_GT(records, 0);
   const uint32_t before = pathwerk::internalErrorCount();

@@ -64,6 +64,17 @@ class Network {
     return found;
   }
 
+  // The whole road from a to b as a record travelled from a.
+  RouteRecord Record(tgxwrite::Point a, tgxwrite::Point b, uint16_t flags = ROUTE_SHARE_WHOLE) const {
+    RecordRef ref;
+    uint32_t feature = 0;
+    bool along = false;
+    int32_t last = 0;
+    EXPECT_TRUE(FindRoad(a, b, 1, &ref, &feature, &along, &last));
+    return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(along ? 0 : last),
+                       static_cast<uint16_t>(along ? last : 0), flags};
+  }
+
   // The link of the road from a to b travelled from a, arriving at b.
   pathwerk::Successor Link(tgxwrite::Point a, tgxwrite::Point b, int32_t keyLevel = 1) const {
     pathwerk::Successor s;

@@ -27,17 +27,6 @@ int32_t HeldRecords(Geodexer* reader) {
   return uses;
 }
 
-// The grid's road from a to b as a record travelled from a.
-RouteRecord RoadRecord(const Network& net, tgxwrite::Point a, tgxwrite::Point b, uint16_t flags = ROUTE_SHARE_WHOLE) {
-  RecordRef ref;
-  uint32_t feature = 0;
-  bool along = false;
-  int32_t last = 0;
-  EXPECT_TRUE(net.FindRoad(a, b, 1, &ref, &feature, &along, &last));
-  return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(along ? 0 : last),
-                     static_cast<uint16_t>(along ? last : 0), flags};
-}
-
 using RoadValue = std::pair<std::pair<tgxwrite::Point, tgxwrite::Point>, std::string>;
 
 std::vector<Road> WithValues(std::vector<Road> roads, const std::vector<RoadValue>& set) {
@@ -67,13 +56,13 @@ TEST(PathwerkSearch, SeedsOnStretchesWithManoeuvreItemsMeetTheOtherSide) {
       {At(2, 2), At(3, 2), At(3, 2), At(4, 2)},  // banned straight on
   };
   for (const Case& c : cases) {
-    const RouteRecord origin = RoadRecord(net, c.o0, c.o1), target = RoadRecord(net, c.t0, c.t1);
+    const RouteRecord origin = net.Record(c.o0, c.o1), target = net.Record(c.t0, c.t1);
     const int32_t o = index.RoadOf(origin.ref, origin.feature), t = index.RoadOf(target.ref, target.feature);
     const int64_t expected = graph.ShortestPath(o, roads[o].points.front() == c.o0, t, roads[t].points.front() == c.t0);
     ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
     EXPECT_EQ(PathwerkCost(net.ctx()), expected);
   }
-  const RouteRecord origin = RoadRecord(net, At(1, 2), At(2, 2)), target = RoadRecord(net, At(2, 2), At(3, 2));
+  const RouteRecord origin = net.Record(At(1, 2), At(2, 2)), target = net.Record(At(2, 2), At(3, 2));
   ASSERT_EQ(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 2);
   EXPECT_EQ(PathwerkCost(net.ctx()), 2 * kBlockCost);
 }
@@ -134,7 +123,7 @@ TEST(PathwerkSearch, DirectRoutesOnOneFeature) {
 
 TEST(PathwerkSearch, SeedsCountTheirShares) {
   Network net(Grid(2, 2));
-  const RouteRecord whole = RoadRecord(net, At(0, 1), At(1, 1));
+  const RouteRecord whole = net.Record(At(0, 1), At(1, 1));
   struct Case {
     bool origin;
     uint16_t flags;
@@ -165,7 +154,7 @@ TEST(PathwerkSearch, SeedsCountTheirShares) {
 
 TEST(PathwerkSearch, BadInputGivesItsCodeAndLeavesNothingBehind) {
   Network net(Grid(30, 30));
-  const RouteRecord origin = RoadRecord(net, At(0, 0), At(1, 0)), target = RoadRecord(net, At(29, 29), At(30, 29));
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(29, 29), At(30, 29));
   RouteRecord unknown = origin;
   unknown.ref.key ^= 0x5555;
   RouteRecord noFeature = origin;
@@ -214,7 +203,7 @@ TEST(PathwerkSearch, BadInputGivesItsCodeAndLeavesNothingBehind) {
   EXPECT_EQ(PathwerkFind(net.ctx(), &origin, 1, &target, 1), PATHWERK_ERR_MEMORY);
   EXPECT_EQ(Route(net.ctx()).size(), 0u);
   EXPECT_EQ(HeldRecords(net.reader()), 0);
-  const RouteRecord near = RoadRecord(net, At(1, 0), At(1, 1));
+  const RouteRecord near = net.Record(At(1, 0), At(1, 1));
   EXPECT_EQ(PathwerkFind(net.ctx(), &origin, 1, &near, 1), 2);
 }
 
@@ -222,7 +211,7 @@ TEST(PathwerkSearch, NoRouteWithinTheLimits) {
   std::vector<Road> roads = WithValues(Grid(4, 4), {{{At(0, 0), At(1, 0)}, "L1 O-"}});
   roads.push_back({{At(8, 8), At(9, 8)}});  // an island
   Network net(roads);
-  const RouteRecord origin = RoadRecord(net, At(1, 1), At(2, 1)), target = RoadRecord(net, At(3, 3), At(4, 3));
+  const RouteRecord origin = net.Record(At(1, 1), At(2, 1)), target = net.Record(At(3, 3), At(4, 3));
   ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
   const int32_t cost = PathwerkCost(net.ctx());
   struct Case {
@@ -231,8 +220,8 @@ TEST(PathwerkSearch, NoRouteWithinTheLimits) {
     int32_t costLimit;
   } cases[] = {
       {"cost limit at the route's cost", origin, target, cost},
-      {"target on an island", origin, RoadRecord(net, At(8, 8), At(9, 8)), 0x7fffffff},
-      {"origin closed in its direction", RoadRecord(net, At(0, 0), At(1, 0)), target, 0x7fffffff},
+      {"target on an island", origin, net.Record(At(8, 8), At(9, 8)), 0x7fffffff},
+      {"origin closed in its direction", net.Record(At(0, 0), At(1, 0)), target, 0x7fffffff},
   };
   for (const Case& c : cases) {
     RouteControl control;
@@ -257,7 +246,7 @@ TEST(PathwerkSearch, OverflowIsRetriedWithALargerShift) {
                                                           {{At(1, 0), At(2, 0)}, dear},
                                                           {{At(2, 0), At(3, 0)}, dear}});
   Network net(roads);
-  const RouteRecord origin = RoadRecord(net, At(0, 0), At(1, 0)), target = RoadRecord(net, At(2, 0), At(3, 0));
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(2, 0), At(3, 0));
   RouteControl control = ExactControl(net.ctx());
   ASSERT_EQ(PathwerkSetControl(net.ctx(), &control), 1);
   ASSERT_EQ(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 3);
@@ -280,8 +269,8 @@ TEST(PathwerkSearch, RetrievalCostAndLengthOfTheRoute) {
   EXPECT_EQ(PathwerkCost(nullptr), PATHWERK_ERR_ARGUMENT);
   EXPECT_EQ(PathwerkLength(nullptr), PATHWERK_ERR_ARGUMENT);
   EXPECT_EQ(PathwerkConsolidate(nullptr), PATHWERK_ERR_ARGUMENT);
-  const RouteRecord origin = RoadRecord(net, At(0, 0), At(1, 0));
-  const RouteRecord target = RoadRecord(net, At(3, 0), At(4, 0), 512);
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0));
+  const RouteRecord target = net.Record(At(3, 0), At(4, 0), 512);
   ASSERT_EQ(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 4);
   const std::vector<RouteRecord> route = Route(net.ctx());
   EXPECT_EQ(std::memcmp(&route.back(), &target, sizeof target), 0);
@@ -322,7 +311,7 @@ void* RefuseRealloc(void*, size_t) { return nullptr; }
 
 TEST(PathwerkSearch, ConsolidationMergesRecordsThatContinueEachOther) {
   Network net(Grid(2, 2));
-  const RecordRef ref = RoadRecord(net, At(0, 0), At(1, 0)).ref;
+  const RecordRef ref = net.Record(At(0, 0), At(1, 0)).ref;
   auto rec = [&](uint16_t feature, uint16_t first, uint16_t last) {
     return RouteRecord{ref, feature, first, last, ROUTE_SHARE_WHOLE};
   };
@@ -359,7 +348,7 @@ TEST(PathwerkSearch, ConsolidationMergesRecordsThatContinueEachOther) {
 
 TEST(PathwerkSearch, TheSearchIsKeptUntilConsolidationOrClear) {
   Network net(Grid(6, 6));
-  const RouteRecord origin = RoadRecord(net, At(0, 0), At(1, 0)), target = RoadRecord(net, At(5, 5), At(6, 5));
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(5, 5), At(6, 5));
   EXPECT_EQ(PathwerkAutoConsolidate(net.ctx(), 0), 1);
   const int32_t count = PathwerkFind(net.ctx(), &origin, 1, &target, 1);
   ASSERT_GT(count, 0);
@@ -381,7 +370,7 @@ TEST(PathwerkSearch, EqualCostRoutesAreChosenReproducibly) {
   // choose the same one.
   const std::vector<Road> roads = Grid(12, 12);
   Network first(roads), second(roads);
-  const RouteRecord origin = RoadRecord(first, At(0, 0), At(1, 0)), target = RoadRecord(first, At(11, 11), At(12, 11));
+  const RouteRecord origin = first.Record(At(0, 0), At(1, 0)), target = first.Record(At(11, 11), At(12, 11));
   for (Network* net : {&first, &second}) {
     const RouteControl exact = ExactControl(net->ctx());
     ASSERT_EQ(PathwerkSetControl(net->ctx(), &exact), 1);
@@ -396,7 +385,7 @@ TEST(PathwerkSearch, EqualCostRoutesAreChosenReproducibly) {
 
 TEST(PathwerkSearch, TheDefaultWeightSettlesFewerLabels) {
   Network net(Grid(30, 30));
-  const RouteRecord origin = RoadRecord(net, At(0, 0), At(1, 0)), target = RoadRecord(net, At(29, 27), At(30, 27));
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(29, 27), At(30, 27));
   const RouteControl exact = ExactControl(net.ctx());
   ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
   ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
@@ -423,7 +412,7 @@ TEST(PathwerkSearch, TimeModeKeepsThreeWaysInAndFindsTheSameRoute) {
   std::vector<Road> roads = Grid(10, 10);
   for (Road& r : roads) r.value = "L1 A" + std::to_string(1024 + dice.Below(1024));
   Network net(roads);
-  const RouteRecord origin = RoadRecord(net, At(0, 0), At(1, 0)), target = RoadRecord(net, At(9, 9), At(10, 9));
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(9, 9), At(10, 9));
   RouteControl control = ExactControl(net.ctx());
   ASSERT_EQ(PathwerkSetControl(net.ctx(), &control), 1);
   ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
