@@ -1,0 +1,10 @@
+// Everything of the platform base that the program's code uses, in one include.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/cstring.h"
+#include "platform/device_paths.h"
+#include "platform/geometry.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "platform/types.h"

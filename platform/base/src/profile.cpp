@@ -1,0 +1,298 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <variant>
+
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+using Value = std::variant<DWORD, std::u16string, std::vector<BYTE>>;
+
+constexpr std::string_view kDwordTag = "dword:";
+constexpr std::string_view kStringTag = "sz:";
+constexpr std::string_view kBinaryTag = "hex:";
+constexpr std::string_view kHeader = "; Kavio settings: written by the program, every write replaces the file\n";
+
+bool SameName(const std::u16string& a, LPCTSTR b) { return CString(a).CompareNoCase(b) == 0; }
+
+// Escapes for quoted strings and names; `special` lists the characters that need one.
+std::string Escape(const std::u16string& text, std::string_view special) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : Utf16ToUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (byte < 0x20 || byte == 0x7f) out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    else if (c == '\\' || special.find(c) != std::string_view::npos) out += std::string("\\") + c;
+    else out += c;
+  }
+  return out;
+}
+
+std::optional<int> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// Reads escaped text up to an unescaped `stop` (or the end when stop is 0); `pos` ends on it.
+std::optional<std::string> Unescape(std::string_view line, size_t& pos, char stop) {
+  std::string out;
+  while (pos < line.size() && line[pos] != stop) {
+    char c = line[pos++];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (pos >= line.size()) return std::nullopt;
+    c = line[pos++];
+    if (c == 'n') out += '\n';
+    else if (c == 'r') out += '\r';
+    else if (c == 't') out += '\t';
+    else if (c == 'x') {
+      if (pos + 2 > line.size()) return std::nullopt;
+      const auto hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
+      if (!hi || !lo) return std::nullopt;
+      out += static_cast<char>(*hi * 16 + *lo);
+      pos += 2;
+    } else {
+      out += c;
+    }
+  }
+  if (stop && pos >= line.size()) return std::nullopt;
+  return out;
+}
+
+std::optional<Value> ParseValue(std::string_view text) {
+  if (text.starts_with(kDwordTag)) {
+    text.remove_prefix(kDwordTag.size());
+    DWORD number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return Value(number);
+    // Not a number: kept as text, so that it reads as the default and survives untouched.
+    return Value(Utf8ToUtf16(text));
+  }
+  if (text.starts_with(kStringTag)) {
+    text.remove_prefix(kStringTag.size());
+    if (text.size() < 2 || text.front() != '"') return std::nullopt;
+    size_t pos = 1;
+    const auto body = Unescape(text, pos, '"');
+    if (!body || pos + 1 != text.size()) return std::nullopt;
+    return Value(Utf8ToUtf16(*body));
+  }
+  if (text.starts_with(kBinaryTag)) {
+    text.remove_prefix(kBinaryTag.size());
+    std::vector<BYTE> bytes;
+    for (size_t pos = 0; pos < text.size(); pos += 3) {
+      const auto hi = HexDigit(text[pos]);
+      const auto lo = pos + 1 < text.size() ? HexDigit(text[pos + 1]) : std::nullopt;
+      if (!hi || !lo || (pos + 2 < text.size() && text[pos + 2] != ',')) return std::nullopt;
+      bytes.push_back(static_cast<BYTE>(*hi * 16 + *lo));
+    }
+    return Value(std::move(bytes));
+  }
+  return std::nullopt;
+}
+
+std::string FormatValue(const Value& value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if (const auto* number = std::get_if<DWORD>(&value)) return std::string(kDwordTag) + std::to_string(*number);
+  if (const auto* text = std::get_if<std::u16string>(&value)) return std::string(kStringTag) + "\"" + Escape(*text, "\"") + "\"";
+  std::string out(kBinaryTag);
+  for (BYTE b : std::get<std::vector<BYTE>>(value)) {
+    if (out.size() > kBinaryTag.size()) out += ',';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Profile::Store {
+  struct Entry {
+    std::u16string name;
+    Value value;
+  };
+  struct Section {
+    std::u16string name;
+    std::vector<Entry> entries;
+  };
+  std::vector<Section> sections;
+
+  Section* FindSection(LPCTSTR name) {
+    for (auto& s : sections)
+      if (SameName(s.name, name)) return &s;
+    return nullptr;
+  }
+  const Value* Find(LPCTSTR section, LPCTSTR entry) const {
+    for (const auto& s : sections) {
+      if (!SameName(s.name, section)) continue;
+      for (const auto& e : s.entries)
+        if (SameName(e.name, entry)) return &e.value;
+    }
+    return nullptr;
+  }
+  void Set(LPCTSTR section, LPCTSTR entry, Value value) {
+    Section* s = FindSection(section);
+    if (!s) s = &sections.emplace_back(Section{section, {}});
+    for (auto& e : s->entries) {
+      if (SameName(e.name, entry)) {
+        e.value = std::move(value);
+        return;
+      }
+    }
+    s->entries.push_back(Entry{entry, std::move(value)});
+  }
+  void Remove(LPCTSTR section, LPCTSTR entry) {
+    if (Section* s = FindSection(section)) std::erase_if(s->entries, [&](const Entry& e) { return SameName(e.name, entry); });
+  }
+  void RemoveSection(LPCTSTR section) {
+    std::erase_if(sections, [&](const Section& s) { return SameName(s.name, section); });
+  }
+
+  // Nothing when any line is not of this format: the file is then treated as absent.
+  static std::optional<Store> Parse(const std::string& content) {
+    Store store;
+    std::istringstream in(content);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == ';') continue;
+      if (line[0] == '[') {
+        if (line.back() != ']') return std::nullopt;
+        store.sections.push_back(Section{Utf8ToUtf16(std::string_view(line).substr(1, line.size() - 2)), {}});
+        continue;
+      }
+      if (store.sections.empty()) return std::nullopt;
+      size_t pos = 0;
+      const auto name = Unescape(line, pos, '=');
+      if (!name || name->empty()) return std::nullopt;
+      auto value = ParseValue(std::string_view(line).substr(pos + 1));
+      if (!value) return std::nullopt;
+      store.sections.back().entries.push_back(Entry{Utf8ToUtf16(*name), std::move(*value)});
+    }
+    return store;
+  }
+
+  std::string Serialize() const {
+    std::string out(kHeader);
+    for (const auto& s : sections) {
+      out += "\n[" + Utf16ToUtf8(s.name) + "]\n";
+      for (const auto& e : s.entries) out += Escape(e.name, "=[]") + "=" + FormatValue(e.value) + "\n";
+    }
+    return out;
+  }
+};
+
+Profile::Profile(std::filesystem::path file) : file_(std::move(file)), store_(std::make_unique<Store>()) {
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (auto parsed = Store::Parse(content.str())) *store_ = std::move(*parsed);
+}
+
+Profile::~Profile() = default;
+
+void Profile::SetRegistryKey(const CString& company, const CString& appName) {
+  std::lock_guard lock(mutex_);
+  base_ = u"Software\\" + company + u"\\" + appName + u"\\";
+}
+
+CString Profile::SectionPath(LPCTSTR section) const { return base_ + section; }
+
+UINT Profile::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) const {
+  std::lock_guard lock(mutex_);
+  const Value* value = store_->Find(SectionPath(section), entry);
+  const auto* number = value ? std::get_if<DWORD>(value) : nullptr;
+  return number ? *number : static_cast<UINT>(defaultValue);
+}
+
+CString Profile::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) const {
+  std::lock_guard lock(mutex_);
+  const Value* value = store_->Find(SectionPath(section), entry);
+  const auto* text = value ? std::get_if<std::u16string>(value) : nullptr;
+  return text ? CString(*text) : CString(defaultValue);
+}
+
+BOOL Profile::GetProfileBinary(LPCTSTR section, LPCTSTR entry, std::vector<BYTE>& data) const {
+  std::lock_guard lock(mutex_);
+  const Value* value = store_->Find(SectionPath(section), entry);
+  const auto* bytes = value ? std::get_if<std::vector<BYTE>>(value) : nullptr;
+  if (!bytes) return FALSE;
+  data = *bytes;
+  return TRUE;
+}
+
+BOOL Profile::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  std::lock_guard lock(mutex_);
+  Store next = *store_;
+  next.Set(SectionPath(section), entry, Value(static_cast<DWORD>(value)));
+  return Commit(next);
+}
+
+BOOL Profile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  std::lock_guard lock(mutex_);
+  const CString path = SectionPath(section);
+  if (path.FindOneOf(u"[]\r\n") >= 0) return FALSE;
+  Store next = *store_;
+  if (!entry) next.RemoveSection(path);
+  else if (!value) next.Remove(path, entry);
+  else next.Set(path, entry, Value(std::u16string(value)));
+  return Commit(next);
+}
+
+BOOL Profile::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT size) {
+  std::lock_guard lock(mutex_);
+  Store next = *store_;
+  next.Set(SectionPath(section), entry, Value(std::vector<BYTE>(data, data + size)));
+  return Commit(next);
+}
+
+BOOL Profile::Commit(const Store& next) {
+  const std::filesystem::path folder = file_.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string temp = (folder / (file_.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());  // mode 0600
+  if (fd < 0) return FALSE;
+  const bool written = WriteAll(fd, next.Serialize()) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), file_.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return FALSE;
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  *store_ = next;
+  return TRUE;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+// The profile: typed values, case-insensitive names, atomic replacement of the file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/profile.h"
+#include "temp_root.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(Profile, ValuesSurviveAReloadAndNamesIgnoreCase) {
+  TempDataRoot root;
+  {
+    platform::Profile profile(platform::ProfilePath());
+    profile.SetRegistryKey(u"Brisel", u"Kavio");
+    EXPECT_TRUE(profile.WriteProfileInt(u"Settings", u"BaudRate", 4800));
+    EXPECT_TRUE(profile.WriteProfileString(u"Settings", u"ComPort", u"COM1:"));
+    EXPECT_TRUE(profile.WriteProfileString(u"Settings", u"Email_ID", u"a\"b\\c=\n\u00e9"));
+    EXPECT_TRUE(profile.WriteProfileInt(u"settings", u"BAUDRATE", 9600));
+  }
+  const std::string text = ReadFile(platform::ProfilePath());
+  EXPECT_NE(text.find("[Software\\Brisel\\Kavio\\Settings]\nBaudRate=dword:9600\n"), std::string::npos) << text;
+
+  platform::Profile again(platform::ProfilePath());
+  again.SetRegistryKey(u"Brisel", u"Kavio");
+  EXPECT_EQ(again.GetProfileInt(u"SETTINGS", u"baudrate", 0), 9600u);
+  EXPECT_EQ(again.GetProfileString(u"Settings", u"comport"), CString(u"COM1:"));
+  EXPECT_EQ(again.GetProfileString(u"Settings", u"Email_ID"), CString(u"a\"b\\c=\n\u00e9"));
+  // Missing values and values of another type give the defaults.
+  EXPECT_EQ(again.GetProfileInt(u"Settings", u"ComPort", 7), 7u);
+  EXPECT_EQ(again.GetProfileString(u"Settings", u"BaudRate", u"none"), CString(u"none"));
+  EXPECT_EQ(again.GetProfileInt(u"Settings", u"Missing", -1), static_cast<UINT>(-1));
+
+  EXPECT_TRUE(again.WriteProfileString(u"Settings", u"ComPort", nullptr));
+  EXPECT_EQ(again.GetProfileString(u"Settings", u"ComPort", u"gone"), CString(u"gone"));
+}
+
+TEST(Profile, FileIsPrivate) {
+  TempDataRoot root;
+  platform::Profile profile(platform::ProfilePath());
+  ASSERT_TRUE(profile.WriteProfileInt(u"S", u"V", 1));
+  struct stat st {};
+  ASSERT_EQ(::stat(platform::ProfilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Profile, DamagedOrForeignFilesGiveDefaultsAndAreReplacedWhole) {
+  const char* damaged[] = {
+      "[Software\\Brisel\\Kavio\\Settings]\nNaviView=1\n",  // untyped value
+      "NaviView=dword:1\n",  // value outside a section
+      "[Software\\Brisel\\Kavio\\Settings]\nComPort=sz:\"COM1:\n",  // open quote
+      "\x7f" "ELF\x02\x01\x01",
+  };
+  for (const char* content : damaged) {
+    TempDataRoot root;
+    root.Put("registry.ini", content);
+    platform::Profile profile(platform::ProfilePath());
+    profile.SetRegistryKey(u"Brisel", u"Kavio");
+    EXPECT_EQ(profile.GetProfileInt(u"Settings", u"NaviView", 5), 5u) << content;
+    ASSERT_TRUE(profile.WriteProfileInt(u"Settings", u"OpenDialog", 0));
+    const std::string text = ReadFile(platform::ProfilePath());
+    EXPECT_EQ(text.find("NaviView"), std::string::npos) << text;
+    EXPECT_NE(text.find("OpenDialog=dword:0"), std::string::npos) << text;
+  }
+  TempDataRoot root;
+  root.Put("registry.ini", "[Software\\Brisel\\Kavio\\Settings]\nNaviView=dword:x1\nHeadingUp=dword:1\n");
+  platform::Profile profile(platform::ProfilePath());
+  profile.SetRegistryKey(u"Brisel", u"Kavio");
+  EXPECT_EQ(profile.GetProfileInt(u"Settings", u"NaviView", 1), 1u);  // not a number
+  EXPECT_EQ(profile.GetProfileInt(u"Settings", u"HeadingUp", 0), 1u);
+}
+
+// A write cut short (here by the file-size limit) leaves the old file whole and no
+// temporary file behind, and the setting keeps its old value.
+TEST(Profile, WriteFailingHalfWayLeavesTheOldFile) {
+  TempDataRoot root;
+  platform::Profile profile(platform::ProfilePath());
+  ASSERT_TRUE(profile.WriteProfileString(u"S", u"Small", u"old"));
+  const std::string before = ReadFile(platform::ProfilePath());
+
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = before.size() + 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const BOOL written = profile.WriteProfileString(u"S", u"Large", std::u16string(4096, u'x').c_str());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFile(platform::ProfilePath()), before);
+  EXPECT_EQ(profile.GetProfileString(u"S", u"Large", u"none"), CString(u"none"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root.path())) ++files;
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(platform::Profile(platform::ProfilePath()).GetProfileString(u"S", u"Small"), CString(u"old"));
+}
+
+}  // namespace
