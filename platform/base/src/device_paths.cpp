@@ -71,6 +71,12 @@ void SetDataRoot(const fs::path& root) {
 
 fs::path ProfilePath() { return DataRoot() / kProfileName; }
 
+bool IsPlatformFile(std::string_view topLevelName) {
+  const std::string_view profile(kProfileName);
+  return topLevelName.starts_with('.') || topLevelName == profile ||
+         (topLevelName.starts_with(profile) && topLevelName[profile.size()] == '.');
+}
+
 void SetStorageCards(const std::vector<CString>& names) {
   std::lock_guard lock(g_mutex);
   g_cards = names;

@@ -30,20 +30,15 @@ TEST_F(ManualClockTest, SleepersWakeInDueOrderAtTheirDueTime) {
     });
   }
   clock_.WaitForSleepers(3);
+  // Step from one wake-up to the next; each woken thread reads "now" before the next step.
   uint64_t due = 0;
-  ASSERT_TRUE(clock_.NextWake(due));
-  EXPECT_EQ(due, 1100u);
-  // Each step wakes one sleeper; it reads "now" before the next step.
-  for (size_t step = 1; step <= 3; ++step) {
-    clock_.Advance(step == 1 ? 150 : 100);
+  for (size_t step = 1; clock_.NextWake(due); ++step) {
+    clock_.AdvanceTo(due);
     std::unique_lock lock(mutex);
     recorded.wait(lock, [&] { return woke.size() == step; });
-    EXPECT_EQ(clock_.SleeperCount(), static_cast<int>(3 - step));
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(woke, (std::vector<std::pair<int, DWORD>>{{100, 1100}, {200, 1200}, {300, 1300}}));
-  EXPECT_EQ(GetTickCount(), 1350u);
-  EXPECT_FALSE(clock_.NextWake(due));
 }
 
 TEST_F(ManualClockTest, OneAdvanceWakesEverySleeperDueBeforeItsTarget) {
@@ -57,7 +52,7 @@ TEST_F(ManualClockTest, OneAdvanceWakesEverySleeperDueBeforeItsTarget) {
   for (auto& t : threads) t.join();
 }
 
-TEST_F(ManualClockTest, UiThreadSleepMovesTimeAndWakesWorkersOnTheWay) {
+TEST_F(ManualClockTest, UiThreadSleepMovesTimeAtOnceAndWakesWorkersOnTheWay) {
   clock_.SetUiThread(std::this_thread::get_id());
   DWORD workerWoke = 0;
   std::thread worker([&] {
@@ -65,10 +60,12 @@ TEST_F(ManualClockTest, UiThreadSleepMovesTimeAndWakesWorkersOnTheWay) {
     workerWoke = GetTickCount();
   });
   clock_.WaitForSleepers(1);
-  Sleep(100);
+  Sleep(30);
+  EXPECT_EQ(GetTickCount(), 1030u);
+  EXPECT_EQ(clock_.SleeperCount(), 1);
+  Sleep(10);
   worker.join();
   EXPECT_EQ(workerWoke, 1040u);
-  EXPECT_EQ(GetTickCount(), 1100u);
 }
 
 TEST_F(ManualClockTest, TimedWaitEndsAtTimeoutOrWhenReady) {

@@ -1,0 +1,10 @@
+// The program's message box (its own dialog, not the system's).
+#pragma once
+
+#include <platform/afx.h>
+
+// Shows `text` with 1 to 6 buttons and closes by itself after timeoutMs (0: never).
+// Returns 1 for OK and for the extra buttons, 2 for cancel and for the time-out.
+int ShowMessageBox(LPCTSTR text, int buttonCount, int noMargin, int timeoutMs);
+// A yes/no question: 1 yes, 2 no.
+int AskYesNo(LPCTSTR text, int noMargin);

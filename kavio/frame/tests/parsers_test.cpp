@@ -1,0 +1,95 @@
+// The '!' and '|' parsers on small fixtures.
+#include <gtest/gtest.h>
+
+#include "frame/utility.h"
+
+namespace {
+
+TEST(Parsers, SmallTexts) {
+  const std::pair<const char*, bool> houseNumbers[] = {
+      {"12", true}, {"12a-14B", true}, {"3\\5", true}, {"", true}, {"12 a", false}, {"1/2", false}, {"\xe9", false},
+  };
+  for (const auto& [text, ok] : houseNumbers) EXPECT_EQ(IsHouseNumberText(text), ok) << text;
+
+  CString left, right;
+  EXPECT_TRUE(SplitAtHash(CString(u"Main St#12"), left, right));
+  EXPECT_EQ(left, CString(u"Main St"));
+  EXPECT_EQ(right, CString(u"12"));
+  EXPECT_FALSE(SplitAtHash(CString(u"#12"), left, right));
+  EXPECT_FALSE(SplitAtHash(CString(u"Main St"), left, right));
+
+  CString pairs(u"Route!10!20!-3!4!99");
+  std::vector<LONG> xs{7}, ys{8};
+  ParseNumberPairs(pairs, xs, ys);
+  EXPECT_EQ(pairs, CString(u"Route"));
+  EXPECT_EQ(xs, (std::vector<LONG>{7, 10, -3}));  // appended; a lone x at the end is left
+  EXPECT_EQ(ys, (std::vector<LONG>{8, 20, 4}));
+
+  LONG px[] = {100, 5, -10};
+  LONG py[] = {1, 1, 1};
+  AccumulateDeltas(px, py, 3);
+  EXPECT_EQ(std::vector<LONG>(px, px + 3), (std::vector<LONG>{100, 105, 95}));
+  EXPECT_EQ(std::vector<LONG>(py, py + 3), (std::vector<LONG>{1, 2, 3}));
+  ApplyOrigin(px, py, 2, POINT{1000, -50});
+  EXPECT_EQ(px[0], 900);
+  EXPECT_EQ(py[1], -48);
+
+  LONG a, b, c, rest[3];
+  EXPECT_TRUE(ParseThreeNumbers(CString(u"1!-2!30"), a, b, c));
+  EXPECT_EQ((std::vector<LONG>{a, b, c}), (std::vector<LONG>{1, -2, 30}));
+  EXPECT_FALSE(ParseThreeNumbers(CString(u"1!2"), a, b, c));
+  EXPECT_EQ(c, 0);
+  EXPECT_TRUE(ParseFourNumbers(CString(u"9!8!7!99999999999"), a, rest));
+  EXPECT_EQ((std::vector<LONG>{a, rest[0], rest[1], rest[2]}), (std::vector<LONG>{9, 8, 7, 2147483647}));
+
+  std::vector<CString> names{CString(u"old")};
+  std::vector<LONG> numbers{5};
+  ParseNameNumberList({CString(u"Fuel!12"), CString(), CString(u"Food!x")}, &names, numbers);
+  EXPECT_EQ(names, (std::vector<CString>{CString(u"Fuel"), CString(), CString(u"Food")}));
+  EXPECT_EQ(numbers, (std::vector<LONG>{12, -1, 0}));
+  ParseNameNumberList({CString(u"Cash!3")}, nullptr, numbers);
+  EXPECT_EQ(numbers, (std::vector<LONG>{3}));
+}
+
+TEST(Parsers, TrafficIncidentsAndExtras) {
+  const char* text =
+      "I-5 North|Accident|Lane closed|Slow|x|Mon 10:00,Mon 12:00|47.5|-122.25\r\n"
+      "Bad place|b|c|d|x|e,f|95.0|10.0\r\n"  // outside the world: skipped
+      "Bridge|Works|Closed|Detour|x|Tue,Wed|-0.5|0.5\r\n"
+      "END\r\n"  // a missing separator ends the incidents
+      "Camera 1!http://cam/1!47.6!-122.3\r\n"
+      "broken!record\r\n"
+      "Camera 2!http://cam/2!47.7!-122.4\r\n"
+      "Camera 3!no line end!1!1";
+  std::vector<CString> texts;
+  std::vector<POINT> points;
+  std::vector<TrafficExtra> extras;
+  ASSERT_EQ(ParseTrafficIncidents(text, texts, points, extras), 2);
+  EXPECT_EQ(texts[0], CString(u"I-5 North -\r\nAccident\r\nLane closed\r\nSlow\r\nMon 10:00\r\nMon 12:00"));
+  // Units = degrees x 745654.0444444445 + 0.5, truncated toward zero.
+  EXPECT_EQ(points[0].x, static_cast<LONG>(-122.25 * kMapUnitsPerDegree + 0.5));
+  EXPECT_EQ(points[0].y, 35418567);
+  EXPECT_EQ(points[1].x, 372827);
+  EXPECT_EQ(points[1].y, -372826);
+  ASSERT_EQ(extras.size(), 2u);
+  EXPECT_EQ(extras[0].text1, CString(u"Camera 1"));
+  EXPECT_EQ(extras[0].text2, CString(u"http://cam/1"));
+  EXPECT_EQ(extras[1].text1, CString(u"Camera 2"));
+  EXPECT_EQ(extras[1].point.y, static_cast<LONG>(47.7 * kMapUnitsPerDegree + 0.5));
+}
+
+TEST(Parsers, TrafficLimits) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "a|b|c|d|e|f,g|1|2\r\n";
+  text += "--\r\n";
+  for (int i = 0; i < 40; ++i) text += "t!u!1!2\r\n";
+  std::vector<CString> texts;
+  std::vector<POINT> points;
+  std::vector<TrafficExtra> extras;
+  EXPECT_EQ(ParseTrafficIncidents(text.c_str(), texts, points, extras), kMaxTrafficIncidents);
+  EXPECT_EQ(points.size(), 99u);
+  // The incident records past the limit do not hold four '!' fields: skipped as extras.
+  EXPECT_EQ(extras.size(), 32u);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Stand-ins for the handheld's shell and device calls that have no meaning on a desktop:
+// power status, synthetic keys and the shell's full-screen call. Each call is recorded,
+// so that tests can see it; the UI layer installs the sinks that act on it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+constexpr BYTE AC_LINE_OFFLINE = 0;
+constexpr BYTE AC_LINE_ONLINE = 1;
+constexpr BYTE AC_LINE_UNKNOWN = 0xFF;
+
+struct SYSTEM_POWER_STATUS_EX {
+  BYTE ACLineStatus;
+  BYTE BatteryFlag;
+  BYTE BatteryLifePercent;
+};
+
+constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+constexpr DWORD KEYEVENTF_SILENT = 0x0004;
+constexpr DWORD SHFS_SHOWTASKBAR = 0x0001;
+constexpr DWORD SHFS_HIDETASKBAR = 0x0002;
+constexpr BYTE VK_SHIFT = 0x10;
+
+// The host's mains state (the desktop counts as on mains unless it reports a battery
+// running alone), or the state set by SetPowerStatus.
+BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update);
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
+BOOL SHFullScreen(HWND window, DWORD state);
+
+namespace platform {
+
+// Tests fix the power status; AC_LINE_UNKNOWN returns to the host's.
+void SetPowerStatus(BYTE acLineStatus);
+
+// Installed by the UI layer: a synthetic key event, the full-screen call.
+void SetKeyEventSink(std::function<void(BYTE vk, DWORD flags)> sink);
+void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink);
+
+// Recorded calls, oldest first, e.g. "keybd_event 16 0x4", "SHFullScreen 7 2";
+// TakeDeviceCalls empties the record.
+std::vector<std::string> TakeDeviceCalls();
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+// Files and searches by device path.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/file.h"
+#include "temp_root.h"
+
+namespace {
+
+std::vector<std::string> Find(const char16_t* pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATA data;
+  HANDLE h = FindFirstFile(pattern, &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(CString(data.cFileName).ToUtf8() + "/" + std::to_string(data.dwFileAttributes));
+  } while (FindNextFile(h, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  FindClose(h);
+  return names;
+}
+
+TEST(Files, WildcardsIgnoreCaseAndCardsAreMarked) {
+  TempDataRoot root;
+  platform::SetStorageCards({CString(u"Storage Card")});
+  root.Put("My Documents/b.TGX", "12345");
+  root.Put("My Documents/A.tgx");
+  root.Put("My Documents/a.tgz");
+  root.Put("My Documents/Kavio.wpb");
+  root.Put("Storage Card/Atlora/EUR_Atlora1.dat");
+  root.Put("Atlora/x");
+  root.Put("registry.ini", "; profile");
+
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Find(u"\\my documents\\*.tgx"), (V{"A.tgx/128", "b.TGX/128"}));
+  EXPECT_EQ(Find(u"\\My Documents\\?.tg?"), (V{"A.tgx/128", "a.tgz/128", "b.TGX/128"}));
+  EXPECT_EQ(Find(u"\\My Documents\\*.*").size(), 4u);
+  EXPECT_EQ(Find(u"\\STORAGE CARD\\atlora\\???_Atlora*.dat"), (V{"EUR_Atlora1.dat/128"}));
+  // The root lists the folders, the card with TEMPORARY|DIRECTORY, and hides the profile.
+  EXPECT_EQ(Find(u"\\*"), (V{"Atlora/16", "My Documents/16", "Storage Card/272"}));
+  EXPECT_TRUE(Find(u"\\My Documents\\*.trp").empty());
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(Find(u"\\..\\*").empty());
+
+  EXPECT_EQ(GetFileAttributes(u"\\storage card"), FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributes(u"\\My Documents"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributes(u"\\My Documents\\kavio.WPB"), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributes(u"\\My Documents\\none"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(DeleteFile(u"\\MY DOCUMENTS\\KAVIO.WPB"));
+  EXPECT_EQ(GetFileAttributes(u"\\My Documents\\Kavio.wpb"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(DeleteFile(u"\\My Documents\\Kavio.wpb"));
+}
+
+TEST(Files, CFileReadsWritesSeeksAndKeepsNewNames) {
+  TempDataRoot root;
+  root.Put("My Documents/keep.txt");
+  CFile file;
+  ASSERT_TRUE(file.Open(u"\\MY DOCUMENTS\\Recent.Dst", CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite));
+  EXPECT_EQ(file.Write("hello world", 11), 11u);
+  file.Close();
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "My Documents" / "Recent.Dst"));
+
+  ASSERT_TRUE(file.Open(u"\\my documents\\recent.dst", CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate));
+  EXPECT_EQ(file.GetLength(), 11u);
+  EXPECT_EQ(file.Seek(6, CFile::begin), 6u);
+  char buffer[16] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
+  EXPECT_STREQ(buffer, "world");
+  EXPECT_EQ(file.SeekToEnd(), 11u);
+  EXPECT_EQ(file.Write("!", 1), 1u);
+  file.SeekToBegin();
+  EXPECT_EQ(file.GetPosition(), 0u);
+  EXPECT_EQ(file.GetLength(), 12u);
+  file.Close();
+
+  CFileException error;
+  EXPECT_FALSE(file.Open(u"\\My Documents\\missing.dat", CFile::modeRead, &error));
+  EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+  EXPECT_FALSE(file.Open(u"\\..\\outside.dat", CFile::modeCreate | CFile::modeWrite, &error));
+  EXPECT_EQ(error.m_cause, CFileException::badPath);
+  EXPECT_FALSE(std::filesystem::exists(root.path().parent_path() / "outside.dat"));
+}
+
+TEST(Files, WildcardMatching) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {u"*", u"", true},           {u"*.dat", u"x.DAT", true},   {u"*.dat", u"x.dat.bak", false},
+      {u"???_*", u"EUR_A", true},  {u"???_*", u"EU_A", false},   {u"a*b*c", u"aXbYbZc", true},
+      {u"a*b*c", u"aXbYc!", false}, {u"*.*", u"noext", true},    {u"\u00c4*", u"\u00e4x", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << CString(c.pattern).ToUtf8() << " " << CString(c.name).ToUtf8();
+}
+
+}  // namespace
