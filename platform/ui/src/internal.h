@@ -110,6 +110,7 @@ QWidget* CreateDeviceScreen();
 QWidget* DeviceScreenWidget();
 void DestroyDeviceScreen();
 void SetFullScreen(bool on);
+void CountRaise();
 QImage GrabScreen();
 
 // Fonts: the application font and the alias file's environment.

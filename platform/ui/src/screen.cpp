@@ -12,7 +12,7 @@ CSize screenSize(240, 320);
 bool fullScreen = false;
 CString title = u"Kavio";
 CString leftLabel, rightLabel;
-ShellCalls shellCalls;
+int raisedCount = 0;
 
 const QColor kBarColour(0x1c, 0x3f, 0x6e);
 const QColor kBarText(Qt::white);
@@ -81,7 +81,9 @@ void SetSoftKeyLabels(const CString& left, const CString& right) {
   if (screen) screen->update();
 }
 
-ShellCalls& RecordedShellCalls() { return shellCalls; }
+int RaisedCount() { return raisedCount; }
+void CountRaise() { ++raisedCount; }
+bool IsFullScreen() { return fullScreen; }
 
 void DeviceScreenClose() {
   if (screen) screen->close();
@@ -89,6 +91,11 @@ void DeviceScreenClose() {
 
 QWidget* CreateDeviceScreen() {
   if (!screen) screen = new DeviceScreen;
+  platform::SetFullScreenSink([](HWND, DWORD flags) {
+    if (flags & SHFS_HIDETASKBAR) SetFullScreen(true);
+    if (flags & SHFS_SHOWTASKBAR) SetFullScreen(false);
+    return TRUE;
+  });
   return screen;
 }
 
@@ -96,13 +103,14 @@ QWidget* DeviceScreenWidget() { return screen; }
 QWidget* DesktopWidget() { return screen; }
 
 void DestroyDeviceScreen() {
+  platform::SetFullScreenSink({});
   delete screen;
   screen = nullptr;
   fullScreen = false;
   title = u"Kavio";
   leftLabel.Empty();
   rightLabel.Empty();
-  shellCalls = ShellCalls{};
+  raisedCount = 0;
 }
 
 void SetFullScreen(bool on) {
@@ -118,12 +126,3 @@ QImage GrabScreen() {
 }
 
 }  // namespace ui
-
-BOOL SHFullScreen(HWND, DWORD flags) {
-  ui::RecordedShellCalls().fullScreen.push_back(flags);
-  if (flags & SHFS_HIDETASKBAR) ui::SetFullScreen(true);
-  if (flags & SHFS_SHOWTASKBAR) ui::SetFullScreen(false);
-  return TRUE;
-}
-
-void SystemIdleTimerReset() { ui::RecordedShellCalls().keepAwake++; }

@@ -267,7 +267,7 @@ void CWnd::BringWindowToTop() {
 
 BOOL CWnd::SetForegroundWindow() {
   BringWindowToTop();
-  ui::RecordedShellCalls().raised++;
+  ui::CountRaise();
   if (QWidget* screen = ui::DeviceScreenWidget()) {
     screen->raise();
     screen->activateWindow();

@@ -7,6 +7,7 @@
 
 #include "platform/cstring.h"
 #include "platform/geometry.h"
+#include "platform/shell.h"
 #include "platform/types.h"
 
 constexpr UINT WM_NULL = 0x0000;
@@ -51,7 +52,6 @@ constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
-constexpr UINT VK_SHIFT = 0x10;
 constexpr UINT VK_CONTROL = 0x11;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;

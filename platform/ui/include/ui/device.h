@@ -1,5 +1,5 @@
-// The handheld's screen and shell as the program sees them: screen size, the top and bottom
-// bars, soft keys, full-screen mode and the keep-awake request (both recorded for tests).
+// The handheld's screen as the program sees it: screen size, the top and bottom bars, soft
+// keys and full-screen mode (the base's SHFullScreen acts on it through its sink).
 #pragma once
 
 #include <string>
@@ -21,26 +21,10 @@ CRect VisibleDesktop();
 void SetTitleText(const CString& text);
 void SetSoftKeyLabels(const CString& left, const CString& right);
 
-// What the program asked of the shell, in order.
-struct ShellCalls {
-  std::vector<DWORD> fullScreen;  // flags of each full-screen call
-  int keepAwake = 0;              // keep-awake requests
-  int raised = 0;                 // times the window was brought to the front
-};
-ShellCalls& RecordedShellCalls();
+// Times the program's window was brought to the front.
+int RaisedCount();
+bool IsFullScreen();
 // What the desktop's close button does: the program is asked to exit (ID_APP_EXIT).
 void DeviceScreenClose();
 
 }  // namespace ui
-
-constexpr DWORD SHFS_SHOWTASKBAR = 0x0001;
-constexpr DWORD SHFS_HIDETASKBAR = 0x0002;
-constexpr DWORD SHFS_SHOWSIPBUTTON = 0x0004;
-constexpr DWORD SHFS_HIDESIPBUTTON = 0x0008;
-constexpr DWORD SHFS_SHOWSTARTICON = 0x0010;
-constexpr DWORD SHFS_HIDESTARTICON = 0x0020;
-
-// Hides or shows the bars for the whole program (the handheld's shell call).
-BOOL SHFullScreen(HWND hwnd, DWORD flags);
-// Keeps the device from suspending (the idle-timer reset of the handheld).
-void SystemIdleTimerReset();
