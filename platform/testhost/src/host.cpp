@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -114,21 +115,34 @@ uint64_t Host::Now() { return clock_->NowMs(); }
 
 namespace {
 
-QWidget* WidgetAt(int x, int y, QPoint& local) {
+// The widget under a device-screen point, and the point in its coordinates.
+QWidget* WidgetAt(QPoint at, QPoint& local) {
   QWidget* screen = ui::DeviceScreenWidget();
-  QWidget* w = screen->childAt(x, y);
+  QWidget* w = screen->childAt(at);
   if (!w) w = screen;
-  local = w->mapFrom(screen, QPoint(x, y));
+  local = w->mapFrom(screen, at);
   return w;
 }
 
+// QTest sends the events as spontaneous ones, as real input arrives: Qt then gives the
+// focus on a press as the widget's focus policy says.
 void SendMouse(QEvent::Type type, int x, int y) {
   QPoint local;
-  QWidget* w = WidgetAt(x, y, local);
-  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(x, y), button, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
+  QWidget* w = WidgetAt(QPoint(x, y), local);
+  switch (type) {
+    case QEvent::MouseButtonPress:
+      QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, local);
+      break;
+    case QEvent::MouseButtonRelease:
+      QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, local);
+      break;
+    case QEvent::MouseButtonDblClick:
+      QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, local);
+      break;
+    default:
+      QTest::mouseMove(w, local);
+      break;
+  }
 }
 
 QWidget* KeyTarget() {
@@ -159,10 +173,9 @@ void Host::Tap(int x, int y) {
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 
+// Down, up, double-click, up: the order the device sends.
 void Host::DoubleTap(int x, int y) {
-  Tap(x, y);
   Do([=] { SendMouse(QEvent::MouseButtonDblClick, x, y); });
-  Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 
 void Host::Hold(int x, int y, uint64_t ms) {
@@ -176,14 +189,7 @@ void Host::Drag(int x1, int y1, int x2, int y2) {
   Do([=] { SendMouse(QEvent::MouseButtonPress, x1, y1); });
   for (int i = 1; i <= kSteps; ++i) {
     const int x = x1 + (x2 - x1) * i / kSteps, y = y1 + (y2 - y1) * i / kSteps;
-    Do([=] {
-      QPoint local;
-      QWidget* w = WidgetAt(x1, y1, local);
-      const QPoint p = w->mapFrom(ui::DeviceScreenWidget(), QPoint(x, y));
-      QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(p), QPointF(x, y), Qt::NoButton, Qt::LeftButton,
-                    Qt::NoModifier);
-      QApplication::sendEvent(w, &e);
-    });
+    Do([=] { SendMouse(QEvent::MouseMove, x, y); });
   }
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x2, y2); });
 }

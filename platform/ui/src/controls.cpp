@@ -115,6 +115,8 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
     case AfxControlKind::MultiLineEdit: {
       auto* edit = new QPlainTextEdit(parent);
       edit->setReadOnly(tpl.style & ES_READONLY);
+      // A read-only edit still takes the focus on a tap, as the device's does.
+      edit->setFocusPolicy(Qt::StrongFocus);
       edit->setFrameShape(QFrame::NoFrame);
       edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

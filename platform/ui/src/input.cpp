@@ -87,7 +87,7 @@ bool PreTranslateInput(QObject* receiver, QEvent* event) {
   if (mouse) {
     const auto& me = static_cast<const QMouseEvent&>(*event);
     if (!MouseMessage(type, me, msg.message)) return false;
-    const QPoint p = rec->widget->mapFrom(w, me.position().toPoint());
+    const QPoint p = w->mapTo(rec->widget, me.position().toPoint());
     msg.wParam = (me.buttons() & Qt::LeftButton) ? MK_LBUTTON : 0;
     msg.lParam = MAKELPARAM(p.x(), p.y());
   } else {
