@@ -8,7 +8,7 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
 END_MESSAGE_MAP()
 
 // The landscape picture when the client area is wider than high, else the portrait one,
-// at the top-left corner.
+// centred: the pictures are screen-sized and the view is smaller than the screen.
 void CMapView::OnDraw(CDC* dc) {
   CRect client;
   GetClientRect(client);
@@ -18,6 +18,7 @@ void CMapView::OnDraw(CDC* dc) {
   memory.CreateCompatibleDC(dc);
   CBitmap* old = memory.SelectObject(&picture);
   dc->FillSolidRect(client, RGB(255, 255, 255));
-  dc->BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+  const CSize size = picture.GetSize();
+  dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
 }

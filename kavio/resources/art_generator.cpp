@@ -60,27 +60,28 @@ void DrawPin(QPainter& p, QPointF tip, double radius) {
   p.drawEllipse(centre, radius / 2.5, radius / 2.5);
 }
 
-// The start picture: a road winding to a pin, the product name and its line.
+// The start picture: a road winding to a pin, the product name and its line. The
+// picture also shows in views shorter than the screen, so nothing marks its bottom edge.
 QImage StartPicture(int w, int h) {
+  const bool landscape = w > h;
   QImage image = Blank(w, h, kSky);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  const QPointF tip = landscape ? QPointF(w * 0.8, h * 0.62) : QPointF(w * 0.62, h * 0.52);
   QPainterPath road;
   road.moveTo(w * 0.15, h);
-  road.cubicTo(w * 0.2, h * 0.75, w * 0.8, h * 0.8, w * 0.62, h * 0.52);
-  p.setPen(QPen(kRoad, w / 10.0, Qt::SolidLine, Qt::RoundCap));
+  road.cubicTo(w * 0.2, h * 0.75, tip.x() + w * 0.18, h * 0.8, tip.x(), tip.y());
+  p.setPen(QPen(kRoad, std::min(w, h) / 10.0, Qt::SolidLine, Qt::RoundCap));
   p.drawPath(road);
   p.setPen(QPen(kWhite, kLine, Qt::DashLine, Qt::FlatCap));
   p.drawPath(road);
-  DrawPin(p, QPointF(w * 0.62, h * 0.52), std::min(w, h) / 14.0);
+  DrawPin(p, tip, std::min(w, h) / 14.0);
   p.setPen(kNavy);
+  const int nameTop = h / 12, nameHeight = std::min(w, h) / 4;
   p.setFont(Font(std::min(w, h) / 6, true));
-  p.drawText(QRect(0, h / 12, w, h / 5), Qt::AlignCenter, "Kavio");
+  p.drawText(QRect(0, nameTop, w, nameHeight), Qt::AlignCenter, "Kavio");
   p.setFont(Font(12, false));
-  p.drawText(QRect(0, h / 12 + h / 5, w, 16), Qt::AlignCenter, "Road navigation");
-  p.setPen(QPen(kNavy, kLine));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(QRectF(kLine / 2.0, kLine / 2.0, w - kLine, h - kLine));
+  p.drawText(QRect(0, nameTop + nameHeight, w, 16), Qt::AlignCenter, "Road navigation");
   return image;
 }
 

@@ -268,7 +268,8 @@ void CWnd::BringWindowToTop() {
 BOOL CWnd::SetForegroundWindow() {
   BringWindowToTop();
   ui::CountRaise();
-  if (QWidget* screen = ui::DeviceScreenWidget()) {
+  QWidget* screen = ui::DeviceScreenWidget();
+  if (screen && QGuiApplication::platformName() != QLatin1String("offscreen")) {
     screen->raise();
     screen->activateWindow();
   }
