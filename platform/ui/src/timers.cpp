@@ -119,9 +119,9 @@ bool StepManualTimers() {
   }
   Entry& e = next->second;
   if (e.dueMs > now) clock.AdvanceTo(e.dueMs);
-  const uint64_t due = e.dueMs;
   Fire(next->first, e);
-  e.dueMs = due + e.periodMs;
+  // Periods that passed while the UI thread slept count once, as on the device.
+  e.dueMs = std::max(e.dueMs, clock.NowMs()) + e.periodMs;
   return true;
 }
 
