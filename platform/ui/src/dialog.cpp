@@ -76,8 +76,6 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-BOOL CDialog::OnCmdMsg(UINT id, int code, void* extra) { return CWnd::OnCmdMsg(id, code, extra); }
-
 void CDialog::NextDlgCtrl(bool backwards) {
   std::vector<ui::WindowRecord*> order;
   for (ui::WindowRecord* rec : ui::ChildWindows(m_hWnd)) {

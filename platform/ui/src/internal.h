@@ -17,7 +17,6 @@
 namespace ui {
 
 inline QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
-inline QString ToQ(LPCTSTR s) { return s ? QString::fromUtf16(s) : QString(); }
 inline CString FromQ(const QString& q) {
   return CString(reinterpret_cast<const char16_t*>(q.utf16()), static_cast<int>(q.size()));
 }
@@ -25,7 +24,6 @@ inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), G
 inline QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF FromRgb(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
 inline QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-inline CRect FromQRect(const QRect& r) { return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
 
 // One program window: its object, its widget and, for windows the program draws, the
 // pixel surface that CPaintDC and CClientDC draw into.
@@ -80,7 +78,6 @@ void ForgetTimers(HWND hwnd);
 void ForgetAllTimers();
 // Manual clock: the time that idle steps move towards.
 void SetManualTarget(uint64_t targetMs);
-uint64_t ManualTarget();
 bool ManualClockInUse();
 // At idle on the manual clock: fires the earliest timer due up to the target (TRUE), or
 // moves the clock to the target (FALSE).
@@ -94,7 +91,6 @@ void InstallIdleWatch();
 // Nested loops: the program's Run and each modal dialog.
 // Runs a nested loop; *handle names it (for ExitLoop) while it runs.
 void RunLoop(void** handle);
-void* InnermostLoop();
 void ExitLoop(void* loop);
 void QuitAllLoops();
 void ShutdownQueue();

@@ -194,8 +194,6 @@ void ExitLoop(void* loop) {
   }
 }
 
-void* InnermostLoop() { return loops.empty() ? nullptr : loops.back(); }
-
 void QuitAllLoops() {
   for (QEventLoop* l : loops) l->exit(0);
 }

@@ -68,7 +68,6 @@ void FireDueNow() {
 bool ManualClockInUse() { return dynamic_cast<platform::ManualClock*>(&platform::CurrentClock()) != nullptr; }
 
 void SetManualTarget(uint64_t targetMs) { manualTarget = targetMs; }
-uint64_t ManualTarget() { return manualTarget; }
 
 void SetTimerEntry(HWND hwnd, UINT_PTR id, UINT elapseMs) {
   const uint64_t period = std::max(elapseMs, kMinimumPeriodMs);

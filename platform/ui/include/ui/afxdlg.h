@@ -40,7 +40,6 @@ class CDialog : public CWnd {
   virtual void DoDataExchange(CDataExchange*) {}
   virtual void OnOK();
   virtual void OnCancel();
-  BOOL OnCmdMsg(UINT id, int code, void* extra) override;
   // Moves the focus to the next (or previous) enabled, visible control.
   void NextDlgCtrl(bool backwards = false);
   // A template built in code, in place of the resource table's.
