@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTest>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -124,25 +124,36 @@ QWidget* WidgetAt(QPoint at, QPoint& local) {
   return w;
 }
 
-// QTest sends the events as spontaneous ones, as real input arrives: Qt then gives the
-// focus on a press as the widget's focus policy says.
-void SendMouse(QEvent::Type type, int x, int y) {
-  QPoint local;
-  QWidget* w = WidgetAt(QPoint(x, y), local);
-  switch (type) {
-    case QEvent::MouseButtonPress:
-      QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, local);
-      break;
-    case QEvent::MouseButtonRelease:
-      QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, local);
-      break;
-    case QEvent::MouseButtonDblClick:
-      QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, local);
-      break;
-    default:
-      QTest::mouseMove(w, local);
-      break;
+// Qt's own click focus: the first enabled widget from the one pressed upwards that takes
+// the focus by click gets it (events sent by hand are not spontaneous, so Qt does not).
+void GiveClickFocus(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+      w->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+    if (w->isWindow()) return;
   }
+}
+
+// The widget pressed keeps the stylus until it is lifted, as with the device's capture.
+QPointer<QWidget> pressed;
+
+void SendMouse(QEvent::Type type, int x, int y) {
+  const QPoint at(x, y);
+  QPoint local;
+  QWidget* w = WidgetAt(at, local);
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && pressed) {
+    w = pressed;
+    local = w->mapFrom(ui::DeviceScreenWidget(), at);
+  }
+  if (type == QEvent::MouseButtonPress) GiveClickFocus(w);
+  const bool down = type != QEvent::MouseButtonRelease;
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(at), button, down ? Qt::LeftButton : Qt::NoButton,
+                Qt::NoModifier);
+  pressed = down ? w : nullptr;
+  QApplication::sendEvent(w, &e);
 }
 
 QWidget* KeyTarget() {
@@ -166,6 +177,7 @@ CWnd* FindControl(int id) {
   return nullptr;
 }
 
+
 }  // namespace
 
 void Host::Tap(int x, int y) {
@@ -175,7 +187,9 @@ void Host::Tap(int x, int y) {
 
 // Down, up, double-click, up: the order the device sends.
 void Host::DoubleTap(int x, int y) {
+  Tap(x, y);
   Do([=] { SendMouse(QEvent::MouseButtonDblClick, x, y); });
+  Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 
 void Host::Hold(int x, int y, uint64_t ms) {

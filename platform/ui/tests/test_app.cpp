@@ -33,7 +33,23 @@ BEGIN_MESSAGE_MAP(TestView, BaseView)
   ON_COMMAND(400, OnZoom)
   ON_UPDATE_COMMAND_UI(400, OnUpdateZoom)
   ON_WM_KEYDOWN()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_MOUSEMOVE()
+  ON_MESSAGE(WM_TEST_CHAIN, OnChainMessage)
 END_MESSAGE_MAP()
+
+void TestView::LogMouse(const char* what, UINT flags, CPoint p) {
+  CallLog().push_back(std::string(what) + (flags & MK_LBUTTON ? "+" : "") + " " + std::to_string(p.x) + "," +
+                      std::to_string(p.y));
+}
+
+LRESULT TestView::OnChainMessage(WPARAM left, LPARAM) {
+  CallLog().push_back("chain");
+  if (left > 1) PostMessage(WM_TEST_CHAIN, left - 1, 0);
+  return 0;
+}
 
 BOOL TestView::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) CallLog().push_back("view:pretranslate");

@@ -37,6 +37,12 @@ class TestView : public BaseView {
   BOOL PreTranslateMessage(MSG* msg) override;
  protected:
   afx_msg void OnKeyDown(UINT key, UINT, UINT);
+  afx_msg void OnLButtonDown(UINT flags, CPoint p) { LogMouse("down", flags, p); }
+  afx_msg void OnLButtonUp(UINT flags, CPoint p) { LogMouse("up", flags, p); }
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint p) { LogMouse("dblclk", flags, p); }
+  afx_msg void OnMouseMove(UINT flags, CPoint p) { LogMouse("move", flags, p); }
+  afx_msg LRESULT OnChainMessage(WPARAM left, LPARAM);
+  static void LogMouse(const char* what, UINT flags, CPoint p);
   afx_msg void OnShared() { CallLog().push_back("view:300"); }
   afx_msg void OnZoom() { CallLog().push_back("view:400"); }
   afx_msg void OnUpdateZoom(CCmdUI* ui) { ui->Enable(zoomEnabled); }
@@ -64,4 +70,6 @@ class TestApp : public CWinApp {
 };
 
 extern TestApp testApp;
+// A message the view posts to itself until its count runs out.
+constexpr UINT WM_TEST_CHAIN = WM_USER + 1;
 TestView* ActiveTestView();
