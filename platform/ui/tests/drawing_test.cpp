@@ -149,3 +149,105 @@ TEST(Drawing, TextHasItsColourTwoColoursOnlyAndExtentsMatchDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+LOGFONT Font(const std::u16string& face, LONG height, LONG weight) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  return lf;
+}
+
+// Text extents name the face that draws: the alias file maps the program's face names.
+TEST(Fonts, FaceNamesWeightsAndHeights) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [](Host& h) {
+    auto extent = [&](const LOGFONT& lf) {
+      return h.Query<CSize>([lf] {
+        CClientDC dc(ActiveTestView());
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        dc.SelectObject(&font);
+        return dc.GetTextExtent(CString(u"Navigation to Lehtola"));
+      });
+    };
+    const CSize tahoma = extent(Font(u"Tahoma", -12, 400));
+    EXPECT_EQ(extent(Font(u"Small Fonts", -12, 400)), tahoma);  // both DejaVu Sans
+    EXPECT_LT(extent(Font(u"Arial", -12, 400)).cx, tahoma.cx);   // Liberation Sans is narrower
+    EXPECT_EQ(extent(Font(u"Tahoma", -12, 100)), tahoma);        // a thin weight draws regular
+    EXPECT_GT(extent(Font(u"Tahoma", -12, 700)).cx, tahoma.cx);  // bold
+    for (LONG cell : {12, 16, 24}) EXPECT_LE(extent(Font(u"Tahoma", cell, 400)).cy, cell) << cell;
+    EXPECT_GT(extent(Font(u"Tahoma", 16, 400)).cy, extent(Font(u"Tahoma", 12, 400)).cy);
+  });
+}
+
+TEST(Drawing, DrawTextBreaksAtWordsAndAligns) {
+  int oneLine = 0, wrapped = 0;
+  CRect calc(0, 0, 100, 0);
+  WithDrawing(
+      [&](CDC* dc) {
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(kRed);
+        CRect r(10, 10, 110, 200);
+        oneLine = dc->DrawText(CString(u"Kavio"), &r, DT_LEFT | DT_WORDBREAK);
+        CRect second(10, 100, 110, 200);
+        wrapped = dc->DrawText(CString(u"Turn left onto Lehtolankatu"), &second, DT_CENTER | DT_WORDBREAK);
+        dc->DrawText(CString(u"Turn left onto Lehtolankatu"), &calc, DT_CALCRECT | DT_WORDBREAK);
+      },
+      [&](Host& h) {
+        const int lines = h.Query<int>([&] { return wrapped / oneLine; });
+        EXPECT_GE(lines, 2);
+        EXPECT_EQ(h.Query<int>([&] { return calc.Height(); }), wrapped);
+        // Each line of the wrapped text has red pixels, and none spill past the box.
+        const Host::Capture screen = h.CaptureScreen();
+        for (int line = 0; line < lines; ++line) {
+          int red = 0;
+          for (int y = 100 + line * oneLine; y < 100 + (line + 1) * oneLine; ++y) {
+            for (int x = 0; x < 240; ++x) {
+              if (screen.Pixel(x, kTop + y) == kRed) {
+                ++red;
+                EXPECT_TRUE(x >= 10 && x < 110) << x;
+              }
+            }
+          }
+          EXPECT_GT(red, 0) << line;
+        }
+      });
+}
+
+TEST(Drawing, MemoryBitmapsBlitAndStretch) {
+  WithDrawing(
+      [](CDC* dc) {
+        CDC memory;
+        memory.CreateCompatibleDC(dc);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(dc, 4, 4);
+        CBitmap* old = memory.SelectObject(&bitmap);
+        memory.FillSolidRect(0, 0, 4, 4, kBlue);
+        memory.SetPixel(0, 0, kRed);
+        dc->BitBlt(20, 20, 4, 4, &memory, 0, 0, SRCCOPY);
+        dc->StretchBlt(40, 20, 8, 8, &memory, 0, 0, 4, 4, SRCCOPY);
+        CBrush brush(kRed);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        dc->PatBlt(60, 20, 3, 3, PATCOPY);
+        dc->SelectObject(oldBrush);
+        memory.SelectObject(old);
+      },
+      [](Host& h) {
+        const Host::Capture s = h.CaptureScreen();
+        EXPECT_EQ(s.Pixel(20, kTop + 20), kRed);
+        EXPECT_EQ(s.Pixel(21, kTop + 20), kBlue);
+        EXPECT_EQ(s.Pixel(23, kTop + 23), kBlue);
+        EXPECT_EQ(s.Pixel(24, kTop + 23), kWhite);
+        // Doubled without smoothing: the red pixel becomes a 2 x 2 block.
+        EXPECT_EQ(s.Pixel(41, kTop + 21), kRed);
+        EXPECT_EQ(s.Pixel(42, kTop + 21), kBlue);
+        EXPECT_EQ(s.Pixel(47, kTop + 27), kBlue);
+        EXPECT_EQ(s.Pixel(62, kTop + 22), kRed);
+        EXPECT_EQ(s.Pixel(63, kTop + 22), kWhite);
+      });
+}
+
+}  // namespace
