@@ -186,14 +186,28 @@ TEST(MessageBox, KeysEnterSoftKeysAndFocus) {
 
 TEST(MessageBox, ShowMessageBoxAndAskYesNo) {
   RunBox([](Host& h) {
+    // The faces of a button's rectangle, as pixels.
+    auto face = [&](int id) {
+      const CRect r = h.ControlRect(id);
+      const Host::Capture screen = h.CaptureScreen();
+      std::vector<COLORREF> pixels;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(screen.Pixel(x, y));
+      return pixels;
+    };
     int shown = 0, asked = 0;
-    h.Do([&] { shown = ShowMessageBox(u"Saved.", 1, 1, 0); });
+    h.Do([&] { shown = ShowMessageBox(u"Saved.", 2, 1, 0); });
     EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Saved."));
+    const auto okFace = face(IDOK), cancelFace = face(IDCANCEL);
     h.Key(VK_RETURN);
     EXPECT_EQ(shown, 1);
+
     h.Do([&] { asked = AskYesNo(u"Exit Kavio?", 1); });
     std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
     h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/ask-yes-no.png");
+    // The image pairs replace the faces named by the captions.
+    EXPECT_NE(face(IDOK), okFace);
+    EXPECT_NE(face(IDCANCEL), cancelFace);
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(asked, 2);
   });

@@ -220,17 +220,22 @@ struct DeveloperOptions {
   int quitAfterMs = -1;
 };
 
-// Developer options come before the program's own arguments and are taken out.
+// Developer options, each with its value, are taken out of the arguments wherever they
+// stand; a screen size the device does not have leaves the default.
 DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
   DeveloperOptions o;
   for (size_t i = 0; i + 1 < args.size();) {
-    if (args[i] == "--screenshot") o.screenshot = args[i + 1];
-    else if (args[i] == "--quit-after") o.quitAfterMs = std::atoi(args[i + 1].c_str());
-    else if (args[i] == "--screen") {
+    const std::string& value = args[i + 1];
+    if (args[i] == "--screenshot") {
+      o.screenshot = value;
+    } else if (args[i] == "--quit-after") {
+      o.quitAfterMs = std::atoi(value.c_str());
+    } else if (args[i] == "--screen") {
       int w = 0, h = 0;
-      if (std::sscanf(args[i + 1].c_str(), "%dx%d", &w, &h) != 2 || !ui::SetScreenSize(w, h)) ++i;
-    } else if (args[i] == "--zoom") setenv("QT_SCALE_FACTOR", args[i + 1].c_str(), 1);
-    else {
+      if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) ui::SetScreenSize(w, h);
+    } else if (args[i] == "--zoom") {
+      setenv("QT_SCALE_FACTOR", value.c_str(), 1);
+    } else {
       ++i;
       continue;
     }

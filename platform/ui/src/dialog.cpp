@@ -137,17 +137,17 @@ class PlainMessageBox : public CDialog {
   explicit PlainMessageBox(LPCTSTR text) : CDialog(0) {
     const CRect d = ui::VisibleDesktop();
     const int w = d.Width(), h = d.Height();
-    controls_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
+    items_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
                     {kBoxMargin, kBoxMargin, w - kBoxMargin, h - 2 * kBoxMargin - kBoxButtonHeight}};
-    controls_[1] = {AfxControlKind::DefButton, IDOK, u"OK", 0,
+    items_[1] = {AfxControlKind::DefButton, IDOK, u"OK", 0,
                     {(w - kBoxButtonWidth) / 2, h - kBoxMargin - kBoxButtonHeight, (w + kBoxButtonWidth) / 2,
                      h - kBoxMargin}};
-    template_ = {0, u"Kavio", DS_FULLSCREEN, {0, 0, w, h}, controls_, 2};
+    template_ = {0, AfxGetApp() ? AfxGetApp()->m_pszAppName : u"", DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
     UseTemplate(&template_);
   }
 
  private:
-  AfxControlTemplate controls_[2];
+  AfxControlTemplate items_[2];
   AfxDialogTemplate template_;
 };
 

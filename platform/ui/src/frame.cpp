@@ -202,8 +202,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL) {
   if (!app->m_pMainWnd) {
     auto* frame = dynamic_cast<CFrameWnd*>(frameClass_->CreateObject());
     CCreateContext context{viewClass_, document_, this};
+    // A frame that fails to load has deleted itself as its window went.
     if (!frame || !frame->LoadFrame(resourceId_, 0, nullptr, &context)) {
-      delete frame;
       CloseDocument();
       return nullptr;
     }
