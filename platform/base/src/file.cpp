@@ -193,8 +193,15 @@ BOOL CFile::Open(LPCTSTR path, UINT flags, CFileException* error) {
   int mode = (flags & modeReadWrite) ? O_RDWR : (flags & modeWrite) ? O_WRONLY : O_RDONLY;
   if (flags & modeCreate) mode |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
   fd_ = host ? ::open(host->c_str(), mode | O_CLOEXEC, 0600) : -1;
+  struct stat st {};
+  int err = errno;
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is no file, as on the device
+    ::close(fd_);
+    fd_ = -1;
+    err = EACCES;
+  }
   if (fd_ < 0) {
-    const DWORD code = host ? ErrorOf(errno) : ERROR_INVALID_NAME;
+    const DWORD code = host ? ErrorOf(err) : ERROR_INVALID_NAME;
     SetLastError(code);
     if (error) {
       error->m_lOsError = static_cast<LONG>(code);

@@ -113,9 +113,13 @@ void Formatter::Text(const Spec& spec, std::u16string_view text) {
 }
 
 void Formatter::Number(const Spec& spec, const FormatArg& arg) {
-  std::string fmt = "%" + spec.flags;
+  std::string fmt(1, '%');
+  fmt += spec.flags;
   if (spec.width >= 0) fmt += std::to_string(spec.width);
-  if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+  if (spec.precision >= 0) {
+    fmt += '.';
+    fmt += std::to_string(spec.precision);
+  }
   const char conv = static_cast<char>(spec.conversion);
   char buffer[512];
   if (conv == 'e' || conv == 'E' || conv == 'f' || conv == 'F' || conv == 'g' || conv == 'G') {

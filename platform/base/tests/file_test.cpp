@@ -77,6 +77,8 @@ TEST(Files, CFileReadsWritesSeeksAndKeepsNewNames) {
   CFileException error;
   EXPECT_FALSE(file.Open(u"\\My Documents\\missing.dat", CFile::modeRead, &error));
   EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+  EXPECT_FALSE(file.Open(u"\\My Documents", CFile::modeRead, &error));
+  EXPECT_EQ(error.m_cause, CFileException::accessDenied);
   EXPECT_FALSE(file.Open(u"\\..\\outside.dat", CFile::modeCreate | CFile::modeWrite, &error));
   EXPECT_EQ(error.m_cause, CFileException::badPath);
   EXPECT_FALSE(std::filesystem::exists(root.path().parent_path() / "outside.dat"));

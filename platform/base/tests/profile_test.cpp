@@ -61,7 +61,7 @@ TEST(Profile, DamagedOrForeignFilesGiveDefaultsAndAreReplacedWhole) {
       "[Software\\Brisel\\Kavio\\Settings]\nNaviView=1\n",  // untyped value
       "NaviView=dword:1\n",  // value outside a section
       "[Software\\Brisel\\Kavio\\Settings]\nComPort=sz:\"COM1:\n",  // open quote
-      "\x7f" "ELF\x02\x01\x01",
+      ("\x7f" "ELF\x02\x01\x01"),
   };
   for (const char* content : damaged) {
     TempDataRoot root;
