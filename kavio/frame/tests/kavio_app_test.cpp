@@ -80,14 +80,22 @@ TEST(KavioApp, MapOnTheCommandLineReachesTheDocumentAndTheRecentList) {
 
 TEST(KavioApp, UnreadableMapIsReportedAndTheProgramGoesOn) {
   testhost::FreshDataRoot root;
-  Host::RunProgram(theApp, {(root.Path() / "My Documents" / "missing.tgx").string()}, [](Host& h) {
-    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Map file open failed."));
-    h.Tap(h.ControlCentre(IDOK));
-    EXPECT_TRUE(h.InitResult());
-    EXPECT_EQ(h.Query<CString>(DocumentPath), CString());
-    EXPECT_TRUE(h.Query<bool>([] { return theApp.RecentFiles().empty(); }));
-  });
+  std::filesystem::create_directories(root.Path() / "My Documents" / "folder.tgx");
+  const std::string unreadable[] = {
+      (root.Path() / "My Documents" / "missing.tgx").string(),
+      (root.Path() / "My Documents" / "folder.tgx").string(),
+      "/tmp/outside-the-data-root.tgx",
+  };
+  for (const std::string& path : unreadable) {
+    Host::RunProgram(theApp, {path}, [&](Host& h) {
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE) << path;
+      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Map file open failed."));
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_TRUE(h.InitResult());
+      EXPECT_EQ(h.Query<CString>(DocumentPath), CString());
+      EXPECT_TRUE(h.Query<bool>([] { return theApp.RecentFiles().empty(); }));
+    });
+  }
 }
 
 TEST(KavioApp, CommandThatDoesNothingChangesNothing) {

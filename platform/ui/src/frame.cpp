@@ -1,8 +1,6 @@
 // Frame, view, document and the single-document template.
 #include "internal.h"
-#include "platform/device_paths.h"
-
-#include <fstream>
+#include "platform/file.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -136,10 +134,9 @@ BOOL CDocument::OnNewDocument() {
 }
 
 BOOL CDocument::OnOpenDocument(LPCTSTR path) {
-  const std::optional<std::string> host = platform::DeviceToHost(path ? path : u"");
-  if (!host) return FALSE;
-  std::ifstream file(*host, std::ios::binary);
-  if (!file.is_open()) return FALSE;
+  CFile file;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return FALSE;
+  file.Close();
   DeleteContents();
   modified_ = FALSE;
   return TRUE;
