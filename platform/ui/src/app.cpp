@@ -251,8 +251,10 @@ int AfxWinMain(CWinApp& app, int argc, char** argv) {
   const DeveloperOptions options = TakeDeveloperOptions(args);
   ui::StartWindowSystem(argc, argv);
   for (const std::string& a : args) app.m_args.push_back(CString(platform::Utf8ToUtf16(a).c_str()));
-  int status = 0;
-  if (app.InitInstance()) {
+  int status;
+  if (!app.InitInstance()) {
+    status = app.ExitInstance();
+  } else {
     if (options.quitAfterMs >= 0) {
       QTimer::singleShot(options.quitAfterMs, [options] {
         if (!options.screenshot.empty()) ui::SaveScreenshot(options.screenshot);

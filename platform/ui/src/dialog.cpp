@@ -39,6 +39,8 @@ INT_PTR CDialog::DoModal() {
   if (!tpl || !CreateFromTemplate(*tpl)) return -1;
   ended_ = false;
   result_ = IDCANCEL;
+  CWnd* focused = GetFocus();
+  const HWND focusBefore = focused ? focused->m_hWnd : HWND();
   modalStack.push_back(this);
   const BOOL focusFirst = OnInitDialog();
   if (!ended_) {
@@ -49,6 +51,7 @@ INT_PTR CDialog::DoModal() {
   std::erase(modalStack, this);
   DestroyWindow();
   controls_.clear();
+  if (CWnd* previous = FromHandle(focusBefore)) previous->SetFocus();
   return result_;
 }
 

@@ -55,7 +55,11 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
   return view;
 }
 
-void CFrameWnd::SetActiveView(CView* view, BOOL) { activeView_ = view; }
+// The active view has the keyboard, as the device's frame gives it the focus.
+void CFrameWnd::SetActiveView(CView* view, BOOL) {
+  activeView_ = view;
+  if (view) view->SetFocus();
+}
 
 CDocument* CFrameWnd::GetActiveDocument() { return activeView_ ? activeView_->GetDocument() : nullptr; }
 
@@ -205,7 +209,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL) {
       return nullptr;
     }
     app->m_pMainWnd = frame;
-    if (CView* view = frame->GetActiveView()) view->OnInitialUpdate();
+    if (CView* view = frame->GetActiveView()) {
+      frame->SetActiveView(view);
+      view->OnInitialUpdate();
+    }
   }
   if (!path) {
     document_->OnNewDocument();

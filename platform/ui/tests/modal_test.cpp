@@ -97,6 +97,7 @@ TEST(Modal, DialogInDialogWithATimerFiringInTheInnerLoop) {
     h.Key(VK_ESCAPE);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(outerResult, IDCANCEL);
+    EXPECT_EQ(h.FocusId(), static_cast<int>(AFX_IDW_PANE_FIRST));  // the view has the keyboard again
   });
 }
 

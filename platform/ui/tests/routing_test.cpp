@@ -48,7 +48,7 @@ TEST(Routing, DisabledCommandIsNotExecutedFromPostKeyOrSend) {
 TEST(Routing, PreTranslateWalksFromTheTargetUpToTheFrame) {
   testhost::FreshDataRoot root;
   Host::RunProgram(testApp, {}, [](Host& h) {
-    h.Do([] { ActiveTestView()->SetFocus(); });
+    // The active view has the keyboard from the start.
     auto keyLog = [&](UINT vk) {
       CallLog().clear();
       h.Key(vk);
