@@ -156,11 +156,12 @@ void DispatchMessage(const MSG& msg) {
 
 void SetIdleHook(std::function<void()> hook) { idleHook = std::move(hook); }
 
+// The pump is set and cleared under the queue's mutex: workers read it when they post.
 void InstallIdleWatch() {
-  if (!pump) {
-    pump = new Pump;
-    Queue& q = TheQueue();
+  Queue& q = TheQueue();
+  {
     std::lock_guard lock(q.mutex);
+    if (!pump) pump = new Pump;
     if (!q.normal.empty() || !q.low.empty()) WakeLocked(q);
   }
   static QMetaObject::Connection watch;
@@ -170,13 +171,16 @@ void InstallIdleWatch() {
 }
 
 void ShutdownQueue() {
-  delete pump;
-  pump = nullptr;
-  Queue& q = TheQueue();
-  std::lock_guard lock(q.mutex);
-  q.normal.clear();
-  q.low.clear();
-  q.wakePosted = false;
+  Pump* gone;
+  {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    gone = std::exchange(pump, nullptr);
+    q.normal.clear();
+    q.low.clear();
+    q.wakePosted = false;
+  }
+  delete gone;
 }
 
 void RunLoop(void** handle) {
