@@ -1,4 +1,6 @@
 // CWinApp: start, run loop, exit, profile and the recent-file list.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -246,9 +248,31 @@ DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kMaxZoom = 3;
+
+// A 240 x 320 screen is small on a desktop monitor: without --zoom the window is shown at
+// the largest whole zoom that fits the desktop's height, at most 3. Qt takes its scale
+// factor only before the application object exists, so a first one only measures.
+void ChooseZoom(int& argc, char** argv) {
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (getenv("QT_SCALE_FACTOR") || (platform && std::string(platform) == "offscreen")) return;
+  int available = 0;
+  {
+    QGuiApplication probe(argc, argv);
+    if (QScreen* screen = probe.primaryScreen()) available = screen->availableGeometry().height();
+  }
+  const int zoom = std::clamp(available / (ui::ScreenSize().cy + ui::kTopBarHeight), 1, kMaxZoom);
+  if (zoom > 1) setenv("QT_SCALE_FACTOR", std::to_string(zoom).c_str(), 1);
+}
+
+}  // namespace
+
 int AfxWinMain(CWinApp& app, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const DeveloperOptions options = TakeDeveloperOptions(args);
+  ChooseZoom(argc, argv);
   ui::StartWindowSystem(argc, argv);
   for (const std::string& a : args) app.m_args.push_back(CString(platform::Utf8ToUtf16(a).c_str()));
   int status;
