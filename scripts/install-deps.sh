@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libboost-graph-dev)
+packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libboost-graph-dev
+  # The program's window layer, its pinned fonts, and the X server of the real-window smoke test.
+  qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything optimised and runs the newest
-# runnable program on the bundled sample map: for now the map dump tool.
+# Installs what is missing, builds everything optimised, places the sample map
+# lehtola.tgx in the data root's "\My Documents\" and starts the program on it:
+# in a real window when there is a display, else headless, writing a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_BENCH=ON
 cmake --build build/release -j"$(nproc)"
-build/release/tools/tgxdump --records 3 build/release/data/lehtola.tgx
+
+export KAVIO_ROOT="${KAVIO_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/kavio}"
+map="$KAVIO_ROOT/My Documents/lehtola.tgx"
+mkdir -p "$KAVIO_ROOT/My Documents"
+cp build/release/data/lehtola.tgx "$map"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec build/release/kavio/kavio "$map"
+fi
+shot="$PWD/build/release/kavio-screen.png"
+QT_QPA_PLATFORM=offscreen build/release/kavio/kavio --screenshot "$shot" --quit-after 1000 "$map"
+echo "No display: kavio ran headless on $map; its screen is in $shot"

@@ -1,0 +1,59 @@
+#include "frame/kavio_app.h"
+
+#include "frame/kavio_doc.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "frame/startup_splash.h"
+#include "resources/resource.h"
+
+namespace {
+constexpr const char* kInstanceName = "Kavio_running";
+constexpr const char16_t* kRegistryKey = u"Brisel";
+constexpr UINT kRecentFiles = 3;
+constexpr UINT ID_DO_NOTHING = 36005;
+}  // namespace
+
+CKavioApp theApp;
+
+BEGIN_MESSAGE_MAP(CKavioApp, CWinApp)
+  ON_COMMAND(ID_DO_NOTHING, OnDoNothing)
+END_MESSAGE_MAP()
+
+CKavioApp::CKavioApp() : CWinApp(u"Kavio") { AfxSetResources(&kavioResources); }
+
+BOOL CKavioApp::InitInstance() {
+  // A second copy has asked the running one to come to the front; it ends at once. The
+  // lock goes with the process, so a crashed copy never keeps the program from starting.
+  instance_ = std::make_unique<platform::SingleInstance>(kInstanceName);
+  if (!instance_->Acquire([this] { ::PostMessage(HWND(mainWindow_.load()), WM_KAVIO_RAISE); })) {
+    instance_.reset();
+    return FALSE;
+  }
+  SetRegistryKey(kRegistryKey);
+  LoadStdProfileSettings(kRecentFiles);
+  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CKavio6Doc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CMapView)));
+  CCommandLineInfo commandLine;
+  ParseCommandLine(commandLine);
+  CStartupSplash::Enable(TRUE);
+  if (!ProcessShellCommand(commandLine)) return FALSE;
+  mainWindow_ = m_pMainWnd->m_hWnd.id;
+  m_pMainWnd->SetForegroundWindow();
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+  return TRUE;
+}
+
+int CKavioApp::ExitInstance() {
+  mainWindow_ = 0;
+  const int status = CWinApp::ExitInstance();
+  instance_.reset();
+  return status;
+}
+
+BOOL CKavioApp::PreTranslateMessage(MSG* msg) {
+  if (CStartupSplash::FilterMessage(msg)) return TRUE;
+  return CWinApp::PreTranslateMessage(msg);
+}
+
+CDocument* CKavioApp::OpenDocumentFile(LPCTSTR path) { return CWinApp::OpenDocumentFile(path); }

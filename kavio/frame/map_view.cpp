@@ -1,0 +1,24 @@
+#include "frame/map_view.h"
+
+#include "resources/resource.h"
+
+IMPLEMENT_DYNCREATE(CMapView, CView)
+
+BEGIN_MESSAGE_MAP(CMapView, CView)
+END_MESSAGE_MAP()
+
+// The landscape picture when the client area is wider than high, else the portrait one,
+// centred: the pictures are screen-sized and the view is smaller than the screen.
+void CMapView::OnDraw(CDC* dc) {
+  CRect client;
+  GetClientRect(client);
+  CBitmap picture;
+  if (!picture.LoadBitmap(client.Width() > client.Height() ? IDB_START_LANDSCAPE : IDB_START_PORTRAIT)) return;
+  CDC memory;
+  memory.CreateCompatibleDC(dc);
+  CBitmap* old = memory.SelectObject(&picture);
+  dc->FillSolidRect(client, RGB(255, 255, 255));
+  const CSize size = picture.GetSize();
+  dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+}

@@ -1,0 +1,152 @@
+// The application object: one running copy, the command line, the recent-file list.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "frame/kavio_app.h"
+#include "frame/kavio_doc.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+
+using testhost::Host;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Places the sample map in the data root's "\My Documents\" and returns its host path.
+std::string PlaceSampleMap(const testhost::FreshDataRoot& root) {
+  const auto folder = root.Path() / "My Documents";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(KAVIO_SAMPLE_MAP, folder / "lehtola.tgx");
+  return (folder / "lehtola.tgx").string();
+}
+
+CString DocumentPath() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
+  return doc ? doc->GetPathName() : CString(u"(none)");
+}
+
+// Starts the program as its own process on the same data root, headless.
+pid_t StartProgram(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<char*> argv{const_cast<char*>(KAVIO_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    freopen("/dev/null", "w", stderr);
+    execv(KAVIO_PROGRAM, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits (real time: another process) until `done` holds, at most a few seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+TEST(KavioApp, MapOnTheCommandLineReachesTheDocumentAndTheRecentList) {
+  testhost::FreshDataRoot root;
+  const std::string map = PlaceSampleMap(root);
+  Host::RunProgram(theApp, {map}, [](Host& h) {
+    EXPECT_TRUE(h.InitResult());
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+    EXPECT_EQ(h.Query<CString>([] { return CString(theApp.m_pszAppName); }), CString(u"Kavio"));
+    EXPECT_EQ(h.Query<CString>([] { return theApp.ProfileKey(); }), CString(u"Software\\Brisel\\Kavio"));
+    // The start picture: the portrait one in a portrait view.
+    EXPECT_EQ(h.Pixel(120, 60) != RGB(255, 255, 255), true);
+  });
+}
+
+TEST(KavioApp, UnreadableMapIsReportedAndTheProgramGoesOn) {
+  testhost::FreshDataRoot root;
+  std::filesystem::create_directories(root.Path() / "My Documents" / "folder.tgx");
+  const std::string unreadable[] = {
+      (root.Path() / "My Documents" / "missing.tgx").string(),
+      (root.Path() / "My Documents" / "folder.tgx").string(),
+      "/tmp/outside-the-data-root.tgx",
+  };
+  for (const std::string& path : unreadable) {
+    Host::RunProgram(theApp, {path}, [&](Host& h) {
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE) << path;
+      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Map file open failed."));
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_TRUE(h.InitResult());
+      EXPECT_EQ(h.Query<CString>(DocumentPath), CString());
+      EXPECT_TRUE(h.Query<bool>([] { return theApp.RecentFiles().empty(); }));
+    });
+  }
+}
+
+TEST(KavioApp, CommandThatDoesNothingChangesNothing) {
+  testhost::FreshDataRoot root;
+  const std::string map = PlaceSampleMap(root);
+  Host::RunProgram(theApp, {map}, [&](Host& h) {
+    const std::string before = ReadFile(root.Path() / "registry.ini");
+    h.Do([] { AfxGetMainWnd()->PostMessage(WM_COMMAND, 36005, 0); });
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+    EXPECT_EQ(ReadFile(root.Path() / "registry.ini"), before);
+  });
+}
+
+TEST(KavioApp, RecentListSurvivesARestartAndExitWritesNoSetting) {
+  testhost::FreshDataRoot root;
+  const std::string map = PlaceSampleMap(root);
+  Host::RunProgram(theApp, {map}, [](Host&) {});
+  const std::string saved = ReadFile(root.Path() / "registry.ini");
+  EXPECT_NE(saved.find("Recent File List"), std::string::npos);
+  EXPECT_EQ(saved.find("Settings"), std::string::npos);
+  Host::RunProgram(theApp, {}, [](Host& h) {
+    EXPECT_EQ(h.Query<std::vector<CString>>([] { return theApp.RecentFiles(); }),
+              std::vector<CString>{CString(u"\\My Documents\\lehtola.tgx")});
+    // The first entry opens through its command.
+    h.Do([] { AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0); });
+    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+  });
+  EXPECT_EQ(ReadFile(root.Path() / "registry.ini"), saved);
+}
+
+TEST(KavioApp, SecondCopyRaisesTheFirstAndEnds) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    const int raisedBefore = h.Query<int>([] { return ui::RaisedCount(); });
+    const pid_t second = StartProgram({});
+    int status = -1;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(WaitFor([&] { return h.Query<int>([] { return ui::RaisedCount(); }) > raisedBefore; }));
+  });
+}
+
+TEST(KavioApp, StartsAgainAfterTheRunningCopyWasKilled) {
+  testhost::FreshDataRoot root;
+  const pid_t first = StartProgram({"--quit-after", "600000"});
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(root.Path() / ".Kavio_running.sock"); }));
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  Host::RunProgram(theApp, {}, [](Host& h) { EXPECT_TRUE(h.InitResult()); });
+}
+
+}  // namespace

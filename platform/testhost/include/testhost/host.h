@@ -1,0 +1,116 @@
+// The test host: the program runs on the UI (main) thread, the test's scenario on a driver
+// thread. Every driver call runs on the UI thread and returns once the program is idle
+// again (nothing of ours pending, no timer due up to the target time), also when the call
+// opened a modal dialog whose loop now waits for input.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "ui/afxwin.h"
+
+namespace testhost {
+
+// A fresh, empty data root for one test ($KAVIO_ROOT and the device folders), removed at
+// the end.
+class FreshDataRoot {
+ public:
+  FreshDataRoot();
+  ~FreshDataRoot();
+  const std::filesystem::path& Path() const { return path_; }
+  // Host path of a device path under this root.
+  std::filesystem::path Host(const std::string& relative) const { return path_ / relative; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct HostOptions {
+  int width = 240;
+  int height = 320;
+};
+
+class Host {
+ public:
+  // Runs `start` on the UI thread, then the scenario on the driver thread; at the end
+  // every modal dialog is cancelled and `stop` runs.
+  static void Run(const std::function<void(Host&)>& start, const std::function<void(Host&)>& scenario,
+                  const std::function<void()>& stop = {}, HostOptions options = {});
+  // The program: the application object's InitInstance with these arguments; at the end
+  // the main window is closed (ID_APP_EXIT) and ExitInstance runs.
+  static void RunProgram(CWinApp& app, const std::vector<std::string>& args,
+                         const std::function<void(Host&)>& scenario, HostOptions options = {});
+
+  void Do(const std::function<void()>& fn);
+  template <class T>
+  T Query(const std::function<T()>& fn) {
+    T value{};
+    Do([&] { value = fn(); });
+    return value;
+  }
+
+  // Program time moves on by ms; due timers fire in due order on the way.
+  void Advance(uint64_t ms);
+  uint64_t Now();
+  platform::ManualClock& Clock() { return *clock_; }
+
+  // Stylus actions at device-screen coordinates, sent to the widget under the point.
+  void Tap(int x, int y);
+  void Tap(CPoint p) { Tap(p.x, p.y); }
+  void DoubleTap(int x, int y);
+  void Hold(int x, int y, uint64_t ms);
+  void Drag(int x1, int y1, int x2, int y2);
+  // A key press and release at the focused window; soft key n (0..5) is 0xFFFA + n.
+  void Key(UINT vk);
+  void SoftKey(int n) { Key(VK_SOFTKEY_FIRST + static_cast<UINT>(n)); }
+
+  // The innermost modal dialog's template id, 0 without one; the depth of the stack.
+  UINT TopDialogId();
+  size_t ModalDepth();
+  // Controls by id in the innermost modal dialog, else anywhere.
+  CString ControlText(int id);
+  bool ControlEnabled(int id);
+  bool ControlVisible(int id);
+  CRect ControlRect(int id);  // device-screen coordinates
+  CPoint ControlCentre(int id);
+  int FocusId();
+
+  bool Screenshot(const std::string& path);
+  COLORREF Pixel(int x, int y);
+  // The whole device screen at once, for checks over many pixels.
+  struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  };
+  Capture CaptureScreen();
+
+  bool InitResult() const { return initResult_; }
+  // WM_COMMAND messages posted to the main window since the last call.
+  std::vector<UINT> TakeCommandsPostedToMain();
+  bool QuitPosted() const { return quitPosted_; }
+
+ private:
+  void OnIdle();
+  void MouseEvent(int type, int x, int y);
+  void EndEveryModal();
+
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  uint64_t requested_ = 0;
+  uint64_t started_ = 0;
+  uint64_t idleSeen_ = 0;
+  platform::ManualClock* clock_ = nullptr;
+  bool initResult_ = false;
+  HWND mainWindow_;
+  bool quitPosted_ = false;
+};
+
+}  // namespace testhost

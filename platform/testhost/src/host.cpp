@@ -1,0 +1,298 @@
+// The test host.
+#include "testhost/host.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <thread>
+
+#include "internal.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
+#include "ui/host.h"
+
+namespace testhost {
+
+FreshDataRoot::FreshDataRoot() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kavio-test-XXXXXX").string();
+  path_ = mkdtemp(pattern.data());
+  setenv("KAVIO_ROOT", path_.c_str(), 1);
+  platform::SetDataRoot(path_);
+}
+
+FreshDataRoot::~FreshDataRoot() {
+  platform::SetDataRoot({});
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void Host::Run(const std::function<void(Host&)>& start, const std::function<void(Host&)>& scenario,
+               const std::function<void()>& stop, HostOptions options) {
+  ui::SetScreenSize(options.width, options.height);
+  platform::ManualClock clock;
+  clock.SetUiThread(std::this_thread::get_id());
+  platform::SetClock(&clock);
+  int argc = 1;
+  char name[] = "kavio-test";
+  char* argv[] = {name, nullptr};
+  ui::StartWindowSystem(argc, argv);
+
+  Host host;
+  host.clock_ = &clock;
+  ui::SetIdleHook([&host] { host.OnIdle(); });
+  ui::SetQuitHook([&host] { host.quitPosted_ = true; });
+  void* outer = nullptr;
+  std::thread driver([&] {
+    host.Do([&] { start(host); });
+    scenario(host);
+    host.EndEveryModal();
+    if (stop) host.Do(stop);
+    ui::PostClosure([&outer] { ui::ExitLoop(outer); });
+  });
+  ui::RunLoop(&outer);
+  driver.join();
+
+  ui::SetIdleHook({});
+  ui::SetQuitHook({});
+  ui::StopWindowSystem();
+  ui::TakePostedCommands();
+  platform::SetClock(nullptr);
+  ui::SetScreenSize(240, 320);
+}
+
+void Host::RunProgram(CWinApp& app, const std::vector<std::string>& args, const std::function<void(Host&)>& scenario,
+                      HostOptions options) {
+  Run(
+      [&](Host& h) {
+        for (const std::string& a : args) app.m_args.push_back(CString(platform::Utf8ToUtf16(a).c_str()));
+        h.initResult_ = app.InitInstance();
+        h.mainWindow_ = app.m_pMainWnd ? app.m_pMainWnd->m_hWnd : HWND();
+      },
+      scenario,
+      [&] {
+        if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        app.ExitInstance();
+      },
+      options);
+}
+
+void Host::OnIdle() {
+  std::lock_guard lock(mutex_);
+  if (started_ > idleSeen_) {
+    idleSeen_ = started_;
+    idle_.notify_all();
+  }
+}
+
+void Host::Do(const std::function<void()>& fn) {
+  uint64_t ticket;
+  {
+    std::lock_guard lock(mutex_);
+    ticket = ++requested_;
+  }
+  // The closure keeps its own copy: a call that opens a modal dialog is still running on
+  // the UI thread when the driver goes on.
+  ui::PostClosure([this, ticket, fn] {
+    {
+      std::lock_guard lock(mutex_);
+      started_ = ticket;
+    }
+    fn();
+  });
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return idleSeen_ >= ticket; });
+}
+
+void Host::Advance(uint64_t ms) {
+  Do([&] { ui::SetManualTarget(clock_->NowMs() + ms); });
+}
+
+uint64_t Host::Now() { return clock_->NowMs(); }
+
+namespace {
+
+// The widget under a device-screen point, and the point in its coordinates.
+QWidget* WidgetAt(QPoint at, QPoint& local) {
+  QWidget* screen = ui::DeviceScreenWidget();
+  QWidget* w = screen->childAt(at);
+  if (!w) w = screen;
+  local = w->mapFrom(screen, at);
+  return w;
+}
+
+// Qt's own click focus: the first enabled widget from the one pressed upwards that takes
+// the focus by click gets it (events sent by hand are not spontaneous, so Qt does not).
+void GiveClickFocus(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+      w->setFocus(Qt::MouseFocusReason);
+      return;
+    }
+    if (w->isWindow()) return;
+  }
+}
+
+// The widget pressed keeps the stylus until it is lifted, as with the device's capture.
+QPointer<QWidget> pressed;
+
+void SendMouse(QEvent::Type type, int x, int y) {
+  const QPoint at(x, y);
+  QPoint local;
+  QWidget* w = WidgetAt(at, local);
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && pressed) {
+    w = pressed;
+    local = w->mapFrom(ui::DeviceScreenWidget(), at);
+  }
+  if (type == QEvent::MouseButtonPress) GiveClickFocus(w);
+  const bool down = type != QEvent::MouseButtonRelease;
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(at), button, down ? Qt::LeftButton : Qt::NoButton,
+                Qt::NoModifier);
+  pressed = down ? w : nullptr;
+  QApplication::sendEvent(w, &e);
+}
+
+QWidget* KeyTarget() {
+  if (QWidget* f = QApplication::focusWidget()) return f;
+  const auto& stack = AfxModalStack();
+  if (!stack.empty()) return ui::FindWindow(stack.back()->m_hWnd)->widget;
+  if (CWnd* main = AfxGetMainWnd()) {
+    if (auto* frame = dynamic_cast<CFrameWnd*>(main); frame && frame->GetActiveView())
+      return ui::FindWindow(frame->GetActiveView()->m_hWnd)->widget;
+    return ui::FindWindow(main->m_hWnd)->widget;
+  }
+  return ui::DeviceScreenWidget();
+}
+
+CWnd* FindControl(int id) {
+  const auto& stack = AfxModalStack();
+  if (!stack.empty()) return stack.back()->GetDlgItem(id);
+  for (HWND h : ui::AllWindows()) {
+    if (ui::WindowRecord* rec = ui::FindWindow(h); rec && static_cast<int>(rec->id) == id) return rec->object;
+  }
+  return nullptr;
+}
+
+
+}  // namespace
+
+void Host::Tap(int x, int y) {
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y); });
+  Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
+}
+
+// Down, up, double-click, up: the order the device sends.
+void Host::DoubleTap(int x, int y) {
+  Tap(x, y);
+  Do([=] { SendMouse(QEvent::MouseButtonDblClick, x, y); });
+  Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
+}
+
+void Host::Hold(int x, int y, uint64_t ms) {
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y); });
+  Advance(ms);
+  Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
+}
+
+void Host::Drag(int x1, int y1, int x2, int y2) {
+  constexpr int kSteps = 4;
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x1, y1); });
+  for (int i = 1; i <= kSteps; ++i) {
+    const int x = x1 + (x2 - x1) * i / kSteps, y = y1 + (y2 - y1) * i / kSteps;
+    Do([=] { SendMouse(QEvent::MouseMove, x, y); });
+  }
+  Do([=] { SendMouse(QEvent::MouseButtonRelease, x2, y2); });
+}
+
+void Host::Key(UINT vk) {
+  const int key = ui::QtKeyOf(vk);
+  Do([=] {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(KeyTarget(), &e);
+  });
+  Do([=] {
+    QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(KeyTarget(), &e);
+  });
+}
+
+UINT Host::TopDialogId() {
+  return Query<UINT>([] { return AfxModalStack().empty() ? 0u : AfxModalStack().back()->TemplateId(); });
+}
+
+size_t Host::ModalDepth() {
+  return Query<size_t>([] { return AfxModalStack().size(); });
+}
+
+CString Host::ControlText(int id) {
+  return Query<CString>([=] {
+    CString text;
+    if (CWnd* c = FindControl(id)) c->GetWindowText(text);
+    return text;
+  });
+}
+
+bool Host::ControlEnabled(int id) {
+  return Query<bool>([=] { return FindControl(id) && FindControl(id)->IsWindowEnabled(); });
+}
+
+bool Host::ControlVisible(int id) {
+  return Query<bool>([=] { return FindControl(id) && FindControl(id)->IsWindowVisible(); });
+}
+
+CRect Host::ControlRect(int id) {
+  return Query<CRect>([=] {
+    CRect r;
+    if (CWnd* c = FindControl(id)) c->GetWindowRect(r);
+    return r;
+  });
+}
+
+CPoint Host::ControlCentre(int id) { return ControlRect(id).CenterPoint(); }
+
+int Host::FocusId() {
+  return Query<int>([] { return CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0; });
+}
+
+bool Host::Screenshot(const std::string& path) {
+  return Query<bool>([&] { return ui::SaveScreenshot(path); });
+}
+
+COLORREF Host::Pixel(int x, int y) {
+  return Query<COLORREF>([=] { return ui::FromRgb(ui::GrabScreen().pixel(x, y)); });
+}
+
+Host::Capture Host::CaptureScreen() {
+  return Query<Capture>([] {
+    const QImage image = ui::GrabScreen();
+    Capture c{image.width(), image.height(), {}};
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) c.pixels.push_back(ui::FromRgb(image.pixel(x, y)));
+    }
+    return c;
+  });
+}
+
+std::vector<UINT> Host::TakeCommandsPostedToMain() {
+  return Query<std::vector<UINT>>([this] {
+    std::vector<UINT> ids;
+    // InitInstance may still be running (a message box during the start is modal).
+    if (!mainWindow_ && AfxGetMainWnd()) mainWindow_ = AfxGetMainWnd()->m_hWnd;
+    for (const MSG& m : ui::TakePostedCommands()) {
+      if (m.hwnd == mainWindow_) ids.push_back(LOWORD(m.wParam));
+    }
+    return ids;
+  });
+}
+
+void Host::EndEveryModal() {
+  while (ModalDepth() > 0) {
+    Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+  }
+}
+
+}  // namespace testhost

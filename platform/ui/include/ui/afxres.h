@@ -1,0 +1,67 @@
+// The program's resources as C++ tables: strings, dialog templates and art by id or name.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/types.h"
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int IDC_STATIC = -1;
+
+enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit };
+
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_READONLY = 0x0800;
+constexpr DWORD SS_CENTER = 0x0001;
+
+struct AfxControlTemplate {
+  AfxControlKind kind;
+  int id;
+  LPCTSTR text;  // caption; for a picture the bitmap name, or null
+  DWORD style;
+  RECT rect;     // in the dialog's client area, device pixels
+};
+
+// A dialog with the full-screen style covers the visible desktop whatever its rectangle.
+constexpr DWORD DS_FULLSCREEN = 0x0001;
+
+struct AfxDialogTemplate {
+  UINT id;
+  LPCTSTR caption;
+  DWORD style;
+  RECT rect;  // device-screen coordinates
+  const AfxControlTemplate* controls;
+  size_t controlCount;
+};
+
+struct AfxStringResource {
+  UINT id;
+  LPCTSTR text;
+};
+
+struct AfxBitmapResource {
+  UINT id;           // 0 when the picture is known by name only
+  const char* name;  // null when known by id only
+  const unsigned char* png;
+  size_t size;
+};
+
+struct AfxResourceSet {
+  const AfxStringResource* strings;
+  size_t stringCount;
+  const AfxDialogTemplate* dialogs;
+  size_t dialogCount;
+  const AfxBitmapResource* bitmaps;
+  size_t bitmapCount;
+};
+
+// The program names its resources once, before the framework starts.
+void AfxSetResources(const AfxResourceSet* resources);
+const AfxDialogTemplate* AfxFindDialogTemplate(UINT id);
+const AfxBitmapResource* AfxFindBitmap(UINT id);
+const AfxBitmapResource* AfxFindBitmap(const char16_t* name);
+// The string table entry, or null.
+LPCTSTR AfxFindString(UINT id);

@@ -1,0 +1,11 @@
+// Everything the program's window code includes.
+#pragma once
+
+#include "ui/afxapp.h"
+#include "ui/afxdlg.h"
+#include "ui/afxframe.h"
+#include "ui/afxgdi.h"
+#include "ui/afxmsg.h"
+#include "ui/afxres.h"
+#include "ui/afxwnd.h"
+#include "ui/device.h"

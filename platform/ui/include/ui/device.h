@@ -1,0 +1,30 @@
+// The handheld's screen as the program sees it: screen size, the top and bottom bars, soft
+// keys and full-screen mode (the base's SHFullScreen acts on it through its sink).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/cstring.h"
+
+namespace ui {
+
+constexpr int kTopBarHeight = 26;
+constexpr int kBottomBarHeight = 26;
+
+// Before the framework starts: 240 x 320 (default), 320 x 240 or 240 x 240.
+bool SetScreenSize(int width, int height);
+CSize ScreenSize();
+// The screen without the top and bottom bars; the whole screen in full-screen mode.
+CRect VisibleDesktop();
+void SetTitleText(const CString& text);
+void SetSoftKeyLabels(const CString& left, const CString& right);
+
+// Times the program's window was brought to the front.
+int RaisedCount();
+bool IsFullScreen();
+// What the desktop's close button does: the program is asked to exit (ID_APP_EXIT).
+void DeviceScreenClose();
+
+}  // namespace ui

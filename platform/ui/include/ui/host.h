@@ -1,0 +1,24 @@
+// Starting and stopping the window system outside AfxWinMain (the test host does).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/afxmsg.h"
+
+namespace ui {
+
+// Creates the Qt application (once per process), the device screen and the idle watch.
+void StartWindowSystem(int& argc, char** argv);
+// Destroys every program window, the timers, the device screen and the queue's content,
+// and returns the application object's framework state to before InitInstance.
+void StopWindowSystem();
+// The device screen as a PNG file.
+bool SaveScreenshot(const std::string& path);
+// The end of the program's run loop (WM_QUIT) calls this in place of ending the loops.
+void SetQuitHook(std::function<void()> hook);
+// Every WM_COMMAND posted since the last call, from any thread.
+std::vector<MSG> TakePostedCommands();
+
+}  // namespace ui

@@ -1,0 +1,295 @@
+// CWinApp: start, run loop, exit, profile and the recent-file list.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "internal.h"
+#include "platform/device_paths.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "ui/host.h"
+
+namespace {
+
+CWinApp* theApplication = nullptr;
+std::unique_ptr<platform::Profile> profile;
+
+constexpr const char16_t* kRecentSection = u"Recent File List";
+
+platform::Profile& TheProfile() {
+  if (!profile) profile = std::make_unique<platform::Profile>(platform::ProfilePath());
+  return *profile;
+}
+
+CString RecentEntryName(size_t index) {
+  CString name;
+  name.Format(u"File%d", static_cast<int>(index + 1));
+  return name;
+}
+
+// A host path names a file under the data root by its device path; one outside the data
+// root cannot be reached by the program and stays as given (its open fails).
+CString DevicePathOfArgument(const CString& arg) {
+  if (arg.GetLength() > 0 && arg[0] == u'\\') return arg;
+  std::error_code ec;
+  const std::filesystem::path host = std::filesystem::absolute(platform::Utf16ToUtf8(arg.str()), ec);
+  if (ec) return arg;
+  std::optional<CString> device = platform::HostToDevice(host.lexically_normal().string());
+  return device ? *device : arg;
+}
+
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (ui::PreTranslateInput(receiver, event)) return true;
+    return QApplication::notify(receiver, event);
+  }
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+  ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+END_MESSAGE_MAP()
+
+CWinApp* AfxGetApp() { return theApplication; }
+
+CWinApp::CWinApp(LPCTSTR appName) : m_pszAppName(appName ? appName : u"") { theApplication = this; }
+
+CWinApp::~CWinApp() {
+  if (theApplication == this) theApplication = nullptr;
+}
+
+int CWinApp::ExitInstance() {
+  SaveStdProfileSettings();
+  return 0;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) {
+  return CWnd::WalkPreTranslateTree(m_pMainWnd ? m_pMainWnd->m_hWnd : HWND(), msg);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR path) {
+  return templates_.empty() ? nullptr : templates_.front()->OpenDocumentFile(path);
+}
+
+void CWinApp::SetRegistryKey(LPCTSTR key) {
+  TheProfile().SetRegistryKey(key, m_pszAppName);
+  profileKey_ = CString(u"Software\\") + key + u"\\" + m_pszAppName;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxRecentFiles) {
+  maxRecentFiles_ = maxRecentFiles;
+  recentFiles_.clear();
+  for (size_t i = 0; i < maxRecentFiles; ++i) {
+    CString path = TheProfile().GetProfileString(kRecentSection, RecentEntryName(i), u"");
+    if (!path.IsEmpty()) recentFiles_.push_back(path);
+  }
+  savedRecentFiles_ = recentFiles_;
+}
+
+void CWinApp::SaveStdProfileSettings() {
+  if (maxRecentFiles_ == 0 || recentFiles_ == savedRecentFiles_) return;
+  for (size_t i = 0; i < maxRecentFiles_; ++i) {
+    const CString value = i < recentFiles_.size() ? recentFiles_[i] : CString();
+    TheProfile().WriteProfileString(kRecentSection, RecentEntryName(i), value.IsEmpty() ? nullptr : value.GetString());
+  }
+  savedRecentFiles_ = recentFiles_;
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR path) {
+  if (maxRecentFiles_ == 0 || !path || !*path) return;
+  std::erase_if(recentFiles_, [&](const CString& p) { return p.CompareNoCase(path) == 0; });
+  recentFiles_.insert(recentFiles_.begin(), CString(path));
+  if (recentFiles_.size() > maxRecentFiles_) recentFiles_.resize(maxRecentFiles_);
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) { templates_.emplace_back(docTemplate); }
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
+  for (size_t i = 0; i < m_args.size(); ++i) {
+    const CString& arg = m_args[i];
+    const bool flag = arg.GetLength() > 0 && arg[0] == u'-';
+    info.ParseParam(flag ? arg.Mid(1) : DevicePathOfArgument(arg), flag, i + 1 == m_args.size());
+  }
+}
+
+void CCommandLineInfo::ParseParam(const CString& param, BOOL isFlag, BOOL) {
+  if (isFlag || m_nShellCommand == FileOpen) return;
+  m_strFileName = param;
+  m_nShellCommand = FileOpen;
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+  switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+      if (!templates_.empty()) templates_.front()->OpenDocumentFile(nullptr);
+      break;
+    case CCommandLineInfo::FileOpen:
+      OpenDocumentFile(info.m_strFileName);
+      break;
+    case CCommandLineInfo::FileNothing:
+      break;
+  }
+  return m_pMainWnd != nullptr;
+}
+
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) {
+  return TheProfile().GetProfileInt(section, entry, defaultValue);
+}
+
+CString CWinApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) {
+  return TheProfile().GetProfileString(section, entry, defaultValue);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  return TheProfile().WriteProfileInt(section, entry, value);
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  return TheProfile().WriteProfileString(section, entry, value);
+}
+
+void CWinApp::OnAppExit() {
+  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+void CWinApp::OnOpenRecentFile(UINT id) {
+  const size_t index = id - ID_FILE_MRU_FILE1;
+  if (index >= recentFiles_.size()) return;
+  const CString path = recentFiles_[index];
+  if (!OpenDocumentFile(path)) {
+    std::erase_if(recentFiles_, [&](const CString& p) { return p == path; });
+  }
+}
+
+int CWinApp::Run() {
+  if (m_pMainWnd) ui::RunLoop(nullptr);
+  return 0;
+}
+
+void CWinApp::ResetFramework() {
+  if (m_pMainWnd) m_pMainWnd->DestroyWindow();
+  m_pMainWnd = nullptr;
+  templates_.clear();
+  recentFiles_.clear();
+  savedRecentFiles_.clear();
+  maxRecentFiles_ = 0;
+  profileKey_.Empty();
+  m_args.clear();
+  profile.reset();
+}
+
+namespace ui {
+
+void StartWindowSystem(int& argc, char** argv) {
+  // The glib dispatcher reports "about to block" while posted events wait; idle needs the
+  // plain one.
+  setenv("QT_NO_GLIB", "1", 1);
+  setenv("FONTCONFIG_FILE", KAVIO_FONTS_CONF, 0);
+  if (!QApplication::instance()) new Application(argc, argv);
+  ApplyUiLook(*static_cast<QApplication*>(QApplication::instance()));
+  QWidget* screen = CreateDeviceScreen();
+  screen->show();
+  screen->activateWindow();
+  InstallIdleWatch();
+}
+
+void StopWindowSystem() {
+  if (CWinApp* app = AfxGetApp()) app->ResetFramework();
+  for (HWND h : AllWindows()) {
+    if (CWnd* w = CWnd::FromHandle(h)) w->DestroyWindow();
+  }
+  ForgetAllTimers();
+  DestroyDeviceScreen();
+  ShutdownQueue();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool SaveScreenshot(const std::string& path) { return GrabScreen().save(QString::fromStdString(path), "PNG"); }
+
+}  // namespace ui
+
+namespace {
+
+struct DeveloperOptions {
+  std::string screenshot;
+  int quitAfterMs = -1;
+};
+
+// Developer options, each with its value, are taken out of the arguments wherever they
+// stand; a screen size the device does not have leaves the default.
+DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
+  DeveloperOptions o;
+  for (size_t i = 0; i + 1 < args.size();) {
+    const std::string& value = args[i + 1];
+    if (args[i] == "--screenshot") {
+      o.screenshot = value;
+    } else if (args[i] == "--quit-after") {
+      o.quitAfterMs = std::atoi(value.c_str());
+    } else if (args[i] == "--screen") {
+      int w = 0, h = 0;
+      if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) ui::SetScreenSize(w, h);
+    } else if (args[i] == "--zoom") {
+      setenv("QT_SCALE_FACTOR", value.c_str(), 1);
+    } else {
+      ++i;
+      continue;
+    }
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+  }
+  return o;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kMaxZoom = 3;
+
+// A 240 x 320 screen is small on a desktop monitor: without --zoom the window is shown at
+// the largest whole zoom that fits the desktop's height, at most 3. Qt takes its scale
+// factor only before the application object exists, so a first one only measures.
+void ChooseZoom(int& argc, char** argv) {
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (getenv("QT_SCALE_FACTOR") || (platform && std::string(platform) == "offscreen")) return;
+  int available = 0;
+  {
+    QGuiApplication probe(argc, argv);
+    if (QScreen* screen = probe.primaryScreen()) available = screen->availableGeometry().height();
+  }
+  const int zoom = std::clamp(available / (ui::ScreenSize().cy + ui::kTopBarHeight), 1, kMaxZoom);
+  if (zoom > 1) setenv("QT_SCALE_FACTOR", std::to_string(zoom).c_str(), 1);
+}
+
+}  // namespace
+
+int AfxWinMain(CWinApp& app, int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const DeveloperOptions options = TakeDeveloperOptions(args);
+  ChooseZoom(argc, argv);
+  ui::StartWindowSystem(argc, argv);
+  for (const std::string& a : args) app.m_args.push_back(CString(platform::Utf8ToUtf16(a).c_str()));
+  int status;
+  if (!app.InitInstance()) {
+    status = app.ExitInstance();
+  } else {
+    if (options.quitAfterMs >= 0) {
+      QTimer::singleShot(options.quitAfterMs, [options] {
+        if (!options.screenshot.empty()) ui::SaveScreenshot(options.screenshot);
+        if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        else PostQuitMessage(0);
+      });
+    }
+    app.Run();
+    status = app.ExitInstance();
+  }
+  ui::StopWindowSystem();
+  delete QApplication::instance();
+  return status;
+}

@@ -1,0 +1,208 @@
+// Controls as Qt widgets. Notifications go to the parent synchronously, as on the device.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "controls.h"
+#include "gdi.h"
+
+namespace ui {
+namespace {
+
+void Notify(QWidget* control, UINT code) {
+  WindowRecord* rec = WindowOfWidget(control);
+  if (!rec) return;
+  ::SendMessage(rec->parent, WM_COMMAND, MAKEWPARAM(rec->id, code), static_cast<LPARAM>(rec->hwnd.id));
+}
+
+// A picture static: the bitmap at its top-left corner, clipped; taps go to the parent.
+class PictureWidget : public QWidget {
+ public:
+  explicit PictureWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  QImage picture;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.drawImage(0, 0, picture);
+  }
+};
+
+// A push button that paints bitmap faces once it has them.
+class FaceButton : public QPushButton {
+ public:
+  explicit FaceButton(QWidget* parent) : QPushButton(parent) {
+    connect(this, &QPushButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
+  }
+  QImage up, down, focus, disabled;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (up.isNull()) {
+      QPushButton::paintEvent(e);
+      return;
+    }
+    const QImage& face = !isEnabled() ? disabled : isDown() ? down : hasFocus() ? focus : up;
+    QPainter(this).drawImage(0, 0, face.isNull() ? up : face);
+  }
+};
+
+QImage FaceByName(const CString& name) {
+  const AfxBitmapResource* res = AfxFindBitmap(name.GetString());
+  return res ? LoadPng(res->png, res->size) : QImage();
+}
+
+QImage FaceById(UINT id) {
+  const AfxBitmapResource* res = id ? AfxFindBitmap(id) : nullptr;
+  return res ? LoadPng(res->png, res->size) : QImage();
+}
+
+FaceButton* FaceButtonOf(HWND hwnd) {
+  WindowRecord* rec = FindWindow(hwnd);
+  return rec ? dynamic_cast<FaceButton*>(rec->widget) : nullptr;
+}
+
+BOOL SetFaces(HWND hwnd, QImage up, QImage down, QImage focus, QImage disabled) {
+  FaceButton* b = FaceButtonOf(hwnd);
+  if (!b || up.isNull()) return FALSE;
+  b->up = up;
+  b->down = down.isNull() ? (focus.isNull() ? up : focus) : down;
+  b->focus = focus.isNull() ? b->down : focus;
+  b->disabled = disabled.isNull() ? up : disabled;
+  b->update();
+  return TRUE;
+}
+
+}  // namespace
+
+CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
+  QWidget* parent = FindWindow(dialog->m_hWnd)->widget;
+  QWidget* widget = nullptr;
+  CWnd* object = nullptr;
+  switch (tpl.kind) {
+    case AfxControlKind::Static: {
+      auto* label = new QLabel(parent);
+      label->setWordWrap(true);
+      label->setAlignment((tpl.style & SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      widget = label;
+      object = new CStatic;
+      break;
+    }
+    case AfxControlKind::Picture:
+      widget = new PictureWidget(parent);
+      object = new CStatic;
+      break;
+    case AfxControlKind::Button:
+    case AfxControlKind::DefButton:
+    case AfxControlKind::BitmapButton: {
+      auto* button = new FaceButton(parent);
+      button->setAutoDefault(false);
+      widget = button;
+      object = tpl.kind == AfxControlKind::BitmapButton ? new CBitmapButton : new CButton;
+      break;
+    }
+    case AfxControlKind::Edit: {
+      auto* edit = new QLineEdit(parent);
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { Notify(edit, EN_CHANGE); });
+      widget = edit;
+      object = new CEdit;
+      break;
+    }
+    case AfxControlKind::MultiLineEdit: {
+      auto* edit = new QPlainTextEdit(parent);
+      edit->setReadOnly(tpl.style & ES_READONLY);
+      // A read-only edit still takes the focus on a tap, as the device's does.
+      edit->setFocusPolicy(Qt::StrongFocus);
+      edit->setFrameShape(QFrame::NoFrame);
+      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] { Notify(edit, EN_CHANGE); });
+      widget = edit;
+      object = new CEdit;
+      break;
+    }
+  }
+  widget->setGeometry(ToQRect(tpl.rect));
+  widget->setEnabled(!(tpl.style & WS_DISABLED));
+  object->m_hWnd = RegisterWindow(object, widget, dialog->m_hWnd, static_cast<UINT>(tpl.id), tpl.style, true);
+  WindowRecord* rec = FindWindow(object->m_hWnd);
+  rec->text = tpl.text ? tpl.text : u"";
+  if (tpl.kind == AfxControlKind::Picture) {
+    if (const AfxBitmapResource* res = AfxFindBitmap(tpl.text)) static_cast<PictureWidget*>(widget)->picture = LoadPng(res->png, res->size);
+  } else {
+    const QSignalBlocker quiet(widget);
+    ApplyWindowText(*rec);
+  }
+  widget->show();
+  return object;
+}
+
+bool IsPushButton(const WindowRecord& rec) { return rec.control && qobject_cast<QPushButton*>(rec.widget); }
+
+bool TakesFocus(const WindowRecord& rec) {
+  return rec.control && rec.widget->isVisible() && rec.widget->isEnabled() &&
+         (qobject_cast<QPushButton*>(rec.widget) || qobject_cast<QLineEdit*>(rec.widget) ||
+          qobject_cast<QPlainTextEdit*>(rec.widget));
+}
+
+void ClickButton(const WindowRecord& rec) {
+  if (auto* b = qobject_cast<QPushButton*>(rec.widget)) b->click();
+}
+
+void ApplyWindowText(WindowRecord& rec) {
+  const QString text = ToQ(rec.text);
+  if (auto* label = qobject_cast<QLabel*>(rec.widget)) label->setText(text);
+  else if (auto* button = qobject_cast<QPushButton*>(rec.widget)) button->setText(text);
+  else if (auto* line = qobject_cast<QLineEdit*>(rec.widget)) line->setText(text);
+  else if (auto* edit = qobject_cast<QPlainTextEdit*>(rec.widget)) edit->setPlainText(text);
+  else if (rec.widget == DeviceScreenWidget()) rec.widget->setWindowTitle(text);
+}
+
+CString CurrentWindowText(const WindowRecord& rec) {
+  if (auto* line = qobject_cast<QLineEdit*>(rec.widget)) return FromQ(line->text());
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(rec.widget)) return FromQ(edit->toPlainText());
+  return rec.text;
+}
+
+}  // namespace ui
+
+void CStatic::SetBitmap(UINT bitmapId) {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  auto* picture = rec ? dynamic_cast<ui::PictureWidget*>(rec->widget) : nullptr;
+  if (!picture) return;
+  picture->picture = ui::FaceById(bitmapId);
+  picture->update();
+}
+
+BOOL CBitmapButton::AutoLoad(UINT id, CWnd* parent) {
+  if (!m_hWnd && !SubclassDlgItem(id, parent)) return FALSE;
+  CString caption;
+  GetWindowText(caption);
+  if (!LoadBitmaps(caption + u"U", caption + u"D", caption + u"F", caption + u"X")) return FALSE;
+  SizeToContent();
+  return TRUE;
+}
+
+BOOL CBitmapButton::LoadBitmaps(UINT up, UINT down, UINT focus, UINT disabled) {
+  return ui::SetFaces(m_hWnd, ui::FaceById(up), ui::FaceById(down), ui::FaceById(focus), ui::FaceById(disabled));
+}
+
+BOOL CBitmapButton::LoadBitmaps(LPCTSTR up, LPCTSTR down, LPCTSTR focus, LPCTSTR disabled) {
+  auto face = [](LPCTSTR n) { return n ? ui::FaceByName(n) : QImage(); };
+  return ui::SetFaces(m_hWnd, face(up), face(down), face(focus), face(disabled));
+}
+
+void CBitmapButton::SizeToContent() {
+  ui::FaceButton* b = ui::FaceButtonOf(m_hWnd);
+  if (b && !b->up.isNull()) b->resize(b->up.size());
+}
+
+void CEdit::SetSel(int start, int end) {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  if (!rec) return;
+  if (auto* line = qobject_cast<QLineEdit*>(rec->widget)) line->setSelection(start, end - start);
+}

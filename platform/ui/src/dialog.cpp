@@ -1,0 +1,163 @@
+// Modal dialogs from templates: a nested loop per dialog, and the dialog's own keys.
+#include "controls.h"
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+  ON_COMMAND(IDOK, OnOK)
+  ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+namespace {
+std::vector<CDialog*> modalStack;
+}
+
+const std::vector<CDialog*>& AfxModalStack() { return modalStack; }
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
+
+CDialog::~CDialog() {
+  std::erase(modalStack, this);
+  if (m_hWnd) DestroyWindow();
+}
+
+BOOL CDialog::CreateFromTemplate(const AfxDialogTemplate& tpl) {
+  const CRect rect = (tpl.style & DS_FULLSCREEN) ? ui::VisibleDesktop() : CRect(tpl.rect);
+  QWidget* widget = ui::NewSurfaceWidget(ui::DesktopWidget());
+  widget->setGeometry(ui::ToQRect(rect));
+  CWnd* owner = parent_ ? parent_ : AfxGetMainWnd();
+  m_hWnd = ui::RegisterWindow(this, widget, owner ? owner->m_hWnd : HWND(), tpl.id, tpl.style, false);
+  ui::FindWindow(m_hWnd)->text = tpl.caption ? tpl.caption : u"";
+  for (size_t i = 0; i < tpl.controlCount; ++i) controls_.emplace_back(ui::CreateControl(tpl.controls[i], this));
+  widget->show();
+  widget->raise();
+  return TRUE;
+}
+
+INT_PTR CDialog::DoModal() {
+  const AfxDialogTemplate* tpl = templateOverride_ ? templateOverride_ : AfxFindDialogTemplate(templateId_);
+  if (!tpl || !CreateFromTemplate(*tpl)) return -1;
+  ended_ = false;
+  result_ = IDCANCEL;
+  CWnd* focused = GetFocus();
+  const HWND focusBefore = focused ? focused->m_hWnd : HWND();
+  modalStack.push_back(this);
+  const BOOL focusFirst = OnInitDialog();
+  if (!ended_) {
+    if (focusFirst) NextDlgCtrl();
+    Invalidate();
+    ui::RunLoop(&loop_);
+  }
+  std::erase(modalStack, this);
+  DestroyWindow();
+  controls_.clear();
+  if (CWnd* previous = FromHandle(focusBefore)) previous->SetFocus();
+  return result_;
+}
+
+void CDialog::EndDialog(int result) {
+  result_ = result;
+  ended_ = true;
+  if (loop_) ui::ExitLoop(loop_);
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+BOOL CDialog::UpdateData(BOOL save) {
+  CDataExchange dx(this, save);
+  DoDataExchange(&dx);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  UpdateData(TRUE);
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::NextDlgCtrl(bool backwards) {
+  std::vector<ui::WindowRecord*> order;
+  for (ui::WindowRecord* rec : ui::ChildWindows(m_hWnd)) {
+    if (ui::TakesFocus(*rec)) order.push_back(rec);
+  }
+  if (order.empty()) return;
+  CWnd* focus = GetFocus();
+  size_t at = order.size();
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (focus && order[i]->hwnd == focus->m_hWnd) at = i;
+  }
+  size_t next;
+  if (at == order.size()) next = backwards ? order.size() - 1 : 0;
+  else next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
+  order[next]->widget->setFocus(Qt::TabFocusReason);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN) return FALSE;
+  switch (msg->wParam) {
+    case VK_RETURN: {
+      CWnd* focus = GetFocus();
+      ui::WindowRecord* rec = focus ? ui::FindWindow(focus->m_hWnd) : nullptr;
+      if (rec && rec->parent == m_hWnd && ui::IsPushButton(*rec)) ui::ClickButton(*rec);
+      else PostMessage(WM_COMMAND, IDOK, 0);
+      return TRUE;
+    }
+    case VK_ESCAPE:
+      PostMessage(WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    case VK_TAB:
+      NextDlgCtrl(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+  if (!control.m_hWnd) control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+  CWnd* item = dx->m_pDlgWnd->GetDlgItem(id);
+  if (!item) return;
+  if (dx->m_bSaveAndValidate) item->GetWindowText(value);
+  else item->SetWindowText(value);
+}
+
+namespace {
+
+constexpr int kBoxMargin = 8;
+constexpr int kBoxButtonWidth = 60;
+constexpr int kBoxButtonHeight = 24;
+
+// The framework's plain message box: the text over an OK button.
+class PlainMessageBox : public CDialog {
+ public:
+  explicit PlainMessageBox(LPCTSTR text) : CDialog(0) {
+    const CRect d = ui::VisibleDesktop();
+    const int w = d.Width(), h = d.Height();
+    items_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
+                    {kBoxMargin, kBoxMargin, w - kBoxMargin, h - 2 * kBoxMargin - kBoxButtonHeight}};
+    items_[1] = {AfxControlKind::DefButton, IDOK, u"OK", 0,
+                    {(w - kBoxButtonWidth) / 2, h - kBoxMargin - kBoxButtonHeight, (w + kBoxButtonWidth) / 2,
+                     h - kBoxMargin}};
+    template_ = {0, AfxGetApp() ? AfxGetApp()->m_pszAppName : u"", DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
+    UseTemplate(&template_);
+  }
+
+ private:
+  AfxControlTemplate items_[2];
+  AfxDialogTemplate template_;
+};
+
+}  // namespace
+
+int AfxMessageBox(LPCTSTR text, UINT) {
+  PlainMessageBox box(text);
+  box.DoModal();
+  return IDOK;
+}

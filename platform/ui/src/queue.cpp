@@ -1,0 +1,227 @@
+// The UI thread's message queue, its nested loops and the idle watch.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <condition_variable>
+#include <future>
+
+#include "internal.h"
+#include "ui/host.h"
+
+namespace ui {
+namespace {
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+struct Item {
+  MSG msg{};
+  std::function<void()> fn;
+};
+
+struct Queue {
+  std::mutex mutex;
+  std::deque<Item> normal;
+  std::deque<Item> low;
+  bool wakePosted = false;
+};
+
+Queue& TheQueue() {
+  static Queue queue;
+  return queue;
+}
+
+class Pump : public QObject {
+ public:
+  bool event(QEvent* e) override;
+};
+
+Pump* pump = nullptr;
+std::function<void()> idleHook;
+std::function<void()> quitHook;
+std::mutex commandLogMutex;
+std::vector<MSG> commandLog;
+std::vector<QEventLoop*> loops;
+
+// With the queue's mutex held.
+void WakeLocked(Queue& q) {
+  if (q.wakePosted || !pump) return;
+  q.wakePosted = true;
+  QCoreApplication::postEvent(pump, new QEvent(kWakeEvent));
+}
+
+void Push(Item item, bool low) {
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  (low ? q.low : q.normal).push_back(std::move(item));
+  WakeLocked(q);
+}
+
+// One message per wake event, the next wake posted before the handler runs, so that a
+// handler that starts a nested loop (a modal dialog) leaves the rest to that loop.
+void DeliverOne() {
+  Item item;
+  {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.wakePosted = false;
+    std::deque<Item>& from = q.normal.empty() ? q.low : q.normal;
+    if (from.empty()) return;
+    item = std::move(from.front());
+    from.pop_front();
+    if (!q.normal.empty() || !q.low.empty()) WakeLocked(q);
+  }
+  if (item.fn) {
+    item.fn();
+    return;
+  }
+  DispatchMessage(item.msg);
+}
+
+bool Pump::event(QEvent* e) {
+  if (e->type() != kWakeEvent) return QObject::event(e);
+  DeliverOne();
+  return true;
+}
+
+bool IsInputMessage(UINT message) {
+  return (message >= WM_KEYDOWN && message <= WM_CHAR) || (message >= WM_MOUSEMOVE && message <= WM_LBUTTONDBLCLK);
+}
+
+void OnAboutToBlock() {
+  if (PendingCount() > 0) return;
+  if (ManualClockInUse() && StepManualTimers()) return;
+  if (idleHook) idleHook();
+}
+
+}  // namespace
+
+bool IsUiThread() {
+  return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+size_t PendingCount() {
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  return q.normal.size() + q.low.size();
+}
+
+void PostLow(const MSG& msg) { Push(Item{msg, {}}, true); }
+
+void PostMessageItem(const MSG& msg) {
+  if (msg.message == WM_COMMAND) {
+    std::lock_guard lock(commandLogMutex);
+    commandLog.push_back(msg);
+  }
+  Push(Item{msg, {}}, false);
+}
+
+void SetQuitHook(std::function<void()> hook) { quitHook = std::move(hook); }
+
+std::vector<MSG> TakePostedCommands() {
+  std::lock_guard lock(commandLogMutex);
+  return std::exchange(commandLog, {});
+}
+
+void PostClosure(std::function<void()> fn) { Push(Item{{}, std::move(fn)}, false); }
+
+void DropQueued(HWND hwnd, UINT message, WPARAM wParam) {
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  for (auto* list : {&q.normal, &q.low}) {
+    std::erase_if(*list, [&](const Item& i) {
+      return !i.fn && i.msg.hwnd == hwnd && i.msg.message == message && i.msg.wParam == wParam;
+    });
+  }
+}
+
+void DispatchMessage(const MSG& msg) {
+  if (msg.message == WM_QUIT) {
+    if (quitHook) quitHook();
+    else QuitAllLoops();
+    return;
+  }
+  WindowRecord* rec = FindWindow(msg.hwnd);
+  if (!rec) return;
+  if (msg.message == WM_TIMER) TimerDelivered(msg.hwnd, msg.wParam);
+  if (msg.message == WM_PAINT) {
+    if (!rec->paintPending) return;
+  }
+  MSG copy = msg;
+  if (IsInputMessage(msg.message) && AfxGetApp() && AfxGetApp()->PreTranslateMessage(&copy)) return;
+  rec = FindWindow(msg.hwnd);
+  if (rec) rec->object->WindowProc(copy.message, copy.wParam, copy.lParam);
+}
+
+void SetIdleHook(std::function<void()> hook) { idleHook = std::move(hook); }
+
+// The pump is set and cleared under the queue's mutex: workers read it when they post.
+void InstallIdleWatch() {
+  Queue& q = TheQueue();
+  {
+    std::lock_guard lock(q.mutex);
+    if (!pump) pump = new Pump;
+    if (!q.normal.empty() || !q.low.empty()) WakeLocked(q);
+  }
+  static QMetaObject::Connection watch;
+  QObject::disconnect(watch);
+  watch = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, pump,
+                           &OnAboutToBlock);
+}
+
+void ShutdownQueue() {
+  Pump* gone;
+  {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    gone = std::exchange(pump, nullptr);
+    q.normal.clear();
+    q.low.clear();
+    q.wakePosted = false;
+  }
+  delete gone;
+}
+
+void RunLoop(void** handle) {
+  QEventLoop loop;
+  if (handle) *handle = &loop;
+  loops.push_back(&loop);
+  loop.exec();
+  loops.pop_back();
+  if (handle) *handle = nullptr;
+}
+
+void ExitLoop(void* loop) {
+  for (QEventLoop* l : loops) {
+    if (l == loop) l->exit(0);
+  }
+}
+
+void QuitAllLoops() {
+  for (QEventLoop* l : loops) l->exit(0);
+}
+
+}  // namespace ui
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd && message != WM_QUIT) return FALSE;
+  ui::PostMessageItem(MSG{hwnd, message, wParam, lParam});
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) { PostMessage(HWND(), WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ui::IsUiThread()) {
+    ui::WindowRecord* rec = ui::FindWindow(hwnd);
+    return rec ? rec->object->WindowProc(message, wParam, lParam) : 0;
+  }
+  auto done = std::make_shared<std::promise<LRESULT>>();
+  std::future<LRESULT> result = done->get_future();
+  ui::PostClosure([=] {
+    ui::WindowRecord* rec = ui::FindWindow(hwnd);
+    done->set_value(rec ? rec->object->WindowProc(message, wParam, lParam) : 0);
+  });
+  return result.get();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+namespace ui {
+
+// The dash pattern of a one-pixel dashed pen, carried from segment to segment.
+struct DashState {
+  static constexpr int kDashOn = 6;
+  static constexpr int kDashOff = 3;
+  int position = 0;
+  bool NextOn();
+};
+
+// Writes the pixels of a line from `from` up to, not including, `to`.
+void RasterLine(QImage& image, QPoint from, QPoint to, QRgb colour, DashState* dash);
+
+}  // namespace ui
