@@ -109,8 +109,8 @@ int32_t prepareRun(RouteContext* ctx, HeldRecord* held, const RouteRecord& in, i
   }
   if (own < level) return PATHWERK_ERR_ARGUMENT;
   run.step = along ? 1 : -1;
-  const bool partial = !(run.record.flags & ROUTE_FLAG_SEGMENT) &&
-                       (run.record.flags & ROUTE_FLAG_FRACTION_MASK) != ROUTE_FLAG_WHOLE;
+  const bool partial =
+      !(run.record.flags & ROUTE_FLAG_SEGMENT) && (run.record.flags & ROUTE_FLAG_FRACTION_MASK) != ROUTE_FLAG_WHOLE;
   return !extend && partial ? 0 : 1;
 }
 
@@ -157,8 +157,8 @@ int32_t cutIntoLinks(HeldRecord* held, const RunToCut& run, bool extend, NextNod
   return count;
 }
 
-int32_t coincidentLinks(RouteContext* ctx, const RouteRecord* record, int32_t level, int32_t extend,
-                        RouteRecord* out, int32_t max, bool lite) {
+int32_t coincidentLinks(RouteContext* ctx, const RouteRecord* record, int32_t level, int32_t extend, RouteRecord* out,
+                        int32_t max, bool lite) {
   if (!record || !out || level < 0 || level > kTopLevel || max < 0) return PATHWERK_ERR_ARGUMENT;
   const int32_t refreshed = refreshSourceBoxes(ctx);
   if (refreshed < 0) return refreshed;

@@ -72,8 +72,7 @@ int32_t connectedEnds(RouteContext* ctx, const RouteRecord& record, const Record
   const int32_t got = NodeTableGet(ctx, record.ref, std::max(QuadixF1(record.ref.key), 0), &table);
   if (got < 1) return got < 0 ? got : internalError();
   DirectionCounters counters;
-  const int32_t gathered =
-      GatherCoincident(ctx, record.ref, table.view(), node.point, kGatherLevel, out, &counters);
+  const int32_t gathered = GatherCoincident(ctx, record.ref, table.view(), node.point, kGatherLevel, out, &counters);
   if (gathered < 0) return gathered;
   table.reset();
   TurnQuery query;

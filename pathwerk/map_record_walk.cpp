@@ -137,9 +137,9 @@ class Walker {
     const int32_t point = fTgxRecFindPoint(record, &at);
     if (point < 0) return 0;
     int32_t features[kMaxFeaturesAtPoint];
-    const int32_t n = std::min(fTgxRecFeaturesContainingPoint(record, static_cast<uint32_t>(point), features,
-                                                              kMaxFeaturesAtPoint),
-                               kMaxFeaturesAtPoint);
+    const int32_t n =
+        std::min(fTgxRecFeaturesContainingPoint(record, static_cast<uint32_t>(point), features, kMaxFeaturesAtPoint),
+                 kMaxFeaturesAtPoint);
     if (n < 0) return internalError();
     for (int32_t i = 0; i < n; ++i) {
       const int32_t reaches = featureReaches(ctx_, record, static_cast<uint32_t>(features[i]), level_, scratch_.get());

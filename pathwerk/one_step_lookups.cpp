@@ -78,8 +78,8 @@ int32_t linkEndsAt(RouteContext* ctx, const NodeIdentity& id, int32_t level, Nod
   DirectionCounters counters;
   const int32_t gathered =
       GatherCoincident(ctx, id.ref, table.view(), static_cast<uint32_t>(point), level, &ends, &counters);
-  if (gathered < 1) return gathered == PATHWERK_ERR_MEMORY || gathered == PATHWERK_ERR_INTERNAL ? gathered
-                                                                                                 : internalError();
+  if (gathered < 1)
+    return gathered == PATHWERK_ERR_MEMORY || gathered == PATHWERK_ERR_INTERNAL ? gathered : internalError();
   // Gathering lists each feature's way along the point order before its
   // way against it, and only the ways the feature has at the point.
   int32_t n = 0;
@@ -88,8 +88,8 @@ int32_t linkEndsAt(RouteContext* ctx, const NodeIdentity& id, int32_t level, Nod
     if (n < max) {
       NodeIdentity& e = out[n];
       e.ref = c.ref;
-      e.linkWord = (e.linkWord & kCallerLinkBits) | c.feature | (static_cast<uint32_t>(c.position) << kLinkPositionShift) |
-                   (c.step > 0 ? kLinkAlong : 0);
+      e.linkWord = (e.linkWord & kCallerLinkBits) | c.feature |
+                   (static_cast<uint32_t>(c.position) << kLinkPositionShift) | (c.step > 0 ? kLinkAlong : 0);
     }
     ++n;
   }

@@ -366,11 +366,15 @@ TEST(PathwerkCoincidentLinks, BothFormsAgreeWithNodeExpansionOnEveryFeature) {
     int32_t checked = 0;
     for (const Feature& f : EveryFeature(net, roads)) {
       const int32_t inner = std::min(1, f.last / 2);
-      for (const RouteRecord& record : {Span(f, 0, f.last), Span(f, f.last, 0), Span(f, inner, f.last - inner)}) {
+      for (const RouteRecord& record : {Span(f, 0, f.last), Span(f, f.last, 0), Span(f, inner, f.last - inner),
+                                        Span(f, f.last - inner, inner, 512)}) {
         for (int32_t level : {1, 3}) {
           std::vector<RouteRecord> plain, extended;
-          const int32_t n = Links(net, record, level, 0, &plain);
-          ASSERT_EQ(Links(net, record, level, 1, &extended), n);
+          const int32_t n = Links(net, record, level, 1, &extended);
+          const int32_t m = Links(net, record, level, 0, &plain);
+          // A partial run without extend comes back as it is.
+          const bool partial = (record.flags & ROUTE_FLAG_FRACTION_MASK) != ROUTE_FLAG_WHOLE;
+          ASSERT_EQ(m, partial && n >= 1 ? 1 : n);
           if (n < 1) continue;
           // Extended links run node to node (or to a dead end); expansion of
           // each reaches the next one's end.
@@ -379,6 +383,7 @@ TEST(PathwerkCoincidentLinks, BothFormsAgreeWithNodeExpansionOnEveryFeature) {
             ASSERT_TRUE(ExpansionContinues(net, extended[i], level, &next)) << i;
             EXPECT_EQ(Ends({next}), Ends({extended[i + 1]})) << "feature " << f.index << " link " << i;
           }
+          if (partial) continue;
           // Without extend the inner ends are the same nodes.
           ASSERT_EQ(plain.size(), extended.size());
           for (size_t i = 0; i + 1 < plain.size(); ++i) EXPECT_EQ(plain[i].lastPoint, extended[i].lastPoint);
@@ -446,6 +451,8 @@ TEST(PathwerkLinkEnds, OneEntryPerWayMatchingTheConnectionsAtEveryPoint) {
         std::memset(&e, 0x5a, sizeof e);
         e.linkWord = kCallerBits;
       }
+      ASSERT_EQ(PathwerkF2(net.ctx(), &id, 0, entries.data(), 0), count);
+      EXPECT_EQ(entries[0].linkWord, kCallerBits) << "max 0 wrote";
       ASSERT_EQ(PathwerkF2(net.ctx(), &id, 0, entries.data(), count), count);
       std::set<LinkEnd> ends;
       for (int32_t i = 0; i < count; ++i) {
