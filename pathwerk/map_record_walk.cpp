@@ -4,6 +4,7 @@
 #include <climits>
 #include <memory>
 
+#include "feature_walk.h"
 #include "held_record_guard.h"
 #include "internal_error.h"
 #include "network_queries.h"
@@ -66,6 +67,20 @@ class Walker {
     if (std::none_of(ctx_->sourceOverlaps, ctx_->sourceOverlaps + ctx_->sourceCount, [](uint8_t f) { return f; }))
       return internalError();
     return 1;
+  }
+
+  // Whether the stretch from lowerPosition (at lowerPoint) to the next
+  // point entry carries manoeuvre items: 1, 0 or a negative code. Node
+  // expansion ends a link after such a stretch, and so does this walk.
+  int32_t restrictedStretch(uint32_t feature, int32_t lowerPosition, uint32_t lowerPoint) {
+    if (table_) {
+      if (lowerPoint >= table_.view().header().pointCount) return internalError();
+      const uint32_t slot = featureSlotAt(table_.view(), lowerPoint, feature, static_cast<uint32_t>(lowerPosition));
+      return (slot & kSlotRestricted) != 0 ? 1 : 0;
+    }
+    const int32_t read = readStretchRestrictions(ctx_, record_, feature, lowerPosition, 1, scratch_.get());
+    if (read < 0) return read;
+    return scratch_->restrictions.againstCount + scratch_->restrictions.alongCount > 0 ? 1 : 0;
   }
 
   // Whether point (at feature position) stops the walk: 1, 0 or -128.
@@ -200,6 +215,9 @@ int32_t MapRecordWalk(RouteContext* ctx, HeldRecord* record, const RecordRef& re
   Walker walker(ctx, record, ref, level);
   const int32_t prepared = walker.prepare(feature);
   if (prepared < 1) return asInternal(prepared);
+  int32_t previousPosition = start;
+  int32_t previousPoint = fTgxRecFeaturePoint(record, feature, static_cast<uint32_t>(start));
+  if (previousPoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(previousPoint))) return internalError();
   int32_t position = -1;
   int32_t point = fTgxRecFeatureNextPointSegDesc(record, feature, start, step, &position, nullptr);
   if (point < 0) return -1;
@@ -208,9 +226,14 @@ int32_t MapRecordWalk(RouteContext* ctx, HeldRecord* record, const RecordRef& re
     const int32_t next = fTgxRecFeatureNextPointSegDesc(record, feature, position, step, &nextPosition, nullptr);
     // The end of the feature always stops the walk.
     if (next < 0) return position;
-    const int32_t stops = walker.stopsAt(static_cast<uint32_t>(point), box);
+    const bool up = step > 0;
+    int32_t stops = walker.restrictedStretch(feature, up ? previousPosition : position,
+                                             static_cast<uint32_t>(up ? previousPoint : point));
+    if (stops == 0) stops = walker.stopsAt(static_cast<uint32_t>(point), box);
     if (stops < 0) return asInternal(stops);
     if (stops == 1) return position;
+    previousPosition = position;
+    previousPoint = point;
     position = nextPosition;
     point = next;
   }

@@ -23,7 +23,8 @@ inline bool insideBox(const BinRect& box, const BinPoint& p) {
 BinRect radiusBox(const BinPoint& node, int32_t radius);
 
 // Walks feature of a held record from start in step (+1 or -1) to the next
-// point that is a node of level, leaves box (when given) or ends the feature:
+// point that is a node of level, follows a stretch with manoeuvre items (as
+// node expansion's links end there), leaves box (when given) or ends the feature:
 // that point's feature position; -1 when no point follows start; -128 on an
 // inconsistency. Uses the record's node table when the cache holds it, else
 // counts the features at each point in the record; either way a point is

@@ -395,6 +395,41 @@ TEST(PathwerkCoincidentLinks, BothFormsAgreeWithNodeExpansionOnEveryFeature) {
   }
 }
 
+// MapRecordWalk on a held record, with the record's node table cached or
+// with an empty cache.
+int32_t Walk(const Network& net, const RecordRef& ref, uint32_t feature, int32_t start, int32_t step, int32_t level,
+             bool cached, const BinRect* box = nullptr) {
+  RouteContext* ctx = net.ctx();
+  EXPECT_EQ(pathwerk::FlushRecordCache(ctx->cache), 1);
+  if (cached) {
+    pathwerk::PinnedTable table;
+    EXPECT_EQ(pathwerk::NodeTableGet(ctx, ref, std::max(QuadixF1(ref.key), 0), &table), 1);
+  }
+  HeldRecord* held = nullptr;
+  EXPECT_EQ(TgxRdrGetRecord(net.reader(), &ref, &held, nullptr), 1);
+  const int32_t reached = pathwerk::MapRecordWalk(ctx, held, ref, feature, start, step, level, box);
+  TgxRdrReleaseRecord(held);
+  EXPECT_EQ(PathwerkAnnexLocked(ctx), 0);
+  return reached;
+}
+
+TEST(PathwerkCoincidentLinks, AStretchWithManoeuvreItemsEndsALinkInBothForms) {
+  // Every stretch of this road carries a ban, so node expansion ends a link
+  // at each of its points; so do both forms, and the map-record walk with
+  // and without the node table.
+  std::vector<Road> roads = LinkFixture();
+  roads.push_back({Blocks(At(12, 2), At(15, 2)), "L1 R7"});
+  Network net(roads);
+  const Feature banned = FeatureOf(net, At(12, 2), At(15, 2));
+  std::vector<RouteRecord> got;
+  ASSERT_EQ(Links(net, Span(banned, 0, 3), 1, 0, &got), 3);
+  EXPECT_EQ(Ends(got), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 2}, {2, 3}}));
+  for (bool cached : {false, true}) {
+    EXPECT_EQ(Walk(net, banned.ref, banned.index, 0, 1, 1, cached), 1);
+    EXPECT_EQ(Walk(net, banned.ref, banned.index, 3, -1, 1, cached), 2);
+  }
+}
+
 TEST(PathwerkNextNode, FromEveryPositionInBothDirections) {
   Network net(Split(LinkFixture(), 2));  // every block in two stretches
   const Feature main = FeatureOf(net, At(1, 2), At(7, 2));
@@ -493,24 +528,6 @@ TEST(PathwerkLinkEnds, OneEntryPerWayMatchingTheConnectionsAtEveryPoint) {
   EXPECT_EQ(PathwerkF2(net.ctx(), nullptr, 0, out, 2), PATHWERK_ERR_ARGUMENT);
   EXPECT_EQ(PathwerkF2(net.ctx(), &bad, 16, out, 2), PATHWERK_ERR_ARGUMENT);
   EXPECT_EQ(PathwerkF2(net.ctx(), &bad, 0, nullptr, 2), PATHWERK_ERR_ARGUMENT);
-}
-
-// MapRecordWalk on a held record, with the record's node table cached or
-// with an empty cache.
-int32_t Walk(const Network& net, const RecordRef& ref, uint32_t feature, int32_t start, int32_t step, int32_t level,
-             bool cached, const BinRect* box = nullptr) {
-  RouteContext* ctx = net.ctx();
-  EXPECT_EQ(pathwerk::FlushRecordCache(ctx->cache), 1);
-  if (cached) {
-    pathwerk::PinnedTable table;
-    EXPECT_EQ(pathwerk::NodeTableGet(ctx, ref, std::max(QuadixF1(ref.key), 0), &table), 1);
-  }
-  HeldRecord* held = nullptr;
-  EXPECT_EQ(TgxRdrGetRecord(net.reader(), &ref, &held, nullptr), 1);
-  const int32_t reached = pathwerk::MapRecordWalk(ctx, held, ref, feature, start, step, level, box);
-  TgxRdrReleaseRecord(held);
-  EXPECT_EQ(PathwerkAnnexLocked(ctx), 0);
-  return reached;
 }
 
 TEST(PathwerkMapRecordWalk, EdgeCasesWithAndWithoutTheNodeTable) {
