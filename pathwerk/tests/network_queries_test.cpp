@@ -93,6 +93,7 @@ TEST(PathwerkLinkConnections, LinkEndsAtEitherEndOfARecord) {
   Network net(LinkFixture());
   const Feature main = FeatureOf(net, At(1, 2), At(7, 2));
   const Feature south = FeatureOf(net, At(3, 5), At(3, 6));
+  const Feature north = FeatureOf(net, At(3, 6), At(3, 7));
   const Feature street = FeatureOf(net, At(4, 9), At(4, 11));
   const Feature arterial = FeatureOf(net, At(0, 10), At(12, 10), 3);
   const Feature west = FeatureOf(net, At(6, 13), At(8, 13));
@@ -119,6 +120,9 @@ TEST(PathwerkLinkConnections, LinkEndsAtEitherEndOfARecord) {
       {"through a shape point, leaving", Span(main, 3, 5), 0, {{At(3, 2), At(4, 2), 0, 1}}},
       {"one-way arms and a restricted one", Span(south, 0, 1), 1,
        {{At(3, 6), At(2, 6), 4, -1}, {At(3, 6), At(3, 7), 1, 1}, {At(3, 6), At(4, 6), 4, -1}}},
+      // Both one-way arms are open towards the node.
+      {"one-way arms, leaving", Span(north, 0, 1), 0,
+       {{At(2, 6), At(3, 6), 4, 1}, {At(3, 5), At(3, 6), 0, 1}, {At(4, 6), At(3, 6), 4, 1}}},
       {"record border, arriving", Span(west, 0, 2), 1, {{At(8, 13), At(8, 14), 0, 1}, {At(8, 13), At(9, 13), 0, 1}}},
       {"record border, leaving", Span(east, 0, 2), 0, {{At(7, 13), At(8, 13), 0, 1}, {At(8, 14), At(8, 13), 3, 1}}},
       {"two key levels, arriving", Span(street, 0, 1), 1,
