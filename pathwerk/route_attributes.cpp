@@ -19,12 +19,18 @@ constexpr uint32_t kValueMask = 0xfff;
 }  // namespace
 
 int32_t readFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch) {
+  return readFeatureTravelWanted(ctx, record, feature, true, true, scratch);
+}
+
+int32_t readFeatureTravelWanted(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool wantAgainst,
+                                bool wantAlong, AttributeScratch* scratch) {
   const int32_t described = fTgxRecFeatureDesc(record, feature, 1, &scratch->list);
   if (described < 0) return internalError();
   FeatureTravelInfo& t = scratch->travel;
   std::memset(&t, 0, sizeof t);
   t.engineWord = ctx->connectivity.attached ? kConnectivityOpen : 0;
-  t.against.flags = t.along.flags = PATHWERK_TRAVEL_WANTED;
+  t.against.flags = wantAgainst ? PATHWERK_TRAVEL_WANTED : 0;
+  t.along.flags = wantAlong ? PATHWERK_TRAVEL_WANTED : 0;
   t.against.level = t.along.level = -1;
   return TgxRouteFeatAttrRaw(ctx->reader, &scratch->list, 0, &t);
 }

@@ -19,6 +19,10 @@ struct AttributeScratch {
 // Both directions of a feature of a held record: 0 or a negative code (the
 // reader's -31 when no interpretation is installed).
 int32_t readFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t feature, AttributeScratch* scratch);
+// As readFeatureTravel, asking only for the directions marked wanted; the
+// other half keeps level -1 unless the interpretation fills it anyway.
+int32_t readFeatureTravelWanted(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool wantAgainst,
+                                bool wantAlong, AttributeScratch* scratch);
 // The restrictions of the stretch from position to the next point entry in
 // step direction: 0 or a negative code. An empty stretch list reads as none.
 int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,

@@ -110,6 +110,14 @@ typedef struct LinkConnection {
   uint8_t reserved[2];
 } LinkConnection;
 
+/* A link end at a node (the first 12 bytes are filled by PathwerkF2; the
+ * rest, and bits 28-31 of the link word, keep what the caller had there). */
+typedef struct NodeIdentity {
+  RecordRef ref;
+  uint32_t linkWord; /* bits 0-13 feature, 14-26 feature position, 27 leaves along the point order */
+  uint8_t reserved[20];
+} NodeIdentity;
+
 /* What the segment callback fills (1932 bytes). */
 typedef struct SegmentRestrictions {
   uint32_t flags; /* bit 2 against wanted, bit 3 along wanted (set by the engine) */
@@ -126,6 +134,7 @@ static_assert(sizeof(RouteControl) == 220, "RouteControl is 220 bytes");
 static_assert(sizeof(TravelHalf) == 20, "TravelHalf is 20 bytes");
 static_assert(sizeof(FeatureTravelInfo) == 44, "FeatureTravelInfo is 44 bytes");
 static_assert(sizeof(SegmentRestrictions) == 1932, "SegmentRestrictions is 1932 bytes");
+static_assert(sizeof(NodeIdentity) == 32, "NodeIdentity is 32 bytes");
 #else
 _Static_assert(sizeof(CostModel) == 64, "CostModel is 64 bytes");
 _Static_assert(sizeof(RouteControl) == 220, "RouteControl is 220 bytes");
@@ -191,6 +200,57 @@ PATHWERK_API int32_t PathwerkConsolidate(RouteContext* handle);
 /* The node-table cache's pinned bytes; -2 for a bad handle or one without
  * cache. */
 PATHWERK_API int32_t PathwerkAnnexLocked(RouteContext* handle);
+
+/* ---- The network around a feature ------------------------------------------ */
+
+/* The number of LinkConnections written (at most max, in the order of
+ * record, feature, node position and step) for the link ends meeting the
+ * record at end (1 its last point: the ends leaving the node; 0 its first
+ * point: the ends arriving there), the record's own end left out. Each
+ * carries the link's first stretch from the node (end 1) or its last one to
+ * the node (end 0), its heading away from the node, its turn verdict and the
+ * level of the direction taken (negative: closed). With radius 1 to
+ * 0x8000000 each stretch runs on to the first point outside the box of that
+ * radius around the node, the first node or the feature's end. mode is
+ * accepted and changes nothing. 0 when nothing meets the record there (or
+ * max is 0); -2 a bad handle, a null record or out, end not 0 or 1, a
+ * negative max or a point of 32768 or more; -13 the record cannot be had or
+ * is closed in its own direction; -128 internal. */
+PATHWERK_API int32_t PathwerkFeatConnectRadius(RouteContext* handle, const RouteRecord* record, int32_t end,
+                                               LinkConnection* out, int32_t max, int32_t mode, int32_t radius);
+/* 1 when the record's feature is open in at least one direction, 0 when it
+ * is closed both ways; out (when given) gets the engine word and the two
+ * direction halves, the half against the record's direction first. -2 a
+ * bad handle or a null record; -13 the record or feature cannot be had; the
+ * reader's error otherwise. */
+PATHWERK_API int32_t PathwerkFeatAttributes(RouteContext* handle, const RouteRecord* record, FeatureTravelInfo* out);
+/* The number of links of level (0..15) the record runs over (all of them;
+ * at most max written, flags 1024), node to node, the first starting at the
+ * record's first point and the last ending at its last one; with extend the
+ * first and last run on to the nodes before and after the record. A record
+ * closed its own way is answered the other way. A partial record without
+ * extend is written back unchanged (1). -2 a bad argument, a record not
+ * there or a level above the record's direction; -13 a record with no run,
+ * closed both ways or with no link; -128 internal. */
+PATHWERK_API int32_t PathwerkFeatCoincidentLinks(RouteContext* handle, const RouteRecord* record, int32_t level,
+                                                 int32_t extend, RouteRecord* out, int32_t max);
+/* As PathwerkFeatCoincidentLinks, read from the map records without node
+ * tables (attribute errors are -2). */
+PATHWERK_API int32_t PathwerkFeatCoincidentLinksLite(RouteContext* handle, const RouteRecord* record, int32_t level,
+                                                     int32_t extend, RouteRecord* out, int32_t max);
+/* The feature position of the next node of level reached from position in
+ * direction (+1 along the point order, -1 against it); -1 when the feature
+ * ends first; -2 a bad argument, direction 0, a position that is not a
+ * point of the feature or a level above the direction's; -13 the direction
+ * is closed; -128 internal. */
+PATHWERK_API int32_t PathwerkF1(RouteContext* handle, const RecordRef* ref, int32_t feature, int32_t position,
+                                int32_t direction, int32_t level);
+/* The number of link ends meeting at the point of id (all of them; at most
+ * max written): one entry per way a feature leaves the point, the way along
+ * the point order (bit 27 set) before the way against it. -2 a bad argument
+ * or a position that is not on the feature; -128 internal. */
+PATHWERK_API int32_t PathwerkF2(RouteContext* handle, const NodeIdentity* id, int32_t level, NodeIdentity* out,
+                                int32_t max);
 
 #ifdef __cplusplus
 }

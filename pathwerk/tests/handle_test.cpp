@@ -153,6 +153,9 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
   volatile uint8_t* abortFlag = nullptr;
   int32_t count = 0, cost = 0, scale = 0;
   const RouteRecord* got = nullptr;
+  LinkConnection links[1];
+  RouteRecord out[1];
+  NodeIdentity node{};
   struct Export {
     const char* name;
     std::function<int32_t(RouteContext*)> call;
@@ -174,6 +177,13 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
       {"Length", [](RouteContext* h) { return PathwerkLength(h); }},
       {"Consolidate", [](RouteContext* h) { return PathwerkConsolidate(h); }},
       {"AnnexLocked", [](RouteContext* h) { return PathwerkAnnexLocked(h); }},
+      {"FeatConnectRadius", [&](RouteContext* h) { return PathwerkFeatConnectRadius(h, records, 1, links, 1, 1, -1); }},
+      {"FeatAttributes", [&](RouteContext* h) { return PathwerkFeatAttributes(h, records, nullptr); }},
+      {"FeatCoincidentLinks", [&](RouteContext* h) { return PathwerkFeatCoincidentLinks(h, records, 1, 0, out, 1); }},
+      {"FeatCoincidentLinksLite",
+       [&](RouteContext* h) { return PathwerkFeatCoincidentLinksLite(h, records, 1, 0, out, 1); }},
+      {"F1", [&](RouteContext* h) { return PathwerkF1(h, &records[0].ref, 0, 0, 1, 1); }},
+      {"F2", [&](RouteContext* h) { return PathwerkF2(h, &node, 0, &node, 0); }},
   };
   const struct {
     const char* name;

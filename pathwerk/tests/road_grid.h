@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,44 @@
 #include "tgx_writer.h"
 
 namespace pathwerk_test {
+
+// The points of a road from a to b, one every block (a and b on one line).
+inline std::vector<tgxwrite::Point> Blocks(tgxwrite::Point a, tgxwrite::Point b) {
+  const int32_t n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / kBlock;
+  std::vector<tgxwrite::Point> points;
+  for (int32_t k = 0; k <= n; ++k) points.push_back({a.x + (b.x - a.x) / n * k, a.y + (b.y - a.y) / n * k});
+  return points;
+}
+
+// Roads that run over several blocks, for the questions about the network
+// around a feature (level 1 in level-1 records unless said):
+// - a main road from (1, 2) to (7, 2) with dead ends, crossed at (3, 2) by a
+//   road from (3, 0) to (3, 4) and met at (5, 2) by a road north to (5, 4);
+// - at (3, 6) one-way arms from the west (open towards the node) and from
+//   the east (open towards the node, digitised away from it), a restricted
+//   arm north to (3, 7) and a plain one from (3, 5);
+// - an arterial of level 3 in its level-3 record from (0, 10) to (12, 10),
+//   crossed at (4, 10) by a level-1 road from (4, 9) to (4, 11) and at
+//   (10, 10) by a level-4 arterial from (10, 8) to (10, 12);
+// - on the border x = 8 of two level-1 records, a road from (6, 13) meeting
+//   at (8, 13) a road on to (10, 13) and one north to (8, 15).
+inline std::vector<Road> LinkFixture() {
+  return {
+      {Blocks(At(1, 2), At(7, 2))},
+      {Blocks(At(3, 0), At(3, 4))},
+      {Blocks(At(5, 2), At(5, 4))},
+      {Blocks(At(1, 6), At(3, 6)), "L1 O+"},
+      {Blocks(At(3, 6), At(5, 6)), "L1 O-"},
+      {Blocks(At(3, 6), At(3, 7)), "L1 X"},
+      {Blocks(At(3, 5), At(3, 6))},
+      {Blocks(At(0, 10), At(12, 10)), "L3", 3},
+      {Blocks(At(4, 9), At(4, 11))},
+      {Blocks(At(10, 8), At(10, 12)), "L4", 3},
+      {Blocks(At(6, 13), At(8, 13))},
+      {Blocks(At(8, 13), At(10, 13))},
+      {Blocks(At(8, 13), At(8, 15))},
+  };
+}
 
 class Network {
  public:
