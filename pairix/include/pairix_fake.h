@@ -26,17 +26,17 @@ struct PairixFakeConfig {
   int32_t radioStaysOff = 0;  // switching the radio on leaves it off
   const PairixFakeDevice* devices = nullptr;
   int32_t deviceCount = 0;
-  int32_t pairRefusals = 0;     // pair requests refused before one is accepted
-  uint32_t takenPorts = 0;      // bit n: port n belongs to something else
-  int32_t releaseFails = 0;     // every port release fails
-  platform::Clock* clock = nullptr;   // the clock of the module's waits; null: the real clock
+  int32_t pairRefusals = 0;          // pair requests refused before one is accepted
+  uint32_t takenPorts = 0;           // bit n: port n belongs to something else
+  int32_t releaseFails = 0;          // every port release fails
+  platform::Clock* clock = nullptr;  // the clock of the module's waits; null: the real clock
 };
 
 struct PairixFakeLog {
-  int32_t pairingLoaded;     // the pairing interface is loaded now
-  int32_t radioMode;         // the radio's mode now
-  int32_t radioModeSets;     // times the mode was set
-  int32_t lookups;           // inquiries begun
+  int32_t pairingLoaded;  // the pairing interface is loaded now
+  int32_t radioMode;      // the radio's mode now
+  int32_t radioModeSets;  // times the mode was set
+  int32_t lookups;        // inquiries begun
   int32_t pairRequests;
   uint64_t pairAddress;      // address of the last pair request
   char pin[16];              // PIN of the last pair request, 0-terminated

@@ -105,9 +105,9 @@ enum class Call { kInitialize, kPairix, kClose, kInquiry, kPair, kGetPort };
 
 struct Step {
   Call call;
-  int32_t result;  // with the fake
-  int32_t port = -1;  // what the call leaves in its port argument (-1: untouched)
-  uint64_t waitMs = 0;  // manual-clock time the call spent waiting
+  int32_t result;              // with the fake
+  int32_t port = -1;           // what the call leaves in its port argument (-1: untouched)
+  uint64_t waitMs = 0;         // manual-clock time the call spent waiting
   const char16_t* name = kXs;  // for kInquiry
 };
 
@@ -216,8 +216,7 @@ const Scenario kScenarios[] = {
 
 enum class Backend { kFake, kNone };
 
-class PairixRules : public PairixModule,
-                    public ::testing::WithParamInterface<std::tuple<const Scenario*, Backend>> {
+class PairixRules : public PairixModule, public ::testing::WithParamInterface<std::tuple<const Scenario*, Backend>> {
  protected:
   int32_t Run(const Step& step, int32_t& port) {
     switch (step.call) {
@@ -256,8 +255,10 @@ std::string ScenarioName(const testing::TestParamInfo<PairixRules::ParamType>& i
   const auto [scenario, backend] = info.param;
   std::string name;
   for (const char* c = scenario->title; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    else if (!name.empty() && name.back() != '_') name += '_';
+    if (std::isalnum(static_cast<unsigned char>(*c)))
+      name += *c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
   }
   if (name.back() != '_') name += '_';
   return name + (backend == Backend::kFake ? "fake" : "none");
