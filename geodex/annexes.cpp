@@ -117,18 +117,29 @@ int32_t onBlock(TgxAnnex* annex, void* area, bool (*accepts)(uint32_t), Body bod
 
 bool detachedOnly(uint32_t mark) { return mark == TGX_ANNEX_DETACHED; }
 
+// Reads the part that ref names with the block locked, since reading may
+// evict and the block must not be among what goes; unlocked again also when
+// the read throws.
+PartResult readLocked(TgxAnnex* annex, AnnexBlockHeader* block, const RecordRef& ref, PartRead* read) {
+  struct Unlock {
+    Arena& arena;
+    AnnexBlockHeader* block;
+    ~Unlock() { arena.unlock(block); }
+  };
+  Arena& arena = arenaOf(annex);
+  arena.lock(block);
+  const Unlock unlock{arena, block};
+  Geodexer* handle = annex->owner;
+  uint32_t offset = 0, end = 0;
+  return readRecordPart(handle, handle->sources[ref.source], ref.key, ref.part, handle->blockReadKb, read, &offset,
+                        &end);
+}
+
 int32_t attach(TgxAnnex* annex, const RecordRef& ref, AnnexBlockHeader* block) {
   Geodexer* handle = annex->owner;
   if (ref.source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
-  TgxSource* source = handle->sources[ref.source];
-  // Reading the part may evict; the block must not be among what goes.
-  Arena& arena = arenaOf(annex);
-  arena.lock(block);
   PartRead read;
-  uint32_t offset = 0, end = 0;
-  const PartResult r = readRecordPart(handle, source, ref.key, ref.part, handle->blockReadKb, &read, &offset, &end);
-  arena.unlock(block);
-  if (r != PartResult::kRead) return fail(handle, GEODEX_ERR_UNRESOLVED);
+  if (readLocked(annex, block, ref, &read) != PartResult::kRead) return fail(handle, GEODEX_ERR_UNRESOLVED);
   auto* part = static_cast<DecodedPartEntry*>(read.block);
   block->next = nullptr;
   if (auto* last = static_cast<AnnexBlockHeader*>(part->annexes)) {
