@@ -72,19 +72,26 @@ struct Request {
   }
 };
 
-bool heldEntriesFit(const Request& r) {
+// Every held entry lies inside the request and holds valid ranges (scratch
+// takes each list in turn).
+bool heldEntriesAreSound(const Request& r, std::vector<KeyRange>* scratch) {
   if (r.held == 0) return true;
   if (!r.holds(r.held, 2)) return false;
   uint64_t at = r.held + 2;
   for (uint32_t i = 0, n = r.u16(r.held); i < n; ++i) {
     if (!r.holds(at, 2 + kRangeFormHead) || r.bytes[at + 2] != 0) return false;
-    at += 2 + kRangeFormHead + kRangeFormBytes * uint64_t{readBigU32(r.bytes + at + 3)};
-    if (at > r.length) return false;
+    const uint64_t form = kRangeFormHead + kRangeFormBytes * uint64_t{readBigU32(r.bytes + at + 3)};
+    if (!r.holds(at + 2, form)) return false;
+    scratch->resize(static_cast<size_t>(form / kRangeFormBytes));
+    const int32_t count = QuadixF9(scratch->data(), static_cast<int32_t>(scratch->size()), r.bytes + at + 2,
+                                   static_cast<int32_t>(form));
+    if (count < 0 || QuadixF10(scratch->data(), count) < 0) return false;
+    at += 2 + form;
   }
   return true;
 }
 
-bool readRequest(const uint8_t* bytes, uint32_t length, Request* r) {
+bool readRequest(const uint8_t* bytes, uint32_t length, std::vector<KeyRange>* scratch, Request* r) {
   r->bytes = bytes;
   r->length = length;
   if (readU32(bytes) != length) return false;
@@ -95,7 +102,7 @@ bool readRequest(const uint8_t* bytes, uint32_t length, Request* r) {
     return false;
   if (!r->holds(r->area, 4) || r->areaPoints() == 0 || !r->holds(r->area, 4 + 8 * uint64_t{r->areaPoints()}))
     return false;
-  return heldEntriesFit(*r);
+  return heldEntriesAreSound(*r, scratch);
 }
 
 // The area's points, counter-clockwise (the cover takes a convex ring in
@@ -204,8 +211,8 @@ bool writeRecord(Geodexer* handle, TgxSource* source, uint32_t key, Answer& a) {
   }
 }
 
-// The caller's held ranges for the source, sorted and merged: false for a
-// byte form holding an invalid range.
+// The caller's held ranges for the source, sorted and merged (the request's
+// check found them valid): false when they cannot be merged.
 bool readHeld(const Request& r, uint16_t permanentId, std::vector<KeyRange>* held) {
   held->clear();
   r.forEachHeldEntry([&](uint16_t id, const uint8_t* form, int32_t formLength) {
@@ -244,7 +251,7 @@ Outcome extractSource(Geodexer* handle, TgxSource* source, const Request& r, uin
                       int32_t* error) {
   ExtractionLists& lists = handle->extraction;
   if (!readHeld(r, source->permanentId, &lists.held)) {
-    *error = GEODEX_ERR_ARGUMENT;
+    *error = GEODEX_ERR_INCONSISTENT;
     return Outcome::kDone;
   }
   const BinRect& rect = source->header.rect;
@@ -282,7 +289,7 @@ int32_t getData(Geodexer* handle, const uint8_t* request, int32_t requestLength,
   handle->lastError = 0;
   Request r;
   if (!request || !buffer || requestLength < static_cast<int32_t>(kHeadBytes) ||
-      bufferLength < static_cast<int32_t>(kHeadBytes) || !readRequest(request, static_cast<uint32_t>(requestLength), &r))
+      bufferLength < static_cast<int32_t>(kHeadBytes) || !readRequest(request, static_cast<uint32_t>(requestLength), &handle->extraction.held, &r))
     return fail(handle, GEODEX_ERR_ARGUMENT);
   ExtractionLists& lists = handle->extraction;
   readArea(r, &lists.area);
