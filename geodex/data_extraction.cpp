@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kHeadBytes = 16;
 constexpr uint32_t kDescriptorBytes = 36;
-constexpr uint32_t kEntryHeadBytes = 8;    // key, permanent identifier, part
+constexpr uint32_t kEntryHeadBytes = 8;     // key, permanent identifier, part
 constexpr uint32_t kAbsentEntryBytes = 10;  // the entry head and a decoded length of 0
 constexpr int32_t kAreaMargin = 16;
 constexpr size_t kFirstRangeCapacity = 100;
@@ -83,8 +83,8 @@ bool heldEntriesAreSound(const Request& r, std::vector<KeyRange>* scratch) {
     const uint64_t form = kRangeFormHead + kRangeFormBytes * uint64_t{readBigU32(r.bytes + at + 3)};
     if (!r.holds(at + 2, form)) return false;
     scratch->resize(static_cast<size_t>(form / kRangeFormBytes));
-    const int32_t count = QuadixF9(scratch->data(), static_cast<int32_t>(scratch->size()), r.bytes + at + 2,
-                                   static_cast<int32_t>(form));
+    const int32_t count =
+        QuadixF9(scratch->data(), static_cast<int32_t>(scratch->size()), r.bytes + at + 2, static_cast<int32_t>(form));
     if (count < 0 || QuadixF10(scratch->data(), count) < 0) return false;
     at += 2 + form;
   }
@@ -111,7 +111,8 @@ void readArea(const Request& r, std::vector<BinPoint>* area) {
   const uint32_t n = r.areaPoints();
   area->resize(n);
   __int128 twiceArea = 0;
-  for (uint32_t i = 0; i < n; ++i) (*area)[i] = {readI32(r.bytes + r.area + 4 + 8 * i), readI32(r.bytes + r.area + 8 + 8 * i)};
+  const uint8_t* points = r.bytes + r.area + 4;
+  for (uint32_t i = 0; i < n; ++i) (*area)[i] = {readI32(points + 8 * i), readI32(points + 8 * i + 4)};
   for (uint32_t i = 0; i < n; ++i) {
     const BinPoint& a = (*area)[i];
     const BinPoint& b = (*area)[(i + 1) % n];
@@ -289,7 +290,8 @@ int32_t getData(Geodexer* handle, const uint8_t* request, int32_t requestLength,
   handle->lastError = 0;
   Request r;
   if (!request || !buffer || requestLength < static_cast<int32_t>(kHeadBytes) ||
-      bufferLength < static_cast<int32_t>(kHeadBytes) || !readRequest(request, static_cast<uint32_t>(requestLength), &handle->extraction.held, &r))
+      bufferLength < static_cast<int32_t>(kHeadBytes) ||
+      !readRequest(request, static_cast<uint32_t>(requestLength), &handle->extraction.held, &r))
     return fail(handle, GEODEX_ERR_ARGUMENT);
   ExtractionLists& lists = handle->extraction;
   readArea(r, &lists.area);
@@ -305,7 +307,8 @@ int32_t getData(Geodexer* handle, const uint8_t* request, int32_t requestLength,
     const uint64_t section = 2 + uint64_t{kDescriptorBytes} * selected.size();
     if (section > a.room()) return fail(handle, GEODEX_ERR_ARGUMENT);
     writeU16(buffer + a.used, static_cast<uint16_t>(selected.size()));
-    for (size_t i = 0; i < selected.size(); ++i) writeDescriptor(*selected[i], buffer + a.used + 2 + kDescriptorBytes * i);
+    for (size_t i = 0; i < selected.size(); ++i)
+      writeDescriptor(*selected[i], buffer + a.used + 2 + kDescriptorBytes * i);
     a.used += static_cast<uint32_t>(section);
   }
   const uint32_t recordsStart = a.used;

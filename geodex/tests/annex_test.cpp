@@ -37,7 +37,9 @@ class Annexes : public ::testing::Test {
     ASSERT_NE(annex, nullptr);
   }
   void TearDown() override {
-    if (annex) { EXPECT_EQ(TgxAx2(annex), 1); }
+    if (annex) {
+      EXPECT_EQ(TgxAx2(annex), 1);
+    }
   }
 
   // Records every call; then runs the test's reaction, if any.
@@ -110,8 +112,12 @@ TEST_F(Annexes, MarksAgainstEveryCall) {
     void* block = TgxAx5(annex, 24);
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(TgxAx3(annex, &part, block), 1);
-    if (c.state != TGX_ANNEX_ATTACHED) { ASSERT_EQ(TgxAx4(annex, block), 1); }
-    if (c.state == kFreed) { ASSERT_EQ(TgxAnnexFree(annex, block), 1); }
+    if (c.state != TGX_ANNEX_ATTACHED) {
+      ASSERT_EQ(TgxAx4(annex, block), 1);
+    }
+    if (c.state == kFreed) {
+      ASSERT_EQ(TgxAnnexFree(annex, block), 1);
+    }
     ASSERT_EQ(markOf(block), c.state);
     int32_t result = 0;
     switch (c.op) {
@@ -125,8 +131,12 @@ TEST_F(Annexes, MarksAgainstEveryCall) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(markOf(block), c.markAfter);
     if (c.markAfter == kFreed) continue;
-    if (c.op == Op::kLock) { EXPECT_EQ(TgxAx7(annex, block), 0); }
-    if (markOf(block) == TGX_ANNEX_ATTACHED) { EXPECT_EQ(TgxAx4(annex, block), 1); }
+    if (c.op == Op::kLock) {
+      EXPECT_EQ(TgxAx7(annex, block), 0);
+    }
+    if (markOf(block) == TGX_ANNEX_ATTACHED) {
+      EXPECT_EQ(TgxAx4(annex, block), 1);
+    }
     EXPECT_EQ(TgxAnnexFree(annex, block), 1);
   }
   EXPECT_TRUE(calls.empty());
@@ -195,7 +205,9 @@ TEST_F(Annexes, EvictingAPartTellsEveryBlock) {
   ASSERT_EQ(TgxAx3(annex, &part, first), 1);
   ASSERT_EQ(TgxAx3(annex, &part, second), 1);
   onCall = [&](void* block) {
-    if (block == first) { EXPECT_EQ(TgxAnnexFree(annex, block), 1); }
+    if (block == first) {
+      EXPECT_EQ(TgxAnnexFree(annex, block), 1);
+    }
   };
   evict(part);
   ASSERT_EQ(calls.size(), 2u);
@@ -223,9 +235,7 @@ TEST_F(Annexes, TheArenaEvictsUnlockedBlocksOnly) {
   ASSERT_EQ(TgxAx3(annex, &part, loose), 1);
   ASSERT_EQ(TgxAx6(annex, locked), 1);
   std::vector<int32_t> refused;
-  onCall = [&](void* block) {
-    refused = {TgxAnnexFree(annex, block), TgxAx4(annex, block), TgxAx6(annex, block)};
-  };
+  onCall = [&](void* block) { refused = {TgxAnnexFree(annex, block), TgxAx4(annex, block), TgxAx6(annex, block)}; };
   while (TgxTagT11(h.h->arena) > 0) {
   }
   ASSERT_EQ(calls.size(), 1u);

@@ -73,8 +73,8 @@ Request build(const RequestSpec& s) {
     for (const auto& [id, ranges] : s.held) {
       appendU16(r.bytes, id);
       std::vector<uint8_t> form(5 + 8 * ranges.size() + 8);
-      const int32_t n = QuadixF8(ranges.data(), static_cast<int32_t>(ranges.size()), form.data(),
-                                 static_cast<int32_t>(form.size()));
+      const int32_t n =
+          QuadixF8(ranges.data(), static_cast<int32_t>(ranges.size()), form.data(), static_cast<int32_t>(form.size()));
       EXPECT_GT(n, 0);
       r.bytes.insert(r.bytes.end(), form.begin(), form.begin() + n);
     }
@@ -107,8 +107,8 @@ Answer extract(Geodexer* h, const Request& r, int32_t bufferBytes = kBigBuffer) 
   std::vector<uint8_t> buffer(static_cast<size_t>(bufferBytes), 0xee);
   Answer a;
   a.progress = 7;
-  a.result = GeodexerGetData(h, r.bytes.data(), static_cast<int32_t>(r.bytes.size()), buffer.data(), bufferBytes,
-                             &a.progress);
+  a.result =
+      GeodexerGetData(h, r.bytes.data(), static_cast<int32_t>(r.bytes.size()), buffer.data(), bufferBytes, &a.progress);
   if (a.result < 0) return a;
   const uint8_t* b = buffer.data();
   EXPECT_EQ(readU32(b), static_cast<uint32_t>(a.result));
@@ -142,8 +142,10 @@ Answer extract(Geodexer* h, const Request& r, int32_t bufferBytes = kBigBuffer) 
 }
 
 std::vector<BinPoint> rectangle(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  return {{static_cast<int32_t>(x0), static_cast<int32_t>(y0)}, {static_cast<int32_t>(x1), static_cast<int32_t>(y0)},
-          {static_cast<int32_t>(x1), static_cast<int32_t>(y1)}, {static_cast<int32_t>(x0), static_cast<int32_t>(y1)}};
+  return {{static_cast<int32_t>(x0), static_cast<int32_t>(y0)},
+          {static_cast<int32_t>(x1), static_cast<int32_t>(y0)},
+          {static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
+          {static_cast<int32_t>(x0), static_cast<int32_t>(y1)}};
 }
 
 using RecordParts = std::map<uint32_t, uint16_t>;  // key -> part count
@@ -254,7 +256,8 @@ TEST(Extraction, ExcludedSourcesAndHeldRanges) {
   auto without = [&](std::vector<KeyRange> held) {
     std::set<std::pair<uint32_t, uint16_t>> out;
     for (const auto& kp : all)
-      if (std::none_of(held.begin(), held.end(), [&](const KeyRange& r) { return r.lo <= kp.first && kp.first <= r.hi; }))
+      if (std::none_of(held.begin(), held.end(),
+                       [&](const KeyRange& r) { return r.lo <= kp.first && kp.first <= r.hi; }))
         out.insert(kp);
     return out;
   };
@@ -272,7 +275,12 @@ TEST(Extraction, ExcludedSourcesAndHeldRanges) {
       {"the second excluded", true, {2}, {}, {1}, all, {}},
       {"both excluded", true, {9, 1, 2}, {}, {}, {}, {}},
       {"held ranges of the first", false, {}, {{1, {firstHalf}}}, {1, 2}, without({firstHalf}), all},
-      {"two entries of the second", true, {7}, {{2, {last}}, {2, {firstHalf}}}, {1, 2}, all,
+      {"two entries of the second",
+       true,
+       {7},
+       {{2, {last}}, {2, {firstHalf}}},
+       {1, 2},
+       all,
        without({firstHalf, last})},
   };
   for (const Case& c : cases) {
@@ -387,7 +395,9 @@ TEST(Extraction, DamagedRequests) {
     int32_t bufferBytes = kBigBuffer;
   };
   auto setU32 = [](size_t at, uint32_t v) { return [=](std::vector<uint8_t>& b) { putU32(b, at, v); }; };
-  auto setU16 = [](size_t at, uint16_t v) { return [=](std::vector<uint8_t>& b) { geodex::writeU16(b.data() + at, v); }; };
+  auto setU16 = [](size_t at, uint16_t v) {
+    return [=](std::vector<uint8_t>& b) { geodex::writeU16(b.data() + at, v); };
+  };
   const Case cases[] = {
       {"length field differs", setU32(0, static_cast<uint32_t>(good.bytes.size() + 1))},
       {"excluded list past the end", setU32(4, static_cast<uint32_t>(good.bytes.size() - 1))},
