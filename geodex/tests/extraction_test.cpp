@@ -236,6 +236,14 @@ TEST(Extraction, RoundTripAgainstHeldRecords) {
       TgxRdrReleaseRecord(held);
     }
     answers.push_back(a.entries);
+    // The grid's records are all of key level 0: other levels find none.
+    for (const auto& [lowest, highest] : {std::pair{1, 15}, std::pair{1, 0}}) {
+      spec.lowest = static_cast<uint8_t>(lowest);
+      spec.highest = static_cast<uint8_t>(highest);
+      const Answer none = extract(h, build(spec));
+      EXPECT_EQ(none.result, 16 + 2 + 36);
+      EXPECT_EQ(none.progress, 0u);
+    }
   }
   ASSERT_EQ(answers[0].size(), answers[1].size());
   for (size_t i = 0; i < answers[0].size(); ++i) EXPECT_EQ(answers[0][i].part_bytes, answers[1][i].part_bytes);
