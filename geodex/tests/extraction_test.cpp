@@ -26,7 +26,7 @@ constexpr int32_t kBigBuffer = 1 << 20;
 
 // A request as the caller builds it; sections in the order excluded list,
 // area, held keys, each after the 16-byte head.
-struct RequestSpec {
+struct RequestLayout {
   bool withExcluded = false;
   std::vector<uint16_t> excluded;
   uint8_t lowest = 0, highest = 15;
@@ -51,7 +51,7 @@ void appendU32(std::vector<uint8_t>& b, uint32_t v) {
   appendU16(b, static_cast<uint16_t>(v >> 16));
 }
 
-Request build(const RequestSpec& s) {
+Request build(const RequestLayout& s) {
   Request r;
   r.bytes.assign(16, 0);
   if (s.withExcluded) {
@@ -91,7 +91,7 @@ struct Entry {
   uint16_t source;  // permanent identifier
   uint16_t part;
   bool absent;
-  std::vector<uint8_t> part_bytes;
+  std::vector<uint8_t> decoded;
 };
 
 struct Answer {
@@ -133,7 +133,7 @@ Answer extract(Geodexer* h, const Request& r, int32_t bufferBytes = kBigBuffer) 
       at += 10;
     } else {
       EXPECT_LE(at + 8 + length, end);
-      e.part_bytes.assign(b + at + 8, b + std::min(at + 8 + length, end));
+      e.decoded.assign(b + at + 8, b + std::min(at + 8 + length, end));
       at += 8 + length;
     }
     a.entries.push_back(std::move(e));
@@ -154,7 +154,7 @@ using RecordParts = std::map<uint32_t, uint16_t>;  // key -> part count
 // (its features split between them).
 struct GridMap {
   road_grid::Grid grid;
-  tgxwrite::MapSpec spec;
+  tgxwrite::MapSpec desc;
   std::vector<uint8_t> bytes;
   RecordParts parts;
 
@@ -162,15 +162,15 @@ struct GridMap {
     grid.nodes = 10;
     grid.spacing = 1000;
     grid.compressed = compressed;
-    spec = road_grid::buildMap(grid);
-    tgxwrite::Part& first = spec.records[0].parts[0];
+    desc = road_grid::buildMap(grid);
+    tgxwrite::Part& first = desc.records[0].parts[0];
     tgxwrite::Part second;
     second.features.assign(first.features.begin() + first.features.size() / 2, first.features.end());
     first.features.resize(first.features.size() / 2);
-    spec.records[0].parts.push_back(second);
-    for (const tgxwrite::Record& r : spec.records) parts[*r.key] = static_cast<uint16_t>(r.parts.size());
+    desc.records[0].parts.push_back(second);
+    for (const tgxwrite::Record& r : desc.records) parts[*r.key] = static_cast<uint16_t>(r.parts.size());
     std::string error;
-    EXPECT_TRUE(tgxwrite::buildTgx(spec, &bytes, &error)) << error;
+    EXPECT_TRUE(tgxwrite::buildTgx(desc, &bytes, &error)) << error;
   }
   std::vector<BinPoint> area() const {
     const BinPoint a = grid.node(0, 0), b = grid.node(grid.nodes - 1, grid.nodes - 1);
@@ -217,9 +217,9 @@ TEST(Extraction, RoundTripAgainstHeldRecords) {
     GridMap map(compressed);
     geodex_test::Handle h;
     ASSERT_EQ(GeodexerOpenIndirect(h, &map.bytes, tgxwrite::readFromBytes, geodex_test::kArenaBytes), 1);
-    RequestSpec spec;
-    spec.area = map.area();
-    const Answer a = extract(h, build(spec));
+    RequestLayout asked;
+    asked.area = map.area();
+    const Answer a = extract(h, build(asked));
     ASSERT_GT(a.result, 0) << GeodexerError(h);
     EXPECT_EQ(a.progress, 0u);
     EXPECT_EQ(a.sources, std::vector<uint16_t>{1});
@@ -230,23 +230,23 @@ TEST(Extraction, RoundTripAgainstHeldRecords) {
       HeldRecord* held = nullptr;
       ASSERT_EQ(TgxRdrGetRecord(h, &ref, &held, nullptr), 1);
       const uint16_t length = readU16(held->body);
-      ASSERT_EQ(e.part_bytes.size(), length);
-      EXPECT_EQ(std::memcmp(e.part_bytes.data(), held->body, length), 0) << e.key << " part " << e.part;
+      ASSERT_EQ(e.decoded.size(), length);
+      EXPECT_EQ(std::memcmp(e.decoded.data(), held->body, length), 0) << e.key << " part " << e.part;
       EXPECT_EQ(fTgxRecNFeatures(held) > 0, true);
       TgxRdrReleaseRecord(held);
     }
     answers.push_back(a.entries);
     // The grid's records are all of key level 0: other levels find none.
     for (const auto& [lowest, highest] : {std::pair{1, 15}, std::pair{1, 0}}) {
-      spec.lowest = static_cast<uint8_t>(lowest);
-      spec.highest = static_cast<uint8_t>(highest);
-      const Answer none = extract(h, build(spec));
+      asked.lowest = static_cast<uint8_t>(lowest);
+      asked.highest = static_cast<uint8_t>(highest);
+      const Answer none = extract(h, build(asked));
       EXPECT_EQ(none.result, 16 + 2 + 36);
       EXPECT_EQ(none.progress, 0u);
     }
   }
   ASSERT_EQ(answers[0].size(), answers[1].size());
-  for (size_t i = 0; i < answers[0].size(); ++i) EXPECT_EQ(answers[0][i].part_bytes, answers[1][i].part_bytes);
+  for (size_t i = 0; i < answers[0].size(); ++i) EXPECT_EQ(answers[0][i].decoded, answers[1][i].decoded);
 }
 
 // Two sources of the same map: the excluded ones and the held ranges of each
@@ -293,12 +293,12 @@ TEST(Extraction, ExcludedSourcesAndHeldRanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RequestSpec spec;
-    spec.area = map.area();
-    spec.withExcluded = c.withExcluded;
-    spec.excluded = c.excluded;
-    spec.held = c.held;
-    const Answer a = extract(h, build(spec));
+    RequestLayout asked;
+    asked.area = map.area();
+    asked.withExcluded = c.withExcluded;
+    asked.excluded = c.excluded;
+    asked.held = c.held;
+    const Answer a = extract(h, build(asked));
     ASSERT_GT(a.result, 0);
     EXPECT_EQ(a.progress, 0u);
     EXPECT_EQ(a.sources, c.sources);
@@ -316,10 +316,10 @@ TEST(Extraction, ASmallBufferGathersEveryRecordOnce) {
     GridMap map(compressed);
     geodex_test::Handle h;
     ASSERT_EQ(GeodexerOpenIndirect(h, &map.bytes, tgxwrite::readFromBytes, geodex_test::kArenaBytes), 1);
-    RequestSpec spec;
-    spec.area = map.area();
+    RequestLayout asked;
+    asked.area = map.area();
     std::map<uint32_t, size_t> recordBytes;
-    for (const Entry& e : extract(h, build(spec)).entries) recordBytes[e.key] += 8 + e.part_bytes.size();
+    for (const Entry& e : extract(h, build(asked)).entries) recordBytes[e.key] += 8 + e.decoded.size();
     size_t largest = 0;
     for (const auto& [key, bytes] : recordBytes) largest = std::max(largest, bytes);
     const int32_t small = static_cast<int32_t>(16 + 2 + 36 + largest + largest / 2);
@@ -329,8 +329,8 @@ TEST(Extraction, ASmallBufferGathersEveryRecordOnce) {
     int calls = 0;
     for (uint32_t progress = 1; progress == 1; ++calls) {
       ASSERT_LT(calls, 100);
-      spec.held = {{1, held}};
-      const Answer a = extract(h, build(spec), small);
+      asked.held = {{1, held}};
+      const Answer a = extract(h, build(asked), small);
       ASSERT_GT(a.result, 0);
       progress = a.progress;
       EXPECT_FALSE(a.entries.empty());
@@ -348,15 +348,15 @@ TEST(Extraction, ASmallBufferGathersEveryRecordOnce) {
 // length of 0) after the parts before it; an empty record gets nothing.
 TEST(Extraction, AbsentRecordEntries) {
   GridMap map(false);
-  ASSERT_GT(map.spec.records.size(), 3u);
-  const uint32_t twoParts = *map.spec.records[0].key, damaged = *map.spec.records[2].key;
+  ASSERT_GT(map.desc.records.size(), 3u);
+  const uint32_t twoParts = *map.desc.records[0].key, damaged = *map.desc.records[2].key;
   const BinPoint inside = map.grid.node(3, 3);
   tgxwrite::Record empty;
   empty.key = QuadixF4(&inside, 1);
   empty.empty = true;
-  map.spec.records.push_back(empty);
+  map.desc.records.push_back(empty);
   std::string error;
-  ASSERT_TRUE(tgxwrite::buildTgx(map.spec, &map.bytes, &error)) << error;
+  ASSERT_TRUE(tgxwrite::buildTgx(map.desc, &map.bytes, &error)) << error;
   // The second part of the first record and the only part of the third
   // claim more bytes than their records hold.
   const uint32_t first = map.recordOffset(twoParts);
@@ -366,9 +366,9 @@ TEST(Extraction, AbsentRecordEntries) {
 
   geodex_test::Handle h;
   ASSERT_EQ(GeodexerOpenIndirect(h, &map.bytes, tgxwrite::readFromBytes, geodex_test::kArenaBytes), 1);
-  RequestSpec spec;
-  spec.area = map.area();
-  const Answer a = extract(h, build(spec));
+  RequestLayout asked;
+  asked.area = map.area();
+  const Answer a = extract(h, build(asked));
   ASSERT_GT(a.result, 0);
   std::map<std::pair<uint32_t, uint16_t>, bool> got;  // absent or not
   for (const Entry& e : a.entries) {
@@ -390,12 +390,12 @@ TEST(Extraction, DamagedRequests) {
   GridMap map(false);
   geodex_test::Handle h;
   ASSERT_EQ(GeodexerOpenIndirect(h, &map.bytes, tgxwrite::readFromBytes, geodex_test::kArenaBytes), 1);
-  RequestSpec spec;
-  spec.withExcluded = true;
-  spec.excluded = {5, 6};
-  spec.area = map.area();
-  spec.held = {{1, {{1, 2}, {10, 20}}}};
-  const Request good = build(spec);
+  RequestLayout asked;
+  asked.withExcluded = true;
+  asked.excluded = {5, 6};
+  asked.area = map.area();
+  asked.held = {{1, {{1, 2}, {10, 20}}}};
+  const Request good = build(asked);
   const uint32_t form = good.heldAt + 4;  // the first entry's byte form
   struct Case {
     const char* name;
