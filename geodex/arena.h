@@ -124,6 +124,10 @@ class Arena {
 
   // The lock count of a payload's block, or -1 when it is not one.
   std::int32_t lockCountOf(const void* payload) const;
+  // The payload of the next allocated block toward the newest end, after
+  // `after` (nullptr: from the oldest), whose callback object is callback;
+  // nullptr when there is none. Lets an owner find every block it made.
+  void* nextWithCallback(const TgxEvictCallback* callback, const void* after) const;
 
  private:
   Arena() = default;

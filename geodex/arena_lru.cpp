@@ -108,6 +108,14 @@ std::int32_t Arena::release(void* payload) {
   return 1;
 }
 
+void* Arena::nextWithCallback(const TgxEvictCallback* callback, const void* after) const {
+  ArenaRef block = after != nullptr ? header(blockOf(after)).newer : oldest_;
+  for (; block != 0; block = header(block).newer) {
+    if (callbackOf(header(block)) == callback) return payloadOf(block);
+  }
+  return nullptr;
+}
+
 ArenaRef Arena::evictionCandidate(std::uint32_t skip) const {
   for (ArenaRef block = oldest_; block != 0; block = header(block).newer) {
     const BlockHeader& h = header(block);

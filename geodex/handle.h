@@ -7,6 +7,7 @@
 
 #include "block_buffer.h"
 #include "container_format.h"
+#include "data_extraction.h"
 #include "feature_scan.h"
 #include "geodex.h"
 #include "held_record.h"
@@ -99,6 +100,9 @@ struct Geodexer {
   geodex::FeatureScan scan;
   // The points of the last TgxBinFeaturePoints.
   std::vector<BinPoint> runPoints;
+
+  // Working lists of GeodexerGetData.
+  geodex::ExtractionLists extraction;
 
   Geodexer();
 };

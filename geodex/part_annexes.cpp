@@ -1,11 +1,20 @@
 // The annex blocks that clients attach to a cached record part leave with it.
-#include "record_cache.h"
+#include "annex.h"
 
 namespace geodex {
 
-// Annex blocks are not attached anywhere yet, so a part's list is always
-// empty; the annex blocks' own detach and owner callback go here, one block
-// at a time, before the part's block is freed.
-void detachPartAnnexes(TgxCacheHeader&, DecodedPartEntry& part) { part.annexes = nullptr; }
+// One block at a time from the head, so that whatever a client does in its
+// call (freeing its block, detaching or freeing others of this list) leaves
+// the list consistent for the next step. The block stays allocated: its
+// client frees it now or later.
+void detachPartAnnexes(TgxCacheHeader&, DecodedPartEntry& part) {
+  while (auto* block = static_cast<AnnexBlockHeader*>(part.annexes)) {
+    part.annexes = block->next;
+    block->next = nullptr;
+    block->mark = TGX_ANNEX_DETACHED;
+    const TgxAnnex* annex = block->annex;
+    annex->client(clientArea(block), nullptr, annex->clientContext);
+  }
+}
 
 }  // namespace geodex

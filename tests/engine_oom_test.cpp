@@ -304,6 +304,91 @@ TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
   EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, operate), 0u);
 }
 
+// An annex block attached to a part that must first be read and inflated,
+// on a new handle; a refused attach leaves the block detached and unlocked,
+// and attaching again succeeds.
+TEST_F(GeodexGrid, AnnexAttachUnderEveryRefusal) {
+  const RecordRef part{QuadixF4(&centre_, 0), 0, 0};
+  auto attach = [&] {
+    Outcome o;
+    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
+    if (!fresh) {
+      o.code = GEODEX_ERR_MEMORY;
+      return o;
+    }
+    o.code = GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
+    if (o.code == 1) {
+      TgxAnnex* annex = TgxAx1(fresh, [](void*, void*, uintptr_t) {}, 0);
+      void* block = TgxAx5(annex, 64);
+      o.code = TgxAx3(annex, &part, block);
+      if (o.code == GEODEX_ERR_MEMORY) o.code = TgxAx3(annex, &part, block);
+      o.add(TgxAx7(annex, block));
+      o.add(TgxAx4(annex, block));
+      o.add(TgxAnnexFree(annex, block));
+      o.add(TgxAx2(annex));
+    }
+    GeodexerDestroy(fresh);
+    return o;
+  };
+  const Outcome reference = attach();
+  ASSERT_EQ(reference.code, 1);
+  EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, attach), 0u);
+}
+
+// The records around the grid's centre copied out on a new handle (the
+// parts are read and inflated, the working lists made), with one record
+// held by the caller.
+TEST_F(GeodexGrid, DataExtractionUnderEveryRefusal) {
+  constexpr int32_t kHalf = 3000;
+  std::vector<uint8_t> request(16 + 4 + 4 * 8 + 2 + 2 + 5 + 8);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) request[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(0, static_cast<uint32_t>(request.size()));
+  put32(8, 16);
+  put32(12, 16 + 4 + 4 * 8);
+  request[16] = 0;
+  request[17] = 15;
+  request[18] = 4;
+  const BinPoint corners[] = {{centre_.x - kHalf, centre_.y - kHalf}, {centre_.x + kHalf, centre_.y - kHalf},
+                              {centre_.x + kHalf, centre_.y + kHalf}, {centre_.x - kHalf, centre_.y + kHalf}};
+  for (size_t i = 0; i < 4; ++i) {
+    put32(20 + 8 * i, static_cast<uint32_t>(corners[i].x));
+    put32(24 + 8 * i, static_cast<uint32_t>(corners[i].y));
+  }
+  const size_t held = 16 + 4 + 4 * 8;
+  request[held] = 1;      // one entry
+  request[held + 2] = 1;  // source 1
+  const KeyRange centreKey{QuadixF4(&centre_, 0), QuadixF4(&centre_, 0)};
+  ASSERT_EQ(QuadixF8(&centreKey, 1, request.data() + held + 4, 13), 13);
+  std::vector<uint8_t> buffer(1 << 16);
+  auto extract = [&] {
+    Outcome o;
+    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
+    if (!fresh) {
+      o.code = GEODEX_ERR_MEMORY;
+      return o;
+    }
+    o.code = GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
+    if (o.code == 1) {
+      uint32_t progress = 5;
+      o.code = GeodexerGetData(fresh, request.data(), static_cast<int32_t>(request.size()), buffer.data(),
+                               static_cast<int32_t>(buffer.size()), &progress);
+      if (o.code == GEODEX_ERR_MEMORY) {
+        o.code = GeodexerGetData(fresh, request.data(), static_cast<int32_t>(request.size()), buffer.data(),
+                                 static_cast<int32_t>(buffer.size()), &progress);
+      }
+      if (o.code > 0) o.add(buffer.data(), static_cast<size_t>(o.code));
+      o.add(progress);
+    }
+    GeodexerDestroy(fresh);
+    return o;
+  };
+  const Outcome reference = extract();
+  ASSERT_GT(reference.code, 16 + 2 + 36);
+  EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, extract), 0u);
+}
+
 // ---- Pathwerk -------------------------------------------------------------
 
 TEST(PathwerkRoute, FindRetrieveAndLengthUnderEveryRefusal) {

@@ -616,6 +616,60 @@ GEODEX_API int32_t TgxFeaturePriNearest(Geodexer* handle, double x, double y, do
 GEODEX_API int32_t TgxFeatureNearest(Geodexer* handle, double x, double y, double radius, double heading,
                                      double tolerance, RouteRecord* out, int32_t capacity, int32_t* overflow);
 
+/* ---- Annex blocks and map data extraction --------------------------------- */
+
+/* An annex: a client's blocks attached to cached record parts, living in the
+ * reader's arena as long as the part they belong to. */
+typedef struct TgxAnnex TgxAnnex;
+/* Told when a block leaves its part: newBlock is always NULL (the arena never
+ * moves blocks). A block whose part left the cache stays allocated and
+ * detached; the client frees it with TgxAnnexFree, in the call or later. A
+ * block that the arena itself evicts (unlocked, least recently used) is
+ * readable during the call and freed by the reader afterwards. */
+typedef void (*TgxAnnexFn)(void* block, void* newBlock, uintptr_t context);
+
+/* Block marks (the word in front of a block's area). */
+#define TGX_ANNEX_DETACHED 0xacefacedu
+#define TGX_ANNEX_ATTACHED 0xbeefcafeu
+
+/* A new annex object in the handle's arena, or NULL: bad handle or null
+ * callback (last error -2), no arena room (-3). */
+GEODEX_API TgxAnnex* TgxAx1(Geodexer* handle, TgxAnnexFn callback, uintptr_t context);
+/* 1 after freeing the annex and every block it still has (without telling
+ * the client); 0 when annex is not an annex object. */
+GEODEX_API int32_t TgxAx2(TgxAnnex* annex);
+/* A new detached block of bytes for the client, or NULL: -2 (last error)
+ * for bytes < 1, -3 when the arena has no room or bytes is too large. */
+GEODEX_API void* TgxAx5(TgxAnnex* annex, int32_t bytes);
+/* 1 after attaching a detached block to the decoded part ref names (read
+ * into the cache when it is not there); -2 for a wrong annex, block, mark,
+ * null ref or a source index out of range; -13 when the part cannot be read. */
+GEODEX_API int32_t TgxAx3(TgxAnnex* annex, const RecordRef* ref, void* block);
+/* 1 after detaching an attached block from its part, 0 when it was not in a
+ * cached part's list (a detached block); the block is detached afterwards.
+ * -2 for a wrong annex or block or a freed block. */
+GEODEX_API int32_t TgxAx4(TgxAnnex* annex, void* block);
+/* 1 after freeing a detached block; -2 for an attached block or a wrong
+ * one; the arena's code (-203) when the block is locked. */
+GEODEX_API int32_t TgxAnnexFree(TgxAnnex* annex, void* block);
+/* Lock, unlock (the new lock count) and touch (1; where 1 newest, -1
+ * oldest) a live block's arena block; -2 for a wrong annex or block, else
+ * the arena's codes. */
+GEODEX_API int32_t TgxAx6(TgxAnnex* annex, void* block);
+GEODEX_API int32_t TgxAx7(TgxAnnex* annex, void* block);
+GEODEX_API int32_t TgxAx8(TgxAnnex* annex, void* block, int32_t where);
+
+/* Copies the decoded records covering an area out of the open maps, leaving
+ * out the excluded sources and the key ranges the caller holds (the request
+ * and answer layout: docs/geodex-extraction.md). Returns the bytes written,
+ * head included, with *progress 0 when everything wanted was written and 1
+ * when the buffer filled first. -2 for a null request or buffer, a length
+ * below 16, a request whose sections do not lie inside it, an area without
+ * points or a buffer too small for the source descriptors; -3 no memory;
+ * -128 a key-range cover that cannot be completed. */
+GEODEX_API int32_t GeodexerGetData(Geodexer* handle, const uint8_t* request, int32_t requestLength, uint8_t* buffer,
+                                   int32_t bufferLength, uint32_t* progress);
+
 #ifdef __cplusplus
 }
 #endif
