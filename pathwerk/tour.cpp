@@ -252,8 +252,9 @@ int32_t PathwerkFindTour(RouteContext* handle, const RouteRecord* origins, int32
     }
     if (handle->retryCount < 1) return 0;
     if (stopCount == 0) return findAsSingleLeg(handle, origins, originCount, targets, targetCount);
-    int32_t result = beginFind(handle);
-    for (int32_t attempt = 0; result >= 0 && attempt < handle->retryCount; ++attempt) {
+    const int32_t begun = beginFind(handle);
+    int32_t result = begun < 0 ? begun : PATHWERK_ERR_OVERFLOW;
+    for (int32_t attempt = 0; begun > 0 && attempt < handle->retryCount; ++attempt) {
       // Costs that overflow are tried again at a coarser scale.
       if (attempt > 0) handle->costShift += kRetryShift;
       result = TourCore(handle, origins, originCount, stops, stopCount, targets, targetCount, reorder != 0);

@@ -55,10 +55,11 @@ int32_t allocateTourTables(const TourStop* stops, int32_t stopCount, TourTables*
   // not fit is refused as memory the heap cannot give.
   int64_t square = 0;
   if (__builtin_mul_overflow(n, n, &square)) return PATHWERK_ERR_MEMORY;
-  tables->fromOrigins.reset(allocateEntries(n));
   tables->between.reset(allocateEntries(square));
+  if (!tables->between) return PATHWERK_ERR_MEMORY;
+  tables->fromOrigins.reset(allocateEntries(n));
   tables->toTargets.reset(allocateEntries(n));
-  if (!tables->fromOrigins || !tables->between || !tables->toTargets) return PATHWERK_ERR_MEMORY;
+  if (!tables->fromOrigins || !tables->toTargets) return PATHWERK_ERR_MEMORY;
   tables->stopOf.resize(static_cast<size_t>(n));
   tables->optionOf.resize(static_cast<size_t>(n));
   for (int32_t s = 0; s < stopCount; ++s)
