@@ -55,12 +55,24 @@ int32_t LegEstimate(const RouteContext* ctx, int32_t minCost, const std::vector<
 // The option numbers of an order, one per stop in visiting order.
 using StopOrder = std::vector<int32_t>;
 
-// The order of least total over the current table values (the first found
-// among equal totals, options tried in numbering order): 1 with *order and
-// *total, -1 aborted, -15 a sum that overflows. *nodes counts the choices
-// visited.
+// The order of least total over the current table values, the first in
+// option numbering order among equal totals: 1 with *order and *total, -1
+// aborted, -15 a sum that overflows. *nodes counts the choices (or steps)
+// visited. The subset programme answers wherever it provably gives what the
+// branch and bound gives; the branch and bound everywhere else.
 int32_t BestStopOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag, StopOrder* order,
                       int32_t* total, int64_t* nodes);
+// The depth-first branch and bound that defines the order: options tried in
+// numbering order, a choice skipped once its cost is not below the best
+// total known, a later order taken only when its total is lower.
+int32_t branchAndBoundOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag,
+                            StopOrder* order, int32_t* total, int64_t* nodes);
+// The same order by a dynamic programme over the sets of stops visited,
+// for tables whose entries are non-negative and whose orders cannot sum
+// beyond kMaxCost (it does not check them); with reorder, for sets of at
+// most 21 bits.
+int32_t subsetOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag, StopOrder* order,
+                    int32_t* total, int64_t* nodes);
 
 // One tour try at the current cost shift: the total record count with the
 // legs kept in the handle, 0 when a leg has no route, or a negative code

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search.h"
+#include "tour.h"
 #include "search_test_support.h"
 
 // The oversized table must come back as a refusal, not end the process.
@@ -497,6 +498,60 @@ TEST(PathwerkTourOrder, WithTheDefaultWeightTheOrderIsAHeuristic) {
                 freeTurns ? "free turns" : "default turn costs", above, tours, 100 * sum / std::max(tours, 1),
                 100 * worst);
   }
+}
+
+// Random leg tables: the subset programme gives the branch and bound's
+// order and total wherever BestStopOrder lets it answer, ties included,
+// and BestStopOrder answers as the branch and bound does everywhere, sums
+// that overflow included.
+TEST(PathwerkTourOrder, TheSubsetProgrammeGivesTheBranchAndBoundsOrder) {
+  Dice dice(49);
+  const RouteRecord none{};
+  const TourStopOption option{&none, &none, 1, 1};
+  const std::vector<TourStopOption> options(3, option);
+  const int32_t ranges[] = {3, 1000, 1 << 29};  // many ties, few, sums that overflow
+  int32_t compared = 0, overflowed = 0;
+  for (int32_t round = 0; round < 600; ++round) {
+    const int32_t stopCount = 1 + dice.Below(6);
+    const int32_t range = ranges[round % 3];
+    std::vector<TourStop> stops;
+    for (int32_t s = 0; s < stopCount; ++s) stops.push_back(TourStop{options.data(), 1 + dice.Below(3)});
+    pathwerk::TourTables t;
+    ASSERT_EQ(pathwerk::allocateTourTables(stops.data(), stopCount, &t), 1);
+    for (int64_t i = 0; i < t.optionCount; ++i) {
+      t.fromOrigins[i].cost = dice.Below(range);
+      t.toTargets[i].cost = dice.Below(range);
+      for (int64_t j = 0; j < t.optionCount; ++j) t.leg(i, j).cost = dice.Below(range);
+    }
+    for (const bool reorder : {false, true}) {
+      pathwerk::StopOrder expected, got;
+      int32_t expectedTotal = -1, total = -1;
+      int64_t nodes = 0;
+      const int32_t reference = pathwerk::branchAndBoundOrder(t, reorder, nullptr, &expected, &expectedTotal, &nodes);
+      ASSERT_EQ(pathwerk::BestStopOrder(t, reorder, nullptr, &got, &total, &nodes), reference) << round;
+      overflowed += reference == PATHWERK_ERR_OVERFLOW;
+      if (reference != 1) continue;
+      EXPECT_EQ(got, expected) << round;
+      EXPECT_EQ(total, expectedTotal) << round;
+      if (range == ranges[2]) continue;
+      got.clear();
+      ASSERT_EQ(pathwerk::subsetOrder(t, reorder, nullptr, &got, &total, &nodes), 1);
+      EXPECT_EQ(got, expected) << round;
+      EXPECT_EQ(total, expectedTotal) << round;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 600);
+  EXPECT_GT(overflowed, 10);
+  volatile uint8_t abortFlag = 1;
+  const std::vector<TourStop> stops(3, TourStop{options.data(), 2});
+  pathwerk::TourTables t;
+  ASSERT_EQ(pathwerk::allocateTourTables(stops.data(), 3, &t), 1);
+  pathwerk::StopOrder order;
+  int32_t total = 0;
+  int64_t nodes = 0;
+  EXPECT_EQ(pathwerk::BestStopOrder(t, true, &abortFlag, &order, &total, &nodes), PATHWERK_ERR_ABORTED);
+  EXPECT_EQ(pathwerk::branchAndBoundOrder(t, true, &abortFlag, &order, &total, &nodes), PATHWERK_ERR_ABORTED);
 }
 
 }  // namespace
