@@ -69,8 +69,8 @@ struct RecordSet {
   int32_t count;
 };
 
-bool tourArgumentsValid(const RouteContext* ctx, const RouteRecord* origins, int32_t originCount,
-                        const TourStop* stops, int32_t stopCount, const RouteRecord* targets, int32_t targetCount) {
+bool tourArgumentsValid(const RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const TourStop* stops,
+                        int32_t stopCount, const RouteRecord* targets, int32_t targetCount) {
   if (!origins || originCount < 1 || stopCount < 0 || (!stops && stopCount > 0) || !targets || targetCount < 1 ||
       ctx->control.tourWeight < 0)
     return false;
@@ -195,8 +195,8 @@ class Tour {
 };
 
 // The single leg of a tour without stops: PathwerkFind's result.
-int32_t findAsSingleLeg(RouteContext* ctx, const RouteRecord* origins, int32_t originCount,
-                        const RouteRecord* targets, int32_t targetCount) {
+int32_t findAsSingleLeg(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
+                        int32_t targetCount) {
   const int32_t found = findRoute(ctx, origins, originCount, targets, targetCount);
   if (found < 1) return found;
   OwnedLegs legs;
@@ -238,9 +238,8 @@ using namespace pathwerk;
 
 extern "C" {
 
-int32_t PathwerkFindTour(RouteContext* handle, const RouteRecord* origins, int32_t originCount,
-                         const TourStop* stops, int32_t stopCount, const RouteRecord* targets, int32_t targetCount,
-                         int32_t reorder) {
+int32_t PathwerkFindTour(RouteContext* handle, const RouteRecord* origins, int32_t originCount, const TourStop* stops,
+                         int32_t stopCount, const RouteRecord* targets, int32_t targetCount, int32_t reorder) {
   return guardHandle(handle, [&] {
     if (!tourArgumentsValid(handle, origins, originCount, stops, stopCount, targets, targetCount)) {
       dropFailedRoute(handle);

@@ -42,9 +42,8 @@ int32_t allocateTourTables(const TourStop* stops, int32_t stopCount, TourTables*
 
 // Fills every table entry that an order can use with LegEstimate: 1 or a
 // negative code (-15 an estimate that does not fit a cost).
-int32_t estimateTourTables(RouteContext* ctx, const RouteRecord* origins, int32_t originCount,
-                           const TourStop* stops, const RouteRecord* targets, int32_t targetCount,
-                           TourTables* tables);
+int32_t estimateTourTables(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const TourStop* stops,
+                           const RouteRecord* targets, int32_t targetCount, TourTables* tables);
 
 // The straight-line estimate of a leg from any of the points left to any of
 // the points arrived at, weighted by word 49 and costed at the reader's
@@ -65,8 +64,8 @@ int32_t BestStopOrder(const TourTables& tables, bool reorder, const volatile uin
 // The depth-first branch and bound that defines the order: options tried in
 // numbering order, a choice skipped once its cost is not below the best
 // total known, a later order taken only when its total is lower.
-int32_t branchAndBoundOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag,
-                            StopOrder* order, int32_t* total, int64_t* nodes);
+int32_t branchAndBoundOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag, StopOrder* order,
+                            int32_t* total, int64_t* nodes);
 // The same order by a dynamic programme over the sets of stops visited,
 // for tables whose entries are non-negative and whose orders cannot sum
 // beyond kMaxCost (it does not check them); with reorder, for sets of at

@@ -16,8 +16,7 @@ constexpr int64_t kPercent = 100;
 // calloc of count entries: null when the size does not fit or the heap
 // refuses it.
 LegEntry* allocateEntries(int64_t count) {
-  if (count < 0 || static_cast<uint64_t>(count) > std::numeric_limits<size_t>::max() / sizeof(LegEntry))
-    return nullptr;
+  if (count < 0 || static_cast<uint64_t>(count) > std::numeric_limits<size_t>::max() / sizeof(LegEntry)) return nullptr;
   return static_cast<LegEntry*>(std::calloc(static_cast<size_t>(count), sizeof(LegEntry)));
 }
 
@@ -29,9 +28,9 @@ int32_t outerPoints(Geodexer* reader, const RouteRecord* records, int32_t count,
   for (int32_t i = 0; i < count; ++i) {
     const RouteRecord& r = records[i];
     BinPoint* run = nullptr;
-    const int32_t n = TgxBinFeaturePoints(reader, r.ref.key, r.ref.source | (uint32_t{r.ref.part} << 16),
-                                          r.feature | (uint32_t{r.firstPoint} << 16),
-                                          r.lastPoint | (uint32_t{r.flags} << 16), &run);
+    const int32_t n =
+        TgxBinFeaturePoints(reader, r.ref.key, r.ref.source | (uint32_t{r.ref.part} << 16),
+                            r.feature | (uint32_t{r.firstPoint} << 16), r.lastPoint | (uint32_t{r.flags} << 16), &run);
     if (n == GEODEX_ERR_MEMORY) return PATHWERK_ERR_MEMORY;
     if (n < 1) return PATHWERK_ERR_ARGUMENT;
     points->push_back(first ? run[0] : run[n - 1]);
@@ -91,9 +90,8 @@ int32_t LegEstimate(const RouteContext* ctx, int32_t minCost, const std::vector<
   return costFits(estimate) ? estimate : PATHWERK_ERR_OVERFLOW;
 }
 
-int32_t estimateTourTables(RouteContext* ctx, const RouteRecord* origins, int32_t originCount,
-                           const TourStop* stops, const RouteRecord* targets, int32_t targetCount,
-                           TourTables* tables) {
+int32_t estimateTourTables(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const TourStop* stops,
+                           const RouteRecord* targets, int32_t targetCount, TourTables* tables) {
   const int32_t minCost = fTgxRdrMinCost(ctx->reader);
   if (minCost < 0) return internalError();
   const int64_t n = tables->optionCount;

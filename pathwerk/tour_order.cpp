@@ -49,8 +49,8 @@ struct Candidates {
 
 }  // namespace
 
-int32_t branchAndBoundOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag,
-                            StopOrder* order, int32_t* total, int64_t* nodes) {
+int32_t branchAndBoundOrder(const TourTables& tables, bool reorder, const volatile uint8_t* abortFlag, StopOrder* order,
+                            int32_t* total, int64_t* nodes) {
   const int32_t depthCount = tables.stopCount;
   const int32_t optionCount = static_cast<int32_t>(tables.optionCount);
   // At each depth: the option chosen, the next option number to try and

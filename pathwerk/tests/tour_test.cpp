@@ -7,16 +7,18 @@
 #include <map>
 #include <numeric>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "search.h"
-#include "tour.h"
 #include "search_test_support.h"
+#include "tour.h"
 
 // The oversized table must come back as a refusal, not end the process.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace pathwerk_test {
 namespace {
@@ -165,10 +167,11 @@ TEST(PathwerkTour, BadInputAndFailuresLeaveNoLegsAndNoRoute) {
   const RouteRecord origin = Street(net, At(0, 0), At(1, 0)), target = Street(net, At(5, 5), At(6, 5));
   const RouteRecord stopStreet = Street(net, At(3, 3), At(4, 3));
   const TourStopOption good{&stopStreet, &stopStreet, 1, 1};
-  const TourStopOption options[][2] = {
-      {good, TourStopOption{nullptr, &stopStreet, 1, 1}}, {good, TourStopOption{&stopStreet, nullptr, 1, 1}},
-      {good, TourStopOption{&stopStreet, &stopStreet, 0, 1}}, {good, TourStopOption{&stopStreet, &stopStreet, 1, 0}}};
-  const TourStop stops[] = {{&good, 1}, {&good, 0}, {nullptr, 1}, {options[0], 2},
+  const TourStopOption options[][2] = {{good, TourStopOption{nullptr, &stopStreet, 1, 1}},
+                                       {good, TourStopOption{&stopStreet, nullptr, 1, 1}},
+                                       {good, TourStopOption{&stopStreet, &stopStreet, 0, 1}},
+                                       {good, TourStopOption{&stopStreet, &stopStreet, 1, 0}}};
+  const TourStop stops[] = {{&good, 1},      {&good, 0},      {nullptr, 1},   {options[0], 2},
                             {options[1], 2}, {options[2], 2}, {options[3], 2}};
   struct Case {
     const char* name;
@@ -373,7 +376,9 @@ class BruteForce {
   }
 
  private:
-  const RouteRecord& Record(int32_t number) const { return stops_.Record(numbers_[number].first, numbers_[number].second); }
+  const RouteRecord& Record(int32_t number) const {
+    return stops_.Record(numbers_[number].first, numbers_[number].second);
+  }
   int64_t LegCost(const RouteRecord& from, const RouteRecord& to) {
     const auto key = std::pair{Key(from), Key(to)};
     auto it = costs_.find(key);
@@ -486,8 +491,7 @@ TEST(PathwerkTourOrder, WithTheDefaultWeightTheOrderIsAHeuristic) {
       for (const int32_t reorder : {0, 1}) {
         const int64_t least = brute.Best(reorder != 0).first;
         if (PathwerkFindTour(ctx, &origin, 1, list.data(), c.stopCount, &target, 1, reorder) < 1) continue;
-        const double excess =
-            static_cast<double>(brute.Total(KeptOrder(ctx, brute))) / static_cast<double>(least) - 1;
+        const double excess = static_cast<double>(brute.Total(KeptOrder(ctx, brute))) / static_cast<double>(least) - 1;
         ++tours;
         above += excess > 0;
         sum += excess;
