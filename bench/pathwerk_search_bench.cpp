@@ -8,10 +8,10 @@
 // configuration can climb the road levels. Queries are short (about 8
 // blocks apart), middle (a quarter of the grid) and long (most of it).
 // Cold: the node-table cache is flushed before each query; warm: the same
-// query has just been answered. BM_Tour runs tours through 10 stops on the
-// smaller grid. Counters: settled (labels settled per
+// query has just been answered. Counters: settled (labels settled per
 // query), peak_bytes (search memory and label tables), vs_dijkstra_time and
 // vs_dijkstra_settled (ratios to the heap baseline on the same queries).
+// BM_Tour runs tours through 10 stops on the smaller grid (see there).
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>

@@ -12,8 +12,8 @@ namespace pathwerk {
 
 namespace {
 
-// The ordering searches need routes between every pair of stops, not the
-// best one: a weight of at least this keeps each of them short.
+// The searches that make estimates real are many, and they only have to
+// rank the orders: a heuristic weight of at least this keeps each short.
 constexpr int32_t kVerifyingWeight = 200;
 constexpr int32_t kNoStop = -1;
 constexpr int32_t kMaxScaleShift = 31;
