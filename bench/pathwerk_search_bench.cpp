@@ -11,6 +11,7 @@
 // query has just been answered. Counters: settled (labels settled per
 // query), peak_bytes (search memory and label tables), vs_dijkstra_time and
 // vs_dijkstra_settled (ratios to the heap baseline on the same queries).
+// BM_Tour runs tours through 10 stops on the smaller grid (see there).
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>
@@ -403,5 +404,80 @@ void BaselineArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Search)->Apply(SearchArguments)->Iterations(2 * kQueriesPerKind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);
+
+// ---- Tours -------------------------------------------------------------------
+
+// Tours through 10 stops scattered over the 10^5-link grid, each stop an
+// east-bound road (and, with two options, the same road west-bound), with
+// the default search control. Counters per tour: passes of the
+// verification loop, choices the stop-order searches visited and their
+// time, the searches that made an estimate real and their time, and the
+// time of routing the winning order's legs (warm cache).
+constexpr int32_t kTourStops = 10;
+constexpr int64_t kTourNodes = 224;
+
+void BM_Tour(benchmark::State& state) {
+  const int32_t optionCount = static_cast<int32_t>(state.range(0));
+  const bool reorder = state.range(1) != 0;
+  const int32_t tourWeight = static_cast<int32_t>(state.range(2));
+  Setup& s = SetupFor(kTourNodes);
+  RouteContext* ctx = s.net->ctx;
+  RouteControl control = ControlFor(false, ctx);
+  control.tourWeight = tourWeight;
+  if (PathwerkSetControl(ctx, &control) != 1) state.SkipWithError("control refused");
+  std::mt19937 dice(7);
+  auto road = [&] {
+    const int32_t i = static_cast<int32_t>(dice() % (kTourNodes - 1)), j = static_cast<int32_t>(dice() % kTourNodes);
+    return s.net->eastOf[static_cast<size_t>(j) * kTourNodes + i];
+  };
+  const RouteRecord origin = Record(*s.net, road(), true), target = Record(*s.net, road(), true);
+  std::vector<RouteRecord> records;
+  for (int32_t k = 0; k < kTourStops; ++k) {
+    const int32_t r = road();
+    records.push_back(Record(*s.net, r, true));
+    records.push_back(Record(*s.net, r, false));
+  }
+  std::vector<TourStopOption> options;
+  for (const RouteRecord& r : records) options.push_back(TourStopOption{&r, &r, 1, 1});
+  std::vector<TourStop> stops;
+  for (int32_t k = 0; k < kTourStops; ++k) stops.push_back(TourStop{&options[2 * k], optionCount});
+  auto tour = [&] { return PathwerkFindTour(ctx, &origin, 1, stops.data(), kTourStops, &target, 1, reorder); };
+  if (tour() < 1) state.SkipWithError("no tour");
+  int64_t runs = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (tour() < 1) {
+      state.SkipWithError("no tour");
+      break;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++runs;
+  }
+  if (runs == 0) return;
+  const TourFigures& f = ctx->lastTour;
+  int64_t cost = 0;
+  const TourLeg* legs = nullptr;
+  int32_t legCount = 0, scale = 0;
+  PathwerkRetrieveTour(ctx, &legs, &legCount, &scale);
+  for (int32_t k = 0; k < legCount; ++k) cost += legs[k].cost;
+  state.counters["tour_ms"] = 1e3 * seconds / static_cast<double>(runs);
+  state.counters["passes"] = f.passes;
+  state.counters["order_nodes"] = static_cast<double>(f.orderNodes);
+  state.counters["order_ms"] = 1e-6 * static_cast<double>(f.orderNanoseconds);
+  state.counters["leg_searches"] = f.legSearches;
+  state.counters["leg_search_ms"] = 1e-6 * static_cast<double>(f.legSearchNanoseconds);
+  state.counters["routing_ms"] = 1e-6 * static_cast<double>(f.routingNanoseconds);
+  state.counters["cost"] = static_cast<double>(cost);
+}
+
+void TourArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"options", "reorder", "weight49"});
+  for (int64_t options : {1, 2})
+    for (int64_t reorder : {0, 1})
+      for (int64_t weight : {0, 100, 120}) b->Args({options, reorder, weight});
+}
+
+BENCHMARK(BM_Tour)->Apply(TourArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,11 +5,24 @@
 
 namespace pathwerk {
 
-namespace {
-
-constexpr int32_t kRetryShift = 4;
-
-}  // namespace
+int32_t findRoute(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
+                  int32_t targetCount) {
+  if (ctx->costShift < 0) return internalError();
+  if (ctx->retryCount < 1) return 0;
+  const int32_t begun = beginFind(ctx);
+  if (begun < 0) {
+    clearRoute(ctx);
+    return begun;
+  }
+  int32_t result = PATHWERK_ERR_OVERFLOW;
+  for (int32_t attempt = 0; attempt < ctx->retryCount; ++attempt) {
+    // Costs that overflow are tried again at a coarser scale.
+    if (attempt > 0) ctx->costShift += kRetryShift;
+    result = SearchCore(ctx, origins, originCount, targets, targetCount);
+    if (result != PATHWERK_ERR_OVERFLOW) break;
+  }
+  return result;
+}
 
 }  // namespace pathwerk
 
@@ -24,20 +37,6 @@ extern "C" int32_t PathwerkFind(RouteContext* handle, const RouteRecord* origins
       dropFailedRoute(handle);
       return PATHWERK_ERR_ARGUMENT;
     }
-    if (handle->costShift < 0) return internalError();
-    if (handle->retryCount < 1) return 0;
-    const int32_t begun = beginFind(handle);
-    if (begun < 0) {
-      clearRoute(handle);
-      return begun;
-    }
-    int32_t result = PATHWERK_ERR_OVERFLOW;
-    for (int32_t attempt = 0; attempt < handle->retryCount; ++attempt) {
-      // Costs that overflow are tried again at a coarser scale.
-      if (attempt > 0) handle->costShift += kRetryShift;
-      result = SearchCore(handle, origins, originCount, targets, targetCount);
-      if (result != PATHWERK_ERR_OVERFLOW) break;
-    }
-    return result;
+    return findRoute(handle, origins, originCount, targets, targetCount);
   });
 }

@@ -6,13 +6,6 @@
 #include "pathwerk.h"
 #include "record_cache.h"
 
-struct TourLeg {
-  RouteRecord* records;  // owned
-  int32_t count;
-  int32_t cost;
-  int32_t length;
-};
-
 // State of an attached connectivity file. No file can be attached yet, so
 // every connectivity branch of the engine answers "not attached".
 struct ConnectivityState {
@@ -28,13 +21,23 @@ struct SearchFigures {
   int64_t memoryBytes = 0;   // search memory and label tables
 };
 
+// Figures of the last tour, for measurements.
+struct TourFigures {
+  int32_t passes = 0;          // passes of the verification loop
+  int64_t orderNodes = 0;      // choices the stop-order searches visited
+  int64_t orderNanoseconds = 0;
+  int32_t legSearches = 0;     // searches that made an estimate real
+  int64_t legSearchNanoseconds = 0;
+  int64_t routingNanoseconds = 0;  // routing the legs of the winning order
+};
+
 struct RouteContext {
   uint32_t magic = 0;
   ConnectivityState connectivity;
   RouteRecord* route = nullptr;  // owned
   int32_t routeCount = 0;
   int32_t routeCost = -1;
-  TourLeg* legs = nullptr;  // owned, each leg owning its records
+  TourLeg* legs = nullptr;  // owned, each leg owning its records (the public TourLeg)
   int32_t legCount = 0;
   Geodexer* reader = nullptr;
   pathwerk::RecordCache* cache = nullptr;  // owned
@@ -58,6 +61,7 @@ struct RouteContext {
   const RouteRecord* targets = nullptr;
   int32_t targetCount = 0;
   SearchFigures lastSearch;
+  TourFigures lastTour;
 };
 
 namespace pathwerk {

@@ -9,6 +9,14 @@
 
 namespace pathwerk {
 
+// What each retry of a find that overflowed adds to the cost shift.
+inline constexpr int32_t kRetryShift = 4;
+
+// PathwerkFind on checked arrays: beginFind, then the tries with raised
+// cost shifts; the record count, 0, or a negative code.
+int32_t findRoute(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,
+                  int32_t targetCount);
+
 // One try of a find: the record count of the route, 0 without a route, or a
 // negative code (-15 asks for a retry with a larger cost shift).
 int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t originCount, const RouteRecord* targets,

@@ -141,6 +141,33 @@ _Static_assert(sizeof(RouteControl) == 220, "RouteControl is 220 bytes");
 _Static_assert(sizeof(LinkConnection) == 24, "LinkConnection is 24 bytes");
 #endif
 
+/* ---- Tours through stops ---------------------------------------------------- */
+
+/* One way of reaching a stop (for example one side of its road): a leg into
+ * the stop ends on the arrive records, the next leg starts from the leave
+ * records. Both arrays belong to the caller. */
+typedef struct TourStopOption {
+  const RouteRecord* arrive;
+  const RouteRecord* leave;
+  int32_t arriveCount; /* at least 1 */
+  int32_t leaveCount;  /* at least 1 */
+} TourStopOption;
+
+/* A stop of a tour and its options (the caller's array). */
+typedef struct TourStop {
+  const TourStopOption* options;
+  int32_t optionCount; /* at least 1 */
+} TourStop;
+
+/* One leg of the last tour, owned by the handle. */
+typedef struct TourLeg {
+  RouteRecord* records; /* the leg's route, in travel order */
+  int32_t count;        /* records */
+  int32_t stop;         /* the stop the leg arrives at; -1 for the leg into the targets */
+  int32_t option;       /* the option of that stop taken; -1 for the leg into the targets */
+  int32_t cost;         /* in scaled units (PathwerkRetrieveTour's scale) */
+} TourLeg;
+
 /* ---- Handle ----------------------------------------------------------------- */
 
 /* 1 with *out = a new handle on reader; -2 null argument, -3 no memory, or
@@ -197,6 +224,29 @@ PATHWERK_API int32_t PathwerkLength(RouteContext* handle);
 /* The record count after merging records that continue each other on one
  * feature; 0 without route; -2 for a bad handle. */
 PATHWERK_API int32_t PathwerkConsolidate(RouteContext* handle);
+/* The number of route records over all legs of the least-cost tour from any
+ * origin through every stop, each reached by one of its options, to any
+ * target; the legs stay in the handle (PathwerkRetrieveTour). With reorder 0
+ * the stops are visited as given, else in any order. 0 when a leg has no
+ * route (or the retry count is below 1); negative on failure, with no legs
+ * and no route left: -2 a bad handle, a null array or a count below 1
+ * (stops may be null when stopCount is 0), a stop or option without
+ * records, a negative tour estimate weight (word 49); -1 aborted; -3 out of
+ * memory; -15 cost overflow after every retry; -31 no route-attribute
+ * interpretation; the codes of PathwerkFind for a leg; -128 internal. With
+ * stopCount 0 it is PathwerkFind, its route kept as the single leg. */
+PATHWERK_API int32_t PathwerkFindTour(RouteContext* handle, const RouteRecord* origins, int32_t originCount,
+                                      const TourStop* stops, int32_t stopCount, const RouteRecord* targets,
+                                      int32_t targetCount, int32_t reorder);
+/* 1 with the legs of the last tour (owned by the handle until the next
+ * clear, find, cost-model or control change), their count and the scale
+ * 2^(cost shift) of their costs (0 from a shift of 31); 0 without legs; -2
+ * for a bad handle or a null out. */
+PATHWERK_API int32_t PathwerkRetrieveTour(RouteContext* handle, const TourLeg** legs, int32_t* legCount,
+                                          int32_t* scale);
+/* The length of the leg's records in FcDistance units; -1 without legs; -2
+ * for a bad handle or an index outside the legs; -128 a reader failure. */
+PATHWERK_API int32_t PathwerkLengthTour(RouteContext* handle, int32_t leg);
 /* The node-table cache's pinned bytes; -2 for a bad handle or one without
  * cache. */
 PATHWERK_API int32_t PathwerkAnnexLocked(RouteContext* handle);
