@@ -156,6 +156,7 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
   LinkConnection links[1];
   RouteRecord out[1];
   NodeIdentity node{};
+  const TourLeg* legs = nullptr;
   struct Export {
     const char* name;
     std::function<int32_t(RouteContext*)> call;
@@ -184,6 +185,9 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
        [&](RouteContext* h) { return PathwerkFeatCoincidentLinksLite(h, records, 1, 0, out, 1); }},
       {"F1", [&](RouteContext* h) { return PathwerkF1(h, &records[0].ref, 0, 0, 1, 1); }},
       {"F2", [&](RouteContext* h) { return PathwerkF2(h, &node, 0, &node, 0); }},
+      {"FindTour", [&](RouteContext* h) { return PathwerkFindTour(h, records, 1, nullptr, 0, records, 1, 0); }},
+      {"RetrieveTour", [&](RouteContext* h) { return PathwerkRetrieveTour(h, &legs, &count, &scale); }},
+      {"LengthTour", [](RouteContext* h) { return PathwerkLengthTour(h, 0); }},
   };
   const struct {
     const char* name;
