@@ -46,5 +46,23 @@ constexpr int IDC_MESSAGE_EXTRA2 = 1526;
 constexpr int IDC_MESSAGE_EXTRA3 = 1527;
 constexpr int IDC_MESSAGE_EXTRA4 = 1528;
 
+// A menu bar as the program's own table: popups of command ids and texts (a popup without
+// a title is a command of the bar itself).
+struct MenuItemResource {
+  UINT id;
+  LPCTSTR text;
+};
+struct MenuPopupResource {
+  LPCTSTR title;
+  const MenuItemResource* items;
+  size_t count;
+};
+struct MenuBarResource {
+  UINT id;
+  const MenuPopupResource* popups;
+  size_t count;
+};
+extern const MenuBarResource kMainMenuBar;
+
 // The program's resource tables, for AfxSetResources.
 extern const AfxResourceSet kavioResources;

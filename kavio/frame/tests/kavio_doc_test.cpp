@@ -34,6 +34,13 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
+// Folders nested so deep that the path is longer than the reader takes.
+std::filesystem::path DeepFolder() {
+  std::filesystem::path deep;
+  for (int i = 0; i < 6; ++i) deep /= std::string(60, char('a' + i));
+  return deep;
+}
+
 // A map cut inside its header, which the reader takes without adding a source.
 constexpr long kCutHeaderBytes = 60;
 
@@ -56,6 +63,7 @@ struct MapFolder {
         << error;
     WriteFile(folder / "pair.tgm", container);
     WriteFile(folder / "junk.tgx", std::vector<uint8_t>(200, 0x5A));
+    WriteFile(folder / DeepFolder() / "deep.tgx", SmallMap("deep.tgx"));
     const std::vector<uint8_t> whole = SmallMap("short.tgx");
     WriteFile(folder / "short.tgx", std::vector<uint8_t>(whole.begin(), whole.begin() + kCutHeaderBytes));
   }
@@ -141,11 +149,12 @@ TEST(KavioDoc, MapThatCannotBeOpenedLeavesTheListAndTheOthersStayOpen) {
       {u"pair.tgm", u"Kavio can not recognize \r\nmap file. It may be corrupted.", 4000},
       {u"short.tgx", u"Map File Number Error.", 0},
       {u"missing.tgx", u"Map file open failed.", 0},
+      {nullptr, u"Map file open failed.", 4000},
   };
   for (const auto& c : cases) {
     Host::RunProgram(theApp, {maps.Host("a.tgx")}, [&](Host& h) {
       const uint64_t before = h.Now();
-      Open(h, Device(c.name));
+      Open(h, c.name ? Device(c.name) : *platform::HostToDevice((maps.folder / DeepFolder() / "deep.tgx").string()));
       ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
       EXPECT_EQ(WithoutReturns(h.ControlText(IDC_MESSAGE_TEXT)), WithoutReturns(c.message));
       EXPECT_EQ(h.Now() - before, c.waitedMs);
@@ -175,14 +184,32 @@ TEST(KavioDoc, RefusedFirstMapLeavesAnEmptyDocumentAndTheProgramGoesOn) {
   });
 }
 
+// A view of the document that notes whether the handles still existed when it heard that
+// they are about to go.
+class SpyView : public CView {
+ public:
+  void OnDraw(CDC*) override {}
+  void OnUpdate(CView*, LPARAM hint, CObject*) override {
+    if (hint == kHintMapsClosing) warnedWithHandles.push_back(Doc()->reader && Doc()->route);
+  }
+  std::vector<bool> warnedWithHandles;
+};
+
 // Closing releases the route handle before the reader it refers to (the sanitizers catch
-// the reverse) and forgets the list without touching the recent files.
+// the reverse), after the views have dropped their copies, and forgets the list without
+// touching the recent files.
 TEST(KavioDoc, CloseAllMapsReleasesBothHandlesAndEmptiesTheList) {
   testhost::FreshDataRoot root;
   MapFolder maps(root);
   Host::RunProgram(theApp, {maps.Host("a.tgx")}, [&](Host& h) {
     Open(h, Device(u"b.tgx"));
-    h.Do([] { Doc()->CloseAllMaps(); });
+    SpyView spy;
+    h.Do([&] {
+      Doc()->AddView(&spy);
+      Doc()->CloseAllMaps();
+      Doc()->RemoveView(&spy);
+    });
+    EXPECT_EQ(spy.warnedWithHandles, std::vector<bool>{true});
     EXPECT_TRUE(h.Query<bool>([] { return Doc()->reader == nullptr && Doc()->route == nullptr; }));
     EXPECT_EQ(h.Query<int>([] { return Doc()->mapCount + Doc()->mapsOpen; }), 0);
     EXPECT_EQ(h.Query<CString>([] { return Doc()->GetPathName(); }), CString(u"NONE"));
