@@ -17,6 +17,7 @@ constexpr const char16_t* kCustomVoiceFolder = u"\\Program Files\\Kavio\\Custom\
 constexpr int kCustomVoiceStyle = 2;
 constexpr LCID kEnglishUnitedStates = 0x0409;
 constexpr int kGpsWordValues[2] = {12, 30};
+constexpr UINT kFrameTimerPeriodMs = 1000;
 
 constexpr const char16_t* kReceiverNames[] = {u"Brisel Vela-XS", u"Brisel Vela-XR"};
 
@@ -225,7 +226,7 @@ void CMainFrame::OnActivate(UINT state, CWnd*, BOOL) {
   if (state == WA_ACTIVE) {
     ApplyShellScreenMode(m_hWnd);
     PostMessage(WM_SETTINGCHANGE);
-    if (gpsOn) SetTimer(kFrameTimer, 1000);
+    if (gpsOn) SetTimer(kFrameTimer, kFrameTimerPeriodMs);
     if (CWnd* bar = CWnd::FromHandle(SHFindMenuBar(m_hWnd))) bar->ShowWindow(SW_HIDE);
     SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
   } else if (state == WA_INACTIVE) {

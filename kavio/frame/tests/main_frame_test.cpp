@@ -142,6 +142,10 @@ TEST(MainFrame, MissingModuleOrExportEndsTheProgram) {
   }
 }
 
+void Command(Host& h, UINT id) {
+  h.Do([id] { Frame()->SendMessage(WM_COMMAND, id); });
+}
+
 // The module's test entry that replaces its Bluetooth backend by a scripted one.
 class FakeBluetooth {
  public:
@@ -153,6 +157,11 @@ class FakeBluetooth {
     dlclose(module_);
   }
   void Use(const PairixFakeConfig& config) { useFake_(&config); }
+  PairixFakeLog Log() {
+    PairixFakeLog log{};
+    reinterpret_cast<PairixFakeLogFn>(dlsym(module_, "PairixInternalFakeLog"))(&log);
+    return log;
+  }
 
  private:
   void* module_;
@@ -213,6 +222,57 @@ TEST(MainFrame, ConnectBluetoothGpsWithTheFakeReceiver) {
   EXPECT_NE(ReadFile(root.Path() / "registry.ini").find("cPage=dword:1"), std::string::npos);
 }
 
+// Switching Bluetooth off releases the paired receiver's port; switching it on leaves the
+// pairing to the next GPS start.
+TEST(MainFrame, ToggleBluetoothClosesThePairedPortAndStoresTheSwitch) {
+  testhost::FreshDataRoot root;
+  FakeBluetooth fake;
+  const PairixFakeDevice xs{"Brisel Vela-XS", 0x1111, 0};
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    PairixFakeConfig config;
+    config.radioMode = 1;
+    config.devices = &xs;
+    config.deviceCount = 1;
+    config.clock = &h.Clock();
+    fake.Use(config);
+    h.Do([] {
+      Frame()->useBluetooth = 1;
+      Frame()->ConnectBluetoothGps();
+    });
+    ASSERT_EQ(fake.Log().registeredPorts, 1u << 1);
+    Command(h, ID_GPS_BLUETOOTH);
+    EXPECT_EQ(fake.Log().registeredPorts, 0u);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->useBluetooth * 10 + Frame()->btPortReady; }), 1);
+    EXPECT_EQ(h.Query<int>([] { return int(AfxGetApp()->GetProfileInt(u"Settings", u"Bleutooth", -1)); }), 0);
+    Command(h, ID_GPS_BLUETOOTH);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->useBluetooth * 10 + Frame()->btPortReady; }), 10);
+    EXPECT_EQ(h.Query<int>([] { return int(AfxGetApp()->GetProfileInt(u"Settings", u"Bleutooth", -1)); }), 1);
+  });
+}
+
+// The panel's mode goes to the frame and the setting; the box does not fit a small view.
+TEST(MainFrame, NavigationPanelModeGoesToTheFrameAndTheSetting) {
+  const struct {
+    int screenHeight;
+    int mode;
+    int shown;  // the frame's and the setting's mode; -1: neither changes
+  } cases[] = {{320, 2, 2}, {240, 2, 1}, {240, 3, 3}, {320, 0, -1}};
+  for (const auto& c : cases) {
+    testhost::FreshDataRoot root;
+    testhost::HostOptions options;
+    options.height = c.screenHeight;
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          h.Do([&] { static_cast<CMapView*>(Frame()->GetActiveView())->UpdateNavPanel(TRUE, c.mode); });
+          EXPECT_EQ(h.Query<int>([] { return static_cast<CMapView*>(Frame()->GetActiveView())->naviMode; }), c.mode);
+          EXPECT_EQ(h.Query<int>([] { return Frame()->naviView; }), c.shown < 0 ? 1 : c.shown);
+          EXPECT_EQ(h.Query<int>([] { return int(AfxGetApp()->GetProfileInt(u"Settings", u"NaviView", -1)); }), c.shown);
+        },
+        options);
+  }
+}
+
 // The active view and the control ids of the others (0 map, 1 GPS information, 2 satellites).
 struct ViewState {
   const CRuntimeClass* active = nullptr;
@@ -229,12 +289,9 @@ ViewState Views() {
   return s;
 }
 
-void Command(Host& h, UINT id) {
-  h.Do([id] { Frame()->SendMessage(WM_COMMAND, id); });
-}
-
 TEST(MainFrame, ViewsAreCreatedOnceAndSwitchedByTheirCommandsAndTaps) {
   testhost::FreshDataRoot root;
+  WriteSettings(root, "ComPort=sz:\"COM4:\"\n");
   Host::RunProgram(theApp, {}, [&](Host& h) {
     // Activated, the program covers the whole screen, as on the device.
     h.Do([] { Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE); });
@@ -263,6 +320,9 @@ TEST(MainFrame, ViewsAreCreatedOnceAndSwitchedByTheirCommandsAndTaps) {
     s = h.Query<ViewState>(Views);
     EXPECT_EQ(s.active, RUNTIME_CLASS(CMapView));
     EXPECT_EQ(s.current, 0);
+    // The first switch to the map reads the port setting once.
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM4:"));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->reloadPort; }), 0);
     EXPECT_EQ(s.byIndex[1], gpsInfo);
     EXPECT_EQ(s.byIndex[2], satellites);
     // The toggles reuse the views: from either GPS view "GPS Information" returns to the map.
