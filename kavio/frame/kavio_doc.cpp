@@ -21,6 +21,7 @@ void ShowOpenMessage(LPCTSTR text) { ShowMessageBox(text, 1, 0, 0); }
 }  // namespace
 
 CKavio6Doc::MapOpener CKavio6Doc::mapOpener = &GeodexerOpen;
+CKavio6Doc::RouteDestroyer CKavio6Doc::routeDestroyer = &PathwerkDestroy;
 
 IMPLEMENT_DYNCREATE(CKavio6Doc, CDocument)
 
@@ -112,7 +113,7 @@ void CKavio6Doc::DeleteContents() {
   if (reader) {
     UpdateAllViews(nullptr, kHintMapsClosing);
     if (route) {
-      PathwerkDestroy(route);
+      routeDestroyer(route);
       route = nullptr;
     }
     GeodexerDestroy(reader);

@@ -36,9 +36,11 @@ class CKavio6Doc : public CDocument {
   // message. *refused gets the index of the map at fault (else -1).
   int OpenMaps(int count, const CString* paths, int* refused = nullptr);
 
-  // The reader's open (tests record the arena sizes through it).
+  // The reader's open and the route handle's destruction (tests watch them through these).
   using MapOpener = int32_t (*)(Geodexer* reader, const char* hostPath, int32_t arenaBytes);
   static MapOpener mapOpener;
+  using RouteDestroyer = int32_t (*)(RouteContext* route);
+  static RouteDestroyer routeDestroyer;
 
  protected:
   DECLARE_MESSAGE_MAP()

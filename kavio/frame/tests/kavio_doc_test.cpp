@@ -195,21 +195,31 @@ class SpyView : public CView {
   std::vector<bool> warnedWithHandles;
 };
 
-// Closing releases the route handle before the reader it refers to (the sanitizers catch
-// the reverse), after the views have dropped their copies, and forgets the list without
-// touching the recent files.
+// Whether the document still held its reader each time a route handle was destroyed.
+std::vector<bool> readerAtRouteDestruction;
+int32_t WatchedRouteDestroy(RouteContext* route) {
+  readerAtRouteDestruction.push_back(Doc()->reader != nullptr);
+  return PathwerkDestroy(route);
+}
+
+// Closing releases the route handle before the reader it refers to, after the views have
+// dropped their copies, and forgets the list without touching the recent files.
 TEST(KavioDoc, CloseAllMapsReleasesBothHandlesAndEmptiesTheList) {
   testhost::FreshDataRoot root;
   MapFolder maps(root);
   Host::RunProgram(theApp, {maps.Host("a.tgx")}, [&](Host& h) {
     Open(h, Device(u"b.tgx"));
     SpyView spy;
+    readerAtRouteDestruction.clear();
     h.Do([&] {
       Doc()->AddView(&spy);
+      CKavio6Doc::routeDestroyer = &WatchedRouteDestroy;
       Doc()->CloseAllMaps();
+      CKavio6Doc::routeDestroyer = &PathwerkDestroy;
       Doc()->RemoveView(&spy);
     });
     EXPECT_EQ(spy.warnedWithHandles, std::vector<bool>{true});
+    EXPECT_EQ(readerAtRouteDestruction, std::vector<bool>{true});
     EXPECT_TRUE(h.Query<bool>([] { return Doc()->reader == nullptr && Doc()->route == nullptr; }));
     EXPECT_EQ(h.Query<int>([] { return Doc()->mapCount + Doc()->mapsOpen; }), 0);
     EXPECT_EQ(h.Query<CString>([] { return Doc()->GetPathName(); }), CString(u"NONE"));
