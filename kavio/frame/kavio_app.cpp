@@ -11,6 +11,8 @@ constexpr const char* kInstanceName = "Kavio_running";
 constexpr const char16_t* kRegistryKey = u"Brisel";
 constexpr UINT kRecentFiles = 3;
 constexpr UINT ID_DO_NOTHING = 36005;
+// The exit status of a start that the main frame refused (the pairing module is missing).
+constexpr int kRefusedStartStatus = 1;
 }  // namespace
 
 CKavioApp theApp;
@@ -22,6 +24,7 @@ END_MESSAGE_MAP()
 CKavioApp::CKavioApp() : CWinApp(u"Kavio") { AfxSetResources(&kavioResources); }
 
 BOOL CKavioApp::InitInstance() {
+  startRefused_ = false;
   // A second copy has asked the running one to come to the front; it ends at once. The
   // lock goes with the process, so a crashed copy never keeps the program from starting.
   instance_ = std::make_unique<platform::SingleInstance>(kInstanceName);
@@ -36,7 +39,10 @@ BOOL CKavioApp::InitInstance() {
   CCommandLineInfo commandLine;
   ParseCommandLine(commandLine);
   CStartupSplash::Enable(TRUE);
-  if (!ProcessShellCommand(commandLine)) return FALSE;
+  if (!ProcessShellCommand(commandLine)) {
+    startRefused_ = true;
+    return FALSE;
+  }
   mainWindow_ = m_pMainWnd->m_hWnd.id;
   m_pMainWnd->SetForegroundWindow();
   m_pMainWnd->ShowWindow(SW_SHOW);
@@ -48,7 +54,7 @@ int CKavioApp::ExitInstance() {
   mainWindow_ = 0;
   const int status = CWinApp::ExitInstance();
   instance_.reset();
-  return status;
+  return startRefused_ ? kRefusedStartStatus : status;
 }
 
 BOOL CKavioApp::PreTranslateMessage(MSG* msg) {

@@ -27,6 +27,7 @@ class CKavioApp : public CWinApp {
   std::unique_ptr<platform::SingleInstance> instance_;
   // The main window's handle for the raise requests, which arrive on another thread.
   std::atomic<uintptr_t> mainWindow_{0};
+  bool startRefused_ = false;
 };
 
 extern CKavioApp theApp;

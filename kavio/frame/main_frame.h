@@ -1,12 +1,109 @@
-// The main frame: for now the window that holds the map view.
+// The main frame: the user's settings for the rest of the program, the three views (map,
+// GPS information, satellites), its size on the visible desktop and the Bluetooth pairing
+// module. Its GPS control is written in kavio/navigation/gps_control.cpp, its side of
+// position sharing in kavio/places/.
 #pragma once
 
+#include "address/text_entry_dlg.h"
+#include "places/friend_table.h"
+#include "places/locator_request.h"
 #include "ui/afxwin.h"
+
+class CMapView;
+
+constexpr int kOptionRows = 10;
+constexpr int kPortPickerEntries = 16;
+
+// Views by index, which is also an inactive view's control id.
+enum ViewIndex { kMapViewIndex = 0, kGpsInfoViewIndex = 1, kSatelliteViewIndex = 2 };
 
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)
 
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  int currentView = kMapViewIndex;
+  int gpsState = 1;
+  int gpsOn = 0;
+  int headingUp = 0;
+  int gpsWords[2] = {};
+  int serverSite = 0;
+  int autoRoute = 0;
+  int birdView = 0;
+  int voiceStyle = 0;
+  CString voiceFolder;
+  int avoidTolls = 0;
+  int routeOption = 0;
+  int nonUsLocale = 0;
+  int naviView = 0;
+  int nightView = 0;
+  int trickle = 0;
+  CLocatorRequest locatorRequest;
+  int friendCount = 0;
+  int sharingOn = 0;
+  CString trackingId;
+  int trackingPeriod = 0;
+  CString portName = u"COM1:";
+  int baudRate = 0;
+  int useBluetooth = 0;
+  int reloadPort = 1;
+  CString optionRows[kOptionRows];
+  CTextEntryDlg textEntry;
+  HMODULE btModule = nullptr;
+  int btPortReady = 0;
+
+  // GPS control.
+  int simulationOn = 0;
+  int silentTicks = 0;
+  CString pickerTexts[kPortPickerEntries];
+  // Position sharing.
+  FriendTable friends;
+  int sharingTicks = 0;
+
+  // Shows view 0, 1 or 2, creating it on first use.
+  void SwitchView(int index);
+  // Finds and pairs the Bluetooth receiver; on success its port becomes portName and
+  // "ComPort", and btPortReady is 1.
+  void ConnectBluetoothGps();
+  BOOL IsMapViewActive() const;
+  // The map view, whether shown or not; null before it exists.
+  CMapView* MapView() const;
+  // Reads "ComPort" into portName when reloadPort is set, and clears it.
+  void LoadComPortSetting();
+  void ResetNoDataCount();
+
+  afx_msg void OnMapView();
+
  protected:
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
+  afx_msg void OnToggleGpsInfoView();
+  afx_msg void OnToggleSatelliteView();
+  afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  afx_msg void OnTurnGpsOnOff();
+  afx_msg void OnSelectComPort();
+  afx_msg void OnSelectBaudRate();
+  afx_msg void OnToggleBluetooth();
+  afx_msg void UpdateGpsState();
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnCloseMaps();
+  afx_msg void OnToggleHeadingUp();
+  afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+  afx_msg void OnAbout();
+  afx_msg void OnTrailcast();
+  afx_msg void OnTervoHelp();
+  afx_msg void OnLogin();
+  afx_msg void OnOptions();
+  afx_msg void OnMapsMenu();
   afx_msg LRESULT OnRaise(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void ReadSettings();
+  BOOL LoadBluetoothModule();
 };
+
+// The program's main frame, or null before it exists.
+CMainFrame* GetMainFrame();

@@ -22,3 +22,10 @@ void CMapView::OnDraw(CDC* dc) {
   dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
 }
+
+// The view settings, the tap popup, the route and the simulation come with the map
+// interaction; until then there is nothing to apply, hide, clear or stop.
+void CMapView::ApplyViewSettings() {}
+void CMapView::HideTapPopup() {}
+void CMapView::ClearRouteState() {}
+void CMapView::OnSimulation() {}

@@ -4,6 +4,31 @@
 #include "ui/afxres.h"
 
 constexpr UINT IDR_MAINFRAME = 128;
+// The frame's menu bar, kept hidden: the map view's buttons and the soft keys reach its
+// commands.
+constexpr UINT IDR_MAIN_MENU = 129;
+
+// Commands of the frame's menu and of the views.
+constexpr UINT ID_GPS_STATE = 34999;
+constexpr UINT ID_GPS_ON_OFF = 35010;
+constexpr UINT ID_GPS_COM_PORT = 35011;
+constexpr UINT ID_GPS_BAUD_RATE = 35012;
+constexpr UINT ID_GPS_BLUETOOTH = 35013;
+constexpr UINT ID_MAPS_CLOSE = 36010;
+constexpr UINT ID_MAPS_ABOUT = 36020;
+constexpr UINT ID_VIEW_MAP = 36100;
+constexpr UINT ID_VIEW_GPS_INFO = 36112;
+constexpr UINT ID_VIEW_GPS_INFORMATION = 36114;
+constexpr UINT ID_TRAILCAST = 36220;
+constexpr UINT ID_TERVO_HELP = 36223;
+constexpr UINT ID_LOGIN = 36225;
+constexpr UINT ID_OPTIONS = 36330;
+constexpr UINT ID_MAPS_MENU = 36335;
+constexpr UINT ID_HEADING_UP = 36341;
+
+// Timers: the frame's once-a-second tick, and the view's guidance tick that it posts.
+constexpr UINT_PTR kFrameTimer = 101;
+constexpr UINT_PTR kGuidanceTimer = 102;
 
 constexpr UINT IDB_START_PORTRAIT = 140;
 constexpr UINT IDB_START_LANDSCAPE = 141;
@@ -20,6 +45,24 @@ constexpr int IDC_MESSAGE_EXTRA1 = 1525;
 constexpr int IDC_MESSAGE_EXTRA2 = 1526;
 constexpr int IDC_MESSAGE_EXTRA3 = 1527;
 constexpr int IDC_MESSAGE_EXTRA4 = 1528;
+
+// A menu bar as the program's own table: popups of command ids and texts (a popup without
+// a title is a command of the bar itself).
+struct MenuItemResource {
+  UINT id;
+  LPCTSTR text;
+};
+struct MenuPopupResource {
+  LPCTSTR title;
+  const MenuItemResource* items;
+  size_t count;
+};
+struct MenuBarResource {
+  UINT id;
+  const MenuPopupResource* popups;
+  size_t count;
+};
+extern const MenuBarResource kMainMenuBar;
 
 // The program's resource tables, for AfxSetResources.
 extern const AfxResourceSet kavioResources;

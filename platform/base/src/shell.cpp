@@ -93,6 +93,8 @@ void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink) {
   g_fullScreenSink = std::move(sink);
 }
 
+void RecordDeviceCall(std::string call) { Record(std::move(call)); }
+
 std::vector<std::string> TakeDeviceCalls() {
   std::lock_guard lock(g_mutex);
   return std::exchange(g_calls, {});

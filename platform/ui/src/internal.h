@@ -107,6 +107,9 @@ QWidget* DeviceScreenWidget();
 void DestroyDeviceScreen();
 void SetFullScreen(bool on);
 void CountRaise();
+
+// The device screen gained or lost the desktop's focus (WM_ACTIVATE to the main window).
+void DeviceScreenActivated(bool active);
 QImage GrabScreen();
 
 // Fonts: the application font and the alias file's environment.

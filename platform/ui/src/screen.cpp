@@ -1,6 +1,7 @@
 // The device screen: one fixed-size top-level window that holds every program window,
 // with the handheld's top bar (title) and bottom bar (soft-key labels).
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "internal.h"
@@ -44,6 +45,14 @@ class DeviceScreen : public QWidget {
     p.drawText(top.adjusted(kLabelMargin, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(title));
     p.drawText(bottom.adjusted(kLabelMargin, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(leftLabel));
     p.drawText(bottom.adjusted(0, 0, -kLabelMargin, 0), Qt::AlignVCenter | Qt::AlignRight, ToQ(rightLabel));
+  }
+  // Only a real window manager moves the focus; the offscreen platform's activation is
+  // not the user's doing.
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      DeviceScreenActivated(isActiveWindow());
+    }
+    QWidget::changeEvent(e);
   }
   // The desktop's close button asks the program to exit; the program decides.
   void closeEvent(QCloseEvent* e) override {

@@ -256,6 +256,14 @@ int CWnd::GetDlgCtrlID() const {
   return rec ? static_cast<int>(rec->id) : 0;
 }
 
+int CWnd::SetDlgCtrlID(int id) {
+  WindowRecord* rec = FindWindow(m_hWnd);
+  if (!rec) return 0;
+  const int old = static_cast<int>(rec->id);
+  rec->id = static_cast<UINT>(id);
+  return old;
+}
+
 DWORD CWnd::GetStyle() const {
   WindowRecord* rec = FindWindow(m_hWnd);
   return rec ? rec->style : 0;

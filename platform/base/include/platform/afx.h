@@ -6,6 +6,8 @@
 #include "platform/device_paths.h"
 #include "platform/file.h"
 #include "platform/geometry.h"
+#include "platform/library.h"
+#include "platform/locale.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"

@@ -40,6 +40,9 @@ void SetPowerStatus(BYTE acLineStatus);
 void SetKeyEventSink(std::function<void(BYTE vk, DWORD flags)> sink);
 void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink);
 
+// Adds a stand-in's call to the record (the UI layer's stand-ins use it).
+void RecordDeviceCall(std::string call);
+
 // Recorded calls, oldest first, e.g. "keybd_event 16 0x4", "SHFullScreen 7 2";
 // TakeDeviceCalls empties the record.
 std::vector<std::string> TakeDeviceCalls();

@@ -7,5 +7,6 @@
 #include "ui/afxgdi.h"
 #include "ui/afxmsg.h"
 #include "ui/afxres.h"
+#include "ui/afxshell.h"
 #include "ui/afxwnd.h"
 #include "ui/device.h"

@@ -106,6 +106,8 @@ class CWnd : public CCmdTarget {
   CWnd* GetParent() const;
   CWnd* GetDlgItem(int id) const;
   int GetDlgCtrlID() const;
+  // The previous id.
+  int SetDlgCtrlID(int id);
   DWORD GetStyle() const;
   void BringWindowToTop();
   BOOL SetForegroundWindow();

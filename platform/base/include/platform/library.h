@@ -1,0 +1,34 @@
+// Loading shared libraries by their device names ("PairixPPC.dll").
+//
+// A name map turns the device name into a host file: by default "PairixPPC.dll" is
+// libPairix.so in the program's own folder. An unknown name fails like a missing DLL.
+// Loading uses dlopen (RTLD_NOW | RTLD_LOCAL), symbols are found by export name with
+// dlsym, and FreeLibrary closes the library.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/types.h"
+
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
+using HINSTANCE = HMODULE;
+using FARPROC = void (*)();
+
+// The library's handle, or null (missing file, unknown name, load failure).
+HMODULE LoadLibrary(LPCTSTR name);
+// The export's address, or null.
+FARPROC GetProcAddress(HMODULE module, LPCTSTR exportName);
+// TRUE when the library was closed.
+BOOL FreeLibrary(HMODULE module);
+
+namespace platform {
+
+// Points a device name at a host file (tests load their own builds); an empty path returns
+// the name to its default, and an unmapped name is unknown.
+void SetLibraryPath(std::u16string_view name, const std::filesystem::path& hostPath);
+// The host file that a device name loads, or nothing for an unknown name.
+std::optional<std::filesystem::path> LibraryPath(std::u16string_view name);
+
+}  // namespace platform
