@@ -29,10 +29,16 @@ Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::strin
 }
 
 Feature line(int priority, LineKind kind, const std::string& name, std::vector<BinPoint> points) {
-  // The display styles these by the first characters of the second text.
-  const char* sub = kind == LineKind::kBoundary ? "51" : "41";
-  const char* style = kind == LineKind::kRiver ? "W" : kind == LineKind::kBrook ? "W1" : kind == LineKind::kRailway ? "R" : "W";
-  return Feature{digit(priority) + sub, style, name, {}, std::move(points)};
+  // The display styles these lines by the first characters of the second
+  // text: 'W' water (with '1' after it a dashed, labelled brook), 'R' a
+  // railway; in subcategory 5 'W' is the boundary's style.
+  switch (kind) {
+    case LineKind::kRiver: return Feature{digit(priority) + "41", "W", name, {}, std::move(points)};
+    case LineKind::kBrook: return Feature{digit(priority) + "41", "W1", name, {}, std::move(points)};
+    case LineKind::kRailway: return Feature{digit(priority) + "41", "R", name, {}, std::move(points)};
+    case LineKind::kBoundary: break;
+  }
+  return Feature{digit(priority) + "51", "W", name, {}, std::move(points)};
 }
 
 Feature area(int priority, AreaRow row, const std::string& kind, const std::string& name, std::vector<BinPoint> ring,

@@ -257,7 +257,7 @@ void addPlacesOfInterest(std::vector<Feature>& out) {
     const char* names[4];
   } kinds[] = {{PointRow::kInterest, 1, "cafe", {"Kahvila", "Ravintola", "Pizzeria", "Leipomo"}},
                {PointRow::kInterest, 2, "health", {"Apteekki", "Terveysasema", "Hammaslääkäri", "Optikko"}},
-               {PointRow::kDriver, 2, "fuel", {"Huoltoasema", "Latausasema", "Korjaamo", "Autopesu"}},
+               {PointRow::kDriver, 2, "car service", {"Huoltoasema", "Latausasema", "Korjaamo", "Autopesu"}},
                {PointRow::kInterest, 2, "lodging", {"Hotelli", "Hostelli", "Leirintäalue", "Motelli"}}};
   int n = 0;
   for (int gx = -9; gx <= 9; gx += 3) {
