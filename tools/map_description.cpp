@@ -139,6 +139,30 @@ std::optional<Feature> insideMarker(const BinRect& cell, const std::vector<AreaR
   return marker;
 }
 
+// Records of their own for the cells of this level that lie inside an area,
+// so that a window inside a lake or forest with nothing else around it has
+// a record that tells it so.
+constexpr int kInsideCellLevel = 1;
+constexpr int32_t kLevelZeroCell = 4096;  // map units
+
+void addInsideCells(const std::vector<AreaRing>& outers, const std::vector<AreaRing>& holes,
+                    std::map<uint32_t, std::vector<const Feature*>>* records, uint32_t* usedLevels) {
+  const int64_t step = int64_t{kLevelZeroCell} << kInsideCellLevel;
+  for (const AreaRing& a : outers) {
+    for (int64_t y = a.box.y0; y <= a.box.y1; y += step) {
+      for (int64_t x = a.box.x0; x <= a.box.x1; x += step) {
+        const BinPoint p{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        const uint32_t key = QuadixF4(&p, kInsideCellLevel);
+        BinRect cell;
+        if (key == QUADIX_NO_KEY || records->count(key) || QuadixF3(key, &cell) != 1) continue;
+        if (!insideMarker(cell, {a}, holes)) continue;
+        (*records)[key];
+        *usedLevels |= 1u << kInsideCellLevel;
+      }
+    }
+  }
+}
+
 uint32_t markerBitSet(const Feature& marker) {
   constexpr uint32_t kEveryPriority = 0x1F;
   uint32_t bits = kEveryPriority | bitSetOf(marker.code);
@@ -193,6 +217,7 @@ bool writeDescription(std::ostream& out, const MapInfo& info, const std::vector<
     usedLevels |= 1u << QuadixF1(key);
     records[key].push_back(&f);
   }
+  addInsideCells(outers, holes, &records, &usedLevels);
   out << "# " << info.title << '\n';
   out << "tgx version=1.0 compressed=1 points=8\n";
   out << "meta FILENAME: " << info.fileName << "\nmeta TGX Compile: tgxtown 2\nmeta ENCODING: CP1252\n";

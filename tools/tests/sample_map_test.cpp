@@ -68,8 +68,9 @@ class SampleMap : public ::testing::Test {
 };
 
 // The index beside the map names the start centre; around it every scale
-// band of the display up to 600 finds roads, and the widest bands the large
-// lake and the villages, which only priorities 4 and 5 reach there.
+// band of the display up to 600 finds roads and the town's built-up land,
+// and the widest bands the large lake and the villages, which only
+// priorities 4 and 5 reach there.
 TEST_F(SampleMap, EveryScaleBandAroundTheStartCentreShowsTheMap) {
   std::string inx = KAVIO_SAMPLE_MAP;
   inx.replace(inx.size() - 3, 3, "inx");
@@ -90,9 +91,11 @@ TEST_F(SampleMap, EveryScaleBandAroundTheStartCentreShowsTheMap) {
     const std::vector<Piece> lines = query(window, band.minPriority, 1, "457");
     EXPECT_FALSE(lines.empty());
     for (const Piece& p : lines) EXPECT_GE(p.code[0] - '0', band.minPriority) << p.code;
-    if (band.scale < 600) continue;
     std::set<std::string> areas, places;
     for (const Piece& p : query(window, band.minPriority, 2, "246357")) areas.insert(p.value);
+    // At scale 8 the window lies wholly inside the town's built-up land.
+    EXPECT_TRUE(areas.count("Lehtola"));
+    if (band.scale < 600) continue;
     for (const Piece& p : query(window, band.minPriority, 0, "234")) places.insert(p.value);
     EXPECT_TRUE(areas.count("Lehtoj\xE4rvi"));
     for (const char* place : {"Lehtola", "Koskela", "Niemi", "M\xE4kel\xE4", "Rantala"}) EXPECT_TRUE(places.count(place)) << place;
@@ -130,6 +133,29 @@ TEST_F(SampleMap, RoadsCarryTheCodesTheDisplayAndTheRouteRulesRead) {
   }
   for (const char* kind : {"one-way", "roundabout", "ramp", "a with diaeresis", "I-75", "US-23", "SR 58"})
     EXPECT_GT(seen[kind], 0) << kind;
+}
+
+// Windows wholly inside an area, away from any road: the middle of the
+// large lake, of a forest, and of the island (a hole of the lake, a forest
+// of its own).
+TEST_F(SampleMap, WindowsInsideAreasFindTheirArea) {
+  const struct {
+    double east, north;
+    const char* area;
+    const char* notArea;
+  } cases[] = {{-9000, -8000, "Lehtoj\xE4rvi", "Saari"},
+               {-5000, 4000, "Kuusimets\xE4", ""},
+               {-10000, -8200, "Saari", "Lehtoj\xE4rvi"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.area);
+    const BinPoint m = townmap::at(c.east, c.north);
+    const int32_t halfWidth = 2000, halfHeight = 1280;  // scale 8
+    std::set<std::string> areas;
+    for (const Piece& p : query({m.x - halfWidth, m.y - halfHeight, m.x + halfWidth, m.y + halfHeight}, 1, 2, "246357"))
+      areas.insert(p.value);
+    EXPECT_TRUE(areas.count(c.area));
+    EXPECT_FALSE(areas.count(c.notArea));
+  }
 }
 
 TEST(IndexWriter, WritesTheHeaderWithEmptyTables) {
