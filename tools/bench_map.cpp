@@ -2,6 +2,7 @@
 // street grid, its built-up land, a forest, a lake, places of interest and
 // its name), main roads along the cell edges and a motorway on every fourth.
 #include <cmath>
+#include <numbers>
 
 #include "town_layout.h"
 
@@ -51,7 +52,7 @@ void addCell(int column, int row, int side, std::vector<Feature>& out) {
                                                                 at(cx + half, cy + half), at(cx + half, cy - half)}));
   std::vector<BinPoint> forest, lake;
   for (int k = 0; k < 12; ++k) {
-    const double a = -2 * M_PI * k / 12;
+    const double a = -2 * std::numbers::pi * k / 12;
     forest.push_back(at(cx + 1500 + 600 * std::cos(a), cy + 1200 + 400 * std::sin(a)));
     lake.push_back(at(cx - 1400 + 700 * std::cos(a), cy - 1300 + 450 * std::sin(a)));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace townmap {
 
@@ -97,7 +98,7 @@ double sideways(const AxisRoad& r, double t) {
     if (z.hi <= t) a = std::max(a, z.hi), ++index;
     if (z.lo >= t) b = std::min(b, z.lo);
   }
-  return (index % 2 ? -r.bend : r.bend) * std::sin(M_PI * (t - a) / (b - a));
+  return (index % 2 ? -r.bend : r.bend) * std::sin(std::numbers::pi * (t - a) / (b - a));
 }
 
 void addAxisRoad(const AxisRoad& r, std::vector<Feature>& out) {
@@ -130,7 +131,7 @@ void addAxisRoad(const AxisRoad& r, std::vector<Feature>& out) {
 std::vector<BinPoint> blob(double cx, double cy, double rx, double ry, int n, int seed) {
   std::vector<BinPoint> ring;
   for (int k = 0; k < n; ++k) {
-    const double a = -2 * M_PI * k / n;
+    const double a = -2 * std::numbers::pi * k / n;
     const double wave = 1 + 0.12 * std::sin(3 * a + seed) + 0.07 * std::cos(5 * a + 2 * seed);
     ring.push_back(at(cx + rx * wave * std::cos(a), cy + ry * wave * std::sin(a)));
   }
@@ -182,7 +183,7 @@ void addTown(std::vector<Feature>& out) {
   for (int quarter = 0; quarter < 4; ++quarter) {
     std::vector<BinPoint> arc;
     for (int step = 0; step <= 6; ++step) {
-      const double a = M_PI / 2 * (quarter + step / 6.0);
+      const double a = std::numbers::pi / 2 * (quarter + step / 6.0);
       arc.push_back(at(kRoundaboutRadius * std::cos(a), kRoundaboutRadius * std::sin(a)));
     }
     out.push_back(road(4, {'8', ' ', 'D', '2'}, OneWay::kAlong, "Torikierto", kLehtola, std::move(arc)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -80,7 +81,7 @@ TEST_F(SampleMap, EveryScaleBandAroundTheStartCentreShowsTheMap) {
   ASSERT_EQ(2, std::sscanf(header[2].c_str(), "%d %d", &y, &x));
   EXPECT_EQ(townmap::lehtola().startCentre.x, x);
 
-  const double cosLat = std::cos(y * M_PI / (1 << 27));
+  const double cosLat = std::cos(y * std::numbers::pi / (1 << 27));
   const struct {
     int scale, minPriority;
   } bands[] = {{8, 1}, {50, 1}, {150, 2}, {270, 4}, {400, 4}, {600, 4}};
