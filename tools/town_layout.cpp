@@ -28,11 +28,15 @@ std::string streetName(int seed, int line, bool eastWest) {
 }
 
 // Street classes by the line's distance from the grid's centre line.
-RoadClass streetClass(int line, int* priority) {
+struct StreetKind {
+  int priority;
+  RoadClass cls;
+};
+StreetKind streetKind(int line) {
   const int k = std::abs(line);
-  if (k % 5 == 0) return *priority = 3, RoadClass{'3', ' ', 'E', '2'};
-  if (k % 2 == 0) return *priority = 2, RoadClass{'3', ' ', 'D', '2'};
-  return *priority = 1, RoadClass{'4', ' ', 'C', '1'};
+  if (k % 5 == 0) return {3, {'3', ' ', 'E', '2'}};  // collector street
+  if (k % 2 == 0) return {2, {'3', ' ', 'D', '2'}};
+  return {1, {'4', ' ', 'C', '1'}};  // minor street
 }
 
 const Place kLehtola{"Lehtola", "17100"};
@@ -325,8 +329,7 @@ void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out) {
   for (int line = -half; line <= half; ++line) {
     for (bool eastWest : {true, false}) {
       if (listed(eastWest ? g.skipEastWest : g.skipNorthSouth, line)) continue;
-      int priority = 1;
-      const RoadClass cls = streetClass(line, &priority);
+      const StreetKind kind = streetKind(line);
       // Line 3 runs one way eastward, line -3 one way southward.
       const OneWay oneWay = eastWest && line == 3 ? OneWay::kAlong : !eastWest && line == -3 ? OneWay::kAgainst : OneWay::kNo;
       const std::string name = streetName(g.nameSeed, line, eastWest);
@@ -335,7 +338,7 @@ void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out) {
         const double from = block * g.spacing, to = from + g.spacing, mid = from + g.spacing / 2;
         std::vector<BinPoint> points;
         for (double t : {from, mid, to}) points.push_back(eastWest ? at(g.cx + t, g.cy + fixed) : at(g.cx + fixed, g.cy + t));
-        out.push_back(road(priority, cls, oneWay, name, g.place, std::move(points)));
+        out.push_back(road(kind.priority, kind.cls, oneWay, name, g.place, std::move(points)));
       }
     }
   }
