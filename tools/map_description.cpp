@@ -139,26 +139,32 @@ std::optional<Feature> insideMarker(const BinRect& cell, const std::vector<AreaR
   return marker;
 }
 
-// Records of their own for the cells of this level that lie inside an area,
-// so that a window inside a lake or forest with nothing else around it has
-// a record that tells it so.
+// Records of their own for the cells that lie inside an area, so that a
+// window inside a lake or forest with nothing else around it has a record
+// that tells it so: cells of level 1, or of level 0 for an area too small
+// to hold one.
 constexpr int kInsideCellLevel = 1;
 constexpr int32_t kLevelZeroCell = 4096;  // map units
 
 void addInsideCells(const std::vector<AreaRing>& outers, const std::vector<AreaRing>& holes,
                     std::map<uint32_t, std::vector<const Feature*>>* records, uint32_t* usedLevels) {
-  const int64_t step = int64_t{kLevelZeroCell} << kInsideCellLevel;
   for (const AreaRing& a : outers) {
-    for (int64_t y = a.box.y0; y <= a.box.y1; y += step) {
-      for (int64_t x = a.box.x0; x <= a.box.x1; x += step) {
-        const BinPoint p{static_cast<int32_t>(x), static_cast<int32_t>(y)};
-        const uint32_t key = QuadixF4(&p, kInsideCellLevel);
-        BinRect cell;
-        if (key == QUADIX_NO_KEY || records->count(key) || QuadixF3(key, &cell) != 1) continue;
-        if (!insideMarker(cell, {a}, holes)) continue;
-        (*records)[key];
-        *usedLevels |= 1u << kInsideCellLevel;
+    for (int level = kInsideCellLevel; level >= 0; --level) {
+      const int64_t step = int64_t{kLevelZeroCell} << level;
+      bool found = false;
+      for (int64_t y = a.box.y0; y <= a.box.y1; y += step) {
+        for (int64_t x = a.box.x0; x <= a.box.x1; x += step) {
+          const BinPoint p{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+          const uint32_t key = QuadixF4(&p, level);
+          BinRect cell;
+          if (key == QUADIX_NO_KEY || QuadixF3(key, &cell) != 1 || !insideMarker(cell, {a}, holes)) continue;
+          found = true;
+          if (records->count(key)) continue;
+          (*records)[key];
+          *usedLevels |= 1u << level;
+        }
       }
+      if (found) break;
     }
   }
 }

@@ -292,7 +292,7 @@ void addLand(std::vector<Feature>& out) {
   // The large lake with an island: the island's ring is a hole of the lake
   // and a forest of its own.
   const std::vector<BinPoint> lake = blob(-9000, -8000, 5500, 2800, 48, 7);
-  const std::vector<BinPoint> island = blob(-10000, -8200, 700, 450, 16, 8);
+  const std::vector<BinPoint> island = blob(-11000, -8200, 1000, 700, 16, 8);
   out.push_back(area(4, AreaRow::kWater, "lake", "Lehtojärvi", lake));
   out.push_back(area(4, AreaRow::kWater, "lake", "Lehtojärvi", island, true));
   out.push_back(area(3, AreaRow::kGreen, "forest", "Saari", island));

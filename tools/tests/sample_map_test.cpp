@@ -136,26 +136,29 @@ TEST_F(SampleMap, RoadsCarryTheCodesTheDisplayAndTheRouteRulesRead) {
     EXPECT_GT(seen[kind], 0) << kind;
 }
 
-// Windows wholly inside an area, away from any road: the middle of the
-// large lake, of a forest, and of the island (a hole of the lake, a forest
-// of its own).
-TEST_F(SampleMap, WindowsInsideAreasFindTheirArea) {
+// Windows at scale 8 wholly inside an area, queried row by row as the
+// display's area pass does: each finds its own area in its row and nothing
+// in the other row. Windows inside the large lake, a forest and the
+// island (a hole of the lake and a forest of its own) have no other records
+// around them; the town's middle is full of streets.
+TEST_F(SampleMap, WindowsInsideAreasFindTheirAreaRowByRow) {
   const struct {
     double east, north;
+    const char* row;
     const char* area;
-    const char* notArea;
-  } cases[] = {{-9000, -8000, "Lehtoj\xE4rvi", "Saari"},
-               {-5000, 4000, "Kuusimets\xE4", ""},
-               {-10000, -8200, "Saari", "Lehtoj\xE4rvi"}};
+    const char* otherRow;
+  } cases[] = {{-7000, -8000, "5", "Lehtoj\xE4rvi", "3"},
+               {-5000, 4000, "3", "Kuusimets\xE4", "5"},
+               {-11000, -8200, "3", "Saari", "5"},
+               {0, 0, "2", "Lehtola", "3"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.area);
     const BinPoint m = townmap::at(c.east, c.north);
-    const int32_t halfWidth = 2000, halfHeight = 1280;  // scale 8
-    std::set<std::string> areas;
-    for (const Piece& p : query({m.x - halfWidth, m.y - halfHeight, m.x + halfWidth, m.y + halfHeight}, 1, 2, "246357"))
-      areas.insert(p.value);
-    EXPECT_TRUE(areas.count(c.area));
-    EXPECT_FALSE(areas.count(c.notArea));
+    const BinRect window{m.x - 2000, m.y - 1280, m.x + 2000, m.y + 1280};
+    const std::vector<Piece> own = query(window, 1, 2, c.row);
+    ASSERT_EQ(1u, own.size());
+    EXPECT_EQ(c.area, own[0].value);
+    EXPECT_TRUE(query(window, 1, 2, c.otherRow).empty());
   }
 }
 
