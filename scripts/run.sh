@@ -13,6 +13,7 @@ export KAVIO_ROOT="${KAVIO_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/kavio}"
 map="$KAVIO_ROOT/My Documents/lehtola.tgx"
 mkdir -p "$KAVIO_ROOT/My Documents"
 cp build/release/data/lehtola.tgx "$map"
+cp build/release/data/lehtola.inx "${map%.tgx}.inx"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec build/release/kavio/kavio "$map"

@@ -1,0 +1,65 @@
+#include "map_features.h"
+
+#include <algorithm>
+
+namespace townmap {
+
+namespace {
+
+constexpr const char* kCountry = "FIN";
+constexpr int kHoursFromUtc = 2;
+// Subcategory bits: the class's base word shifted by the digit less one.
+constexpr uint32_t kPointLineBase = 0x00000100;
+constexpr uint32_t kAreaBase = 0x01010000;
+
+std::string digit(int priority) { return std::string(1, static_cast<char>('0' + priority)); }
+
+}  // namespace
+
+std::string RoadClass::text() const { return {roadClass, subClass, speed, ' ', ' ', ' ', ' ', width}; }
+
+Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::string& name, const Place& place,
+             std::vector<BinPoint> points) {
+  std::string code = digit(priority) + "71";
+  if (oneWay != OneWay::kNo) code += oneWay == OneWay::kAlong ? '+' : '-';
+  Feature f{code, cls.text(), name, {}, std::move(points)};
+  f.attributes.push_back(digit(priority) + "21|" + kCountry + "\\" + place.zip + "\\" + std::to_string(kHoursFromUtc) +
+                         "|" + place.city);
+  return f;
+}
+
+Feature line(int priority, LineKind kind, const std::string& name, std::vector<BinPoint> points) {
+  // The display styles these lines by the first characters of the second
+  // text: 'W' water (with '1' after it a dashed, labelled brook), 'R' a
+  // railway; in subcategory 5 'W' is the boundary's style.
+  switch (kind) {
+    case LineKind::kRiver: return Feature{digit(priority) + "41", "W", name, {}, std::move(points)};
+    case LineKind::kBrook: return Feature{digit(priority) + "41", "W1", name, {}, std::move(points)};
+    case LineKind::kRailway: return Feature{digit(priority) + "41", "R", name, {}, std::move(points)};
+    case LineKind::kBoundary: break;
+  }
+  return Feature{digit(priority) + "51", "W", name, {}, std::move(points)};
+}
+
+Feature area(int priority, AreaRow row, const std::string& kind, const std::string& name, std::vector<BinPoint> ring,
+             bool hole) {
+  ring.push_back(ring.front());
+  const std::string code = digit(priority) + static_cast<char>(row) + "2" + (hole ? "-" : "+");
+  return Feature{code, kind, name, {}, std::move(ring)};
+}
+
+Feature point(int priority, PointRow row, const std::string& kind, const std::string& name, BinPoint at) {
+  return Feature{digit(priority) + static_cast<char>(row) + "0", kind, name, {}, {at}};
+}
+
+uint32_t bitSetOf(const std::string& code) {
+  const uint32_t priorityBit = 1u << (code[0] - '1');
+  const uint32_t base = code[2] == '2' ? kAreaBase : kPointLineBase;
+  return priorityBit | (base << (code[1] - '1'));
+}
+
+int priorityOf(const Feature& f) { return f.code[0] - '0'; }
+
+bool isArea(const Feature& f) { return f.code[2] == '2'; }
+
+}  // namespace townmap

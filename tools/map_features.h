@@ -1,0 +1,73 @@
+// The features of the generated maps and the codes the map display, the tap
+// picker and the route rules read from them (docs/tgx-tools.md, "Conventions
+// of the generated maps"). Texts are kept in UTF-8 here and turned into code
+// page 1252 when the description is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quadix.h"
+
+namespace townmap {
+
+struct Feature {
+  std::string code, name, value;  // the first text triple
+  std::vector<std::string> attributes;  // further triples "CODE|NAME|VALUE", ahead of the first point
+  std::vector<BinPoint> points;
+};
+
+// A road's class string: road class, sub-class, speed class and the width
+// digit at position 7; positions 3 to 6 stay blank.
+struct RoadClass {
+  char roadClass;  // '1' motorway, '2' main road, '3' street, '4' minor street, '8' roundabout, '9' link
+  char subClass;   // ' ' ordinary, 'E' ramp that may not be a route end
+  char speed;      // 'A' + n: 10 n + 5 km/h
+  char width;      // '1'..'4' pixels
+  std::string text() const;
+};
+
+enum class OneWay { kNo, kAlong, kAgainst };
+
+// Where a road lies: the city of its place attribute and its postal code.
+struct Place {
+  std::string city;
+  std::string zip;
+};
+
+// The road feature "<p>71[+-]|class|name" with its place attribute
+// "<p>21|FIN\zip\2|city" (country, postal code, hours from UTC).
+Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::string& name, const Place& place,
+             std::vector<BinPoint> points);
+
+// Line subcategories drawn besides roads: '4' water and railways, '5' boundaries.
+enum class LineKind { kRiver, kBrook, kRailway, kBoundary };
+Feature line(int priority, LineKind kind, const std::string& name, std::vector<BinPoint> points);
+
+// The six area rows of the display.
+enum class AreaRow : char {
+  kBuiltUp = '2',
+  kIndustrial = '4',
+  kAirfield = '6',
+  kGreen = '3',  // parks and forests
+  kWater = '5',
+  kInstitution = '7',
+};
+// A clockwise ring holds its area ('+'); a clockwise hole ring of the same
+// area carries '-'. The ring is closed here.
+Feature area(int priority, AreaRow row, const std::string& kind, const std::string& name, std::vector<BinPoint> ring,
+             bool hole = false);
+
+// The point rows: '2' settlements, '3' points of interest, '4' services for drivers.
+enum class PointRow : char { kSettlement = '2', kInterest = '3', kDriver = '4' };
+Feature point(int priority, PointRow row, const std::string& kind, const std::string& name, BinPoint at);
+
+// The descriptor bit set: the priority bit and the subcategory bits of the
+// feature's class.
+uint32_t bitSetOf(const std::string& code);
+
+int priorityOf(const Feature& f);
+bool isArea(const Feature& f);
+
+}  // namespace townmap

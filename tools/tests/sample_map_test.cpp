@@ -1,0 +1,208 @@
+// The generated maps as the display, the tap picker and the address search
+// read them: the built sample map through the reader, its index file, and
+// the writer's limits on the benchmark map's crowded records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "geodex.h"
+#include "index_writer.h"
+#include "map_description.h"
+#include "tgx_writer.h"
+#include "town_layout.h"
+
+namespace {
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The '!'-separated fields of an index header as the program reads them:
+// every byte plus 0x80, the offset fields 5 to 8 XORed with 0x9D after that.
+std::vector<std::string> indexFields(const std::vector<uint8_t>& stored) {
+  std::string text;
+  for (uint8_t b : stored) text.push_back(static_cast<char>(b + 0x80));
+  std::vector<std::string> fields;
+  std::stringstream s(text);
+  for (std::string f; std::getline(s, f, '!');) fields.push_back(f);
+  for (size_t i = 5; i <= 8 && i < fields.size(); ++i)
+    for (char& c : fields[i]) c = static_cast<char>(c ^ 0x9D);
+  return fields;
+}
+
+class SampleMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reader_ = GeodexerCreate(nullptr, nullptr);
+    ASSERT_EQ(1, GeodexerOpen(reader_, KAVIO_SAMPLE_MAP, 4 << 20));
+  }
+  void TearDown() override { GeodexerDestroy(reader_); }
+
+  struct Piece {
+    std::string code, name, value;
+    RouteRecord record;
+  };
+  // Every piece of one class in the rectangle at priorities lo..5.
+  std::vector<Piece> query(const BinRect& r, int lo, int classIndex, const char* subcategories) {
+    TgxBinReaderRectLimit(reader_, r.x0, r.y0, r.x1, r.y1);
+    GeodexerPriBarLimit(reader_, lo, 5);
+    for (uint32_t c : {0u, 1u, 2u, uint32_t('B')}) GeodexerCatFilter(reader_, c, nullptr);
+    GeodexerCatFilter(reader_, static_cast<uint32_t>(classIndex), subcategories);
+    GeodexerReset(reader_);
+    std::vector<Piece> pieces;
+    char code[6], name[51], value[251];
+    RouteRecord rec;
+    BinPoint* points;
+    for (int32_t n; (n = TgxBinReaderNextFeature(reader_, code, name, value, nullptr, &rec, &points)) != 0;)
+      if (n > 0) pieces.push_back({code, name, value, rec});
+    return pieces;
+  }
+
+  Geodexer* reader_ = nullptr;
+};
+
+// The index beside the map names the start centre; around it every scale
+// band of the display up to 600 finds roads and the town's built-up land,
+// and the widest bands the large lake and the villages, which only
+// priorities 4 and 5 reach there.
+TEST_F(SampleMap, EveryScaleBandAroundTheStartCentreShowsTheMap) {
+  std::string inx = KAVIO_SAMPLE_MAP;
+  inx.replace(inx.size() - 3, 3, "inx");
+  const std::vector<std::string> header = indexFields(readBytes(inx));
+  ASSERT_GE(header.size(), 9u);
+  int32_t y = 0, x = 0;
+  ASSERT_EQ(2, std::sscanf(header[2].c_str(), "%d %d", &y, &x));
+  EXPECT_EQ(townmap::lehtola().startCentre.x, x);
+
+  const double cosLat = std::cos(y * std::numbers::pi / (1 << 27));
+  const struct {
+    int scale, minPriority;
+  } bands[] = {{8, 1}, {50, 1}, {150, 2}, {270, 4}, {400, 4}, {600, 4}};
+  for (const auto& band : bands) {
+    SCOPED_TRACE(band.scale);
+    const int32_t halfWidth = static_cast<int32_t>(120 * band.scale / cosLat), halfHeight = 160 * band.scale;
+    const BinRect window{x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight};
+    const std::vector<Piece> lines = query(window, band.minPriority, 1, "457");
+    EXPECT_FALSE(lines.empty());
+    for (const Piece& p : lines) EXPECT_GE(p.code[0] - '0', band.minPriority) << p.code;
+    std::set<std::string> areas, places;
+    for (const Piece& p : query(window, band.minPriority, 2, "246357")) areas.insert(p.value);
+    // At scale 8 the window lies wholly inside the town's built-up land.
+    EXPECT_TRUE(areas.count("Lehtola"));
+    if (band.scale < 600) continue;
+    for (const Piece& p : query(window, band.minPriority, 0, "234")) places.insert(p.value);
+    EXPECT_TRUE(areas.count("Lehtoj\xE4rvi"));
+    for (const char* place : {"Lehtola", "Koskela", "Niemi", "M\xE4kel\xE4", "Rantala"}) EXPECT_TRUE(places.count(place)) << place;
+  }
+}
+
+// Roads are subcategory-7 lines "<p>71[+-]" with the class string, the street
+// name and the place attribute whose name starts with the country, in code
+// page 1252; the pieces the display's shields, roundabout label, one-way
+// arrows and the picker's ramp rule need are there.
+TEST_F(SampleMap, RoadsCarryTheCodesTheDisplayAndTheRouteRulesRead) {
+  BinPoint lo, hi;
+  TgxBinReaderRect(reader_, &lo, &hi);
+  std::map<std::string, int> seen;
+  for (const Piece& p : query({lo.x, lo.y, hi.x, hi.y}, 1, 1, "7")) {
+    SCOPED_TRACE(p.code + "|" + p.name + "|" + p.value);
+    ASSERT_TRUE(p.code.size() == 3 || p.code[3] == '+' || p.code[3] == '-');
+    ASSERT_TRUE(p.code[0] >= '1' && p.code[0] <= '5' && p.code.substr(1, 2) == "71");
+    ASSERT_EQ(8u, p.name.size());
+    ASSERT_NE(std::string::npos, std::string("123489").find(p.name[0]));
+    ASSERT_TRUE(p.name[7] >= '1' && p.name[7] <= '4');
+    EXPECT_EQ(p.name[1] == 'E', p.name[0] == '9');  // only links are ramps
+    EXPECT_EQ(std::string::npos, p.value.find('\xC3'));  // no UTF-8 left
+    char code[6], name[51], value[251];
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(&p.record);
+    ASSERT_GE(TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], 1, code, name, value), 1);
+    EXPECT_EQ("21", std::string(code).substr(1, 2));
+    EXPECT_EQ(0, std::string(name).rfind("FIN\\", 0));
+    if (p.code.size() == 4) ++seen["one-way"];
+    if (p.name[0] == '8') ++seen["roundabout"];
+    if (p.name[1] == 'E') ++seen["ramp"];
+    if (p.value.find('\xE4') != std::string::npos) ++seen["a with diaeresis"];
+    for (const char* shield : {"I-75", "US-23", "SR 58"})
+      if (p.value == shield) ++seen[shield];
+  }
+  for (const char* kind : {"one-way", "roundabout", "ramp", "a with diaeresis", "I-75", "US-23", "SR 58"})
+    EXPECT_GT(seen[kind], 0) << kind;
+}
+
+// Windows at scale 8 wholly inside an area, queried row by row as the
+// display's area pass does: each finds its own area in its row and nothing
+// in the other row. Windows inside the large lake, a forest and the
+// island (a hole of the lake and a forest of its own) have no other records
+// around them; the town's middle is full of streets.
+TEST_F(SampleMap, WindowsInsideAreasFindTheirAreaRowByRow) {
+  const struct {
+    double east, north;
+    const char* row;
+    const char* area;
+    const char* otherRow;
+  } cases[] = {{-7000, -8000, "5", "Lehtoj\xE4rvi", "3"},
+               {-5000, 4000, "3", "Kuusimets\xE4", "5"},
+               {-11000, -8200, "3", "Saari", "5"},
+               {0, 0, "2", "Lehtola", "3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.area);
+    const BinPoint m = townmap::at(c.east, c.north);
+    const BinRect window{m.x - 2000, m.y - 1280, m.x + 2000, m.y + 1280};
+    const std::vector<Piece> own = query(window, 1, 2, c.row);
+    ASSERT_EQ(1u, own.size());
+    EXPECT_EQ(c.area, own[0].value);
+    EXPECT_TRUE(query(window, 1, 2, c.otherRow).empty());
+  }
+}
+
+TEST(IndexWriter, WritesTheHeaderWithEmptyTables) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(inxwrite::buildIndex({"1.00", 19014177, 45484900, "Etel\xE4-Suomi"}, &bytes, &error)) << error;
+  const std::vector<std::string> f = indexFields(bytes);
+  ASSERT_GE(f.size(), 9u);
+  ASSERT_EQ(20u, f[0].size());
+  EXPECT_EQ(bytes.size(), std::stoul(f[0]));
+  EXPECT_EQ("1.00", f[1]);
+  EXPECT_EQ("45484900 19014177", f[2]);
+  EXPECT_EQ("Etel\xE4-Suomi", f[3]);
+  // Empty city and postal-code tables: each starts where it ends, above 0.
+  EXPECT_EQ(f[5], f[6]);
+  EXPECT_EQ(f[7], f[8]);
+  EXPECT_GT(std::stol(f[7]), 0);
+
+  EXPECT_FALSE(inxwrite::buildIndex({"1.00", 0, 0, ""}, &bytes, &error));
+  EXPECT_FALSE(inxwrite::buildIndex({"1.00", 0, 0, "A!B"}, &bytes, &error));
+}
+
+// A cell as crowded as the benchmark's towns, in one record: the
+// description splits it into parts that the writer accepts.
+TEST(MapDescription, CrowdedRecordsAreSplitIntoPartsTheWriterTakes) {
+  std::vector<townmap::Feature> features;
+  townmap::StreetGrid grid;
+  grid.lines = 25;
+  grid.spacing = 10;  // 250 m square: one small key cell
+  grid.place = {"Lehtola", "17100"};
+  for (int copy = 0; copy < 4; ++copy) townmap::addStreetGrid(grid, features);
+  std::stringstream description;
+  std::string error;
+  ASSERT_TRUE(townmap::writeDescription(description, {"crowded", "crowded.tgx", "test"}, features, &error)) << error;
+  EXPECT_NE(std::string::npos, description.str().find("\npart\n"));
+  tgxwrite::Description d;
+  ASSERT_TRUE(tgxwrite::parseDescription(description, &d, &error)) << error;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(tgxwrite::buildTgx(d.map, &bytes, &error)) << error;
+}
+
+TEST(BenchmarkMap, HoldsExactlyTheFeaturesAskedFor) {
+  EXPECT_EQ(100000u, townmap::benchmarkMap(100000).features.size());
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The two generated maps: the sample town of Lehtola with its surrounding
+// region, and the benchmark map of many such towns. Positions are laid out
+// in metres east and north of a map's centre.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "map_features.h"
+
+namespace townmap {
+
+// Map units of a position given in metres from the centre (25.50 E, 61.00 N).
+BinPoint at(double eastMetres, double northMetres);
+
+// Street blocks of a grid: lines - 1 blocks on each of `lines` streets per
+// direction, `spacing` metres apart, centred on (cx, cy). Lines whose offset
+// from the centre is listed in skipEastWest / skipNorthSouth are left out
+// (main roads run there).
+struct StreetGrid {
+  double cx = 0, cy = 0;
+  int lines = 5;
+  double spacing = 100;
+  Place place;
+  int nameSeed = 0;
+  std::vector<int> skipEastWest, skipNorthSouth;
+};
+void addStreetGrid(const StreetGrid& grid, std::vector<Feature>& out);
+
+struct GeneratedMap {
+  std::vector<Feature> features;
+  BinPoint startCentre{};
+  std::string areaName;  // the region code of the index file
+};
+
+GeneratedMap lehtola();
+
+// The benchmark map: exactly `featureCount` features.
+GeneratedMap benchmarkMap(size_t featureCount);
+
+}  // namespace townmap
