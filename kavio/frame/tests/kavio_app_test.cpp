@@ -26,11 +26,14 @@ std::string ReadFile(const std::filesystem::path& path) {
   return s.str();
 }
 
-// Places the sample map in the data root's "\My Documents\" and returns its host path.
+// Places the sample map with its index file in the data root's "\My Documents\"
+// and returns the map's host path.
 std::string PlaceSampleMap(const testhost::FreshDataRoot& root) {
   const auto folder = root.Path() / "My Documents";
   std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(KAVIO_SAMPLE_MAP, folder / "lehtola.tgx");
+  const std::filesystem::path map = KAVIO_SAMPLE_MAP;
+  std::filesystem::copy_file(map, folder / "lehtola.tgx");
+  std::filesystem::copy_file(std::filesystem::path(map).replace_extension(".inx"), folder / "lehtola.inx");
   return (folder / "lehtola.tgx").string();
 }
 
