@@ -15,30 +15,6 @@ namespace geodex {
 
 namespace {
 
-// Checks the envelope of the part at bytes (available bytes up to its
-// record's end, at most kBlockBytes) and decodes it into the record cache.
-bool storePart(TgxSource* source, uint32_t key, uint16_t part, const uint8_t* bytes, uint32_t available,
-               PartRead* out) {
-  if (available < kEmptySpanBelow) return false;
-  uint32_t stored, length;
-  if (source->header.compressed()) {
-    if (available < 4) return false;
-    stored = readU16(bytes);
-    length = readU16(bytes + 2);
-    if (stored < kMinCompressedPart || stored > available) return false;
-  } else {
-    stored = length = readU16(bytes);
-    if (stored > available) return false;
-  }
-  if (length < kPartHeaderBytes) return false;
-  if (!addPart(source->caches, key, part, bytes, source->header.compressed(), stored, length, out)) return false;
-  if (!checkPart(out->body, out->length, source->descriptorSize)) {
-    dropPart(source->caches, *out);
-    return false;
-  }
-  return true;
-}
-
 // Decodes every part of a record that is not cached yet; neighbours are a
 // prefetch, so a damaged one is left for its own read to report.
 void loadRecord(Geodexer* handle, TgxSource* source, uint32_t key, uint32_t budget, uint32_t* spent) {
@@ -53,7 +29,7 @@ void loadRecord(Geodexer* handle, TgxSource* source, uint32_t key, uint32_t budg
   uint32_t at = 0;
   for (uint16_t part = 0; at < span; ++part) {
     PartRead read;
-    if (!storePart(source, key, part, bytes + at, span - at, &read)) return;
+    if (storePart(source, key, part, bytes + at, span - at, &read) != StoreResult::kStored) return;
     if (!DecodedPart(read.body, source->descriptorSize).moreFollows()) return;
     at += read.storedLength;
   }
@@ -92,6 +68,30 @@ void loadNeighbours(Geodexer* handle, TgxSource* source, uint32_t key, int32_t b
 
 }  // namespace
 
+StoreResult storePart(TgxSource* source, uint32_t key, uint16_t part, const uint8_t* bytes, uint32_t available,
+                      PartRead* out) {
+  if (available < kEmptySpanBelow) return StoreResult::kDamaged;
+  uint32_t stored, length;
+  if (source->header.compressed()) {
+    if (available < 4) return StoreResult::kDamaged;
+    stored = readU16(bytes);
+    length = readU16(bytes + 2);
+    if (stored < kMinCompressedPart || stored > available) return StoreResult::kDamaged;
+  } else {
+    stored = length = readU16(bytes);
+    if (stored > available) return StoreResult::kDamaged;
+  }
+  if (length < kPartHeaderBytes) return StoreResult::kDamaged;
+  bool noRoom = false;
+  if (!addPart(source->caches, key, part, bytes, source->header.compressed(), stored, length, out, &noRoom))
+    return noRoom ? StoreResult::kNoRoom : StoreResult::kDamaged;
+  if (!checkPart(out->body, out->length, source->descriptorSize)) {
+    dropPart(source->caches, *out);
+    return StoreResult::kDamaged;
+  }
+  return StoreResult::kStored;
+}
+
 PartResult readPart(Geodexer* handle, TgxSource* source, uint32_t key, uint16_t part, uint32_t offset, uint32_t end,
                     int32_t blockReadKb, PartRead* out) {
   ++handle->cacheAccesses;
@@ -113,7 +113,8 @@ PartResult readPart(Geodexer* handle, TgxSource* source, uint32_t key, uint16_t 
     }
   }
   const uint8_t* bytes = nullptr;
-  if (readThroughBlock(handle, source, offset, want, &bytes, fill) < want || !storePart(source, key, part, bytes, want, out)) {
+  if (readThroughBlock(handle, source, offset, want, &bytes, fill) < want ||
+      storePart(source, key, part, bytes, want, out) != StoreResult::kStored) {
     source->failed = true;
     return PartResult::kFailed;
   }
