@@ -87,17 +87,17 @@ bool inRanges(const std::vector<KeyRange>& ranges, uint32_t key) {
 
 BenchMap* makeMap(bool compressed) {
   auto* m = new BenchMap;
-  tgxwrite::MapSpec spec;
-  spec.compressed = compressed;
+  tgxwrite::MapSpec mapDesc;
+  mapDesc.compressed = compressed;
   std::minstd_rand random(2026);
   for (int cx = 0; cx < kCellsPerSide; ++cx)
-    for (int cy = 0; cy < kCellsPerSide; ++cy) spec.records.push_back(cellRecord(cx, cy, 0, kFeaturesPerCell, random));
+    for (int cy = 0; cy < kCellsPerSide; ++cy) mapDesc.records.push_back(cellRecord(cx, cy, 0, kFeaturesPerCell, random));
   const int coarse = kCellsPerSide >> kCoarseLevel;
   for (int cx = 0; cx < coarse; ++cx)
     for (int cy = 0; cy < coarse; ++cy)
-      spec.records.push_back(cellRecord(cx, cy, kCoarseLevel, kFeaturesPerCoarseCell, random));
+      mapDesc.records.push_back(cellRecord(cx, cy, kCoarseLevel, kFeaturesPerCoarseCell, random));
   std::string error;
-  if (!tgxwrite::buildTgx(spec, &m->bytes, &error)) {
+  if (!tgxwrite::buildTgx(mapDesc, &m->bytes, &error)) {
     std::fprintf(stderr, "geodex_preload_bench: %s\n", error.c_str());
     std::abort();
   }

@@ -193,8 +193,8 @@ void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // compress poorly; every tenth record has two parts and one has three large
 // ones.
 tgxwrite::MapSpec rowOfRecords(bool compressed) {
-  tgxwrite::MapSpec spec;
-  spec.compressed = compressed;
+  tgxwrite::MapSpec mapDesc;
+  mapDesc.compressed = compressed;
   std::minstd_rand random(7);
   auto road = [&](const BinPoint& corner, int points) {
     tgxwrite::Feature f{0x402, {"231", "Road", "40"}, {}};
@@ -209,9 +209,9 @@ tgxwrite::MapSpec rowOfRecords(bool compressed) {
     const int parts = r == kLongRecord ? 3 : r % 10 == 3 ? 2 : 1;
     for (int p = 0; p < parts; ++p)
       record.parts.push_back(tgxwrite::Part{{road(corner, r == kLongRecord ? 4000 : 20 + 30 * (r % 9))}});
-    spec.records.push_back(record);
+    mapDesc.records.push_back(record);
   }
-  return spec;
+  return mapDesc;
 }
 
 // The key of each record number, from the file's index.
@@ -427,10 +427,10 @@ INSTANTIATE_TEST_SUITE_P(Maps, Preload, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "compressed" : "plain"; });
 
 TEST(PreloadArguments, BadRangesAndModels) {
-  tgxwrite::MapSpec spec = rowOfRecords(false);
+  tgxwrite::MapSpec mapDesc = rowOfRecords(false);
   MapBytes map;
   std::string error;
-  ASSERT_TRUE(tgxwrite::buildTgx(spec, &map.bytes, &error)) << error;
+  ASSERT_TRUE(tgxwrite::buildTgx(mapDesc, &map.bytes, &error)) << error;
   Handle h;
   ASSERT_EQ(1, GeodexerOpenIndirect(h, &map, readMap, 4 << 20));
   const KeyRange backwards[] = {{0, 10}, {20, 19}};
@@ -485,9 +485,9 @@ TEST(PreloadArguments, KeyRangeSizeSaturates) {
   constexpr uint32_t kRecordCount = 4, kClaimed = 0x3f000000;
   MapBytes map;
   std::string error;
-  tgxwrite::MapSpec spec = rowOfRecords(false);
-  spec.records.resize(kRecordCount);
-  ASSERT_TRUE(tgxwrite::buildTgx(spec, &map.bytes, &error)) << error;
+  tgxwrite::MapSpec mapDesc = rowOfRecords(false);
+  mapDesc.records.resize(kRecordCount);
+  ASSERT_TRUE(tgxwrite::buildTgx(mapDesc, &map.bytes, &error)) << error;
   const size_t table = u32At(map.bytes, 36);
   const uint32_t first = u32At(map.bytes, table);
   for (uint32_t n = 0; n <= kRecordCount; ++n) putU32(map.bytes, table + 4 * n, first + n * kClaimed);
