@@ -311,6 +311,19 @@ TEST_P(Preload, AfterwardsEveryRecordIsFetchedWithoutARead) {
   EXPECT_EQ(before + loadReads, readsOf(h));
 }
 
+TEST_P(Preload, EverySourceIsLoaded) {
+  Handle h;
+  open(h);
+  ASSERT_EQ(2, GeodexerOpenIndirect(h, &map_, readMap, 0));
+  ASSERT_EQ(1, GeodexerLoadCache(h, &kEverything, 1));
+  for (int32_t s = 0; s < 2; ++s) {
+    for (const auto& [record, key] : keys_) {
+      geodex::PartRead part;
+      EXPECT_TRUE(geodex::findPart(h.h->sources[s]->caches, key, 0, &part)) << s << " " << record;
+    }
+  }
+}
+
 TEST_P(Preload, RangesInAnyOrderAndOverlapTakeTheirRecordsOnce) {
   std::vector<KeyRange> ranges;
   for (const auto& [record, key] : keys_)
