@@ -1,8 +1,16 @@
 // Fetching every record of a generated map of 100,000 features through the
-// held records, cold (a new handle, empty caches) and warm (everything in
-// the record cache), compressed and not. The counter "ratio" compares each
-// fetch with the lower bound: plain zlib uncompress (or a copy, for an
-// uncompressed map) of the same parts from memory.
+// held records, compressed and not. The counter "ratio" compares each fetch
+// with the lower bound: plain zlib uncompress (or a copy, for an uncompressed
+// map) of the same parts from memory.
+//
+// BM_FetchCold times, per iteration, everything a first fetch costs: making
+// a handle, taking its 64 MB arena from the heap (whose pages fault in as the
+// records fill them), opening the map, fetching every record once (with the
+// block-read size given) and destroying the handle. Counters: file reads per
+// iteration.
+// BM_FetchWarm fetches every record again on one handle whose cache already
+// holds them all; its file reads are counted from the start of the timed
+// iterations, per iteration (0: nothing is read again).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -131,15 +139,20 @@ void BM_FetchCold(benchmark::State& state) {
   const bool compressed = state.range(0) != 0;
   const Map& map = mapOf(compressed);
   double seconds = 0;
+  uint64_t reads = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     Geodexer* h = GeodexerCreate(nullptr, nullptr);
     GeodexerSetBlockRead(h, static_cast<int32_t>(state.range(1)));
     if (GeodexerOpen(h, map.file.path.c_str(), kArenaBytes) != 1) std::abort();
     benchmark::DoNotOptimize(fetchAll(h, map));
+    uint32_t fileReads = 0;
+    GeodexerGetCacheCnt(h, nullptr, &fileReads);
+    reads += fileReads;
     GeodexerDestroy(h);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  state.counters["file_reads"] = static_cast<double>(reads) / static_cast<double>(state.iterations());
   reportRatio(state, seconds, compressed);
 }
 
@@ -149,6 +162,7 @@ void BM_FetchWarm(benchmark::State& state) {
   Geodexer* h = GeodexerCreate(nullptr, nullptr);
   if (GeodexerOpen(h, map.file.path.c_str(), kArenaBytes) != 1) std::abort();
   fetchAll(h, map);
+  GeodexerResetCacheCnt(h);
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -157,7 +171,7 @@ void BM_FetchWarm(benchmark::State& state) {
   }
   uint32_t accesses = 0, reads = 0;
   GeodexerGetCacheCnt(h, &accesses, &reads);
-  state.counters["file_reads"] = reads;
+  state.counters["file_reads"] = static_cast<double>(reads) / static_cast<double>(state.iterations());
   GeodexerDestroy(h);
   reportRatio(state, seconds, compressed);
 }

@@ -1,7 +1,14 @@
 // The nearest-road search on a generated road grid of about 100,000 road
 // features (224 x 224 nodes, 400 units apart), asking for 25 records at
-// radii from 280 to 3,360 units, warm (every record in the cache) and cold
-// (a new handle for each search); and held-record get/release pairs.
+// radii from 280 to 3,360 units.
+//
+// nearestWarm: one search per iteration on one handle whose cache already
+// holds the records of every query point; counter "records": records found
+// per search.
+// nearestCold: one search per iteration on a new handle; making the handle,
+// its arena and opening the map happen with the timer paused, so the time is
+// the search with its index and record reads and decoding.
+// heldRecordGetRelease: one get and release of a cached record.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

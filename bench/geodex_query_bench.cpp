@@ -1,9 +1,12 @@
 // Rectangle queries on generated road maps of 10^5 and 10^6 features (8 to
 // 32 points each): windows of 240 x 320 pixels at 8, 60 and 600 map units
 // per pixel, with a cold cache (a new handle for every query) or a warm one
-// (the same window again), in arenas of 1 MB and 8 MB. Counters: features
-// and points per second, and per query the features and points returned and
-// the handle's record-cache accesses and file reads.
+// (the same window again), in arenas of 1 MB and 8 MB. A cold query's
+// handle is made and the map opened with the timer paused, so the time is
+// the query with its reads and decoding; a warm query runs on one handle
+// after one untimed run of the window. Counters: features and points per
+// second, and per query the features returned and the handle's record-cache
+// accesses and file reads, counted from a reset before each query.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

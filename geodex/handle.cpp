@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "arena_memory.h"
 #include "map_file.h"
 #include "map_source.h"
 #include "query.h"
@@ -70,7 +71,7 @@ int32_t giveHeapMemory(Geodexer* handle, int32_t bytes) {
   // Room in the list first, so that the memory is never taken without a
   // record of it to free.
   handle->arenaMemory.reserve(handle->arenaMemory.size() + 1);
-  void* memory = std::malloc(static_cast<size_t>(bytes));
+  void* memory = takeArenaMemory(static_cast<size_t>(bytes));
   if (!memory) return GEODEX_ERR_MEMORY;
   handle->arenaMemory.push_back(memory);
   return giveArenaMemory(handle, memory, static_cast<uint32_t>(bytes));
@@ -150,7 +151,7 @@ void GeodexerDestroy(Geodexer* handle) {
   } else {
     delete handle;
   }
-  for (void* m : memory) std::free(m);
+  for (void* m : memory) releaseArenaMemory(m);
 }
 
 int32_t GeodexerError(Geodexer* handle) { return handleIsValid(handle) ? handle->lastError : GEODEX_ERR_ARGUMENT; }

@@ -10,15 +10,19 @@
 namespace geodex {
 
 bool recordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start, uint32_t* end) {
+  return locateRecordSpan(handle, source, n, start, end) == SpanResult::kFound;
+}
+
+SpanResult locateRecordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start, uint32_t* end) {
   const uint32_t records = source->header.recordCount;
-  if (n >= records) return false;
+  if (n >= records) return SpanResult::kDamaged;
   PageRef page;
   if (!findOffsetPage(source->caches, n, &page)) {
     const uint32_t first = n > kOffsetPageLead ? n - kOffsetPageLead : 0;
     const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(kOffsetPageEntries, uint64_t{records} + 1 - first));
     if (count < 2) {
       source->ended = true;
-      return false;
+      return SpanResult::kDamaged;
     }
     const uint64_t at = uint64_t{source->header.offsetTableOffset} + 4 * uint64_t{first};
     const uint8_t* data = nullptr;
@@ -27,11 +31,11 @@ bool recordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start
       // it against on open): no later record can be had either.
       source->ended = true;
       source->failed = true;
-      return false;
+      return SpanResult::kDamaged;
     }
     if (!addOffsetPage(source->caches, first, count, data, &page)) {
       source->failed = true;
-      return false;
+      return SpanResult::kNoRoom;
     }
   }
   const uint8_t* e = page.data + 4 * (n - page.first);
@@ -39,9 +43,9 @@ bool recordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start
   *end = readU32(e + 4);
   if (*end < *start || (source->fileSize != 0 && *end > source->fileSize)) {
     source->failed = true;
-    return false;
+    return SpanResult::kDamaged;
   }
-  return true;
+  return SpanResult::kFound;
 }
 
 }  // namespace geodex

@@ -14,4 +14,10 @@ inline constexpr uint32_t kOffsetPageLead = 20;  // entries read before the want
 // cannot be read or the span runs backwards (the source is marked failed).
 bool recordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start, uint32_t* end);
 
+enum class SpanResult { kFound, kDamaged, kNoRoom };
+
+// As recordSpan, telling an offset page that found no room in the arena
+// from a table that cannot be read or a span that is damaged.
+SpanResult locateRecordSpan(Geodexer* handle, TgxSource* source, uint32_t n, uint32_t* start, uint32_t* end);
+
 }  // namespace geodex

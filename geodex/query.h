@@ -54,6 +54,14 @@ struct EdgeBits {
   uint64_t w[kMaxEdgeWords] = {};
 };
 
+// An edge parallel to an axis at coordinate `at`: a point lies strictly
+// right of it when beyond `at` on the side its direction gives.
+struct AxisEdge {
+  bool horizontal;
+  bool increasing;  // the edge runs towards larger x (horizontal) or y
+  int32_t at;
+};
+
 // The query ring of one source, clipped to the source's rectangle, with
 // counter-clockwise orientation (the inside lies left of every edge).
 struct SourceQuery {
@@ -64,6 +72,10 @@ struct SourceQuery {
   std::vector<BinPoint> ring;
   std::vector<uint32_t> positions;  // cumulative ring positions, one per vertex
   int32_t words = 0;                // 64-bit words of EdgeBits in use
+  // A ring of four axis-parallel edges (a rectangle query) gets its outside
+  // bits from comparisons instead of cross products.
+  bool ringIsBox = false;
+  AxisEdge boxEdges[4] = {};
 };
 
 // ---- Walk state ------------------------------------------------------------

@@ -104,12 +104,26 @@ void leaveQuery(Geodexer* handle, QueryState& q) {
   for (int32_t s = 0; s < handle->sourceCount; ++s) handle->sources[s]->polygon.clear();
 }
 
+// True with the edges when the ring has four edges, each parallel to an axis.
+bool axisParallelEdges(const std::vector<BinPoint>& ring, AxisEdge* edges) {
+  constexpr size_t kBoxEdges = 4;
+  if (ring.size() != kBoxEdges) return false;
+  for (size_t i = 0; i < kBoxEdges; ++i) {
+    const BinPoint& a = ring[i == 0 ? kBoxEdges - 1 : i - 1];
+    const BinPoint& b = ring[i];
+    if ((a.x == b.x) == (a.y == b.y)) return false;  // slanted, or no edge at all
+    edges[i] = a.y == b.y ? AxisEdge{true, b.x > a.x, a.y} : AxisEdge{false, b.y > a.y, a.x};
+  }
+  return true;
+}
+
 void setSourceRing(Geodexer* handle, QueryState& q, int32_t s, const BinRect& ringRect) {
   TgxSource* source = handle->sources[s];
   SourceQuery& sq = q.sources[static_cast<size_t>(s)];
   const BinRect& own = source->header.rect;
   sq.takesPart = false;
   sq.clips = false;
+  sq.ringIsBox = false;
   std::vector<BinPoint> ring;
   if (overlaps(ringRect, own)) {
     sq.rect = ringRect;
@@ -144,6 +158,7 @@ void setSourceRing(Geodexer* handle, QueryState& q, int32_t s, const BinRect& ri
   sq.clips =
       !std::all_of(std::begin(corners), std::end(corners), [&](const BinPoint& c) { return insideRing(ring, c); });
   sq.words = static_cast<int32_t>((n + 63) / 64);
+  sq.ringIsBox = axisParallelEdges(ring, sq.boxEdges);
   sq.ring = std::move(ring);
   sq.takesPart = true;
   source->polygon = sq.ring;

@@ -146,7 +146,8 @@ std::int32_t initDecodedPartCache(TgxCacheHeader* cache, TgxArena* arena) {
 }
 
 void* insertEntry(TgxCacheHeader* cache, const std::uint8_t* header, std::uint32_t headerBytes,
-                  const std::uint8_t* source, bool compressed, std::uint32_t storedLength, std::uint32_t length) {
+                  const std::uint8_t* source, bool compressed, std::uint32_t storedLength, std::uint32_t length,
+                  bool* noRoom) {
   if (cache == nullptr || header == nullptr || headerBytes < sizeof(FcBtiNode) || cache->evict.fn == nullptr) {
     return nullptr;
   }
@@ -158,7 +159,10 @@ void* insertEntry(TgxCacheHeader* cache, const std::uint8_t* header, std::uint32
   if (compressed && !isCompressedPartPlausible(source, storedLength, length)) return nullptr;
 
   auto* entry = static_cast<std::uint8_t*>(arena->allocate(headerBytes + length, &cache->evict, false));
-  if (entry == nullptr) return nullptr;
+  if (entry == nullptr) {
+    if (noRoom != nullptr) *noRoom = true;
+    return nullptr;
+  }
   std::memcpy(entry, header, headerBytes);
   InflateResult filled = InflateResult::kInflated;
   if (compressed) {
@@ -203,14 +207,15 @@ PageEntry* findOffsetPage(TgxCacheHeader* cache, std::uint16_t source, std::uint
 
 DecodedPartEntry* insertDecodedPart(TgxCacheHeader* cache, std::uint32_t recordKey, std::uint16_t source,
                                     std::uint16_t part, const std::uint8_t* stored, bool compressed,
-                                    std::uint32_t storedLength, std::uint32_t length) {
+                                    std::uint32_t storedLength, std::uint32_t length, bool* noRoom) {
   DecodedPartEntry header{};
   header.recordKey = recordKey;
   header.source = source;
   header.part = part;
   header.storedLength = storedLength;
   return static_cast<DecodedPartEntry*>(insertEntry(cache, reinterpret_cast<const std::uint8_t*>(&header),
-                                                    sizeof header, stored, compressed, storedLength, length));
+                                                    sizeof header, stored, compressed, storedLength, length,
+                                                    noRoom));
 }
 
 DecodedPartEntry* findDecodedPart(TgxCacheHeader* cache, std::uint32_t recordKey, std::uint16_t part) {

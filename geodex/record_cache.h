@@ -59,9 +59,10 @@ std::int32_t initDecodedPartCache(TgxCacheHeader* cache, TgxArena* arena);
 // into a new arena block and links it into the cache (TgxTcT2). Throws
 // std::bad_alloc when a compressed part cannot be expanded for lack of heap
 // memory (the block is freed first), so that the reader's exports report it.
+// *noRoom (when given) tells a null that the arena had no room for.
 void* insertEntry(TgxCacheHeader* cache, const std::uint8_t* header, std::uint32_t headerBytes,
                   const std::uint8_t* source, bool compressed, std::uint32_t storedLength,
-                  std::uint32_t length);
+                  std::uint32_t length, bool* noRoom = nullptr);
 // The entry equal to key, made most recently used, or nullptr (TgxTcT3).
 void* findEntry(TgxCacheHeader* cache, const void* key);
 
@@ -80,10 +81,11 @@ PageEntry* findOffsetPage(TgxCacheHeader* cache, std::uint16_t source, std::uint
 // Caches a record part as stored in the file. A compressed part is u16
 // stored length S, u16 decoded length U and S - 4 bytes of zlib stream that
 // expand to U - 2 bytes; length must be U. An uncompressed part is copied as
-// it is (length bytes). nullptr for a damaged part or no arena room.
+// it is (length bytes). nullptr for a damaged part or no arena room (then
+// *noRoom is set, when given).
 DecodedPartEntry* insertDecodedPart(TgxCacheHeader* cache, std::uint32_t recordKey, std::uint16_t source,
                                     std::uint16_t part, const std::uint8_t* stored, bool compressed,
-                                    std::uint32_t storedLength, std::uint32_t length);
+                                    std::uint32_t storedLength, std::uint32_t length, bool* noRoom = nullptr);
 DecodedPartEntry* findDecodedPart(TgxCacheHeader* cache, std::uint32_t recordKey, std::uint16_t part);
 
 enum class InflateResult { kInflated, kDamaged, kNoMemory };

@@ -27,6 +27,15 @@ struct PartRead {
 // not hold); kFailed: the bytes are damaged or unreadable.
 enum class PartResult { kRead, kMissing, kFailed };
 
+enum class StoreResult { kStored, kDamaged, kNoRoom };
+
+// Checks the envelope of the part at bytes (available bytes up to its
+// record's end, at most kBlockBytes), decodes it into the record cache and
+// checks the decoded part. A part that fails is not kept; the source is not
+// marked.
+StoreResult storePart(TgxSource* source, uint32_t key, uint16_t part, const uint8_t* bytes, uint32_t available,
+                      PartRead* out);
+
 // Reads part `part` of the record with key, which starts at offset inside the
 // record span ending at end, from the cache or the file (blockReadKb as the
 // handle's block-read size). kFailed also marks the source failed.

@@ -100,6 +100,22 @@ bool outsideTest(const SourceQuery& sq, const BinPoint& p, EdgeBits* bits) {
   return any;
 }
 
+// The outside test of a ring of axis-parallel edges: the sign of each cross
+// product is a comparison with the edge's coordinate.
+bool boxOutsideTest(const SourceQuery& sq, const BinPoint& p, EdgeBits* bits) {
+  bool any = false;
+  for (size_t i = 0; i < std::size(sq.boxEdges); ++i) {
+    const AxisEdge& e = sq.boxEdges[i];
+    const bool beyond = e.horizontal ? (e.increasing ? p.y < e.at : p.y > e.at)
+                                     : (e.increasing ? p.x > e.at : p.x < e.at);
+    if (beyond) {
+      bits->w[0] |= uint64_t{1} << i;
+      any = true;
+    }
+  }
+  return any;
+}
+
 void emit(QueryState& q, const PiecePoint& p) { q.carry.push_back(p); }
 
 int32_t cellOf(int32_t v, uint32_t mask) { return static_cast<int32_t>(static_cast<uint32_t>(v) & mask); }
@@ -108,7 +124,7 @@ int32_t cellOf(int32_t v, uint32_t mask) { return static_cast<int32_t>(static_ca
 
 PiecePoint makePiecePoint(const SourceQuery& sq, const BinPoint& p, uint32_t entry) {
   PiecePoint out{p, entry, EdgeBits{}, false};
-  if (sq.clips) out.isOutside = outsideTest(sq, p, &out.outside);
+  if (sq.clips) out.isOutside = sq.ringIsBox ? boxOutsideTest(sq, p, &out.outside) : outsideTest(sq, p, &out.outside);
   return out;
 }
 

@@ -70,10 +70,10 @@ bool findPart(SourceCaches& caches, uint32_t key, uint16_t part, PartRead* out) 
 }
 
 bool addPart(SourceCaches& caches, uint32_t key, uint16_t part, const uint8_t* stored, bool compressed,
-             uint32_t storedLength, uint32_t length, PartRead* out) {
-  return caches.ready &&
-         toPart(insertDecodedPart(&caches.parts, key, caches.sourceNumber, part, stored, compressed, storedLength, length),
-                out);
+             uint32_t storedLength, uint32_t length, PartRead* out, bool* noRoom) {
+  return caches.ready && toPart(insertDecodedPart(&caches.parts, key, caches.sourceNumber, part, stored, compressed,
+                                                  storedLength, length, noRoom),
+                                out);
 }
 
 void dropPart(SourceCaches& caches, const PartRead& part) { TgxTagT5(caches.parts.arena, part.block); }

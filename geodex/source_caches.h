@@ -42,10 +42,10 @@ bool addOffsetPage(SourceCaches& caches, uint32_t first, uint32_t count, const u
 // The cached decoded part (key, part), made most recently used.
 bool findPart(SourceCaches& caches, uint32_t key, uint16_t part, PartRead* out);
 // Decodes a part into the cache (inflating it when compressed): false when
-// the arena has no room or the zlib stream does not give exactly length - 2
-// bytes.
+// the arena has no room (*noRoom set, when given) or the zlib stream does not
+// give exactly length - 2 bytes.
 bool addPart(SourceCaches& caches, uint32_t key, uint16_t part, const uint8_t* stored, bool compressed,
-             uint32_t storedLength, uint32_t length, PartRead* out);
+             uint32_t storedLength, uint32_t length, PartRead* out, bool* noRoom = nullptr);
 // Removes a part that addPart cached.
 void dropPart(SourceCaches& caches, const PartRead& part);
 

@@ -304,6 +304,48 @@ TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
   EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, operate), 0u);
 }
 
+// Measuring and preloading every record of the grid on a new handle; a call
+// that runs out of memory is made again on the same handle. After the
+// preload, a query over the whole grid reads nothing from the map.
+TEST_F(GeodexGrid, PreloadUnderEveryRefusal) {
+  constexpr KeyRange kEverything{0, 0xfffffffe};
+  auto preload = [&] {
+    Outcome o;
+    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
+    if (!fresh) {
+      o.code = GEODEX_ERR_MEMORY;
+      return o;
+    }
+    auto retried = [](auto operation) {
+      const int32_t r = operation();
+      return r == GEODEX_ERR_MEMORY ? operation() : r;
+    };
+    o.code = retried([&] { return GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes); });
+    if (o.code == 1) {
+      uint32_t records = 0;
+      o.add(retried([&] { return GeodexerKeyRangeSize(fresh, &kEverything, 1, &records); }));
+      o.add(records);
+      o.code = retried([&] { return GeodexerLoadCache(fresh, &kEverything, 1); });
+    }
+    if (o.code == 1) {
+      uint32_t before = 0, after = 0;
+      GeodexerGetCacheCnt(fresh, nullptr, &before);
+      const Outcome query = queryToEnd(fresh);
+      GeodexerGetCacheCnt(fresh, nullptr, &after);
+      o.code = query.code;
+      o.add(query.hash);
+      if (query.code == 0) {
+        EXPECT_EQ(before, after) << "the query read records the preload left out";
+      }
+    }
+    GeodexerDestroy(fresh);
+    return o;
+  };
+  const Outcome reference = preload();
+  ASSERT_EQ(reference.code, 0);
+  EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, preload), 0u);
+}
+
 // An annex block attached to a part that must first be read and inflated,
 // on a new handle; a refused attach leaves the block detached and unlocked,
 // and attaching again succeeds.

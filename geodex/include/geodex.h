@@ -455,6 +455,35 @@ GEODEX_API int32_t TgxFeatureType(Geodexer* handle, RouteRecord rec);
 GEODEX_API int32_t TgxRdrFeatureMatch(Geodexer* a, Geodexer* b, RouteRecord rec, int32_t attrKind,
                                       RouteRecord* out);
 
+/* ---- Cache preload and read-cost model ------------------------------------ */
+/* Key ranges are Quadix's (quadix.h): lo and hi, both included. A list may
+ * come in any order and overlap; it is taken sorted and merged. */
+struct KeyRange;
+
+/* Sets the seven words of the read-cost model: cost per gap byte between
+ * two reads, per read, per byte read, per block beyond the free allowance,
+ * the block size, the free allowance in bytes and the longest read in bytes
+ * (above 65536 stored as 65536). GeodexerLoadCache refuses a negative word
+ * or a block size below 1. */
+GEODEX_API void GeodexerSetReadCostModel(Geodexer* handle, int32_t p0, int32_t p1, int32_t p2, int32_t p3,
+                                         int32_t p4, int32_t p5, int32_t p6);
+/* Loads every record of the ranges, in every source, into the record cache
+ * in reads planned by the model: 1 (also when all were cached already);
+ * -2 for a bad handle, a null list, n < 1 or a range with lo above hi; -3
+ * out of memory or arena space; -4 a read failed; -128 a damaged index or
+ * record, or a model the planner refuses. Records loaded before an error
+ * stay cached. */
+GEODEX_API int32_t GeodexerLoadCache(Geodexer* handle, const struct KeyRange* ranges, int32_t n);
+/* The bytes the records of the ranges take in every source: their stored
+ * lengths plus 32 per record, at most 0x7fffffff; *records (when not null)
+ * gets their number. -2 as for GeodexerLoadCache; -3 no memory; -128 when a
+ * held key's record cannot be located. */
+GEODEX_API int32_t GeodexerKeyRangeSize(Geodexer* handle, const struct KeyRange* ranges, int32_t n,
+                                        uint32_t* records);
+/* The arena's free and evictable bytes (TgxTagT13), 0 before the first
+ * open gave memory; -2 for a bad handle. */
+GEODEX_API int32_t GeodexerAvailableSpace(Geodexer* handle);
+
 /* ---- Nearest feature and positions on a segment ---------------------------- */
 
 /* The roads (classes of the 'R' text) nearest (x, y) within radius at

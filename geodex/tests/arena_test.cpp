@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../arena.h"
+#include "../arena_memory.h"
 #include "geodex_arena.h"
 
 namespace {
@@ -442,6 +443,22 @@ TEST(ArenaModel, RandomStepsKeepEveryInvariant) {
     ASSERT_EQ(s.lockedBlocks, static_cast<uint32_t>(lockedBlocks));
     ASSERT_EQ(static_cast<uint64_t>(TgxTagT13(arena)), s.freeBytes + s.allocatedBytes - s.lockedBytes);
   }
+}
+
+// The memory of a destroyed handle serves the next one of a similar size;
+// a larger request gets a block of its own size.
+TEST(ArenaMemory, TheLastBlockGivenBackServesTheNextHandle) {
+  constexpr size_t kBytes = 1 << 20;
+  void* first = geodex::takeArenaMemory(kBytes);
+  ASSERT_NE(nullptr, first);
+  geodex::releaseArenaMemory(first);
+  void* again = geodex::takeArenaMemory(kBytes - 4096);
+  EXPECT_EQ(first, again);
+  geodex::releaseArenaMemory(again);
+  void* larger = geodex::takeArenaMemory(3 * kBytes);
+  ASSERT_NE(nullptr, larger);
+  std::memset(larger, 1, 3 * kBytes);  // the sanitizer checks that it is all there
+  geodex::releaseArenaMemory(larger);
 }
 
 }  // namespace

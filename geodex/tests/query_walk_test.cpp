@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "handle.h"
+#include "query.h"
 #include "query_test_support.h"
 
 using namespace geodex_test;
@@ -91,6 +92,34 @@ TEST(QueryWalk, ClipCutsEndsOnARotatedOrManyEdgedWindow) {
     EXPECT_EQ(got[0].points[1].x, cx - 5000);  // the inside vertex stays
     EXPECT_EQ(got[1].points[1].x, cx + 5000);
   }
+}
+
+// A rectangle window takes its outside bits from comparisons with its sides;
+// the pieces are those that the cross products against its edges give,
+// points on the sides and at the corners included.
+TEST(QueryWalk, ARectangleWindowClipsAsItsRingDoes) {
+  const int32_t x0 = kX + 20000, y0 = kY + 20000, x1 = x0 + 30000, y1 = y0 + 20000;
+  const std::vector<Point> across = {{x0 - 9000, y0 + 100}, {x0 + 5000, y0 + 7000}, {x1 + 3000, y1 + 4000},
+                                     {x0 + 100, y1 + 10}, {x0 - 50, y0 - 60}};
+  const std::vector<Point> onSides = {{x0, y0}, {x0 + 700, y0}, {x1, y0 + 500}, {x1, y1}, {x0 - 1, y1}, {x0, y1 - 9}};
+  MapFixture map(mapOf({record(4, {feature(bits(1, kRoadBase, 1), "111", "Across", "", across),
+                                   feature(bits(1, kRoadBase, 1), "111", "Sides", "", onSides)})}));
+  queryEverything(map.h());
+  ASSERT_EQ(TgxBinReaderRectLimit(map.h(), x0, y0, x1, y1), 1);
+  geodex::SourceQuery& sq = geodex::queryOf(map.h())->sources[0];
+  ASSERT_TRUE(sq.clips && sq.ringIsBox);
+  auto pieces = [&] {
+    GeodexerReset(map.h());
+    std::string all;
+    for (const Got& g : collect(map.h()))
+      all += std::to_string(g.result) + " " + pointsText(g.points) + " " + std::to_string(g.record.firstPoint) + "-" +
+             std::to_string(g.record.lastPoint) + "\n";
+    return all;
+  };
+  const std::string byComparison = pieces();
+  sq.ringIsBox = false;
+  EXPECT_EQ(pieces(), byComparison);
+  EXPECT_NE(byComparison.find('\n'), byComparison.rfind('\n'));  // more than one piece
 }
 
 // A segment that reaches the window exactly at its next point is cut there

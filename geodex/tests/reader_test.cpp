@@ -261,6 +261,40 @@ TEST(BlockReads, NeighboursComeWithOneRead) {
   }
 }
 
+// The block is filled around the wanted record, so that its neighbours on
+// both sides come from that one read.
+TEST(BlockReads, OneReadServesTheNeighboursOnBothSides) {
+  TempDir dir;
+  const tgxwrite::MapSpec mapDesc = row(40, 0, 500);
+  const std::string path = writeMap(dir, "row.tgx", mapDesc);
+  Handle h;
+  GeodexerSetBlockRead(h, 32);
+  ASSERT_EQ(1, GeodexerOpen(h, path.c_str(), kArenaBytes));
+  uint32_t keys[40];
+  std::transform(mapDesc.records.begin(), mapDesc.records.end(), keys, [](const auto& r) { return *r.key; });
+  std::sort(std::begin(keys), std::end(keys));
+  // The wanted key's record lies beyond the first block that the open read.
+  const RecordRef ref{keys[25], 0, 0};
+  GeodexerResetCacheCnt(h);
+  HeldRecord* rec = nullptr;
+  ASSERT_EQ(1, TgxRdrGetRecord(h, &ref, &rec, nullptr));
+  uint32_t reads = 0;
+  GeodexerGetCacheCnt(h, nullptr, &reads);
+  EXPECT_EQ(1u, reads);
+  std::string cached;
+  for (uint32_t key : keys) {
+    geodex::PartRead part;
+    cached += geodex::findPart(h.h->sources[0]->caches, key, 0, &part) ? 'x' : '.';
+  }
+  // About 32 KB of records of 3 KB in a run of keys around the wanted one.
+  const size_t first = cached.find('x'), last = cached.rfind('x');
+  EXPECT_LT(first, 25u) << cached;
+  EXPECT_GT(last, 25u) << cached;
+  EXPECT_EQ(std::string(last - first + 1, 'x'), cached.substr(first, last - first + 1));
+  EXPECT_GE(last - first + 1, 8u) << cached;
+  EXPECT_EQ(1, TgxRdrReleaseRecord(rec));
+}
+
 TEST(RecordWalk, CoversEveryRecordInsideTheQueryPolygon) {
   TempDir dir;
   tgxwrite::MapSpec mapDesc = row(5);
