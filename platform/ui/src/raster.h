@@ -13,7 +13,8 @@ struct DashState {
   bool NextOn();
 };
 
-// Writes the pixels of a line from `from` up to, not including, `to`.
-void RasterLine(QImage& image, QPoint from, QPoint to, QRgb colour, DashState* dash);
+// Writes the pixels of a line from `from` up to, not including, `to`; with `invert` each
+// pixel is inverted instead (R2_NOT).
+void RasterLine(QImage& image, QPoint from, QPoint to, QRgb colour, DashState* dash, bool invert = false);
 
 }  // namespace ui

@@ -1,0 +1,128 @@
+// The draw-call recorder: one process-wide log, filled on the UI thread and read by the
+// test's driver thread, hence the mutex.
+#include "ui/drawlog.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace ui {
+namespace {
+
+struct Log {
+  std::mutex mutex;
+  int installed = 0;
+  std::vector<DrawCall> calls;
+};
+
+Log& TheLog() {
+  static Log log;
+  return log;
+}
+
+const char* KindName(DrawKind kind) {
+  switch (kind) {
+    case DrawKind::Polyline: return "Polyline";
+    case DrawKind::Polygon: return "Polygon";
+    case DrawKind::Text: return "Text";
+    case DrawKind::Icon: return "Icon";
+    case DrawKind::Blit: return "Blit";
+  }
+  return "?";
+}
+
+std::string Hex(COLORREF c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(c & 0xFFFFFF));
+  return buf;
+}
+
+}  // namespace
+
+std::string DrawCall::Describe() const {
+  std::string s = KindName(kind);
+  const auto pos = [&] { return points.empty() ? std::string() : " " + std::to_string(points[0].x) + "," + std::to_string(points[0].y); };
+  switch (kind) {
+    case DrawKind::Polyline:
+    case DrawKind::Polygon:
+      s += " n" + std::to_string(points.size()) + pos();
+      if (penStyle != PS_NULL) s += " pen " + std::to_string(penStyle) + " w" + std::to_string(penWidth) + " " + Hex(penColour);
+      if (rop2 != R2_COPYPEN) s += " rop2 " + std::to_string(rop2);
+      if (filled) s += " brush " + Hex(brushColour);
+      break;
+    case DrawKind::Text:
+      s += pos() + " \"" + text.ToUtf8() + "\" " + face.ToUtf8() + " h" + std::to_string(fontHeight) + " w" +
+           std::to_string(fontWeight) + " esc" + std::to_string(escapement) + " colour " + Hex(textColour);
+      break;
+    case DrawKind::Icon:
+      s += " " + std::to_string(iconId) + pos();
+      break;
+    case DrawKind::Blit: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, " %d,%d %dx%d rop %06X", static_cast<int>(rect.left), static_cast<int>(rect.top),
+                    static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), static_cast<unsigned>(rop));
+      s += buf;
+      break;
+    }
+  }
+  return s;
+}
+
+DrawRecorder::DrawRecorder() {
+  Log& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  ++log.installed;
+  log.calls.clear();
+}
+
+DrawRecorder::~DrawRecorder() {
+  Log& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  --log.installed;
+  log.calls.clear();
+}
+
+std::vector<DrawCall> DrawRecorder::Calls() const {
+  Log& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  return log.calls;
+}
+
+std::vector<DrawCall> DrawRecorder::Of(DrawKind kind) const {
+  std::vector<DrawCall> out;
+  for (DrawCall& c : Calls())
+    if (c.kind == kind) out.push_back(std::move(c));
+  return out;
+}
+
+std::optional<DrawCall> DrawRecorder::FindText(const CString& text) const {
+  for (DrawCall& c : Of(DrawKind::Text))
+    if (c.text == text) return std::move(c);
+  return std::nullopt;
+}
+
+std::vector<DrawCall> DrawRecorder::Icons(UINT id) const {
+  std::vector<DrawCall> out;
+  for (DrawCall& c : Of(DrawKind::Icon))
+    if (c.iconId == id) out.push_back(std::move(c));
+  return out;
+}
+
+void DrawRecorder::Clear() {
+  Log& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  log.calls.clear();
+}
+
+bool RecorderInstalled() {
+  Log& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  return log.installed > 0;
+}
+
+void RecordDrawCall(DrawCall call) {
+  Log& log = TheLog();
+  std::lock_guard lock(log.mutex);
+  if (log.installed > 0) log.calls.push_back(std::move(call));
+}
+
+}  // namespace ui
