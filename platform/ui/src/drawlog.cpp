@@ -1,7 +1,9 @@
 // The draw-call recorder: one process-wide log, filled on the UI thread and read by the
-// test's driver thread, hence the mutex.
+// test's driver thread, hence the mutex. Every drawing call asks whether a recorder is
+// installed, so that question is one atomic read.
 #include "ui/drawlog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -10,7 +12,7 @@ namespace {
 
 struct Log {
   std::mutex mutex;
-  int installed = 0;
+  std::atomic<int> installed = 0;
   std::vector<DrawCall> calls;
 };
 
@@ -113,11 +115,7 @@ void DrawRecorder::Clear() {
   log.calls.clear();
 }
 
-bool RecorderInstalled() {
-  Log& log = TheLog();
-  std::lock_guard lock(log.mutex);
-  return log.installed > 0;
-}
+bool RecorderInstalled() { return TheLog().installed.load(std::memory_order_relaxed) > 0; }
 
 void RecordDrawCall(DrawCall call) {
   Log& log = TheLog();
