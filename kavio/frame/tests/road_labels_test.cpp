@@ -100,7 +100,8 @@ TEST_F(RoadLabels, StraightDownAndUpRunUpwardsWithSwappedAxes) {
   EXPECT_LT(up.corner[2].x - up.corner[0].x, up.corner[3].y - up.corner[1].y);
 }
 
-// In every direction the text starts on the line a baseline's offset beside the segment.
+// In every direction the text starts on the line a baseline's offset beside the segment,
+// and the corners come in their order: smallest x, smallest y, largest x, largest y.
 TEST_F(RoadLabels, OriginIsWalkedOntoTheTextLineInEveryDirection) {
   for (int degrees = 0; degrees < 360; degrees += 7) {
     const double r = degrees * 3.14159265358979 / 180;
@@ -112,6 +113,12 @@ TEST_F(RoadLabels, OriginIsWalkedOntoTheTextLineInEveryDirection) {
     const long double off = SideOf(l, l.originX, l.originY) - l.sideValue;
     EXPECT_LE(off, 0) << degrees;
     EXPECT_GT(off, -2 * length) << degrees;  // within two pixels of the line
+    for (const MapLabel::Corner& c : l.corner) {
+      EXPECT_LE(l.corner[0].x, c.x) << degrees;
+      EXPECT_LE(l.corner[1].y, c.y) << degrees;
+      EXPECT_GE(l.corner[2].x, c.x) << degrees;
+      EXPECT_GE(l.corner[3].y, c.y) << degrees;
+    }
   }
 }
 
