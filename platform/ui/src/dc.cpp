@@ -195,14 +195,14 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   QImage* image = state_->Target();
   if (!image) return FALSE;
   const CPen* pen = state_->pen;
+  const POINT corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+  if (ui::RecorderInstalled()) ui::RecordDrawCall(ShapeCall(ui::DrawKind::Polygon, *state_, corners, 4, true));
   if (IsNullPen(pen)) {
     // Without a pen GDI fills one pixel less on the right and at the bottom.
     if (state_->brush->created)
       QPainter(image).fillRect(QRect(left, top, right - left - 1, bottom - top - 1), ui::ToQColor(state_->brush->color));
     return TRUE;
   }
-  const POINT corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
-  if (ui::RecorderInstalled()) ui::RecordDrawCall(ShapeCall(ui::DrawKind::Polygon, *state_, corners, 4, true));
   if (state_->brush->created)
     QPainter(image).fillRect(QRect(left, top, right - left, bottom - top), ui::ToQColor(state_->brush->color));
   CBrush* brush = SelectObject(&StockBrush(NULL_BRUSH));
