@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+
+#include <cstdint>
 #include <QPoint>
 
 namespace ui {
@@ -11,6 +13,7 @@ struct DashState {
   static constexpr int kDashOff = 3;
   int position = 0;
   bool NextOn();
+  void Skip(int64_t pixels);
 };
 
 // Writes the pixels of a line from `from` up to, not including, `to`; with `invert` each

@@ -71,10 +71,17 @@ TEST(Drawing, WidePensAreRoundAndDashedWidePensSolid) {
         dc->SelectObject(&dashed);
         dc->MoveTo(20, 150);
         dc->LineTo(120, 150);
+        const POINT broken[3] = {{-101, 170}, {-1, 170}, {60, 170}};
+        dc->Polyline(broken, 3);
+        const POINT straight[2] = {{-101, 180}, {60, 180}};
+        dc->Polyline(straight, 2);
         dc->SelectObject(old);
       },
       [](Host& h) {
         for (int x = 20; x <= 120; x += 7) EXPECT_EQ(h.Pixel(x, kTop + 100), kBlue) << x;  // no gaps
+        // A dashed polyline keeps its pattern across a segment that lies beside the view.
+        const Host::Capture s = h.CaptureScreen();
+        for (int x = 0; x < 60; ++x) EXPECT_EQ(s.Pixel(x, kTop + 170), s.Pixel(x, kTop + 180)) << x;
         EXPECT_EQ(h.Pixel(70, kTop + 98), kBlue);
         EXPECT_EQ(h.Pixel(70, kTop + 102), kBlue);
         EXPECT_EQ(h.Pixel(70, kTop + 104), kWhite);
