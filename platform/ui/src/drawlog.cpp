@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
 
 namespace ui {
 namespace {
@@ -41,32 +42,34 @@ std::string Hex(COLORREF c) {
 }  // namespace
 
 std::string DrawCall::Describe() const {
-  std::string s = KindName(kind);
-  const auto pos = [&] { return points.empty() ? std::string() : " " + std::to_string(points[0].x) + "," + std::to_string(points[0].y); };
+  std::ostringstream s;
+  s << KindName(kind);
+  const auto place = [&] {
+    if (!points.empty()) s << ' ' << points[0].x << ',' << points[0].y;
+  };
   switch (kind) {
     case DrawKind::Polyline:
     case DrawKind::Polygon:
-      s += " n" + std::to_string(points.size()) + pos();
-      if (penStyle != PS_NULL) s += " pen " + std::to_string(penStyle) + " w" + std::to_string(penWidth) + " " + Hex(penColour);
-      if (rop2 != R2_COPYPEN) s += " rop2 " + std::to_string(rop2);
-      if (filled) s += " brush " + Hex(brushColour);
+      s << " n" << points.size();
+      place();
+      if (penStyle != PS_NULL) s << " pen " << penStyle << " w" << penWidth << ' ' << Hex(penColour);
+      if (rop2 != R2_COPYPEN) s << " rop2 " << rop2;
+      if (filled) s << " brush " << Hex(brushColour);
       break;
     case DrawKind::Text:
-      s += pos() + " \"" + text.ToUtf8() + "\" " + face.ToUtf8() + " h" + std::to_string(fontHeight) + " w" +
-           std::to_string(fontWeight) + " esc" + std::to_string(escapement) + " colour " + Hex(textColour);
+      place();
+      s << " \"" << text.ToUtf8() << "\" " << face.ToUtf8() << " h" << fontHeight << " w" << fontWeight << " esc"
+        << escapement << " colour " << Hex(textColour);
       break;
     case DrawKind::Icon:
-      s += " " + std::to_string(iconId) + pos();
+      s << ' ' << iconId;
+      place();
       break;
-    case DrawKind::Blit: {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, " %d,%d %dx%d rop %06X", static_cast<int>(rect.left), static_cast<int>(rect.top),
-                    static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), static_cast<unsigned>(rop));
-      s += buf;
+    case DrawKind::Blit:
+      s << ' ' << rect.left << ',' << rect.top << ' ' << rect.Width() << 'x' << rect.Height() << " rop " << Hex(rop);
       break;
-    }
   }
-  return s;
+  return s.str();
 }
 
 DrawRecorder::DrawRecorder() {
