@@ -21,6 +21,9 @@ const QColor kSky(0xdc, 0xe8, 0xf5);
 const QColor kOrange(0xf0, 0x8a, 0x24);
 const QColor kWhite(0xff, 0xff, 0xff);
 const QColor kRoad(0x8a, 0x9b, 0xb0);
+const QColor kBlack(0x00, 0x00, 0x00);
+const QColor kShieldRed(0xc8, 0x2a, 0x2a);
+const QColor kStateGreen(0x2e, 0x7d, 0x32);
 constexpr int kLine = 2;  // the one line weight
 
 constexpr int kFaceWidth = 69;
@@ -106,6 +109,68 @@ QImage Face(const QString& label, bool focus) {
   return image;
 }
 
+// Route shields: icons of 32 x 32 on a transparent ground. The program writes the route
+// number on the plain middle in its default font (white on 147 and 149, black on 148).
+constexpr int kIconSide = 32;
+
+QImage IconBase() {
+  QImage image(kIconSide, kIconSide, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+// A shield: a top with two shallow bumps, straight sides down past the middle (room for
+// three digits), then curves that meet in a point.
+QPainterPath ShieldOutline() {
+  QPainterPath path;
+  path.moveTo(1, 4);
+  path.quadTo(8.5, 0.5, 16, 4);
+  path.quadTo(23.5, 0.5, 31, 4);
+  path.lineTo(31, 18);
+  path.cubicTo(31, 25, 22, 28, 16, 31);
+  path.cubicTo(10, 28, 1, 25, 1, 18);
+  path.closeSubpath();
+  return path;
+}
+
+// Interstate: the navy shield with its red crown band.
+QImage InterstateShield() {
+  QImage image = IconBase();
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath shield = ShieldOutline();
+  p.fillPath(shield, kNavy);
+  p.setClipPath(shield);
+  p.fillRect(QRectF(0, 0, kIconSide, 9), kShieldRed);
+  p.setClipping(false);
+  p.setPen(QPen(kWhite, kLine));
+  p.drawLine(QPointF(2, 9), QPointF(30, 9));
+  p.drawPath(shield);
+  return image;
+}
+
+// US route: the white shield outlined in black.
+QImage UsRouteShield() {
+  QImage image = IconBase();
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kBlack, kLine));
+  p.setBrush(kWhite);
+  p.drawPath(ShieldOutline());
+  return image;
+}
+
+// State route: a green oval plate with a white rim.
+QImage StateRouteShield() {
+  QImage image = IconBase();
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kWhite, kLine));
+  p.setBrush(kStateGreen);
+  p.drawRoundedRect(QRectF(1, 7, kIconSide - 2, kIconSide - 14), 8, 8);
+  return image;
+}
+
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
       {140, "", StartPicture(240, 320)},
@@ -115,6 +180,9 @@ std::vector<Picture> AllPictures() {
       {877, "", Face("Yes", true)},
       {878, "", Face("No", false)},
       {879, "", Face("No", true)},
+      {147, "", InterstateShield()},
+      {148, "", UsRouteShield()},
+      {149, "", StateRouteShield()},
   };
   const struct {
     const char* caption;

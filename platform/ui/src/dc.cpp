@@ -7,6 +7,7 @@
 
 #include "gdi.h"
 #include "raster.h"
+#include "ui/drawlog.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ COLORREF CDC::GetTextColor() const { return state_->textColour; }
 COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(state_->backColour, color); }
 int CDC::SetBkMode(int mode) { return std::exchange(state_->backMode, mode); }
 int CDC::SetPolyFillMode(int mode) { return std::exchange(state_->fillMode, mode); }
+int CDC::SetROP2(int mode) { return std::exchange(state_->rop2, mode); }
 
 CPoint CDC::MoveTo(int x, int y) { return std::exchange(state_->position, CPoint(x, y)); }
 
@@ -98,57 +100,94 @@ BOOL CDC::LineTo(int x, int y) {
   return Polyline(points, 2);
 }
 
-BOOL CDC::Polyline(const POINT* points, int count) {
-  QImage* image = state_->Target();
-  if (!image || count < 2) return FALSE;
-  const CPen* pen = state_->pen;
-  if (IsNullPen(pen)) return TRUE;
+namespace {
+
+bool Inverting(const ui::DcState& dc) { return dc.rop2 == R2_NOT; }
+
+void SetMix(QPainter& p, const ui::DcState& dc) {
+  if (Inverting(dc)) p.setCompositionMode(QPainter::RasterOp_NotDestination);
+}
+
+ui::DrawCall ShapeCall(ui::DrawKind kind, const ui::DcState& dc, const POINT* points, int count, bool withBrush) {
+  ui::DrawCall call;
+  call.kind = kind;
+  call.points.assign(points, points + count);
+  if (!IsNullPen(dc.pen)) {
+    call.penStyle = dc.pen->style;
+    call.penWidth = dc.pen->width;
+    call.penColour = dc.pen->color;
+  }
+  call.rop2 = dc.rop2;
+  call.filled = withBrush && dc.brush->created;
+  call.brushColour = call.filled ? dc.brush->color : 0;
+  return call;
+}
+
+void DrawPolyline(ui::DcState& dc, QImage& image, const POINT* points, int count) {
+  const CPen* pen = dc.pen;
+  if (IsNullPen(pen)) return;
   if (IsThinPen(pen)) {
     ui::DashState dash;
     for (int i = 1; i < count; ++i) {
-      ui::RasterLine(*image, QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y),
-                     ui::ToRgb(pen->color), pen->style == PS_DASH ? &dash : nullptr);
+      ui::RasterLine(image, QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y),
+                     ui::ToRgb(pen->color), pen->style == PS_DASH ? &dash : nullptr, Inverting(dc));
     }
-    return TRUE;
+    return;
   }
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
-  QPainter p(image);
+  QPainter p(&image);
   Begin(p);
+  SetMix(p, dc);
   p.setPen(WidePen(pen));
   p.drawPolyline(poly);
-  return TRUE;
 }
 
-BOOL CDC::Polygon(const POINT* points, int count) {
-  QImage* image = state_->Target();
-  if (!image || count < 2) return FALSE;
+void DrawPolygon(ui::DcState& dc, QImage& image, const POINT* points, int count) {
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
-  const CBrush* brush = state_->brush;
-  const CPen* pen = state_->pen;
-  QPainter p(image);
+  const CBrush* brush = dc.brush;
+  const CPen* pen = dc.pen;
+  QPainter p(&image);
   Begin(p);
+  SetMix(p, dc);
   if (brush->created) {
     p.setPen(Qt::NoPen);
     p.setBrush(ui::ToQColor(brush->color));
-    p.drawPolygon(poly, state_->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    p.drawPolygon(poly, dc.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
   }
-  if (IsNullPen(pen)) return TRUE;
+  if (IsNullPen(pen)) return;
   if (IsThinPen(pen)) {
     p.end();
     ui::DashState dash;
     for (int i = 0; i < count; ++i) {
       const POINT& a = points[i];
       const POINT& b = points[(i + 1) % count];
-      ui::RasterLine(*image, QPoint(a.x, a.y), QPoint(b.x, b.y), ui::ToRgb(pen->color),
-                     pen->style == PS_DASH ? &dash : nullptr);
+      ui::RasterLine(image, QPoint(a.x, a.y), QPoint(b.x, b.y), ui::ToRgb(pen->color),
+                     pen->style == PS_DASH ? &dash : nullptr, Inverting(dc));
     }
-    return TRUE;
+    return;
   }
   p.setPen(WidePen(pen));
   p.setBrush(Qt::NoBrush);
   p.drawPolygon(poly);
+}
+
+}  // namespace
+
+BOOL CDC::Polyline(const POINT* points, int count) {
+  QImage* image = state_->Target();
+  if (!image || count < 2) return FALSE;
+  if (ui::RecorderInstalled()) ui::RecordDrawCall(ShapeCall(ui::DrawKind::Polyline, *state_, points, count, false));
+  DrawPolyline(*state_, *image, points, count);
+  return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+  QImage* image = state_->Target();
+  if (!image || count < 2) return FALSE;
+  if (ui::RecorderInstalled()) ui::RecordDrawCall(ShapeCall(ui::DrawKind::Polygon, *state_, points, count, true));
+  DrawPolygon(*state_, *image, points, count);
   return TRUE;
 }
 
@@ -156,17 +195,18 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   QImage* image = state_->Target();
   if (!image) return FALSE;
   const CPen* pen = state_->pen;
+  const POINT corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+  if (ui::RecorderInstalled()) ui::RecordDrawCall(ShapeCall(ui::DrawKind::Polygon, *state_, corners, 4, true));
   if (IsNullPen(pen)) {
     // Without a pen GDI fills one pixel less on the right and at the bottom.
     if (state_->brush->created)
       QPainter(image).fillRect(QRect(left, top, right - left - 1, bottom - top - 1), ui::ToQColor(state_->brush->color));
     return TRUE;
   }
-  const POINT corners[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
   if (state_->brush->created)
     QPainter(image).fillRect(QRect(left, top, right - left, bottom - top), ui::ToQColor(state_->brush->color));
   CBrush* brush = SelectObject(&StockBrush(NULL_BRUSH));
-  Polygon(corners, 4);
+  DrawPolygon(*state_, *image, corners, 4);
   SelectObject(brush);
   return TRUE;
 }
@@ -208,43 +248,73 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
   FillSolidRect(&r, color);
 }
 
-BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+namespace {
+
+void RecordBlit(int x, int y, int width, int height, DWORD rop) {
+  if (!ui::RecorderInstalled()) return;
+  ui::DrawCall call;
+  call.kind = ui::DrawKind::Blit;
+  call.rect = CRect(x, y, x + width, y + height);
+  call.rop = rop;
+  ui::RecordDrawCall(std::move(call));
+}
+
+bool FillPattern(ui::DcState& dc, int x, int y, int width, int height, DWORD rop) {
+  QImage* image = dc.Target();
+  if (!image) return false;
+  QColor colour;
   switch (rop) {
     case PATCOPY:
-      if (state_->brush->created) FillSolidRect(x, y, width, height, state_->brush->color);
-      return TRUE;
-    case BLACKNESS:
-      FillSolidRect(x, y, width, height, RGB(0, 0, 0));
-      return TRUE;
-    case WHITENESS:
-      FillSolidRect(x, y, width, height, RGB(255, 255, 255));
-      return TRUE;
-    default:
-      return FALSE;
+      if (!dc.brush->created) return true;
+      colour = ui::ToQColor(dc.brush->color);
+      break;
+    case BLACKNESS: colour = Qt::black; break;
+    case WHITENESS: colour = Qt::white; break;
+    default: return false;
   }
+  QPainter(image).fillRect(QRect(x, y, width, height), colour);
+  return true;
+}
+
+}  // namespace
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+  RecordBlit(x, y, width, height, rop);
+  return FillPattern(*state_, x, y, width, height, rop);
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
-  if (rop != SRCCOPY) return PatBlt(x, y, width, height, rop);
+  if (rop != SRCCOPY && rop != SRCINVERT) return PatBlt(x, y, width, height, rop);
   return StretchBlt(x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
+// SRCCOPY replaces the pixels, SRCINVERT exclusive-ors the source into them; neither
+// smooths a stretched picture.
 BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
                      int srcHeight, DWORD rop) {
   QImage* image = state_->Target();
   QImage* from = src ? src->state_->Target() : nullptr;
-  if (!image || !from || rop != SRCCOPY) return FALSE;
+  if (!image || !from || (rop != SRCCOPY && rop != SRCINVERT)) return FALSE;
+  RecordBlit(x, y, width, height, rop);
   const QImage copy = from == image ? from->copy() : QImage();
   QPainter p(image);
   Begin(p);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setCompositionMode(rop == SRCCOPY ? QPainter::CompositionMode_Source : QPainter::RasterOp_SourceXorDestination);
   p.drawImage(QRect(x, y, width, height), from == image ? copy : *from, QRect(xSrc, ySrc, srcWidth, srcHeight));
   return TRUE;
 }
 
+// An icon is drawn at its own size, over what is there.
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
   QImage* image = state_->Target();
   if (!image || !icon) return FALSE;
+  if (ui::RecorderInstalled()) {
+    ui::DrawCall call;
+    call.kind = ui::DrawKind::Icon;
+    call.points = {POINT{x, y}};
+    call.iconId = icon->id;
+    ui::RecordDrawCall(std::move(call));
+  }
   QPainter(image).drawImage(x, y, icon->image);
   return TRUE;
 }
@@ -262,21 +332,57 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   return color;
 }
 
+namespace {
+
+void RecordText(const ui::DcState& dc, int x, int y, const CString& text, UINT options) {
+  if (!ui::RecorderInstalled()) return;
+  const LOGFONT& lf = dc.font ? dc.font->logFont : ui::DefaultLogFont();
+  ui::DrawCall call;
+  call.kind = ui::DrawKind::Text;
+  call.points = {POINT{x, y}};
+  call.text = text;
+  call.face = CString(lf.lfFaceName);
+  call.fontHeight = lf.lfHeight;
+  call.fontWeight = lf.lfWeight;
+  call.escapement = lf.lfEscapement;
+  call.textColour = dc.textColour;
+  call.textOptions = options;
+  ui::RecordDrawCall(std::move(call));
+}
+
+// A run of text with its top-left point at (x, y), turned counter-clockwise about that
+// point by the font's escapement, as GDI anchors it.
+void DrawTextRun(ui::DcState& dc, QImage& image, int x, int y, const QString& s, UINT options, LPCRECT rect) {
+  const QFont font = dc.Font();
+  const QFontMetrics fm(font);
+  const LONG escapement = dc.font ? dc.font->logFont.lfEscapement : 0;
+  QPainter p(&image);
+  Begin(p);
+  if (rect && (options & ETO_CLIPPED)) p.setClipRect(ui::ToQRect(*rect));
+  if (rect && (options & ETO_OPAQUE)) p.fillRect(ui::ToQRect(*rect), ui::ToQColor(dc.backColour));
+  p.translate(x, y);
+  if (escapement != 0) p.rotate(-escapement / 10.0);
+  if (dc.backMode == OPAQUE) p.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), ui::ToQColor(dc.backColour));
+  p.setFont(font);
+  p.setPen(ui::ToQColor(dc.textColour));
+  p.drawText(QPoint(0, fm.ascent()), s);
+}
+
+}  // namespace
+
 BOOL CDC::TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
 
-BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) {
+BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) { return ExtTextOut(x, y, 0, nullptr, text, count, nullptr); }
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, LPINT widths) {
+  return ExtTextOut(x, y, options, rect, text.GetString(), text.GetLength(), widths);
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, LPINT) {
   QImage* image = state_->Target();
   if (!image) return FALSE;
-  const QString s = QString::fromUtf16(text, count);
-  const QFont font = state_->Font();
-  const QFontMetrics fm(font);
-  QPainter p(image);
-  Begin(p);
-  if (state_->backMode == OPAQUE)
-    p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ui::ToQColor(state_->backColour));
-  p.setFont(font);
-  p.setPen(ui::ToQColor(state_->textColour));
-  p.drawText(QPoint(x, y + fm.ascent()), s);
+  RecordText(*state_, x, y, CString(text, static_cast<int>(count)), options);
+  DrawTextRun(*state_, *image, x, y, QString::fromUtf16(text, count), options, rect);
   return TRUE;
 }
 
@@ -369,6 +475,7 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
     if (format & DT_CENTER) x = box.left + (box.Width() - w) / 2;
     else if (format & DT_RIGHT) x = box.right - w;
     if (state_->backMode == OPAQUE) p.fillRect(QRect(x, y, w, lineHeight), ui::ToQColor(state_->backColour));
+    RecordText(*state_, x, y, line, 0);
     p.setPen(ui::ToQColor(state_->textColour));
     p.drawText(QPoint(x, y + fm.ascent()), s);
     y += lineHeight;

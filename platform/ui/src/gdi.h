@@ -23,6 +23,7 @@ struct DcState {
   COLORREF backColour = RGB(255, 255, 255);
   int backMode = OPAQUE;
   int fillMode = ALTERNATE;
+  int rop2 = R2_COPYPEN;
   CPoint position;
 
   QImage* Target();
@@ -35,4 +36,5 @@ QImage LoadPng(const unsigned char* data, size_t size);
 
 struct HICON__ {
   QImage image;
+  UINT id = 0;
 };

@@ -81,5 +81,5 @@ HICON AfxLoadIcon(UINT id) {
   if (!res) return nullptr;
   QImage image = ui::LoadPng(res->png, res->size);
   if (image.isNull()) return nullptr;
-  return icons.emplace(id, std::make_unique<HICON__>(HICON__{image})).first->second.get();
+  return icons.emplace(id, std::make_unique<HICON__>(HICON__{image, id})).first->second.get();
 }

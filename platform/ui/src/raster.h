@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+
+#include <cstdint>
 #include <QPoint>
 
 namespace ui {
@@ -11,9 +13,11 @@ struct DashState {
   static constexpr int kDashOff = 3;
   int position = 0;
   bool NextOn();
+  void Skip(int64_t pixels);
 };
 
-// Writes the pixels of a line from `from` up to, not including, `to`.
-void RasterLine(QImage& image, QPoint from, QPoint to, QRgb colour, DashState* dash);
+// Writes the pixels of a line from `from` up to, not including, `to`; with `invert` each
+// pixel is inverted instead (R2_NOT).
+void RasterLine(QImage& image, QPoint from, QPoint to, QRgb colour, DashState* dash, bool invert = false);
 
 }  // namespace ui

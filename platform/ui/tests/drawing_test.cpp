@@ -3,6 +3,7 @@
 
 #include "test_app.h"
 #include "testhost/host.h"
+#include "ui/drawlog.h"
 
 using testhost::Host;
 
@@ -70,10 +71,17 @@ TEST(Drawing, WidePensAreRoundAndDashedWidePensSolid) {
         dc->SelectObject(&dashed);
         dc->MoveTo(20, 150);
         dc->LineTo(120, 150);
+        const POINT broken[3] = {{-101, 170}, {-1, 170}, {60, 170}};
+        dc->Polyline(broken, 3);
+        const POINT straight[2] = {{-101, 180}, {60, 180}};
+        dc->Polyline(straight, 2);
         dc->SelectObject(old);
       },
       [](Host& h) {
         for (int x = 20; x <= 120; x += 7) EXPECT_EQ(h.Pixel(x, kTop + 100), kBlue) << x;  // no gaps
+        // A dashed polyline keeps its pattern across a segment that lies beside the view.
+        const Host::Capture s = h.CaptureScreen();
+        for (int x = 0; x < 60; ++x) EXPECT_EQ(s.Pixel(x, kTop + 170), s.Pixel(x, kTop + 180)) << x;
         EXPECT_EQ(h.Pixel(70, kTop + 98), kBlue);
         EXPECT_EQ(h.Pixel(70, kTop + 102), kBlue);
         EXPECT_EQ(h.Pixel(70, kTop + 104), kWhite);
@@ -248,6 +256,199 @@ TEST(Drawing, MemoryBitmapsBlitAndStretch) {
         EXPECT_EQ(s.Pixel(62, kTop + 22), kRed);
         EXPECT_EQ(s.Pixel(63, kTop + 22), kWhite);
       });
+}
+
+// The red pixels of the screen inside the view, as view coordinates.
+std::vector<CPoint> RedPixels(Host& h) {
+  std::vector<CPoint> out;
+  const Host::Capture s = h.CaptureScreen();
+  for (int y = kTop; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (s.Pixel(x, y) == kRed) out.emplace_back(x, y - kTop);
+  return out;
+}
+
+CRect BoundsOf(const std::vector<CPoint>& points) {
+  CRect r(10000, 10000, -10000, -10000);
+  for (CPoint p : points) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x + 1);
+    r.bottom = std::max(r.bottom, p.y + 1);
+  }
+  return r;
+}
+
+// Escapement turns the text counter-clockwise about its top-left point: at 90 degrees
+// the text runs upwards from the anchor and its glyphs lie to the anchor's right.
+TEST(Drawing, TurnedTextIsAnchoredAtItsTopLeft) {
+  for (LONG escapement : {0, 900, 2700}) {
+    SCOPED_TRACE(escapement);
+    CSize extent;
+    WithDrawing(
+        [&](CDC* dc) {
+          LOGFONT lf = Font(u"Tahoma", 16, 400);
+          lf.lfEscapement = lf.lfOrientation = escapement;
+          CFont font;
+          font.CreateFontIndirect(&lf);
+          CFont* old = dc->SelectObject(&font);
+          dc->SetTextColor(kRed);
+          dc->SetBkMode(TRANSPARENT);
+          dc->TextOut(120, 150, CString(u"Lehtola"));
+          extent = dc->GetTextExtent(CString(u"Lehtola"));
+          dc->SelectObject(old);
+        },
+        [&](Host& h) {
+          const CSize e = h.Query<CSize>([&] { return extent; });
+          const CRect box = BoundsOf(RedPixels(h));
+          ASSERT_FALSE(box.IsRectEmpty());
+          CRect expected;
+          if (escapement == 0) expected = CRect(120, 150, 120 + e.cx, 150 + e.cy);
+          if (escapement == 900) expected = CRect(120, 150 - e.cx, 120 + e.cy, 150);
+          if (escapement == 2700) expected = CRect(120 - e.cy, 150, 120, 150 + e.cx);
+          expected.InflateRect(1, 1);
+          EXPECT_TRUE(expected.PtInRect(box.TopLeft()) && expected.PtInRect(box.BottomRight() - CSize(1, 1)))
+              << box.left << "," << box.top << "-" << box.right << "," << box.bottom;
+          // The long side of the ink follows the turn.
+          EXPECT_EQ(escapement == 0, box.Width() > box.Height());
+        });
+  }
+}
+
+TEST(Drawing, ExtTextOutFillsAndClipsToItsRectangle) {
+  WithDrawing(
+      [](CDC* dc) {
+        dc->SetTextColor(kRed);
+        dc->SetBkColor(kBlue);
+        dc->SetBkMode(TRANSPARENT);
+        const CRect box(20, 40, 60, 60);
+        dc->ExtTextOut(20, 42, ETO_OPAQUE | ETO_CLIPPED, box, CString(u"Lehtolankatu 12"), nullptr);
+        dc->ExtTextOut(20, 100, ETO_CLIPPED, nullptr, CString(u"Lehtolankatu 12"), nullptr);  // no rectangle: no clip
+      },
+      [](Host& h) {
+        EXPECT_EQ(h.Pixel(59, kTop + 59), kBlue);
+        EXPECT_EQ(h.Pixel(60, kTop + 59), kWhite);
+        const std::vector<CPoint> red = RedPixels(h);
+        int clippedRow = 0, freeRow = 0;
+        for (CPoint p : red) {
+          if (p.y < 80) {
+            EXPECT_TRUE(CRect(20, 40, 60, 60).PtInRect(p)) << p.x << "," << p.y;
+            ++clippedRow;
+          } else if (p.x >= 60) {
+            ++freeRow;
+          }
+        }
+        EXPECT_GT(clippedRow, 10);
+        EXPECT_GT(freeRow, 10);
+      });
+}
+
+// R2_NOT inverts under thin and wide pens, so drawing twice restores; SRCINVERT
+// exclusive-ors a picture in; WHITENESS and PATCOPY fill.
+TEST(Drawing, InvertingLinesAndBlits) {
+  WithDrawing(
+      [](CDC* dc) {
+        dc->FillSolidRect(0, 0, 240, 40, kBlue);
+        CPen thin(PS_SOLID, 1, kRed), wide(PS_SOLID, 5, kRed);
+        CPen* old = dc->SelectObject(&thin);
+        EXPECT_EQ(dc->SetROP2(R2_NOT), R2_COPYPEN);
+        dc->MoveTo(10, 10);
+        dc->LineTo(100, 10);
+        dc->MoveTo(10, 20);
+        dc->LineTo(100, 20);
+        dc->MoveTo(10, 20);
+        dc->LineTo(100, 20);  // twice: back to blue
+        dc->SelectObject(&wide);
+        dc->MoveTo(120, 10);
+        dc->LineTo(200, 10);
+        dc->SetROP2(R2_COPYPEN);
+        dc->SelectObject(old);
+
+        CDC memory;
+        memory.CreateCompatibleDC(dc);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(dc, 8, 8);
+        CBitmap* oldBitmap = memory.SelectObject(&bitmap);
+        memory.FillSolidRect(0, 0, 8, 8, kBlue);
+        dc->BitBlt(20, 60, 8, 8, &memory, 0, 0, SRCINVERT);
+        dc->BitBlt(40, 60, 8, 8, &memory, 0, 0, SRCCOPY);
+        dc->BitBlt(40, 60, 4, 4, nullptr, 0, 0, WHITENESS);
+        memory.SelectObject(oldBitmap);
+        CBrush brush(kRed);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        dc->PatBlt(60, 60, 5, 5, PATCOPY);
+        dc->SelectObject(oldBrush);
+      },
+      [](Host& h) {
+        const Host::Capture s = h.CaptureScreen();
+        EXPECT_EQ(s.Pixel(50, kTop + 10), RGB(255, 255, 0));  // blue inverted
+        EXPECT_EQ(s.Pixel(50, kTop + 20), kBlue);
+        EXPECT_EQ(s.Pixel(160, kTop + 10), RGB(255, 255, 0));
+        EXPECT_EQ(s.Pixel(160, kTop + 12), RGB(255, 255, 0));
+        EXPECT_EQ(s.Pixel(24, kTop + 64), RGB(255, 255, 0));  // white xor blue
+        EXPECT_EQ(s.Pixel(28, kTop + 64), kWhite);
+        EXPECT_EQ(s.Pixel(41, kTop + 61), kWhite);
+        EXPECT_EQ(s.Pixel(45, kTop + 65), kBlue);
+        EXPECT_EQ(s.Pixel(64, kTop + 64), kRed);
+        EXPECT_EQ(s.Pixel(65, kTop + 64), kWhite);
+      });
+}
+
+TEST(Drawing, RecorderLogsWhatWasDrawnWithWhat) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [](Host& h) {
+    ui::DrawRecorder recorder;
+    h.Do([] {
+      CClientDC dc(ActiveTestView());
+      CPen pen(PS_DASH, 3, kRed);
+      CBrush brush(kBlue);
+      dc.SelectObject(&pen);
+      dc.SelectObject(&brush);
+      const POINT line[3] = {{1, 2}, {3, 4}, {5, 6}};
+      dc.Polyline(line, 3);
+      dc.Polygon(line, 3);
+      LOGFONT lf = Font(u"Tahoma", 14, 700);
+      lf.lfEscapement = 3300;
+      CFont font;
+      font.CreateFontIndirect(&lf);
+      dc.SelectObject(&font);
+      dc.SetTextColor(kRed);
+      dc.ExtTextOut(7, 8, ETO_CLIPPED, nullptr, CString(u"Main St"), nullptr);
+      dc.SelectObject(static_cast<CFont*>(nullptr));
+      dc.TextOut(9, 10, CString(u"12"));
+      dc.BitBlt(0, 0, 30, 20, nullptr, 0, 0, WHITENESS);
+      dc.SelectStockObject(BLACK_PEN);
+      dc.SelectStockObject(WHITE_BRUSH);
+    });
+    const std::vector<ui::DrawCall> lines = recorder.Of(ui::DrawKind::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].points.size(), 3u);
+    EXPECT_EQ(lines[0].penWidth, 3);
+    EXPECT_EQ(lines[0].penStyle, PS_DASH);
+    EXPECT_EQ(lines[0].penColour, kRed);
+    const std::vector<ui::DrawCall> polygons = recorder.Of(ui::DrawKind::Polygon);
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_TRUE(polygons[0].filled);
+    EXPECT_EQ(polygons[0].brushColour, kBlue);
+    const auto text = recorder.FindText(CString(u"Main St"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->face, CString(u"Tahoma"));
+    EXPECT_EQ(text->fontHeight, 14);
+    EXPECT_EQ(text->fontWeight, 700);
+    EXPECT_EQ(text->escapement, 3300);
+    EXPECT_EQ(text->textColour, kRed);
+    EXPECT_EQ(text->points[0].x, 7);
+    EXPECT_EQ(text->textOptions, static_cast<UINT>(ETO_CLIPPED));
+    EXPECT_EQ(text->Describe(), "Text 7,8 \"Main St\" Tahoma h14 w700 esc3300 colour 0000FF");
+    const auto number = recorder.FindText(CString(u"12"));  // the DC's default font
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->fontHeight, -11);
+    EXPECT_EQ(number->face, CString(u"Tahoma"));
+    const std::vector<ui::DrawCall> blits = recorder.Of(ui::DrawKind::Blit);
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].rop, WHITENESS);
+    EXPECT_EQ(blits[0].rect, CRect(0, 0, 30, 20));
+  });
 }
 
 }  // namespace

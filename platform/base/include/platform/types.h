@@ -106,6 +106,7 @@ struct RECT {
 using LPPOINT = POINT*;
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
+using LPINT = int*;
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 

@@ -19,6 +19,15 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr DWORD PATCOPY = 0x00F00021;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
+constexpr DWORD SRCINVERT = 0x00660046;
+
+// Line and fill mixing with what is there (SetROP2).
+constexpr int R2_NOT = 6;
+constexpr int R2_COPYPEN = 13;
+
+// ExtTextOut options.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
 
 constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
@@ -79,7 +88,9 @@ class CBrush : public CGdiObject {
 };
 
 // Font heights: negative = pixel size of the characters, positive = cell height (ascent
-// plus descent). Weights below 400 draw the regular face, 600 and above the bold one.
+// plus descent). Weights below 600 draw the regular face, 600 and above the bold one.
+// Escapement (tenths of a degree, counter-clockwise) turns the text about its top-left
+// point. A DC without a selected font draws in the default font, "Tahoma" at 11 pixels.
 class CFont : public CGdiObject {
  public:
   BOOL CreateFontIndirect(const LOGFONT* font);
@@ -140,6 +151,8 @@ class CDC {
   COLORREF SetBkColor(COLORREF color);
   int SetBkMode(int mode);
   int SetPolyFillMode(int mode);
+  // R2_COPYPEN or R2_NOT (lines and fills invert what is under them).
+  int SetROP2(int mode);
 
   CPoint MoveTo(int x, int y);
   CPoint MoveTo(POINT p) { return MoveTo(p.x, p.y); }
@@ -165,6 +178,10 @@ class CDC {
   // Text is anchored at its top-left point (baseline = y + ascent).
   BOOL TextOut(int x, int y, const CString& text);
   BOOL TextOut(int x, int y, LPCTSTR text, int count);
+  // ETO_OPAQUE fills `rect` with the background colour first; ETO_CLIPPED keeps the text
+  // inside `rect` (no effect without one). Per-character widths are not supported.
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, LPINT widths);
+  BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, LPINT widths);
   int DrawText(const CString& text, LPRECT rect, UINT format);
   CSize GetTextExtent(const CString& text) const;
   CSize GetTextExtent(LPCTSTR text, int count) const;
