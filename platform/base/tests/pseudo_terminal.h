@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -53,6 +54,17 @@ class PseudoTerminal {
         pollfd waiter{master_, POLLOUT, 0};
         poll(&waiter, 1, 1000);
       }
+    }
+  }
+  // Returns once at least n bytes wait on the program's side, so that its next read gets
+  // them all (the master hands bytes to the line asynchronously).
+  void WaitBuffered(size_t n) const {
+    for (;;) {
+      int queued = 0;
+      ioctl(keeper_, FIONREAD, &queued);
+      if (queued >= 0 && static_cast<size_t>(queued) >= n) return;
+      pollfd waiter{keeper_, POLLIN, 0};
+      poll(&waiter, 1, 10);
     }
   }
   // Everything the program has written so far.
