@@ -16,12 +16,14 @@ struct GpsSatellite {
   int elevation;  // degrees
   int used;       // 1 when the last GSA listed it
   int snr;        // dB
+  bool operator==(const GpsSatellite&) const = default;
 };
 
 struct GpsChannel {
   int prn;
   int snr;
   int used;
+  bool operator==(const GpsChannel&) const = default;
 };
 
 // One plain value: copied whole between the worker and its readers.
@@ -42,6 +44,7 @@ struct GpsFix {
   double course;         // degrees true; kept while the speed is at most kCourseMinSpeedMph
   double speed;          // miles per hour
   char status;           // 'A' valid, 'V' warning, 'Z' no RMC status, 'X' no data
+  bool operator==(const GpsFix&) const = default;
 };
 
 constexpr double kFeetPerMetre = 3.281;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -171,8 +170,7 @@ TEST(RealReceivers, TheWorkerPublishesWhatTheStreamReadsThroughAPort) {
       pty.WaitBuffered(chunk.size());
       clock.RunFor(CNmeaReceiver::kReadPeriodMs);
       expected.Feed(chunk);
-      const GpsFix published = receiver.Snapshot();
-      ASSERT_EQ(std::memcmp(&published, &expected.Fix(), sizeof published), 0) << log << " chunk " << i;
+      ASSERT_TRUE(receiver.Snapshot() == expected.Fix()) << log << " chunk " << i;
     }
     receiver.StopAndWait();
     receiver.ClosePort();

@@ -2,7 +2,6 @@
 // leave a valid status beside a position that was not read.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "navigation/nmea_parse.h"
 #include "navigation/nmea_stream.h"

@@ -177,7 +177,8 @@ TEST_F(Receiver, ReadersNeverSeeHalfOfAFix) {
       if (isNorth || isSouth) ++seen;
     }
   });
-  for (int i = 0; i < 300; ++i) {
+  // Goes on until the reader has seen published fixes, however the threads are scheduled.
+  for (int i = 0; i < 300 || seen.load() < 2; ++i) {
     Feed(i % 2 ? south : north);
     clock.RunFor(CNmeaReceiver::kReadPeriodMs);
   }

@@ -2,8 +2,6 @@
 // and silence shows as 'X'.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "navigation/nmea_stream.h"
 #include "nmea_support.h"
 
@@ -22,12 +20,11 @@ std::string DriveStream() {
   return model.Drive(MidnightDrive());
 }
 
-// The fix after each accepted sentence, compared by bytes.
-std::vector<std::string> Fixes(const std::vector<std::string_view>& reads) {
-  std::vector<std::string> fixes;
+// The fix after each accepted sentence.
+std::vector<GpsFix> Fixes(const std::vector<std::string_view>& reads) {
+  std::vector<GpsFix> fixes;
   NmeaStream nmea;
-  for (auto read : reads)
-    nmea.Feed(read, [&](const GpsFix& fix) { fixes.emplace_back(reinterpret_cast<const char*>(&fix), sizeof fix); });
+  for (auto read : reads) nmea.Feed(read, [&](const GpsFix& fix) { fixes.push_back(fix); });
   return fixes;
 }
 
@@ -38,14 +35,13 @@ TEST(NmeaStream, ReadBoundariesDoNotChangeThePublishedFixes) {
 
   std::vector<std::string_view> bytes;
   for (size_t i = 0; i < stream.size(); ++i) bytes.push_back(std::string_view(stream).substr(i, 1));
-  EXPECT_EQ(Fixes(bytes), whole);
+  EXPECT_TRUE(Fixes(bytes) == whole);
   for (size_t cut = 1; cut < stream.size(); ++cut) {
     const std::string_view s(stream);
-    ASSERT_EQ(Fixes({s.substr(0, cut), s.substr(cut)}), whole) << "cut at " << cut;
+    ASSERT_TRUE(Fixes({s.substr(0, cut), s.substr(cut)}) == whole) << "cut at " << cut;
   }
 
-  GpsFix last{};
-  std::memcpy(&last, whole.back().data(), sizeof last);
+  const GpsFix& last = whole.back();
   EXPECT_EQ(last.status, 'A');
   EXPECT_EQ(last.year, 2025);  // the drive rolled over midnight into the new year
   EXPECT_EQ(last.month, 1);
