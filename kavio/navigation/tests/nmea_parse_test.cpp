@@ -29,6 +29,8 @@ GpsFix ValidFix() {
 TEST(NmeaParse, StandardExampleAnchorsTheBuilder) {
   EXPECT_EQ(Sentence("GPGGA", {"123519", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "545.4", "M", "46.9", "M", "", ""}),
             nmea_test::kStandardGga);
+  EXPECT_EQ(Sentence("GPRMC", {"123519", "A", "4807.038", "N", "01131.000", "E", "022.4", "084.4", "230394", "003.1", "W"}),
+            nmea_test::kStandardRmc);
   // The receiver commands carry right checksums.
   for (const char* command : {"PSRFLP,20,200,60,120,1,0,1800*2A", "PSRFLP,100,200,60,120,0,0,1800*18",
                               "PSRF104,0.0,0.0,0.0,96000,100,100,12,4*04"}) {

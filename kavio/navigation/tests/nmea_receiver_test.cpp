@@ -79,6 +79,22 @@ TEST_F(Receiver, StartPublishesAndTheStopEndsTheWorkerBeforeThePortCloses) {
   EXPECT_TRUE(ShownMessages().empty());
 }
 
+TEST_F(Receiver, AVanishedDeviceReadsAsNoDataWithinNineReads) {
+  CNmeaReceiver receiver;
+  ASSERT_TRUE(receiver.Start(u"COM5:", 4800));
+  Feed(Rmc("4807.038", "01131.000"));
+  clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+  ASSERT_EQ(receiver.Snapshot().status, 'A');
+  pty.Unplug();
+  clock.RunFor(8 * CNmeaReceiver::kReadPeriodMs);
+  EXPECT_EQ(receiver.Snapshot().status, 'A');
+  clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+  EXPECT_EQ(receiver.Snapshot().status, 'X');
+  receiver.StopAndWait();
+  receiver.ClosePort();
+  EXPECT_TRUE(ShownMessages().empty());
+}
+
 TEST_F(Receiver, OpenFailuresAndTheirMessages) {
   CNmeaReceiver receiver;
   EXPECT_FALSE(receiver.Start(u"COM6:", 4800));  // unmapped: no message from Start

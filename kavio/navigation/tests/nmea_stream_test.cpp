@@ -15,8 +15,8 @@ std::vector<nmea_test::DrivePoint> MidnightDrive() {
   return points;
 }
 
-std::string DriveStream() {
-  nmea_test::ReceiverModel model("GN", {2024, 12, 31, 23, 59, 58}, 11);
+std::string DriveStream(const char* talker = "GN") {
+  nmea_test::ReceiverModel model(talker, {2024, 12, 31, 23, 59, 58}, 11);
   return model.Drive(MidnightDrive());
 }
 
@@ -55,6 +55,9 @@ TEST(NmeaStream, ReadBoundariesDoNotChangeThePublishedFixes) {
   EXPECT_EQ(last.satellitesInView, 11);
   EXPECT_EQ(last.satellitesInUse, 6);
   EXPECT_EQ(last.satellites[10].prn, 29);
+
+  // The talker is not checked.
+  for (const char* talker : {"GP", "GL"}) EXPECT_TRUE(Fixes({DriveStream(talker)}) == whole) << talker;
 }
 
 // Which of two good RMCs (north at 10 degrees, then 20) survive damage around them.

@@ -52,7 +52,8 @@ std::string FlipBit(std::string sentence, size_t position, int bit = 0);
 std::string CutAtStar(const std::string& sentence, int keep);
 std::string LowerCaseChecksum(std::string sentence);
 
-// Literal sentences: the NMEA standard's published GGA example and edge cases.
+// Literal sentences: the NMEA standard's published GGA and RMC examples.
 inline constexpr char kStandardGga[] = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+inline constexpr char kStandardRmc[] = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
 
 }  // namespace nmea_test

@@ -32,11 +32,17 @@ class PseudoTerminal {
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   }
   ~PseudoTerminal() {
+    Unplug();
     ::close(keeper_);
-    ::close(master_);
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  // The device vanishes: the program's reads fail from now on.
+  void Unplug() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
 
   // Maps `name` to this terminal in the data root's port map.
   void Register(const char16_t* name) const {
