@@ -1,0 +1,59 @@
+// Serial ports by the device's names ("COM4:"). A name reaches the host only through the
+// port map in the data root, so nothing read from the profile is ever opened as a path.
+//
+// Port map: the file ".ports" in the data root, one "NAME=host device path" a line
+// ("COM4:=/dev/ttyUSB0"); blank lines and lines starting with '#' are skipped; names
+// compare without regard to letter case. Without the file, "COM1:", "COM2:" ... name the
+// entries of /dev/serial/by-id in name order (the links the system makes for plugged USB
+// receivers), so a single plugged receiver is "COM1:".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+namespace platform {
+
+// Why an open failed, in the kinds the program's messages tell apart.
+enum class PortError { None, NotFound, AccessDenied, Other };
+
+// The host device of a port name, or nothing when the name is not mapped.
+std::optional<std::string> ResolvePort(const CString& name);
+// Adds or replaces `name` in the port map file (creating it), atomically; tests register
+// pseudo-terminals this way, the pairing module its Bluetooth port. FALSE when the file
+// cannot be written or the name is not of the form "COMn:".
+BOOL RegisterPort(const CString& name, const std::string& hostDevice);
+
+// One open port: read-write, no controlling terminal, non-blocking, exclusive (TIOCEXCL
+// plus an advisory lock, since root passes TIOCEXCL), raw 8N1 without flow control, DTR
+// and RTS raised, both queues flushed. Not copyable; closes itself.
+class SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(SerialPort&& other) noexcept;
+  SerialPort& operator=(SerialPort&& other) noexcept;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Closes any open device first. A baud rate without a termios speed fails as Other.
+  PortError Open(const CString& name, DWORD baud);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // Bytes read from what is buffered (0 when nothing is), or -1 when the read failed
+  // (a vanished device) or the port is closed.
+  long Read(void* buffer, size_t size);
+  // TRUE when every byte was written.
+  BOOL Write(std::string_view bytes);
+  // The descriptor, for tests that check none is left open.
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform
