@@ -217,6 +217,18 @@ TEST(PickList, LongLinesScrollSideways) {
     const CString wide = u"Lehtola, Harju, Koski, Vaara and every village along the river road to the coast";
     auto longLine = OpenPick(h, {.items = {u"Lehtola", wide}});
     EXPECT_GT(h.List(IDC_PICK_LIST).scrollWidth, 100);
+    Shoot(h, "pick-list-long-line");
+  });
+}
+
+TEST(PickList, ThousandsOfLines) {
+  RunDialogs([](Host& h) {
+    std::vector<CString> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(CString::FromUtf8("Street " + std::to_string(i)));
+    auto pick = OpenPick(h, {.items = many, .initialSel = 4999});
+    EXPECT_FALSE(h.List(IDC_PICK_LIST).rows[4999].rect.IsRectEmpty());  // scrolled into view
+    h.Key(VK_RETURN);
+    EXPECT_EQ(pick->selected, 4999);
   });
 }
 
@@ -357,6 +369,15 @@ TEST(CheckList, SelectAllAndClearAll) {
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(check->ticked, (std::vector<int>{0, 0, 0, 0, 0, 0}));
 
+    // No lines: the keys and buttons find nothing to tick.
+    auto empty = OpenCheck(h, {});
+    h.Key(VK_RETURN);
+    h.Tap(h.ControlCentre(IDC_CHECK_ALL));
+    h.Tap(h.ControlCentre(IDC_CHECK_NONE));
+    EXPECT_EQ(TickedCount(h, *empty), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(empty->result, IDOK);
+
     // Nothing selectable: select all ticks nothing.
     auto none = OpenCheck(h, {.texts = {u"Fuel", u"Food"}, .selectable = {0, 0}, .ticked = {0, 0}});
     h.Tap(h.ControlCentre(IDC_CHECK_ALL));
@@ -377,6 +398,7 @@ TEST(CheckList, ColourModeGivesTheFirstFourTheirOwnTick) {
     EXPECT_EQ(Icons(h, *check), (std::vector<UINT>{265, 266, 267, 268, 269, 269, 0}));
     EXPECT_EQ(TickedCount(h, *check), 6);
     EXPECT_EQ(h.Title(), CString(u"Select Friends"));
+    Shoot(h, "check-list-colours");
   });
 }
 
