@@ -335,8 +335,11 @@ void CWnd::SetWindowText(LPCTSTR text) {
   if (!rec) return;
   rec->text = text ? text : u"";
   ui::ApplyWindowText(*rec);
-  // The top bar shows the title of the program's foreground window, as the shell does.
-  if (!rec->control && rec->widget->parentWidget() == ui::DesktopWidget()) ui::SetTitleText(rec->text);
+  // The top bar shows the title of the window in front, as the shell does: the innermost
+  // dialog, else the main window (pop-ups and views have no say).
+  const std::vector<CDialog*>& dialogs = AfxModalStack();
+  const CWnd* front = dialogs.empty() ? AfxGetMainWnd() : dialogs.back();
+  if (front == this) ui::SetTitleText(rec->text);
 }
 
 void CWnd::GetWindowText(CString& text) const {
