@@ -166,7 +166,8 @@ std::vector<Picture> ListDialogPictures() {
       {263, "", TickBox(kWhite, kNavy, nullptr)},
       {264, "", TickBox(kGrey, kRoad, nullptr)},
   };
-  for (int i = 0; i < 4; ++i) pictures.push_back({265 + i, "", TickBox(kFriendColours[i], kNavy, &kWhite)});
+  int id = 265;
+  for (const QColor& colour : kFriendColours) pictures.push_back({id++, "", TickBox(colour, kNavy, &kWhite)});
   pictures.push_back({269, "", TickBox(kOtherFriends, kNavy, &kWhite)});
   return pictures;
 }
