@@ -92,20 +92,6 @@ QImage MessageBack() {
   return Blank(kSide, kSide, kSky);
 }
 
-// A button face: a rounded plate with its label; the focus face is orange.
-QImage Face(const QString& label, bool focus) {
-  QImage image = Blank(kFaceWidth, kFaceHeight, kSky);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kNavy, kLine));
-  p.setBrush(focus ? kOrange : kNavy);
-  p.drawRoundedRect(QRectF(1, 1, kFaceWidth - 2, kFaceHeight - 2), 6, 6);
-  p.setPen(kWhite);
-  p.setFont(Font(13, true));
-  p.drawText(QRect(0, 0, kFaceWidth, kFaceHeight), Qt::AlignCenter, label);
-  return image;
-}
-
 // --- The list dialogs: the pick list's soft keys and background, the check list's ticks.
 
 constexpr int kSoftKeyWidth = 89;
@@ -173,6 +159,20 @@ std::vector<Picture> ListDialogPictures() {
 }
 
 // --- End of the list dialogs.
+
+// A button face: a rounded plate with its label; the focus face is orange.
+QImage Face(const QString& label, bool focus) {
+  QImage image = Blank(kFaceWidth, kFaceHeight, kSky);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, kLine));
+  p.setBrush(focus ? kOrange : kNavy);
+  p.drawRoundedRect(QRectF(1, 1, kFaceWidth - 2, kFaceHeight - 2), 6, 6);
+  p.setPen(kWhite);
+  p.setFont(Font(13, true));
+  p.drawText(QRect(0, 0, kFaceWidth, kFaceHeight), Qt::AlignCenter, label);
+  return image;
+}
 
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
