@@ -93,12 +93,13 @@ int32_t stretchMatches(const CorridorSearch& s, HeldRecord* record, uint32_t f, 
 // The features of one record part that the corridor keeps and that no
 // narrower pass (earlier, when given) placed: 0 with *more, or a negative
 // code.
-int32_t gatherPart(const CorridorSearch& s, const RecordRef& ref, const Corridor& now, const Corridor* earlier,
+int32_t gatherPart(CorridorSearch& s, const RecordRef& ref, const Corridor& now, const Corridor* earlier,
                    Scratch* scratch, std::vector<FeatureData>* out, bool* more) {
   out->clear();
   *more = false;
   HeldRecordGuard held(s.reader, ref);
   if (!held) return held.result() < 0 ? held.result() : 0;
+  ++s.figures.partsFetched;
   *more = held.morePartsFollow();
   HeldRecord* record = held.get();
   std::vector<BinPoint> all(static_cast<size_t>(std::max(fTgxRecNPoints(record), 0)));
@@ -107,6 +108,7 @@ int32_t gatherPart(const CorridorSearch& s, const RecordRef& ref, const Corridor
   const BinRect rect = boxOf(all);
   const int32_t cls = classify(s, now, rect);
   if (cls <= 0) return cls;
+  ++s.figures.partsScanned;
   const bool seenBefore = earlier && classify(s, *earlier, rect) > 0;
   const bool judged = judgesStretches(*s.cx);
   const int32_t features = fTgxRecNFeatures(record);
@@ -211,6 +213,7 @@ int32_t runPasses(CorridorSearch* s) {
     const Corridor now = corridorAt(*s, s->width);
     s->boxValid = now.boxValid;
     s->widened = now.box;
+    ++s->figures.passes;
     if (int32_t r = runPass(s, now, levels, &ranges, &scanned, scratch.get()); r < 0) return r;
     const int32_t found = s->connectionMode() ? s->groups : s->hits->size();
     if (found >= s->cx->wanted || last) return 0;
@@ -316,8 +319,11 @@ int32_t binFeatureSearch(Geodexer* reader, RouteContext* route, const BinFeature
   }
   HitTree tree(s.connectionMode());
   s.hits = &tree;
-  if (cx.pointCount > 0)
-    if (int32_t r = runPasses(&s); r < 0) return r;
+  if (cx.pointCount > 0) {
+    const int32_t passed = runPasses(&s);
+    if (route) route->lastCorridor = s.figures;
+    if (passed < 0) return passed;
+  }
   *count = tree.size();
   return writeHits(&s, max, lists, hits);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pathwerk.h"
+#include "route_context.h"
 
 namespace pathwerk {
 
@@ -109,6 +110,7 @@ struct CorridorSearch {
   int32_t width = 0;
   int32_t groups = 0;  // junction groups so far
   HitTree* hits = nullptr;
+  CorridorFigures figures;
 
   bool connectionMode() const { return (cx->modeFlags & PATHWERK_SEARCH_CONNECTIONS) != 0; }
   bool directionMode() const { return (cx->modeFlags & PATHWERK_SEARCH_DIRECTIONS) != 0; }
