@@ -43,12 +43,13 @@ struct PlacedFeature {
 // lower-left corner.
 class FeatureMap {
  public:
-  explicit FeatureMap(const std::vector<MapFeature>& features, bool interpret = true) {
+  explicit FeatureMap(const std::vector<MapFeature>& features, bool interpret = true,
+                      int32_t recordLevel = kRecordLevel) {
     std::map<uint32_t, tgxwrite::Record> records;
     for (const MapFeature& mf : features) {
       BinPoint corner{INT32_MAX, INT32_MAX};
       for (const BinPoint& p : mf.points) corner = {std::min(corner.x, p.x), std::min(corner.y, p.y)};
-      const uint32_t key = QuadixF4(&corner, kRecordLevel);
+      const uint32_t key = QuadixF4(&corner, recordLevel);
       tgxwrite::Record& rec = records[key];
       rec.key = key;
       if (rec.parts.empty()) rec.parts.emplace_back();
@@ -64,6 +65,7 @@ class FeatureMap {
       rec.parts[0].features.push_back(std::move(f));
     }
     tgxwrite::MapSpec spec;
+    spec.widePoints = recordLevel > kRecordLevel;  // coarse records span more than 16-bit offsets
     for (auto& [key, rec] : records) spec.records.push_back(std::move(rec));
     std::string error;
     EXPECT_TRUE(tgxwrite::buildTgx(spec, &bytes_, &error)) << error;
@@ -212,6 +214,17 @@ TEST(CorridorSearch, MaxOneOfThreeHitsWritesTheNearest) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(hits[0].place.x, 9000);
   EXPECT_EQ(hits[1].distance, -77);
+}
+
+TEST(CorridorSearch, TheWidestCorridorEndsItsPasses) {
+  // Pass widths 671 x 4^k pass 2^31 on the way to 10^9 units; places of
+  // priority 14 in level-14 records keep the key cover small.
+  const std::vector<MapFeature> places = {{">10", {{1000, 1000}}, {}}, {">10", {{-50000000, 30000000}}, {}}};
+  FeatureMap map(places, true, 14);
+  const std::vector<BinPoint> line{{0, 0}};
+  BinFeatureSearchContext cx = ContextFor(line, 1000000000, kNeverReached);
+  cx.lowPriority = 14;
+  EXPECT_EQ(Search(map.reader(), cx).size(), 2u);
 }
 
 // ---- Code filter --------------------------------------------------------
