@@ -1,6 +1,5 @@
 // Connection mode of the corridor search: the links at the junctions of the
 // roads near the line, one group per junction.
-#include <memory>
 #include <vector>
 
 #include "corridor_search.h"
@@ -80,14 +79,11 @@ int32_t addJunction(CorridorSearch* s, const std::vector<BinFeatureHit>& links) 
 int32_t placeJunctions(CorridorSearch* s, const FeatureData& f) {
   const int32_t n = static_cast<int32_t>(f.points.size());
   if (n < 2) return PATHWERK_ERR_ATTRIBUTES;
-  auto texts = std::make_unique<AttributeList>();
   std::vector<BinFeatureHit> links;
   for (int32_t i = 0; i < n; ++i) {
     BinPoint near{};
     int32_t distance = 0;
-    if (FcPointToPolylineHeading(&f.points[i], s->cx->line, s->cx->pointCount, s->cx->maxWidth, 1, 0, -1, 0, &near,
-                                 &distance) < 0)
-      continue;
+    if (!nearLine(*s, f.points[i], s->cx->maxWidth, &near, &distance)) continue;
     const int32_t a = i == 0 ? 0 : i - 1, b = i == 0 ? 1 : i;
     RouteRecord record = f.whole;
     record.flags = ROUTE_FLAG_WHOLE;
@@ -107,7 +103,7 @@ int32_t placeJunctions(CorridorSearch* s, const FeatureData& f) {
     links.clear();
     for (int32_t k = 0; k < count && k < kMaxJunctionLinks; ++k) {
       BinFeatureHit hit;
-      const int32_t taken = linkHit(s, ends[k], end, texts.get(), &hit);
+      const int32_t taken = linkHit(s, ends[k], end, s->linkTexts, &hit);
       if (taken < 0) return taken;
       if (taken == 0) continue;
       hit.distance = distance;

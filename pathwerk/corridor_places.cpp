@@ -12,6 +12,9 @@ namespace {
 inline constexpr int32_t kNoHeadingTest = -1;
 inline constexpr int64_t kShareShiftLimit = 0x1fffff;
 inline constexpr uint16_t kShareAtEnd = 1024;
+// Distances are rounded square roots good to about 17 significant bits.
+inline constexpr int32_t kRoundingShift = 14;
+inline constexpr int64_t kRoundingUnits = 2;
 
 struct Place {
   int32_t distance = 0;
@@ -38,15 +41,44 @@ bool nearerThan(const BinPoint& point, const BinPoint* line, int32_t n, int32_t 
   return FcPointToPolylineHeading(&point, line, n, limit, 1, 0, kNoHeadingTest, 0, nearest, distance) >= 0;
 }
 
+// The part of the line that can come nearer than limit to a box: the
+// vertices first..last around every segment whose y range reaches the box's
+// widened by the limit. Everything else lies farther than the limit in y
+// alone (x distances only add), with room for the rounding of the distance.
+// Empty (first > last) when nothing does.
+struct LineWindow {
+  int32_t first = 0;
+  int32_t last = -1;
+};
+
+LineWindow lineWindow(const BinPoint* line, int32_t n, const BinRect& box, int32_t limit) {
+  const int64_t reach = int64_t{limit} + (limit >> kRoundingShift) + kRoundingUnits;
+  const int64_t lo = box.y0 - reach, hi = box.y1 + reach;
+  LineWindow w{n, -1};
+  for (int32_t i = 0; i < std::max(n - 1, 1); ++i) {
+    const int32_t j = std::min(i + 1, n - 1);
+    if (std::max(line[i].y, line[j].y) < lo || std::min(line[i].y, line[j].y) > hi) continue;
+    w.first = std::min(w.first, i);
+    w.last = j;
+  }
+  return w;
+}
+
 // The nearest place of the run (run[0..m]) to the line below limit: a
 // crossing first (distance 0), else the nearest of the line's vertices
 // projected on the run and the run's vertices measured against the line.
-// The segment is the run's own index.
+// The segment is the run's own index. Only the line's window takes part:
+// the parts outside it can neither cross the run nor come within the limit,
+// and the window keeps the line's order, so ties fall the same way.
 bool nearestPlace(const CorridorSearch& s, const BinPoint* run, int32_t m, int32_t limit, Place* out) {
   if (limit < 1) return false;
-  const BinPoint* line = s.cx->line;
-  const int32_t n = s.cx->pointCount;
-  if (n >= 2 && boxesOverlap(boxOf(run, m), s.lineBox)) {
+  const BinRect runBox = boxOf(run, m);
+  const LineWindow w = lineWindow(s.cx->line, s.cx->pointCount, runBox, limit);
+  if (w.first > w.last) return false;
+  const BinPoint* line = s.cx->line + w.first;
+  const int32_t n = w.last - w.first + 1;
+  const bool severalPoints = s.cx->pointCount >= 2;
+  if (severalPoints && boxesOverlap(runBox, s.lineBox)) {
     for (int32_t i = 0; i + 1 < n; ++i)
       for (int32_t j = 0; j + 1 < m; ++j) {
         BinPoint meet{};
@@ -66,7 +98,7 @@ bool nearestPlace(const CorridorSearch& s, const BinPoint* run, int32_t m, int32
     limit = d;
     found = true;
   }
-  if (n < 2) return found;
+  if (!severalPoints) return found;
   for (int32_t j = 0; j < m; ++j) {
     int32_t d = 0;
     if (!nearerThan(run[j], line, n, limit, nullptr, &d)) continue;
@@ -114,8 +146,7 @@ void setHeadingBytes(const CorridorSearch& s, const FeatureData& f, int32_t i, B
 
 int32_t placeOnePoint(CorridorSearch* s, const FeatureData& f) {
   Place place;
-  if (!nearerThan(f.points[0], s->cx->line, s->cx->pointCount, s->cx->maxWidth, &place.at, &place.distance))
-    return 0;
+  if (!nearLine(*s, f.points[0], s->cx->maxWidth, &place.at, &place.distance)) return 0;
   BinFeatureHit hit{};
   hit.record = f.whole;
   hit.distance = place.distance;
@@ -127,6 +158,11 @@ int32_t placeOnePoint(CorridorSearch* s, const FeatureData& f) {
 }
 
 }  // namespace
+
+bool nearLine(const CorridorSearch& s, const BinPoint& point, int32_t limit, BinPoint* nearest, int32_t* distance) {
+  const LineWindow w = lineWindow(s.cx->line, s.cx->pointCount, BinRect{point.x, point.y, point.x, point.y}, limit);
+  return w.first <= w.last && nearerThan(point, s.cx->line + w.first, w.last - w.first + 1, limit, nearest, distance);
+}
 
 bool widenedBox(const BinRect& lineBox, int32_t width, BinRect* out) {
   const int64_t y0 = int64_t{lineBox.y0} - width, y1 = int64_t{lineBox.y1} + width;

@@ -308,7 +308,10 @@ int32_t binFeatureSearch(Geodexer* reader, RouteContext* route, const BinFeature
   s.lineBox = cx.pointCount > 0 ? boxOf(std::vector<BinPoint>(cx.line, cx.line + cx.pointCount))
                                 : BinRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   std::unique_ptr<RouteContext, RouteHandleDeleter> created;
+  std::unique_ptr<AttributeList> linkTexts;
   if (s.connectionMode()) {
+    linkTexts = std::make_unique<AttributeList>();
+    s.linkTexts = linkTexts.get();
     if (!route) {
       RouteContext* made = nullptr;
       if (int32_t r = PathwerkCreate(&made, reader); r < 0) return r;

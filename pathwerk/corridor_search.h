@@ -110,6 +110,7 @@ struct CorridorSearch {
   int32_t width = 0;
   int32_t groups = 0;  // junction groups so far
   HitTree* hits = nullptr;
+  AttributeList* linkTexts = nullptr;  // connection mode's scratch list
   CorridorFigures figures;
 
   bool connectionMode() const { return (cx->modeFlags & PATHWERK_SEARCH_CONNECTIONS) != 0; }
@@ -120,6 +121,10 @@ struct CorridorSearch {
 // The widened box of a pass of width around the line's box: false near the
 // poles, where the pass has none.
 bool widenedBox(const BinRect& lineBox, int32_t width, BinRect* out);
+
+// Whether point lies nearer than limit to the line, with its distance and
+// the nearest place on the line.
+bool nearLine(const CorridorSearch& s, const BinPoint& point, int32_t limit, BinPoint* nearest, int32_t* distance);
 
 // Places a gathered feature (feature mode): 0 or a negative code.
 int32_t placeFeature(CorridorSearch* s, const FeatureData& f);
