@@ -2,8 +2,6 @@
 #include <cstdlib>
 
 #include "corridor_search.h"
-#include "held_record_guard.h"
-#include "internal_error.h"
 
 namespace pathwerk {
 
@@ -21,19 +19,6 @@ struct Place {
   BinPoint at{};
   int32_t segment = -1;
 };
-
-bool boxesOverlap(const BinRect& a, const BinRect& b) {
-  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-}
-
-BinRect boxOf(const BinPoint* p, int32_t n) {
-  BinRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (int32_t i = 0; i < n; ++i) {
-    box.x0 = std::min(box.x0, p[i].x), box.y0 = std::min(box.y0, p[i].y);
-    box.x1 = std::max(box.x1, p[i].x), box.y1 = std::max(box.y1, p[i].y);
-  }
-  return box;
-}
 
 // The distance of point from the polyline when it is below limit.
 bool nearerThan(const BinPoint& point, const BinPoint* line, int32_t n, int32_t limit, BinPoint* nearest,
@@ -72,7 +57,7 @@ LineWindow lineWindow(const BinPoint* line, int32_t n, const BinRect& box, int32
 // and the window keeps the line's order, so ties fall the same way.
 bool nearestPlace(const CorridorSearch& s, const BinPoint* run, int32_t m, int32_t limit, Place* out) {
   if (limit < 1) return false;
-  const BinRect runBox = boxOf(run, m);
+  const BinRect runBox = boxOf(run, static_cast<size_t>(m));
   const LineWindow w = lineWindow(s.cx->line, s.cx->pointCount, runBox, limit);
   if (w.first > w.last) return false;
   const BinPoint* line = s.cx->line + w.first;
@@ -188,7 +173,7 @@ int32_t placeFeature(CorridorSearch* s, const FeatureData& f) {
   bool found = false;
   int32_t limit = s->cx->maxWidth;
   int32_t runStart = 0;
-  for (int32_t i = 0; i <= n - 1; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     bool ends = i == n - 1;
     if (!ends) {
       const bool headingFails = s->headingMode() && [&] {

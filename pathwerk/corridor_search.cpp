@@ -21,20 +21,6 @@ inline constexpr int32_t kInitialRanges = 1000;
 inline constexpr int32_t kFinestSearchedLevel = 1;
 inline constexpr uint32_t kAllLevels = (1u << QUADIX_LEVEL_COUNT) - 1;
 
-bool boxesOverlap(const BinRect& a, const BinRect& b) {
-  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-}
-
-template <typename P>
-BinRect boxOf(const P& points) {
-  BinRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const BinPoint& p : points) {
-    box.x0 = std::min(box.x0, p.x), box.y0 = std::min(box.y0, p.y);
-    box.x1 = std::max(box.x1, p.x), box.y1 = std::max(box.y1, p.y);
-  }
-  return box;
-}
-
 // The corridor of one width: the classification of a record rectangle and
 // the widened box that features must overlap.
 struct Corridor {
@@ -105,7 +91,7 @@ int32_t gatherPart(CorridorSearch& s, const RecordRef& ref, const Corridor& now,
   std::vector<BinPoint> all(static_cast<size_t>(std::max(fTgxRecNPoints(record), 0)));
   fTgxRecPointList(record, all.data(), static_cast<uint32_t>(all.size()));
   if (all.empty()) return 0;
-  const BinRect rect = boxOf(all);
+  const BinRect rect = boxOf(all.data(), all.size());
   const int32_t cls = classify(s, now, rect);
   if (cls <= 0) return cls;
   ++s.figures.partsScanned;
@@ -126,7 +112,7 @@ int32_t gatherPart(CorridorSearch& s, const RecordRef& ref, const Corridor& now,
     }
     if (int32_t r = featurePoints(record, fi, &data); r < 0) return r;
     if (data.points.size() == 1 && data.match == 0) continue;
-    const BinRect box = boxOf(data.points);
+    const BinRect box = boxOf(data.points.data(), data.points.size());
     if (now.boxValid && !boxesOverlap(box, now.box)) continue;
     if (seenBefore && (!earlier->boxValid || boxesOverlap(box, earlier->box))) continue;
     if (judged && data.points.size() > 1)
@@ -209,10 +195,7 @@ int32_t runPasses(CorridorSearch* s) {
   for (;;) {
     const bool last = s->cx->maxWidth <= width;
     if (last) width = s->cx->maxWidth;
-    s->width = static_cast<int32_t>(width);
-    const Corridor now = corridorAt(*s, s->width);
-    s->boxValid = now.boxValid;
-    s->widened = now.box;
+    const Corridor now = corridorAt(*s, static_cast<int32_t>(width));
     ++s->figures.passes;
     if (int32_t r = runPass(s, now, levels, &ranges, &scanned, scratch.get()); r < 0) return r;
     const int32_t found = s->connectionMode() ? s->groups : s->hits->size();
@@ -305,8 +288,7 @@ int32_t binFeatureSearch(Geodexer* reader, RouteContext* route, const BinFeature
   CorridorSearch s;
   s.reader = reader;
   s.cx = &cx;
-  s.lineBox = cx.pointCount > 0 ? boxOf(std::vector<BinPoint>(cx.line, cx.line + cx.pointCount))
-                                : BinRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  s.lineBox = boxOf(cx.line, static_cast<size_t>(cx.pointCount));
   std::unique_ptr<RouteContext, RouteHandleDeleter> created;
   std::unique_ptr<AttributeList> linkTexts;
   if (s.connectionMode()) {

@@ -20,6 +20,20 @@ inline constexpr int32_t kMaxJunctionLinks = 32;
 inline constexpr int32_t kMinJunctionLinks = 3;
 inline constexpr int32_t kCallbackOutOfRange = -32;
 
+inline bool boxesOverlap(const BinRect& a, const BinRect& b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// The box of n points (an empty box, lo above hi, for none).
+inline BinRect boxOf(const BinPoint* p, size_t n) {
+  BinRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (size_t i = 0; i < n; ++i) {
+    box.x0 = p[i].x < box.x0 ? p[i].x : box.x0, box.y0 = p[i].y < box.y0 ? p[i].y : box.y0;
+    box.x1 = p[i].x > box.x1 ? p[i].x : box.x1, box.y1 = p[i].y > box.y1 ? p[i].y : box.y1;
+  }
+  return box;
+}
+
 // A hit in the tree: the tree's node header, then the hit.
 struct HitNode {
   FcBtiNode node;
@@ -105,9 +119,6 @@ struct CorridorSearch {
   RouteContext* route = nullptr;  // connection mode
   const BinFeatureSearchContext* cx = nullptr;
   BinRect lineBox{};
-  bool boxValid = false;
-  BinRect widened{};
-  int32_t width = 0;
   int32_t groups = 0;  // junction groups so far
   HitTree* hits = nullptr;
   AttributeList* linkTexts = nullptr;  // connection mode's scratch list

@@ -314,10 +314,13 @@ PATHWERK_API int32_t PathwerkF2(RouteContext* handle, const NodeIdentity* id, in
 #define PATHWERK_HIT_BEST 0x1u    /* the best place of its feature (feature mode) */
 #define PATHWERK_HIT_ARRIVES 0x2u /* the link arrives at the junction (connection mode) */
 #define PATHWERK_HIT_GROUP_SHIFT 2 /* the junction group above the two flag bits */
-/* A code callback's answer: < 0 an error, 0 no match, 1 a match, 2 a
- * stretch hit (class 'B', allowed by callback flags bit 0). */
+/* Callback flag: answers of 2 allowed, stretches judged one by one. */
 #define PATHWERK_SEARCH_JUDGE_STRETCHES 0x1u
 
+/* Asked about a feature or stretch list that the class lists match: < 0 an
+ * error (the search ends with it), 0 no match, 1 a match, 2 a stretch hit of
+ * its own (only with PATHWERK_SEARCH_JUDGE_STRETCHES); anything else ends
+ * the search with -32. */
 typedef int32_t (*FeatureSearchCodeFn)(const AttributeList* list, uintptr_t context);
 
 /* What a corridor search in map units looks for. */
