@@ -41,23 +41,23 @@ struct Map {
 };
 
 // Adds the points of interest to the records of the streets' map.
-void AddPlaces(tgxwrite::MapSpec* spec, pathwerk_test::Dice* dice, int32_t side) {
+void AddPlaces(tgxwrite::MapSpec* mapDesc, pathwerk_test::Dice* dice, int32_t side) {
   std::map<uint32_t, size_t> recordOf;
-  for (size_t r = 0; r < spec->records.size(); ++r) recordOf[*spec->records[r].key] = r;
+  for (size_t r = 0; r < mapDesc->records.size(); ++r) recordOf[*mapDesc->records[r].key] = r;
   for (int32_t k = 0; k < kPlaces; ++k) {
     const BinPoint at{dice->Below(side), dice->Below(side)};
     const uint32_t key = QuadixF4(&at, kRecordLevel);
-    auto [it, added] = recordOf.emplace(key, spec->records.size());
+    auto [it, added] = recordOf.emplace(key, mapDesc->records.size());
     if (added) {
-      spec->records.emplace_back();
-      spec->records.back().key = key;
-      spec->records.back().parts.emplace_back();
+      mapDesc->records.emplace_back();
+      mapDesc->records.back().key = key;
+      mapDesc->records.back().parts.emplace_back();
     }
     tgxwrite::Feature f;
     f.bitSet = 1;
     f.text = {"210", "place", ""};
     f.items.push_back(tgxwrite::Item{false, {at.x, at.y}, {}});
-    spec->records[it->second].parts[0].features.push_back(std::move(f));
+    mapDesc->records[it->second].parts[0].features.push_back(std::move(f));
   }
 }
 
@@ -66,10 +66,10 @@ Map& TheMap() {
     auto* m = new Map;
     const int32_t side = (kGridNodes - 1) * pathwerk_test::kBlock;
     pathwerk_test::Dice dice(2024);
-    tgxwrite::MapSpec spec = pathwerk_test::MapOf(pathwerk_test::Grid(kGridNodes, kGridNodes));
-    AddPlaces(&spec, &dice, side);
+    tgxwrite::MapSpec mapDesc = pathwerk_test::MapOf(pathwerk_test::Grid(kGridNodes, kGridNodes));
+    AddPlaces(&mapDesc, &dice, side);
     std::string error;
-    if (!tgxwrite::buildTgx(spec, &m->bytes, &error)) {
+    if (!tgxwrite::buildTgx(mapDesc, &m->bytes, &error)) {
       std::fprintf(stderr, "pathwerk_corridor_bench: %s\n", error.c_str());
       std::abort();
     }

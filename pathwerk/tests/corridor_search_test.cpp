@@ -64,11 +64,11 @@ class FeatureMap {
       placed_.push_back({RecordRef{key, 0, 0}, static_cast<uint32_t>(rec.parts[0].features.size()), mf});
       rec.parts[0].features.push_back(std::move(f));
     }
-    tgxwrite::MapSpec spec;
-    spec.widePoints = recordLevel > kRecordLevel;  // coarse records span more than 16-bit offsets
-    for (auto& [key, rec] : records) spec.records.push_back(std::move(rec));
+    tgxwrite::MapSpec mapDesc;
+    mapDesc.widePoints = recordLevel > kRecordLevel;  // coarse records span more than 16-bit offsets
+    for (auto& [key, rec] : records) mapDesc.records.push_back(std::move(rec));
     std::string error;
-    EXPECT_TRUE(tgxwrite::buildTgx(spec, &bytes_, &error)) << error;
+    EXPECT_TRUE(tgxwrite::buildTgx(mapDesc, &bytes_, &error)) << error;
     reader_ = GeodexerCreate(nullptr, nullptr);
     EXPECT_EQ(GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, 8 << 20), 1);
     if (interpret) {
