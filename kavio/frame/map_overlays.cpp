@@ -51,7 +51,8 @@ constexpr int kPointerShort = 3;
 constexpr int kBarTextHeight = 16, kBarTextWeight = 100, kBarTextRise = 20;
 constexpr COLORREF kBarTextBack = 0x80FFFF, kLightGrey = 0xC0C0C0;
 constexpr int kBarWidth = 5, kBarStripeWidth = 3;
-constexpr int kBarLineRise = 10, kBarFrameHalf = 5, kBarFrameMargin = 3;
+// The text's box begins 20 pixels above the bottom; the bar runs along the bottom below it.
+constexpr int kBarLineRise = 3, kBarFrameHalf = 3, kBarFrameMargin = 3;
 
 int Trunc(double v) { return static_cast<int>(v); }
 
@@ -249,7 +250,7 @@ void CMapView::DrawScaleBar(CDC* dc, int scale, int right, int bottom) {
   dc->SetBkMode(OPAQUE);
   dc->SetBkColor(kBarTextBack);
   dc->SetTextColor(kBlack);
-  dc->TextOut((left + right - extent.cx) / 2, bottom - kBarTextRise - extent.cy, bar.text);
+  dc->TextOut((left + right - extent.cx) / 2, bottom - kBarTextRise, bar.text);
   dc->SelectObject(oldFont);
 
   // A raised frame around the bar: black outside, white above and left, grey below and right.

@@ -232,6 +232,8 @@ void CMapView::RenderMap(CDC* dc) {
     DrawStartPicture(dc);
     return;
   }
+  // The panel shows only along a route.
+  if (routeState.routeCount == 0 && naviMode != 0) ResetNavPanel();
   SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
   dc->FillSolidRect(proj.client, background);
   DrawCandidateRoads(dc);
