@@ -212,3 +212,65 @@ TEST(MapView, RoseWithoutDestinationOrMarkPointsNowhere) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HasColour(CDC& dc, CRect box, COLORREF colour) {
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      if (dc.GetPixel(x, y) == colour) return true;
+  return false;
+}
+
+TEST(MapView, RouteEndMarksAndTheCornerCompass) {
+  testhost::FreshDataRoot root;
+  Folder folder(root);
+  WriteBytes(folder.path / "road.inx", StoredIndex(kLength + "!1.00!@!TEST!!"));
+  Host::RunProgram(theApp, {folder.Map()}, [&](Host& h) {
+    struct Seen {
+      bool northArrow, cornerIcon, origin, destination, stops;
+    };
+    const Seen seen = h.Query<Seen>([] {
+      CMapView* view = View();
+      Seen s{};
+      const int32_t x = view->proj.centreX, y = view->proj.centreY;
+      const int px = view->proj.xScale;
+      RouteState& r = view->routeState;
+      r.origin = RouteEnd{{}, 1, {x - 80 * px, y}};
+      r.destination = RouteEnd{{}, 1, {x + 80 * px, y}};
+      r.stopCount = 2;
+      r.stopOrder[0] = 1;
+      r.stopOrder[1] = 0;
+      r.stops[0].point = {x - 30 * px, y - 60 * view->proj.scale};
+      r.stops[1].point = {x + 30 * px, y - 60 * view->proj.scale};
+      CClientDC dc(view);
+      view->RenderMap(&dc);
+      const CRect c = view->proj.client;
+      s.cornerIcon = !HasColour(dc, CRect(c.right - 40, c.top, c.right, c.top + 40), 0x0000FF) &&
+                     dc.GetPixel(c.right - 25, c.top + 8) != view->background;
+      POINT o, d;
+      view->MapToScreen(r.origin.point.x, r.origin.point.y, o);
+      view->MapToScreen(r.destination.point.x, r.destination.point.y, d);
+      s.origin = dc.GetPixel(o.x - 8 + 8, o.y - 32 + 4) == 0x3CA02C;  // the green cloth
+      s.destination = HasColour(dc, CRect(d.x - 8, d.y - 28, d.x + 8, d.y - 12), 0x000000);
+      POINT st;
+      view->MapToScreen(r.stops[1].point.x, r.stops[1].point.y, st);
+      s.stops = HasColour(dc, CRect(st.x - 8, st.y - 32, st.x + 24, st.y), 0x000000);
+      // Heading-up: the north arrow turned by the rotation, red halves in the corner.
+      view->proj.headingUp = 1;
+      view->SetViewRotation(30);
+      view->RenderMap(&dc);
+      s.northArrow = HasColour(dc, CRect(c.right - 40, c.top, c.right, c.top + 40), 0x0000FF) &&
+                     HasColour(dc, CRect(c.right - 40, c.top, c.right, c.top + 40), 0x000080);
+      return s;
+    });
+    h.Screenshot(KAVIO_SCREENSHOT_DIR "/map-route-marks.png");
+    EXPECT_TRUE(seen.cornerIcon);
+    EXPECT_TRUE(seen.origin);
+    EXPECT_TRUE(seen.destination);
+    EXPECT_TRUE(seen.stops);
+    EXPECT_TRUE(seen.northArrow);
+  });
+}
+
+}  // namespace
