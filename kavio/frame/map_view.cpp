@@ -5,6 +5,7 @@
 #include "frame/index_centre.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
+#include "frame/map_country.h"
 #include "frame/message_box.h"
 #include "frame/utility.h"
 #include "resources/resource.h"
@@ -140,6 +141,7 @@ int CMapView::AttachDocumentMaps() {
   Invalidate();
   needsRender = 1;
   if (CMainFrame* frame = GetMainFrame()) naviMode = frame->naviView;
+  mapCountryPending = 1;
   address.searchText.Empty();
   BinPoint middle;
   GetViewCentreMapPoint(middle);
@@ -259,6 +261,11 @@ void CMapView::DrawStartPicture(CDC* dc) {
   const CSize size = picture.GetSize();
   dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
+}
+
+void CMapView::ApplyMapCountry(const char* countryText) {
+  if (CMainFrame* frame = GetMainFrame()) frame->nonUsLocale = CountryUsesMiles(countryText) ? 0 : 1;
+  mapCountryPending = 0;
 }
 
 void CMapView::AdjustForNavPanel(POINT& point) const { ::AdjustForNavPanel(proj, point); }

@@ -43,6 +43,8 @@ class CMapView : public CView {
   int followGps = 1;
   int needsRender = 1;
   int outsideServiceArea = 0;
+  // Set at each attach: the render reads the maps' country once for the new maps.
+  int mapCountryPending = 1;
 
   // --- Rendering.
   CBitmap backBuffer;
@@ -95,6 +97,10 @@ class CMapView : public CView {
   void Redraw();
   // Draws the whole picture into dc: the start picture without maps.
   void RenderMap(CDC* dc);
+
+  // The maps' country as a place attribute names it: the frame's units follow it (miles
+  // for "AUS", "GBR" and "USA"), and the country counts as decided until the next attach.
+  void ApplyMapCountry(const char* countryText);
 
   void AdjustForNavPanel(POINT& point) const;
   void ResetNavPanel();

@@ -274,3 +274,41 @@ TEST(MapView, RouteEndMarksAndTheCornerCompass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MapView, FeaturePointsBeyondTheBufferAndTheVisibilityTest) {
+  testhost::FreshDataRoot root;
+  Folder folder(root);
+  WriteBytes(folder.path / "road.inx", StoredIndex(kLength + "!1.00!@!TEST!!"));
+  Host::RunProgram(theApp, {folder.Map()}, [&](Host& h) {
+    struct Result {
+      int count, lastMatches, far, oneNear, none;
+    };
+    const Result r = h.Query<Result>([] {
+      CMapView* view = View();
+      const int32_t x = view->proj.centreX, y = view->proj.centreY;
+      std::vector<BinPoint> points;
+      for (int i = 0; i < 5000; ++i) points.push_back({x + i * 10, y - i * 10});
+      Result out{};
+      out.count = view->ProjectFeaturePoints(points.data(), 5000, FALSE) == 1 ? view->screenPointCount : -1;
+      POINT last;
+      view->MapToScreen(points.back().x, points.back().y, last);
+      out.lastMatches = view->screenPoints[4999].x == last.x && view->screenPoints[4999].y == last.y;
+      // Three screens away every way: not near; one point inside makes the piece near.
+      std::vector<BinPoint> farAway(3, BinPoint{x + 3 * 240 * view->proj.xScale, y});
+      out.far = view->ProjectFeaturePoints(farAway.data(), 3, TRUE);
+      farAway[1] = BinPoint{x, y};
+      out.oneNear = view->ProjectFeaturePoints(farAway.data(), 3, TRUE);
+      out.none = view->ProjectFeaturePoints(farAway.data(), 0, TRUE);
+      return out;
+    });
+    EXPECT_EQ(r.count, 5000);
+    EXPECT_TRUE(r.lastMatches);
+    EXPECT_EQ(r.far, 0);
+    EXPECT_EQ(r.oneNear, 1);
+    EXPECT_EQ(r.none, 0);
+  });
+}
+
+}  // namespace
