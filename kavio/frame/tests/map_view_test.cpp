@@ -25,7 +25,7 @@ constexpr BinPoint kMiddle{18572000, 44885000};
 
 std::vector<uint8_t> RoadMap() {
   std::istringstream text(
-      "tgx version=1.0\nmeta FILENAME: road.tgx\nrecord key=0xc17679f6\nfeature 0x00000402 471|Rantatie|40\n"
+      "tgx version=1.0\nmeta FILENAME: road.tgx\nrecord key=0xc17679f6\nfeature 0x4001 171|4 C    1|Rantatie\n"
       "pt 18571000 44885000 18572000 44885000 18573000 44885000\n");
   tgxwrite::Description d;
   std::string error;
@@ -308,6 +308,43 @@ TEST(MapView, FeaturePointsBeyondTheBufferAndTheVisibilityTest) {
     EXPECT_EQ(r.far, 0);
     EXPECT_EQ(r.oneNear, 1);
     EXPECT_EQ(r.none, 0);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapView, CandidateRoadsOfTheRouteEnds) {
+  testhost::FreshDataRoot root;
+  Folder folder(root);
+  WriteBytes(folder.path / "road.inx", StoredIndex(kLength + "!1.00!@!TEST!!"));
+  Host::RunProgram(theApp, {folder.Map()}, [&](Host& h) {
+    const COLORREF onRoad = h.Query<COLORREF>([] {
+      CMapView* view = View();
+      Geodexer* reader = view->reader;
+      GeodexerCatFilter(reader, 1, "7");
+      TgxBinReaderRectLimit(reader, kMiddle.x - 5000, kMiddle.y - 5000, kMiddle.x + 5000, kMiddle.y + 5000);
+      GeodexerReset(reader);
+      RouteRecord piece{};
+      BinPoint* points = nullptr;
+      // The first piece with points (the walk may first report the end of a source's areas).
+      int32_t n = 0;
+      char code[6];
+      for (int tries = 0; tries < 10 && n < 2; ++tries) {
+        n = TgxBinReaderNextFeature(reader, code, nullptr, nullptr, nullptr, &piece, &points);
+        if (n == 0) break;
+      }
+      if (n < 2) return COLORREF(static_cast<COLORREF>(100 + n));
+      view->routeState.origin.candidates[0] = piece;
+      view->routeState.origin.count = 1;
+      CClientDC dc(view);
+      view->RenderMap(&dc);
+      POINT s;
+      view->MapToScreen(kMiddle.x + 400, kMiddle.y, s);
+      return dc.GetPixel(s.x, s.y);
+    });
+    EXPECT_EQ(onRoad, 0x00FF00u);  // origin candidates in green
   });
 }
 
