@@ -14,6 +14,8 @@ struct RouteContext;
 
 namespace pathwerk {
 
+struct AttributeScratch;
+
 // Header (little-endian words at these byte offsets).
 inline constexpr uint32_t kConnVersionBytes = 15;
 inline constexpr uint32_t kConnEndianMark = 0x01020304;
@@ -164,6 +166,11 @@ int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
 // 0 absent, or a negative code.
 int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
                         ConnFeature* out);
+// Both directions of f from its stored attribute list, as
+// readFeatureTravelWanted gives them from the map record: 0 or a negative
+// code.
+int32_t ConnReadFeatureTravel(RouteContext* ctx, const ConnFeature& f, bool wantAgainst, bool wantAlong,
+                              AttributeScratch* scratch);
 // The entry at position: 1, or a negative code.
 int32_t connReadEntry(RouteContext* ctx, const ConnFeature& f, uint32_t position, ConnPointEntry* out);
 // 1 with the entry of point, 0 when the point has none, or a negative code.

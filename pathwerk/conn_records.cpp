@@ -8,6 +8,7 @@
 
 #include "conn_format.h"
 #include "internal_error.h"
+#include "route_attributes.h"
 #include "route_context.h"
 
 namespace pathwerk {
@@ -87,22 +88,28 @@ int32_t readEnd(RecordCursor& cursor, ConnEnd* end) {
 }
 
 // The attribute list: count and items, each of three lengths below their
-// limits whose zero-terminated texts match them.
-int32_t checkAttributes(RecordCursor& cursor, uint32_t* items) {
-  constexpr uint8_t kLimits[3] = {6, 51, 251};
+// limits whose zero-terminated texts match them, copied into out when
+// given.
+int32_t readAttributes(RecordCursor& cursor, uint32_t* items, AttributeList* out) {
   uint8_t count = 0;
   if (const int32_t r = cursor.value(&count); r < 1) return r;
   if (count < 1 || count > kConnMaxAttributeItems) return internalError();
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t lengths[3];
-    if (const int32_t r = cursor.bytes(lengths, sizeof lengths); r < 1) return r;
+    AttributeItem scratch;
+    AttributeItem& item = out ? out->items[i] : scratch;
+    char* texts[3] = {item.code, item.name, item.value};
+    uint32_t* lengths[3] = {&item.codeLength, &item.nameLength, &item.valueLength};
+    const uint32_t limits[3] = {sizeof item.code, sizeof item.name, sizeof item.value};
+    uint8_t stored[3];
+    if (const int32_t r = cursor.bytes(stored, sizeof stored); r < 1) return r;
     for (int t = 0; t < 3; ++t) {
-      if (lengths[t] >= kLimits[t]) return internalError();
-      char text[256];
-      if (const int32_t r = cursor.bytes(text, lengths[t] + 1u); r < 1) return r;
-      if (text[lengths[t]] != 0 || std::memchr(text, 0, lengths[t])) return internalError();
+      if (stored[t] >= limits[t]) return internalError();
+      if (const int32_t r = cursor.bytes(texts[t], stored[t] + 1u); r < 1) return r;
+      if (texts[t][stored[t]] != 0 || std::memchr(texts[t], 0, stored[t])) return internalError();
+      *lengths[t] = stored[t];
     }
   }
+  if (out) out->count = count;
   *items = count;
   return 1;
 }
@@ -223,7 +230,7 @@ int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
   f.lengthsAt = f.entriesAt + 8 * n;
   f.attributesAt = f.lengthsAt + 4 * (n - 1);
   RecordCursor attributes(c, f.offset, uint64_t{f.offset} + f.attributesAt);
-  if (const int32_t r = checkAttributes(attributes, &f.attributeItems); r < 1) return r;
+  if (const int32_t r = readAttributes(attributes, &f.attributeItems, nullptr); r < 1) return r;
   // The covered run starts and ends at an entry.
   ConnPointEntry ends[2];
   if (const int32_t r = connReadEntry(ctx, f, 0, &ends[0]); r < 1) return r;
@@ -231,6 +238,20 @@ int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
   if (ends[0].point != first || ends[1].point != last) return internalError();
   *out = f;
   return 1;
+}
+
+int32_t ConnReadFeatureTravel(RouteContext* ctx, const ConnFeature& f, bool wantAgainst, bool wantAlong,
+                              AttributeScratch* scratch) {
+  AttributeList& list = scratch->list;
+  std::memset(&list.head, 0, sizeof list.head);
+  list.head.ref = f.ref;
+  list.head.feature = static_cast<uint16_t>(f.feature);
+  list.head.firstPoint = static_cast<uint16_t>(f.firstPoint);
+  list.head.lastPoint = static_cast<uint16_t>(f.lastPoint);
+  RecordCursor cursor(ctx->connectivity, f.offset, uint64_t{f.offset} + f.attributesAt);
+  uint32_t items = 0;
+  if (const int32_t r = readAttributes(cursor, &items, &list); r < 1) return r;
+  return interpretFeatureTravel(ctx, wantAgainst, wantAlong, scratch);
 }
 
 int32_t connReadEntry(RouteContext* ctx, const ConnFeature& f, uint32_t position, ConnPointEntry* out) {

@@ -12,6 +12,7 @@
 
 #include "conn_format.h"
 #include "road_grid.h"
+#include "route_attributes.h"
 #include "route_context.h"
 
 namespace pathwerk {
@@ -95,7 +96,8 @@ class FileBytes {
     Put(kEntriesAt + 20, kEndNodeAt);
     Put(kLengthsAt, 1000);
     Put(kLengthsAt + 4, 0);  // points that coincide
-    const uint8_t attributes[] = {1, 3, 4, 0, 'A', '1', '1', 0, 'r', 'o', 'a', 'd', 0, 0};
+    // One road text of level 3: code "111", an empty name, value "L3".
+    const uint8_t attributes[] = {1, 3, 0, 2, '1', '1', '1', 0, 0, 'L', '3', 0};
     std::memcpy(&bytes_[kAttributesAt], attributes, sizeof attributes);
   }
   void LayOutNodes() {
@@ -127,6 +129,8 @@ int32_t ReadEverything(RouteContext* ctx) {
   uint32_t offset = 0;
   int32_t r = ConnReadFeature(ctx, kRef, kFeature, &offset, &f);
   if (r != 1) return r;
+  AttributeScratch scratch;
+  if ((r = ConnReadFeatureTravel(ctx, f, true, true, &scratch)) != 0) return r;
   ConnWalk walk;
   ConnNode node;
   for (auto [point, step] : {std::pair{0u, 1}, std::pair{1u, 1}, std::pair{4u, -1}}) {
@@ -176,6 +180,10 @@ TEST_F(ConnReader, ReadsBackEveryRecord) {
   EXPECT_EQ(f.ends[1].heading, -360);
   EXPECT_EQ(f.ends[1].point.y, 1200);
   EXPECT_EQ(f.attributeItems, 1u);
+  AttributeScratch scratch;
+  ASSERT_EQ(ConnReadFeatureTravel(ctx(), f, true, true, &scratch), 0);
+  EXPECT_EQ(scratch.travel.along.level, 3) << "the stored texts reach the interpretation";
+  EXPECT_EQ(scratch.travel.against.level, 3);
 
   ConnPointEntry e;
   EXPECT_EQ(ConnFindPoint(ctx(), f, 2, &e), 1);
@@ -311,7 +319,8 @@ const Damage kDamages[] = {
     {"no attribute items", kAttributesAt, {0}, PATHWERK_ERR_INTERNAL},
     {"81 attribute items", kAttributesAt, {81}, PATHWERK_ERR_INTERNAL},
     {"code length 6", kAttributesAt + 1, {6}, PATHWERK_ERR_INTERNAL},
-    {"value length not its text's", kAttributesAt + 2, {3}, PATHWERK_ERR_INTERNAL},
+    {"name length not its text's", kAttributesAt + 2, {3}, PATHWERK_ERR_INTERNAL},
+    {"value text unterminated", kAttributesAt + 11, {'x'}, PATHWERK_ERR_INTERNAL},
     {"node with 33 links", kStartNodeAt + 11, {33}, PATHWERK_ERR_INTERNAL},
     {"m above twice the links", kStartNodeAt + 10, {3}, PATHWERK_ERR_INTERNAL},
     {"link offset unaligned", kStartNodeAt + 12, Word(kLinkAt + 2), PATHWERK_ERR_INTERNAL},
