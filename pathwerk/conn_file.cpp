@@ -157,11 +157,12 @@ int32_t attachOpenFile(RouteContext* ctx, uint64_t realLength) {
   if (const int32_t v = checkVersion(version, c); v < 1) return v;
   uint32_t headerSize = 0;
   if (!readAt(c.fd, &headerSize, 4, kConnAtHeaderSize)) return PATHWERK_ERR_CONN_READ;
-  // A header beyond the file is short before it is anything else; inside
-  // it, its size is bounded by the file and checked with the rest.
-  if (headerSize > realLength) return PATHWERK_ERR_CONN_READ;
+  // A file shorter than a header, or than its header says, is short before
+  // it is anything else. Otherwise at least the fixed part is read, whatever
+  // the header size says, so that the parse checks the real bytes.
+  if (realLength < kConnMinHeaderSize || headerSize > realLength) return PATHWERK_ERR_CONN_READ;
   std::vector<uint8_t> header(std::max(headerSize, kConnMinHeaderSize));
-  if (!readAt(c.fd, header.data(), headerSize, 0)) return PATHWERK_ERR_CONN_READ;
+  if (!readAt(c.fd, header.data(), header.size(), 0)) return PATHWERK_ERR_CONN_READ;
   return ConnParseHeader(ctx, header.data(), realLength);
 }
 
