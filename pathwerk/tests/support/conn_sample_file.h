@@ -1,6 +1,8 @@
-// A small connectivity file laid out by hand (three blocks: header, one
-// feature record with two node records and a link, a bucket index of seven
-// buckets), and a pass of every look-up over it. The reader's tests patch it
+// A small connectivity file laid out by hand (five blocks: header; one
+// feature record; a bucket index of two blocks whose one list crosses from
+// the first into the second; two node records and a link), and a pass of
+// every look-up over it. Through a one-page cache the look-ups switch pages
+// between a node, its link and the feature at every step. The reader's tests patch it
 // into damaged files; the fuzz target starts its inputs from it.
 #pragma once
 
@@ -21,8 +23,12 @@ constexpr uint32_t kBlock = 65536;
 constexpr uint32_t kHeaderSize = 152;
 constexpr uint32_t kPageArea = kBlock;
 constexpr uint32_t kIndex = 2 * kBlock;
-constexpr uint32_t kFileSize = 3 * kBlock;
-constexpr uint32_t kBuckets = 7;
+constexpr uint32_t kIndexEnd = 4 * kBlock;
+constexpr uint32_t kNodeArea = kIndexEnd;  // node and link records follow the index, as the builder appends them
+constexpr uint32_t kFileSize = 5 * kBlock;
+// So many buckets that the one bucket list starts in the last word of the
+// index's first block and crosses into the next.
+constexpr uint32_t kBuckets = 16382;
 constexpr RecordRef kRef{0x1234, 0, 0};
 constexpr uint32_t kFeature = 3;
 // Where the test lays out its records.
@@ -30,12 +36,13 @@ constexpr uint32_t kFeatureAt = kPageArea;
 constexpr uint32_t kEntriesAt = kFeatureAt + 44;
 constexpr uint32_t kLengthsAt = kEntriesAt + 24;
 constexpr uint32_t kAttributesAt = kLengthsAt + 8;
-constexpr uint32_t kStartNodeAt = kFeatureAt + 92;
+constexpr uint32_t kStartNodeAt = kNodeArea;
 constexpr uint32_t kLinkAt = kStartNodeAt + 20;
 constexpr uint32_t kBackwardListAt = kLinkAt + 24;
 constexpr uint32_t kEndNodeAt = kBackwardListAt + 8;
 constexpr uint32_t kBucketListAt = kIndex + 4 + 4 * kBuckets;
 constexpr char kParameters[] = "hello";
+static_assert(kBucketListAt % kBlock + 12 > kBlock, "the bucket list crosses a block");
 
 class SampleFile {
  public:
@@ -49,7 +56,7 @@ class SampleFile {
     bytes_[93] = 1;
     Put(104, kPageArea);
     Put(108, kIndex);
-    Put(112, kFileSize);
+    Put(112, kIndexEnd);
     Put(132, sources);
     Put(140, 5);
     std::memcpy(&bytes_[144], kParameters, 5);
