@@ -325,9 +325,9 @@ PATHWERK_API int32_t PathwerkSetConnectivity(RouteContext* handle, const void* i
  * image); nothing attached is fine. */
 PATHWERK_API int32_t PathwerkCloseConnectivity(RouteContext* handle);
 /* 0 with out = {base level, address of the parameter bytes inside header (0
- * when there are none), their length} for a file's header in memory; -2 null
- * argument, -128 when the parameter block does not lie inside the header
- * size. */
+ * when there are none), their length} for a file's header in memory (at
+ * least 144 bytes and as many as its header size says); -2 null argument,
+ * -128 when the parameter block does not lie inside the header size. */
 PATHWERK_API int32_t PathwerkGetConnParam(const void* header, uintptr_t out[3]);
 /* 0 with out = {base level, address of a copy of the parameter bytes owned by
  * the handle (valid until the next call, a close or the handle's end), their
