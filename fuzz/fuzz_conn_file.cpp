@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@
 namespace {
 
 using namespace pathwerk_test::conn_sample;
+
+// The tests' interpretation reads the road texts, which patches can make
+// unreadable (it throws then): such a road is closed, as a text without a
+// road is.
+void totalFeatureInterpretation(const AttributeList* in, uintptr_t request, void* out, uintptr_t context) {
+  try {
+    pathwerk_test::FeatureInterpretation(in, request, out, context);
+  } catch (const std::exception&) {
+    auto* info = static_cast<FeatureTravelInfo*>(out);
+    info->along.level = info->against.level = -1;
+  }
+}
 
 struct Fixture {
   std::vector<uint8_t> map;
@@ -33,7 +46,7 @@ struct Fixture {
     if (!tgxwrite::buildTgx(pathwerk_test::MapOf(pathwerk_test::Grid(1, 1)), &map, &error)) Fail("map", error.c_str());
     reader = GeodexerCreate(nullptr, nullptr);
     if (GeodexerOpenIndirect(reader, &map, tgxwrite::readFromBytes, 4 << 20) != 1) Fail("open", "");
-    PathwerkAttrInterp(reader, pathwerk_test::FeatureInterpretation, pathwerk_test::SegmentInterpretation, 0,
+    PathwerkAttrInterp(reader, totalFeatureInterpretation, pathwerk_test::SegmentInterpretation, 0,
                        pathwerk_test::kMinCost);
     if (PathwerkCreate(&ctx, reader) != 1) Fail("handle", "");
     sample = SampleFile(static_cast<uint32_t>(fTgxRdrNSources(reader))).bytes();
