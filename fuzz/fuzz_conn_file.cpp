@@ -1,6 +1,6 @@
 // The route engine's connectivity file reader. An input is a list of patches
-// over a small sample file (three 65,536-byte blocks with one feature, two
-// nodes and a link), optionally cut short. The bytes are attached as an
+// over a small sample file (five 65,536-byte blocks with one feature, a
+// bucket index of two blocks, two nodes and a link), optionally cut short. The bytes are attached as an
 // image of their length and, written to a file, through the page cache with
 // a one-page budget; then every look-up runs over them. Both ways must give
 // the same code, every code must be one the reader documents, and the
