@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
+#include "conn_format.h"
 #include "pathwerk.h"
 #include "record_cache.h"
-
-// State of an attached connectivity file. No file can be attached yet, so
-// every connectivity branch of the engine answers "not attached".
-struct ConnectivityState {
-  bool attached = false;
-  int32_t baseLevel = 0;
-  uint8_t* parameterBuffer = nullptr;  // owned
-};
 
 // Figures of the last search try, for measurements.
 struct SearchFigures {
@@ -40,7 +33,7 @@ struct CorridorFigures {
 
 struct RouteContext {
   uint32_t magic = 0;
-  ConnectivityState connectivity;
+  pathwerk::ConnectivityState connectivity;
   RouteRecord* route = nullptr;  // owned
   int32_t routeCount = 0;
   int32_t routeCost = -1;

@@ -431,6 +431,40 @@ PATHWERK_API int32_t TgxBinFeatureSearch(void* handle, BinFeatureSearchContext* 
 PATHWERK_API int32_t TgxFeatureSearch(void* handle, FeatureSearchContext* context, int32_t max,
                                       FeatureHitList* lists, FeatureHit* hits, int32_t* count);
 
+/* ---- Connectivity file ---------------------------------------------------- */
+/* The route network of one map set stored once in a file (written by
+ * PathwerkBuildConnectivity). Attached or not, a search gives the same
+ * routes. A bad file gives -128 (a field, offset or count out of its
+ * bounds), -7 (shorter than its header says), -5 (not a version 2.1 file) or
+ * -9 (built for another number of map sources); the handle is then left
+ * without a file. */
+
+/* 0 with the file at path attached, read through a page cache of cacheBytes
+ * in pages of pageBytes (below 65,536: 65,536; else cut down to a multiple of
+ * 65,536); a budget below one page still keeps one. Whatever was attached
+ * before is detached first. -2 null path, -4 the file cannot be opened, -3 no
+ * memory, or a bad-file code. */
+PATHWERK_API int32_t PathwerkOpenConnectivity(RouteContext* handle, const char* path, int32_t cacheBytes,
+                                              int32_t pageBytes);
+/* 0 with the file image of length bytes attached (the caller keeps it alive
+ * and unchanged until it is detached); a null image detaches. A bad-file code
+ * for an image that fails a check, every bound being checked against length. */
+PATHWERK_API int32_t PathwerkSetConnectivity(RouteContext* handle, const void* image, uint64_t length);
+/* 0 after detaching whatever is attached (a file with its page cache, or an
+ * image); nothing attached is fine. */
+PATHWERK_API int32_t PathwerkCloseConnectivity(RouteContext* handle);
+/* 0 with out = {base level, address of the parameter bytes inside header (0
+ * when there are none), their length} for a file's header in memory (at
+ * least 144 bytes and as many as its header size says); -2 null argument,
+ * -128 when the parameter block does not lie inside the header size. */
+PATHWERK_API int32_t PathwerkGetConnParam(const void* header, uintptr_t out[3]);
+/* 0 with out = {base level, address of a copy of the parameter bytes owned by
+ * the handle (valid until the next call, a close or the handle's end), their
+ * length} of the open file; -2 null out, -11 no file open (an image has no
+ * copy to make: use PathwerkGetConnParam on it), -3 no memory, -7 short
+ * read. */
+PATHWERK_API int32_t PathwerkReadConnParam(RouteContext* handle, uintptr_t out[3]);
+
 #ifdef __cplusplus
 }
 #endif
