@@ -1,10 +1,14 @@
 #include "frame/map_view.h"
 
+#include "frame/kavio_doc.h"
+#include "frame/main_frame.h"
+#include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 
 IMPLEMENT_DYNCREATE(CMapView, CView)
 
 BEGIN_MESSAGE_MAP(CMapView, CView)
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // The landscape picture when the client area is wider than high, else the portrait one,
@@ -29,3 +33,14 @@ void CMapView::ApplyViewSettings() {}
 void CMapView::HideTapPopup() {}
 void CMapView::ClearRouteState() {}
 void CMapView::OnSimulation() {}
+
+// The guidance tick's first step: the frame's GPS state while maps are open, and the
+// system clock from the first valid fixes.
+void CMapView::OnTimer(UINT_PTR id) {
+  if (id != kGuidanceTimer) return;
+  CMainFrame* frame = GetMainFrame();
+  if (!frame) return;
+  const auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
+  if (doc && doc->mapsOpen > 0) frame->PostMessage(WM_COMMAND, ID_GPS_STATE);
+  frame->SetClockFromFix(theNmeaReceiver.Snapshot());
+}

@@ -27,5 +27,6 @@ class CMapView : public CView {
   void OnSimulation();
 
  protected:
+  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 };
