@@ -66,6 +66,9 @@ class CMainFrame : public CFrameWnd {
   int fixRepeats = 0;
   WORD signalLevel = 0;
   int clockSettings = 0;
+  // The destination point in map units, while valid: the GPS view's target.
+  int destinationValid = 0;
+  POINT destinationPoint{};
   // What the map view's status line shows about the GPS; empty when it is hidden.
   CString gpsStatusLine;
   // Position sharing.
