@@ -33,6 +33,7 @@ CPoint OnDial(CPoint centre, int radius, double degrees, double part) {
 
 BEGIN_MESSAGE_MAP(CCompassDial, CWnd)
   ON_WM_PAINT()
+  ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CCompassDial::CCompassDial()
@@ -56,6 +57,8 @@ int CCompassDial::SetValues(int course, int bearing, BOOL hasTarget) {
   }
   return previous;
 }
+
+void CCompassDial::OnLButtonDown(UINT flags, CPoint point) { PassTapToParent(this, flags, point); }
 
 void CCompassDial::OnPaint() {
   CPaintDC dc(this);

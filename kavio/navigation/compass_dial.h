@@ -19,6 +19,7 @@ class CCompassDial : public CWnd {
 
  protected:
   afx_msg void OnPaint();
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -10,6 +10,7 @@
 #include "frame/utility.h"
 #include "navigation/gps_info_view.h"
 #include "navigation/nmea_receiver.h"
+#include "navigation/sat_info_view.h"
 #include "nmea_support.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
@@ -101,7 +102,7 @@ TEST(GpsInfoView, TheTickSetsTheCompassTargetAndReadout) {
       EXPECT_FALSE(view->compass.HasTarget());
       EXPECT_EQ(view->readout.distance, 0);
     });
-    h.Tap(120, 250);
+    h.Tap(120, 60);  // on the compass
     EXPECT_TRUE(h.Query<bool>([] { return Frame()->IsMapViewActive() == TRUE; }));
   });
   theNmeaReceiver.ResetFix();
@@ -143,6 +144,138 @@ void ScreenshotGpsInfo(int width, int height, const std::string& name, CRect com
 TEST(GpsInfoView, ScreenshotsInPortraitAndLandscape) {
   ScreenshotGpsInfo(240, 320, "gps-info-portrait.png", CRect(0, 0, 240, 268 * 4 / 9), CRect());
   ScreenshotGpsInfo(320, 240, "gps-info-landscape.png", CRect(0, 0, 320 * 2 / 5, 188), CRect());
+}
+
+TEST(SkyPlot, PositionsOfSatellites) {
+  const CPoint centre(100, 100);
+  struct Case {
+    int azimuth, elevation;
+    CPoint at;
+  } cases[] = {{45, 90, {100, 100}}, {90, 0, {190, 100}}, {180, 30, {100, 160}}, {270, 60, {70, 100}},
+               {360, 45, {100, 55}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSkyPlotWnd::PlotPosition(centre, 90, c.azimuth, c.elevation), c.at) << c.azimuth << " " << c.elevation;
+  }
+  struct Shown {
+    GpsSatellite satellite;
+    bool plotted;
+  } shown[] = {{{7, 45, 90, 1, 40}, true}, {{7, 45, 1, 0, 40}, true},  {{7, 0, 45, 1, 40}, false},
+               {{7, 45, 0, 1, 40}, false}, {{0, 45, 45, 1, 40}, false}, {{7, 45, 91, 1, 40}, false},
+               {{7, 45, -5, 1, 40}, false}};
+  for (const Shown& c : shown) EXPECT_EQ(CSkyPlotWnd::IsPlotted(c.satellite), c.plotted) << c.satellite.elevation;
+}
+
+TEST(SignalBars, ScaleAndFilledHeights) {
+  // Bounds that meet or cross give empty bars.
+  EXPECT_EQ(CSignalBarWnd::FilledHeight(100, 40, 50, 50), 0);
+  EXPECT_EQ(CSignalBarWnd::FilledHeight(100, 40, 50, 998), 0);
+  EXPECT_EQ(CSignalBarWnd::FilledHeight(100, 30, 50, 10), 50);
+  EXPECT_EQ(CSignalBarWnd::FilledHeight(100, 80, 50, 10), 100);
+  EXPECT_EQ(CSignalBarWnd::FilledHeight(100, 0, 50, 10), 0);
+
+  CSignalBarWnd bars;
+  bars.UpdateScale();  // no satellites: the bounds cross, every bar is empty
+  EXPECT_LE(bars.Upper(), bars.Lower());
+  bars.SetChannel(0, 5, 30, 1);
+  bars.SetChannel(1, 9, 20, 0);
+  bars.UpdateScale();
+  EXPECT_EQ(bars.Upper(), 50);
+  EXPECT_EQ(bars.Lower(), 19);
+  bars.SetChannel(2, 12, 51, 1);
+  bars.UpdateScale();
+  EXPECT_EQ(bars.Upper(), 51);
+  // The lower bound is the smallest ratio seen so far.
+  bars.SetChannel(1, 9, 0, 0);
+  bars.UpdateScale();
+  EXPECT_EQ(bars.Lower(), 19);
+}
+
+template <typename View>
+View* Active() {
+  return dynamic_cast<View*>(Frame()->GetActiveView());
+}
+
+TEST(SatInfoView, SatellitesFromTheFixAndTheDemonstrationSkies) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsFix fix = ModelFix();
+    theNmeaReceiver.Publish(fix);
+    ShowView(h, ID_VIEW_GPS_INFORMATION);
+    Tick(h);
+    h.Do([&] {
+      auto* view = Active<CSatInfoView>();
+      ASSERT_NE(view, nullptr);
+      for (int i = 0; i < 12; ++i) EXPECT_EQ(view->skyPlot.Entry(i), fix.satellites[i]) << i;
+      EXPECT_EQ(view->signalBars.ChannelAt(3).prn, 12);
+      EXPECT_EQ(view->signalBars.ChannelAt(3).snr, 41);
+      EXPECT_EQ(view->signalBars.ChannelAt(3).used, 1);
+      EXPECT_EQ(view->skyPlot.Refresh(), 0);
+    });
+    // Fewer satellites: the rest are cleared.
+    fix.satellitesInView = 2;
+    theNmeaReceiver.Publish(fix);
+    Tick(h);
+    h.Do([] {
+      auto* view = Active<CSatInfoView>();
+      EXPECT_EQ(view->skyPlot.Entry(1).prn, 5);
+      EXPECT_EQ(view->skyPlot.Entry(2).prn, 0);
+      EXPECT_EQ(view->signalBars.ChannelAt(11).prn, 0);
+    });
+    // The simulation alternates the two demonstration skies.
+    h.Do([] { Frame()->simulationOn = 1; });
+    for (int tick = 0; tick < 3; ++tick) {
+      Tick(h);
+      h.Do([tick] {
+        auto* view = Active<CSatInfoView>();
+        for (int i = 0; i < kDemoSkySize; ++i) EXPECT_EQ(view->skyPlot.Entry(i), kDemoSkies[tick % 2][i]);
+      });
+    }
+    h.Do([] { Frame()->simulationOn = 0; });
+    h.Tap(120, 100);
+    EXPECT_NE(h.Query<CView*>([] { return Active<CGpsInfoView>(); }), nullptr);
+  });
+  theNmeaReceiver.ResetFix();
+}
+
+void ScreenshotSatellites(int width, int height, const std::string& name) {
+  testhost::FreshDataRoot root;
+  testhost::HostOptions options;
+  options.width = width;
+  options.height = height;
+  Host::RunProgram(
+      theApp, {},
+      [&](Host& h) {
+        const GpsFix fix = ModelFix();
+        theNmeaReceiver.Publish(fix);
+        ShowView(h, ID_VIEW_GPS_INFORMATION);
+        Tick(h);
+        h.Advance(10);
+        h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name);
+        // Satellite 2 (elevation 75, used) is a green disc; satellite 29 (not used) grey.
+        const auto probe = [&](int index) {
+          return h.Query<CPoint>([index, &fix] {
+            auto* view = Active<CSatInfoView>();
+            CPoint centre;
+            int radius = 0;
+            view->skyPlot.Geometry(centre, radius);
+            CPoint at = CSkyPlotWnd::PlotPosition(centre, radius, fix.satellites[index].azimuth,
+                                                  fix.satellites[index].elevation);
+            view->skyPlot.ClientToScreen(&at);
+            return at;
+          });
+        };
+        const CPoint used = probe(0);
+        const CPoint unused = probe(9);
+        EXPECT_EQ(h.Pixel(used.x + 6, used.y), RGB(0, 255, 0)) << name;
+        EXPECT_EQ(h.Pixel(unused.x + 6, unused.y), RGB(128, 128, 128)) << name;
+      },
+      options);
+  theNmeaReceiver.ResetFix();
+}
+
+TEST(SatInfoView, ScreenshotsInPortraitAndLandscape) {
+  ScreenshotSatellites(240, 320, "satellites-portrait.png");
+  ScreenshotSatellites(320, 240, "satellites-landscape.png");
 }
 
 }  // namespace
