@@ -10,6 +10,7 @@
 #include "frame/utility.h"
 #include "frame/main_frame.h"
 #include "navigation/nmea_receiver.h"
+#include "nmea_support.h"
 #include "platform/system_time.h"
 #include "pseudo_terminal.h"
 #include "resources/resource.h"
@@ -111,6 +112,43 @@ TEST_F(GpsControl, QuestionTextsFollowTheStateAndTheThirdButtonInitialisesTheRec
     EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(u"POWER ON GPS?\r\n\r\nNo GPS signal\r\nPlease check GPS connections."));
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+  });
+}
+
+TEST_F(GpsControl, GpsOnThroughTheQuestionFollowsTheReceiverUntilTurnedOff) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] {
+      AfxGetApp()->WriteProfileString(u"Settings", u"ComPort", u"COM4:");
+      Frame()->portName = u"COM4:";
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+    });
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
+    EXPECT_TRUE(theNmeaReceiver.IsRunning());
+
+    nmea_test::ReceiverModel model("GP", {2026, 12, 12, 15, 4, 5}, 8);
+    const std::string second = model.Second({60.17, 24.94, 20, 90});
+    pty.Send(second);
+    pty.WaitBuffered(second.size());
+    h.Clock().WaitForSleepers(1);
+    h.Advance(300);
+    h.Clock().WaitForSleepers(1);
+    const GpsFix fix = theNmeaReceiver.Snapshot();
+    EXPECT_EQ(fix.status, 'A');
+    EXPECT_NEAR(fix.latitude, 60.17, 1e-6);
+    EXPECT_EQ(h.Query<int>([] {
+      Frame()->UpdateGpsState();
+      return Frame()->gpsState;
+    }), fix.satellitesInUse >= 6 ? 5 : fix.satellitesInUse >= 4 ? 4 : 3);
+
+    // Tracking: two buttons; yes stops the worker, then the port closes.
+    h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF); });
+    EXPECT_FALSE(h.ControlVisible(IDC_MESSAGE_EXTRA1));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 1);
+    EXPECT_FALSE(theNmeaReceiver.IsRunning());
+    EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
   });
 }
 

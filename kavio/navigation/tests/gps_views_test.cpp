@@ -108,7 +108,7 @@ TEST(GpsInfoView, TheTickSetsTheCompassTargetAndReadout) {
   theNmeaReceiver.ResetFix();
 }
 
-void ScreenshotGpsInfo(int width, int height, const std::string& name, CRect compassArea, CRect readoutArea) {
+void ScreenshotGpsInfo(int width, int height, const std::string& name, CSize compassSize) {
   testhost::FreshDataRoot root;
   testhost::HostOptions options;
   options.width = width;
@@ -132,9 +132,10 @@ void ScreenshotGpsInfo(int width, int height, const std::string& name, CRect com
           dynamic_cast<CGpsInfoView*>(Frame()->GetActiveView())->compass.GetWindowRect(r);
           return r;
         });
-        EXPECT_EQ(compass.Width(), compassArea.Width()) << name;
-        EXPECT_EQ(compass.Height(), compassArea.Height()) << name;
-        (void)readoutArea;
+        EXPECT_EQ(compass.Size(), compassSize) << name;
+        // The dial's face is white inside its rim.
+        EXPECT_EQ(h.Pixel(compass.left + compass.Width() / 2, compass.top + compass.Height() / 2 + 22),
+                  RGB(255, 255, 255)) << name;
         h.Do([] { Frame()->gpsOn = 0; });
       },
       options);
@@ -142,8 +143,8 @@ void ScreenshotGpsInfo(int width, int height, const std::string& name, CRect com
 }
 
 TEST(GpsInfoView, ScreenshotsInPortraitAndLandscape) {
-  ScreenshotGpsInfo(240, 320, "gps-info-portrait.png", CRect(0, 0, 240, 268 * 4 / 9), CRect());
-  ScreenshotGpsInfo(320, 240, "gps-info-landscape.png", CRect(0, 0, 320 * 2 / 5, 188), CRect());
+  ScreenshotGpsInfo(240, 320, "gps-info-portrait.png", CSize(240, 268 * 4 / 9));
+  ScreenshotGpsInfo(320, 240, "gps-info-landscape.png", CSize(320 * 2 / 5, 188));
 }
 
 TEST(SkyPlot, PositionsOfSatellites) {
