@@ -3,8 +3,12 @@
 // the pickers and the settings they write, and the clock from the first valid ticks.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <sstream>
+
+#include <pairix_fake.h>
 
 #include "frame/kavio_app.h"
 #include "frame/utility.h"
@@ -317,6 +321,77 @@ TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) 
     EXPECT_EQ(lastPicker.initial, -1);
   });
   CMainFrame::pickListRunner = before;
+}
+
+TEST_F(GpsControl, AScanWithoutAReceiverKeepsTheOldPort) {
+  const CMainFrame::PickListRunner before = CMainFrame::pickListRunner;
+  CMainFrame::pickListRunner = RecordingPicker;
+  pickerAnswer = 0;  // "Auto Select"
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    // COM4: is mapped but silent: the worker reads nothing, so no status comes.
+    h.Do([] {
+      Frame()->portName = u"COM7:";
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_COM_PORT);
+    });
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(u"GPS setup failed !\r\nPlease check your GPS receiver."));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM7:"));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+    EXPECT_FALSE(theNmeaReceiver.IsRunning());
+    EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
+    EXPECT_EQ(Settings(root).find("ComPort"), std::string::npos);
+  });
+  CMainFrame::pickListRunner = before;
+}
+
+// The pairing module loaded a second time by the test, with its scripted backend.
+class FakeBluetooth {
+ public:
+  FakeBluetooth() : module_(dlopen(PAIRIX_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+    useFake_ = reinterpret_cast<PairixUseFakeFn>(dlsym(module_, "PairixInternalUseFake"));
+  }
+  ~FakeBluetooth() {
+    useFake_(nullptr);
+    dlclose(module_);
+  }
+  void Use(const PairixFakeConfig& config) { useFake_(&config); }
+
+ private:
+  void* module_;
+  PairixUseFakeFn useFake_;
+};
+
+TEST_F(GpsControl, BluetoothGpsIsPairedAtTheStartAndItsPortRead) {
+  PseudoTerminal paired;
+  paired.Register(u"COM3:");
+  const PairixFakeDevice receiver{"Brisel Vela-XS", 0x1111, 0};
+  FakeBluetooth fake;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    PairixFakeConfig config;
+    config.radioMode = 1;
+    config.devices = &receiver;
+    config.deviceCount = 1;
+    config.takenPorts = 0b110;  // ports 1 and 2 belong to something else
+    config.clock = &h.Clock();
+    fake.Use(config);
+    h.Do([] {
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_BLUETOOTH);
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+    });
+    ASSERT_EQ(h.Query<int>([] { return Frame()->btPortReady; }), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM3:"));
+    ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
+    const std::string rmc = nmea_test::kStandardRmc;
+    paired.Send(rmc);
+    paired.WaitBuffered(rmc.size());
+    h.Clock().WaitForSleepers(1);
+    h.Advance(300);
+    h.Clock().WaitForSleepers(1);
+    EXPECT_EQ(theNmeaReceiver.Snapshot().status, 'A');
+    h.Do([] { Frame()->StopGps(); });
+  });
 }
 
 TEST_F(GpsControl, HeadingUpFlipsAndIsStored) {
