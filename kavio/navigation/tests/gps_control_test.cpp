@@ -11,6 +11,8 @@
 #include <pairix_fake.h>
 
 #include "frame/kavio_app.h"
+#include "frame/kavio_doc.h"
+#include "frame/map_view.h"
 #include "frame/utility.h"
 #include "frame/main_frame.h"
 #include "navigation/nmea_receiver.h"
@@ -177,6 +179,25 @@ TEST_F(GpsControl, StateComesFromTheStatusAndTheSatellitesInUse) {
     EXPECT_EQ(h.Query<int>([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE); return Frame()->gpsState; }), 0);
     h.Do([] { Frame()->simulationOn = 0; Frame()->gpsOn = 0; });
     EXPECT_EQ(h.Query<int>([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE); return Frame()->gpsState; }), 1);
+  });
+}
+
+TEST_F(GpsControl, TheFrameTickDrivesTheStateThroughTheMapViewWhileMapsAreOpen) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    theNmeaReceiver.Publish(FixWith('A', 6));
+    platform::TakeSystemTimeRequests();
+    h.Do([] { Frame()->StartGpsTimer(); });
+    h.Advance(1000);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 1);  // no maps: no state update
+    EXPECT_EQ(platform::TakeSystemTimeRequests().size(), 1u);        // the clock step runs anyway
+    h.Do([] { dynamic_cast<CKavio6Doc*>(Frame()->MapView()->GetDocument())->mapsOpen = 1; });
+    h.Advance(1000);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 5);
+    h.Do([] {
+      dynamic_cast<CKavio6Doc*>(Frame()->MapView()->GetDocument())->mapsOpen = 0;
+      Frame()->StopGps();
+    });
   });
 }
 
