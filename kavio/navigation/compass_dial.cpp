@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "navigation/view_colours.h"
+#include "navigation/gps_view_common.h"
 
 namespace {
 constexpr double kRadiansPerDegree = 0.017453292519944444;

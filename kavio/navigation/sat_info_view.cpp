@@ -4,7 +4,7 @@
 
 #include "frame/main_frame.h"
 #include "navigation/nmea_receiver.h"
-#include "navigation/view_colours.h"
+#include "navigation/gps_view_common.h"
 #include "resources/resource.h"
 
 namespace {
