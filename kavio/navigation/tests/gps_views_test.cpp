@@ -11,6 +11,7 @@
 #include "navigation/gps_info_view.h"
 #include "navigation/nmea_receiver.h"
 #include "navigation/sat_info_view.h"
+#include "navigation/nmea_stream.h"
 #include "nmea_support.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
@@ -50,16 +51,12 @@ TEST(GpsReadout, LinesInMilesAndMetric) {
   }
 }
 
-// A fix from the receiver model's sentences, published as the worker would.
+// One second of the receiver model with twelve satellites in view, through the framer.
 GpsFix ModelFix() {
-  GpsFix fix{};
-  ParseNmeaSentence(fix, "GPGGA", "150405,6010.0000,N,02455.0000,E,1,08,0.9,100.0,M,,M,,");
-  ParseNmeaSentence(fix, "GPGSA", "A,3,02,05,09,12,15,18,21,25,,,,,1.8,0.9,1.5");
-  ParseNmeaSentence(fix, "GPGSV", "3,1,12,02,75,045,44,05,40,120,38,09,20,200,30,12,60,300,41");
-  ParseNmeaSentence(fix, "GPGSV", "3,2,12,15,10,010,22,18,30,080,35,21,50,160,40,25,15,250,28");
-  ParseNmeaSentence(fix, "GPGSV", "3,3,12,26,05,330,18,29,35,220,00,31,25,100,25,32,45,030,33");
-  ParseNmeaSentence(fix, "GPRMC", "150405,A,6010.0000,N,02455.0000,E,26.1,135.0,121226,,");
-  return fix;
+  nmea_test::ReceiverModel model("GP", {2026, 12, 12, 15, 4, 5}, 12);
+  NmeaStream stream;
+  stream.Feed(model.Second({60 + 10.0 / 60, 24 + 55.0 / 60, 22.7, 135.0}));
+  return stream.Fix();
 }
 
 void ShowView(Host& h, UINT command) { h.Do([command] { Frame()->SendMessage(WM_COMMAND, command); }); }
@@ -90,8 +87,9 @@ TEST(GpsInfoView, TheTickSetsTheCompassTargetAndReadout) {
       EXPECT_NEAR(view->compass.Bearing(), 90, 1);
       EXPECT_TRUE(view->compass.HasTarget());
       EXPECT_NEAR(view->readout.distance, 6.2, 0.2);
-      EXPECT_NEAR(view->readout.altitude, 328.1, 1e-9);
-      EXPECT_NEAR(view->readout.speed, 26.1 * 1.15, 1e-9);
+      const GpsFix fix = theNmeaReceiver.Snapshot();
+      EXPECT_EQ(view->readout.altitude, fix.altitude);
+      EXPECT_NEAR(view->readout.speed, 22.7 * 1.15, 1e-9);
       EXPECT_EQ(view->readout.hour, 15);
     });
     // GPS off: no target, distance 0.
@@ -207,18 +205,18 @@ TEST(SatInfoView, SatellitesFromTheFixAndTheDemonstrationSkies) {
       auto* view = Active<CSatInfoView>();
       ASSERT_NE(view, nullptr);
       for (int i = 0; i < 12; ++i) EXPECT_EQ(view->skyPlot.Entry(i), fix.satellites[i]) << i;
-      EXPECT_EQ(view->signalBars.ChannelAt(3).prn, 12);
-      EXPECT_EQ(view->signalBars.ChannelAt(3).snr, 41);
-      EXPECT_EQ(view->signalBars.ChannelAt(3).used, 1);
+      EXPECT_EQ(view->signalBars.ChannelAt(3).prn, fix.satellites[3].prn);
+      EXPECT_EQ(view->signalBars.ChannelAt(3).snr, fix.satellites[3].snr);
+      EXPECT_EQ(view->signalBars.ChannelAt(3).used, fix.satellites[3].used);
       EXPECT_EQ(view->skyPlot.Refresh(), 0);
     });
     // Fewer satellites: the rest are cleared.
     fix.satellitesInView = 2;
     theNmeaReceiver.Publish(fix);
     Tick(h);
-    h.Do([] {
+    h.Do([&] {
       auto* view = Active<CSatInfoView>();
-      EXPECT_EQ(view->skyPlot.Entry(1).prn, 5);
+      EXPECT_EQ(view->skyPlot.Entry(1).prn, fix.satellites[1].prn);
       EXPECT_EQ(view->skyPlot.Entry(2).prn, 0);
       EXPECT_EQ(view->signalBars.ChannelAt(11).prn, 0);
     });
@@ -252,7 +250,7 @@ void ScreenshotSatellites(int width, int height, const std::string& name) {
         Tick(h);
         h.Advance(10);
         h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name);
-        // Satellite 2 (elevation 75, used) is a green disc; satellite 29 (not used) grey.
+        // A used satellite is a green disc, one not used a grey one.
         const auto probe = [&](int index) {
           return h.Query<CPoint>([index, &fix] {
             auto* view = Active<CSatInfoView>();
@@ -265,8 +263,15 @@ void ScreenshotSatellites(int width, int height, const std::string& name) {
             return at;
           });
         };
-        const CPoint used = probe(0);
-        const CPoint unused = probe(9);
+        int usedIndex = -1, unusedIndex = -1;
+        for (int i = 0; i < fix.satellitesInView; ++i) {
+          if (!CSkyPlotWnd::IsPlotted(fix.satellites[i])) continue;
+          (fix.satellites[i].used ? usedIndex : unusedIndex) = i;
+        }
+        ASSERT_GE(usedIndex, 0);
+        ASSERT_GE(unusedIndex, 0);
+        const CPoint used = probe(usedIndex);
+        const CPoint unused = probe(unusedIndex);
         EXPECT_EQ(h.Pixel(used.x + 6, used.y), RGB(0, 255, 0)) << name;
         EXPECT_EQ(h.Pixel(unused.x + 6, unused.y), RGB(128, 128, 128)) << name;
       },
