@@ -31,6 +31,13 @@ struct TourFigures {
   int64_t routingNanoseconds = 0;  // routing the legs of the winning order
 };
 
+// Figures of the last corridor search run on this handle, for measurements.
+struct CorridorFigures {
+  int32_t passes = 0;
+  int64_t partsScanned = 0;  // record parts whose rectangle met the corridor
+  int64_t partsFetched = 0;  // record parts fetched by the scan
+};
+
 struct RouteContext {
   uint32_t magic = 0;
   ConnectivityState connectivity;
@@ -62,6 +69,7 @@ struct RouteContext {
   int32_t targetCount = 0;
   SearchFigures lastSearch;
   TourFigures lastTour;
+  CorridorFigures lastCorridor;
 };
 
 namespace pathwerk {

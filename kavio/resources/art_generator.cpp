@@ -95,6 +95,74 @@ QImage MessageBack() {
   return Blank(kSide, kSide, kSky);
 }
 
+// --- The list dialogs: the pick list's soft keys and background, the check list's ticks.
+
+constexpr int kSoftKeyWidth = 89;
+constexpr int kSoftKeyHeight = 29;
+// The pick list's middle key spans what the outer two leave: 58 pixels on the narrow
+// screen, 138 on the wide one.
+constexpr int kNarrowMiddleWidth = 58;
+constexpr int kWideMiddleWidth = 138;
+constexpr int kTickSide = 16;
+
+// A soft key of the given size, in the button faces' style.
+QImage SoftKeyFace(const QString& label, int w, bool focus) {
+  QImage image = Blank(w, kSoftKeyHeight, kSky);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, kLine));
+  p.setBrush(focus ? kOrange : kNavy);
+  p.drawRoundedRect(QRectF(1, 1, w - 2, kSoftKeyHeight - 2), 6, 6);
+  p.setPen(kWhite);
+  p.setFont(Font(13, true));
+  p.drawText(QRect(0, 0, w, kSoftKeyHeight), Qt::AlignCenter, label);
+  return image;
+}
+
+// A tick box of 16 x 16 on a transparent ground: the box filled, and a tick when wanted.
+QImage TickBox(const QColor& fill, const QColor& rim, const QColor* tick) {
+  QImage image(kTickSide, kTickSide, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(rim, kLine));
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(1.5, 1.5, kTickSide - 3, kTickSide - 3), 2, 2);
+  if (tick) {
+    p.setPen(QPen(*tick, kLine + 0.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF stroke[] = {{4, 8.5}, {7, 11.5}, {12, 4.5}};
+    p.drawPolyline(stroke, 3);
+  }
+  return image;
+}
+
+std::vector<Picture> ListDialogPictures() {
+  const QColor kGrey(0xc8, 0xcf, 0xd8);
+  // The colours of the first four friends, then the one of all others.
+  const QColor kFriendColours[] = {{0xd3, 0x2f, 0x2f}, {0x2e, 0x7d, 0x32}, {0x15, 0x65, 0xc0}, {0x8e, 0x24, 0xaa}};
+  const QColor kOtherFriends(0x6d, 0x4c, 0x41);
+  std::vector<Picture> pictures{
+      {258, "PickBack", Blank(320, 320, kSky)},
+      {0, "MB80U", SoftKeyFace("Back", kSoftKeyWidth, false)},
+      {0, "MB80F", SoftKeyFace("Back", kSoftKeyWidth, true)},
+      {0, "MB90U", SoftKeyFace("OK", kSoftKeyWidth, false)},
+      {0, "MB90F", SoftKeyFace("OK", kSoftKeyWidth, true)},
+      {0, "MBMAPU", SoftKeyFace("Map", kWideMiddleWidth, false)},
+      {0, "MBMAPF", SoftKeyFace("Map", kWideMiddleWidth, true)},
+      {1016, "", SoftKeyFace("Map", kNarrowMiddleWidth, false)},
+      {1017, "", SoftKeyFace("Map", kNarrowMiddleWidth, true)},
+      {262, "", TickBox(kWhite, kNavy, &kOrange)},
+      {263, "", TickBox(kWhite, kNavy, nullptr)},
+      {264, "", TickBox(kGrey, kRoad, nullptr)},
+  };
+  int id = 265;
+  for (const QColor& colour : kFriendColours) pictures.push_back({id++, "", TickBox(colour, kNavy, &kWhite)});
+  pictures.push_back({269, "", TickBox(kOtherFriends, kNavy, &kWhite)});
+  return pictures;
+}
+
+// --- End of the list dialogs.
+
 // A button face: a rounded plate with its label; the focus face is orange.
 QImage Face(const QString& label, bool focus) {
   QImage image = Blank(kFaceWidth, kFaceHeight, kSky);
@@ -187,11 +255,12 @@ std::vector<Picture> AllPictures() {
   const struct {
     const char* caption;
     const char* label;
-  } faces[] = {{"BB11", "Cancel"}, {"BB12", "OK"}, {"BB13", "Yes"}, {"BB14", "No"}, {"BB25", "More"}, {"BB26", "Other"}};
+  } faces[] = {{"BB11", "Cancel"}, {"BB12", "OK"}, {"BB13", "All"}, {"BB14", "Clear"}, {"BB25", "More"}, {"BB26", "Other"}};
   for (const auto& f : faces) {
     all.push_back({0, std::string(f.caption) + "U", Face(f.label, false)});
     all.push_back({0, std::string(f.caption) + "F", Face(f.label, true)});
   }
+  for (Picture& p : ListDialogPictures()) all.push_back(std::move(p));
   return all;
 }
 

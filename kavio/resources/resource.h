@@ -46,6 +46,30 @@ constexpr int IDC_MESSAGE_EXTRA2 = 1526;
 constexpr int IDC_MESSAGE_EXTRA3 = 1527;
 constexpr int IDC_MESSAGE_EXTRA4 = 1528;
 
+// The pick list: one line chosen from many, with an optional extra soft key.
+constexpr UINT IDD_PICK_LIST = 279;
+constexpr int IDC_PICK_LIST = 1541;
+constexpr int IDC_PICK_EXTRA = 1038;
+constexpr int IDC_PICK_PICTURE = 1530;
+constexpr UINT IDB_PICK_BACK = 258;
+// Cancel's faces on screens narrower than 241 pixels.
+constexpr UINT IDB_NARROW_CANCEL_UP = 1016;
+constexpr UINT IDB_NARROW_CANCEL_DOWN = 1017;
+
+// The check list: several lines ticked, with select all and clear all.
+constexpr UINT IDD_CHECK_LIST = 260;
+constexpr int IDC_CHECK_LIST = 1169;
+constexpr int IDC_CHECK_ALL = 1170;
+constexpr int IDC_CHECK_NONE = 1187;
+constexpr int IDC_CHECK_PICTURE = 1530;
+constexpr UINT IDI_TICKED = 262;
+constexpr UINT IDI_UNTICKED = 263;
+constexpr UINT IDI_NOT_SELECTABLE = 264;
+// Coloured ticks of the first four lines (265 + line), then one for the rest.
+constexpr UINT IDI_TICKED_FIRST_COLOUR = 265;
+constexpr int kColouredTicks = 4;
+constexpr UINT IDI_TICKED_OTHER_COLOUR = 269;
+
 // A menu bar as the program's own table: popups of command ids and texts (a popup without
 // a title is a command of the bar itself).
 struct MenuItemResource {

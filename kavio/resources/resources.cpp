@@ -1,5 +1,6 @@
 // The program's string table and dialog templates.
 #include "resource.h"
+#include "ui/afxlists.h"
 
 extern const AfxBitmapResource kavioBitmaps[];
 extern const size_t kavioBitmapCount;
@@ -25,8 +26,29 @@ const AfxControlTemplate kMessageControls[] = {
     {AfxControlKind::BitmapButton, IDC_MESSAGE_EXTRA4, u"BB28", 0, {0, 234, 69, 265}},
 };
 
+// The pick list: the list over a row of three soft-key buttons; the dialog lays them out.
+const AfxControlTemplate kPickListControls[] = {
+    {AfxControlKind::Picture, IDC_PICK_PICTURE, u"PickBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::ListBox, IDC_PICK_LIST, u"", 0, {0, 0, 240, 237}},
+    {AfxControlKind::BitmapButton, IDC_PICK_EXTRA, u"MB80", 0, {1, 238, 90, 267}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
+    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
+};
+
+// The check list: a report list without a header and four buttons; laid out when it opens.
+const AfxControlTemplate kCheckListControls[] = {
+    {AfxControlKind::Picture, IDC_CHECK_PICTURE, u"MessageBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::ListView, IDC_CHECK_LIST, u"List1", LVS_NOCOLUMNHEADER, {0, 0, 240, 197}},
+    {AfxControlKind::BitmapButton, IDOK, u"BB12", 0, {34, 200, 103, 231}},
+    {AfxControlKind::BitmapButton, IDC_CHECK_ALL, u"BB13", 0, {137, 200, 206, 231}},
+    {AfxControlKind::BitmapButton, IDC_CHECK_NONE, u"BB14", 0, {34, 234, 103, 265}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 234, 206, 265}},
+};
+
 const AfxDialogTemplate kDialogs[] = {
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
+    {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
+    {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The test host.
 #include "testhost/host.h"
 
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -256,6 +259,45 @@ CPoint Host::ControlCentre(int id) { return ControlRect(id).CenterPoint(); }
 
 int Host::FocusId() {
   return Query<int>([] { return CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0; });
+}
+
+Host::ListState Host::List(int id) {
+  return Query<ListState>([=] {
+    ListState state;
+    CWnd* control = FindControl(id);
+    if (auto* box = dynamic_cast<CListBox*>(control)) {
+      for (int i = 0; i < box->GetCount(); ++i) {
+        ListRow row;
+        box->GetText(i, row.text);
+        row.selected = box->GetCurSel() == i;
+        state.rows.push_back(row);
+      }
+    } else if (auto* view = dynamic_cast<CListCtrl*>(control)) {
+      for (int i = 0; i < view->GetItemCount(); ++i) {
+        LVITEM item{LVIF_IMAGE, i, 0, 0, 0, nullptr, -1};
+        view->GetItem(&item);
+        state.rows.push_back({view->GetItemText(i, 0), view->GetItemState(i, LVIS_SELECTED) != 0, item.iImage, CRect()});
+      }
+    }
+    ui::WindowRecord* rec = control ? ui::FindWindow(control->m_hWnd) : nullptr;
+    if (auto* view = rec ? qobject_cast<QAbstractItemView*>(rec->widget) : nullptr) {
+      for (size_t i = 0; i < state.rows.size(); ++i) {
+        QRect r = view->visualRect(view->model()->index(static_cast<int>(i), 0)).intersected(view->viewport()->rect());
+        if (r.isEmpty()) continue;
+        r.moveTopLeft(view->viewport()->mapTo(ui::DeviceScreenWidget(), r.topLeft()));
+        state.rows[i].rect = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+      }
+    }
+    if (auto* area = rec ? qobject_cast<QAbstractScrollArea*>(rec->widget) : nullptr) {
+      if (area->horizontalScrollBar()->isVisible()) state.scrollWidth = area->horizontalScrollBar()->maximum();
+      state.scrollPos = area->horizontalScrollBar()->value();
+    }
+    return state;
+  });
+}
+
+CString Host::Title() {
+  return Query<CString>([] { return ui::TitleText(); });
 }
 
 bool Host::Screenshot(const std::string& path) {

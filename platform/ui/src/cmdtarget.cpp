@@ -24,7 +24,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT code, UI
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->baseMap ? map->baseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->entries; e->thunk; ++e) {
       if (e->message != message) continue;
-      if (message != WM_COMMAND) return e;
+      if (message != WM_COMMAND && message != WM_NOTIFY) return e;
       if (e->code == code && id >= e->id && id <= e->lastId) return e;
     }
   }

@@ -1,4 +1,5 @@
 // Controls as Qt widgets. Notifications go to the parent synchronously, as on the device.
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -7,6 +8,7 @@
 
 #include "controls.h"
 #include "gdi.h"
+#include "lists.h"
 
 namespace ui {
 namespace {
@@ -125,6 +127,14 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
       object = new CEdit;
       break;
     }
+    case AfxControlKind::ListBox:
+      widget = NewListBoxWidget(parent);
+      object = new CListBox;
+      break;
+    case AfxControlKind::ListView:
+      widget = NewListViewWidget(parent, tpl.style);
+      object = new CListCtrl;
+      break;
   }
   widget->setGeometry(ToQRect(tpl.rect));
   widget->setEnabled(!(tpl.style & WS_DISABLED));
@@ -146,7 +156,7 @@ bool IsPushButton(const WindowRecord& rec) { return rec.control && qobject_cast<
 bool TakesFocus(const WindowRecord& rec) {
   return rec.control && rec.widget->isVisible() && rec.widget->isEnabled() &&
          (qobject_cast<QPushButton*>(rec.widget) || qobject_cast<QLineEdit*>(rec.widget) ||
-          qobject_cast<QPlainTextEdit*>(rec.widget));
+          qobject_cast<QPlainTextEdit*>(rec.widget) || qobject_cast<QAbstractItemView*>(rec.widget));
 }
 
 void ClickButton(const WindowRecord& rec) {

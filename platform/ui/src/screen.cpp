@@ -84,6 +84,8 @@ void SetTitleText(const CString& text) {
   if (screen) screen->update();
 }
 
+CString TitleText() { return title; }
+
 void SetSoftKeyLabels(const CString& left, const CString& right) {
   leftLabel = left;
   rightLabel = right;

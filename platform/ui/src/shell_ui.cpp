@@ -16,6 +16,11 @@ HWND SHFindMenuBar(HWND frame) {
   return HWND();
 }
 
+BOOL SHSetNavBarText(HWND, LPCTSTR text) {
+  ui::SetTitleText(text ? text : u"");
+  return TRUE;
+}
+
 BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT) {
   if (action != SPI_GETSIPINFO || !data) return FALSE;
   auto* info = static_cast<SIPINFO*>(data);

@@ -70,6 +70,11 @@ BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) return OnCommand(wParam, lParam) ? 0 : DefWindowProc(message, wParam, lParam);
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+    return e ? e->thunk(this, wParam, lParam, nullptr) : DefWindowProc(message, wParam, lParam);
+  }
   if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, 0, 0)) return e->thunk(this, wParam, lParam, nullptr);
   return DefWindowProc(message, wParam, lParam);
 }
@@ -330,6 +335,11 @@ void CWnd::SetWindowText(LPCTSTR text) {
   if (!rec) return;
   rec->text = text ? text : u"";
   ui::ApplyWindowText(*rec);
+  // The top bar shows the title of the window in front, as the shell does: the innermost
+  // dialog, else the main window (pop-ups and views have no say).
+  const std::vector<CDialog*>& dialogs = AfxModalStack();
+  const CWnd* front = dialogs.empty() ? AfxGetMainWnd() : dialogs.back();
+  if (front == this) ui::SetTitleText(rec->text);
 }
 
 void CWnd::GetWindowText(CString& text) const {

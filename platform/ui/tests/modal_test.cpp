@@ -145,3 +145,33 @@ TEST(Modal, PlainMessageBoxWaitsForOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The top bar names the window in front: the innermost dialog; a pop-up has no say.
+TEST(Modal, TitleFollowsTheWindowInFront) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [&](Host& h) {
+    h.Do([] { AfxSetResources(&kResources); });
+    CDialog* dlg = nullptr;
+    h.Do([&] {
+      CDialog d(kInnerId);
+      dlg = &d;
+      d.DoModal();
+      dlg = nullptr;
+    });
+    h.Do([&] { dlg->SetWindowText(u"Choose"); });
+    EXPECT_EQ(h.Title(), CString(u"Choose"));
+    h.Do([&] {
+      CWnd popup;
+      popup.Create(nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 100, 100, 130), nullptr, 0);
+      popup.SetWindowText(u"Main St");
+      AfxGetMainWnd()->SetWindowText(u"Behind");
+    });
+    EXPECT_EQ(h.Title(), CString(u"Choose"));
+    h.Do([&] { SHSetNavBarText(dlg->m_hWnd, u"Shell"); });
+    EXPECT_EQ(h.Title(), CString(u"Shell"));
+  });
+}
+
+}  // namespace

@@ -80,6 +80,21 @@ class Host {
   CRect ControlRect(int id);  // device-screen coordinates
   CPoint ControlCentre(int id);
   int FocusId();
+  // The rows of a list box or report list, and how far its lines scroll sideways.
+  struct ListRow {
+    CString text;
+    bool selected = false;
+    int image = -1;  // the row's index in the report list's image list
+    CRect rect;      // device-screen coordinates, empty when scrolled out of view
+  };
+  struct ListState {
+    std::vector<ListRow> rows;
+    int scrollWidth = 0;  // 0 when the lines do not scroll sideways
+    int scrollPos = 0;
+  };
+  ListState List(int id);
+  // The top bar's title.
+  CString Title();
 
   bool Screenshot(const std::string& path);
   COLORREF Pixel(int x, int y);

@@ -39,6 +39,9 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
 // The device screen's width and height.
 int GetSystemMetrics(int index);
 
+// The shell's title call: the top bar shows the text whatever window is in front.
+BOOL SHSetNavBarText(HWND window, LPCTSTR text);
+
 // The wait cursor while the object lives; nested uses keep it until the outermost ends.
 class CWaitCursor {
  public:

@@ -5,6 +5,7 @@
 #include "ui/afxdlg.h"
 #include "ui/afxframe.h"
 #include "ui/afxgdi.h"
+#include "ui/afxlists.h"
 #include "ui/afxmsg.h"
 #include "ui/afxres.h"
 #include "ui/afxshell.h"

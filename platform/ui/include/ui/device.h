@@ -19,6 +19,7 @@ CSize ScreenSize();
 // The screen without the top and bottom bars; the whole screen in full-screen mode.
 CRect VisibleDesktop();
 void SetTitleText(const CString& text);
+CString TitleText();
 void SetSoftKeyLabels(const CString& left, const CString& right);
 
 // Times the program's window was brought to the front.
