@@ -7,6 +7,7 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/message_dlg.h"
+#include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
 #include "platform/system_time.h"
@@ -68,11 +69,17 @@ int PortRow(const CString& name) {
 
 bool HasFixStatus(char status) { return status == 'A' || status == 'V' || status == 'Z'; }
 
-// Until the pick list dialog is part of the program, no picker row is ever chosen.
-int NoPickList(CWnd*, LPCTSTR, const CString*, int, int) { return -1; }
+int RunPickList(CWnd* parent, LPCTSTR title, const CString* rows, int count, int initial) {
+  CPickListDlg dlg(parent, rows);
+  dlg.title = title;
+  dlg.count = count;
+  dlg.initialSel = initial;
+  if (dlg.DoModal() != IDOK) return -1;
+  return dlg.selected;
+}
 }  // namespace
 
-CMainFrame::PickListRunner CMainFrame::pickListRunner = NoPickList;
+CMainFrame::PickListRunner CMainFrame::pickListRunner = RunPickList;
 
 BOOL CMainFrame::IsMapViewActive() const {
   const CView* view = GetActiveView();

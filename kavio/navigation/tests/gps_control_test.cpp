@@ -344,6 +344,28 @@ TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) 
   CMainFrame::pickListRunner = before;
 }
 
+TEST_F(GpsControl, PortPickerOnThePickListDialog) {
+  constexpr UINT kPickListDialog = 279;
+  constexpr int kPickListLines = 1541;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] {
+      Frame()->portName = u"COM0:";
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_COM_PORT);
+    });
+    ASSERT_EQ(h.TopDialogId(), kPickListDialog);
+    const Host::ListState list = h.List(kPickListLines);
+    ASSERT_EQ(list.rows.size(), 16u);
+    EXPECT_EQ(list.rows[0].text, CString(u"Auto Select"));
+    EXPECT_EQ(list.rows[15].text, CString(u"COM0:"));
+    EXPECT_TRUE(list.rows[15].selected);
+    h.Key(VK_UP);
+    h.Key(VK_RETURN);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM14:"));
+    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM14:\""), std::string::npos);
+  });
+}
+
 TEST_F(GpsControl, AScanWithoutAReceiverKeepsTheOldPort) {
   const CMainFrame::PickListRunner before = CMainFrame::pickListRunner;
   CMainFrame::pickListRunner = RecordingPicker;
