@@ -158,6 +158,18 @@ TEST_F(GpsControl, GpsOnThroughTheQuestionFollowsTheReceiverUntilTurnedOff) {
   });
 }
 
+TEST_F(GpsControl, TheGpsGoesOffWithTheFrame) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] {
+      Frame()->portName = u"COM4:";
+      Frame()->TurnGpsOn();
+    });
+    ASSERT_TRUE(theNmeaReceiver.IsRunning());
+  });
+  EXPECT_FALSE(theNmeaReceiver.IsRunning());
+  EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
+}
+
 TEST_F(GpsControl, StateComesFromTheStatusAndTheSatellitesInUse) {
   Host::RunProgram(theApp, {}, [&](Host& h) {
     GpsOnWithoutWorker(h);
