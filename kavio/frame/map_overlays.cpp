@@ -7,6 +7,7 @@
 #include "frame/map_view.h"
 #include "frame/overlay_math.h"
 #include "frame/utility.h"
+#include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 
 namespace {
@@ -227,7 +228,10 @@ void CMapView::DrawCompass(CDC* dc, int cx, int cy, int radius) {
     target = doc ? doc->markedPlace : BinPoint{0, 0};
   }
   if (target.x == 0 && target.y == 0) return;
-  double bearing = HeadingBetweenPoints(theGpsFix.position.x, theGpsFix.position.y, target.x, target.y, TRUE) - r;
+  const GpsFix fix = theNmeaReceiver.Snapshot();
+  POINT position;
+  if (!PointToMapUnits(fix.longitude, fix.latitude, position)) return;
+  double bearing = HeadingBetweenPoints(position.x, position.y, target.x, target.y, TRUE) - r;
   bearing = std::fmod(bearing, kTwoPi);
   if (bearing < 0) bearing += kTwoPi;
   const POINT end{cx + Trunc(std::sin(bearing) * (radius - kPointerShort)),

@@ -8,6 +8,7 @@
 #include "frame/map_country.h"
 #include "frame/message_box.h"
 #include "frame/utility.h"
+#include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 
 namespace {
@@ -39,6 +40,7 @@ IMPLEMENT_DYNCREATE(CMapView, CView)
 
 BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_WM_SIZE()
+  ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CMapView::CMapView() {
@@ -289,3 +291,14 @@ void CMapView::CreateOverlayWindows() {}
 void CMapView::ResetGuidanceState() {}
 void CMapView::ClearRouteState() {}
 void CMapView::OnSimulation() {}
+
+// The guidance tick's first step: the frame's GPS state while maps are open, and the
+// system clock from the first valid fixes.
+void CMapView::OnTimer(UINT_PTR id) {
+  if (id != kGuidanceTimer) return;
+  CMainFrame* frame = GetMainFrame();
+  if (!frame) return;
+  const auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
+  if (doc && doc->mapsOpen > 0) frame->PostMessage(WM_COMMAND, ID_GPS_STATE);
+  frame->SetClockFromFix(theNmeaReceiver.Snapshot());
+}

@@ -143,6 +143,7 @@ class CMapView : public CView {
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 
  private:

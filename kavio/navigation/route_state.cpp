@@ -2,8 +2,6 @@
 // and stops drawn over the map.
 #include "frame/map_view.h"
 
-GpsFix theGpsFix;
-
 namespace {
 constexpr int kCandidatePenWidth = 5;
 constexpr COLORREF kStopCandidates = 0xFF00FF;

@@ -34,15 +34,6 @@ struct RouteState {
   int routeWords[2] = {};
 };
 
-// The receiver's last fix as the view reads it.
-struct GpsFix {
-  BinPoint position = {0, 0};  // map units
-  double course = 0.0;         // degrees
-  char status = 'V';           // 'A' when valid
-};
-// The program's receiver record; its worker writes it.
-extern GpsFix theGpsFix;
-
 // The route tracker, the remaining-time model, the navigation panel and the text
 // directions: members of the view, built by guidance.
 class CRouteTracker {

@@ -11,6 +11,8 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/overlay_math.h"
+#include "frame/utility.h"
+#include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tgx_writer.h"
@@ -145,7 +147,10 @@ TEST(MapView, OverlaysGpsArrowFriendsRoseAndScaleBar) {
       frame->nonUsLocale = 0;
       view->compassStyle = 0;
       view->routeState.gpsIsRouteStart = 1;
-      theGpsFix.position = BinPoint{view->proj.centreX, view->proj.centreY};
+      GpsFix fix = theNmeaReceiver.Snapshot();
+      fix.longitude = view->proj.centreX * kDegreesPerMapUnit;
+      fix.latitude = view->proj.centreY * kDegreesPerMapUnit;
+      theNmeaReceiver.Publish(fix);
       view->routeState.destination.count = 1;
       view->routeState.destination.point = BinPoint{view->proj.centreX, view->proj.centreY + 100000};
       PlaceFriends(frame, view);
