@@ -1,0 +1,163 @@
+// The direction rows of routes over small maps: entries, names, turns and what is to go.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "direction_maps.h"
+#include "frame/tests/fake_message_box.h"
+#include "navigation/directions_builder.h"
+
+namespace {
+
+using directions_test::At;
+using directions_test::kBlock;
+using directions_test::R;
+using directions_test::Road;
+using directions_test::TestMap;
+using tgxwrite::Point;
+
+constexpr const char* kStreet = "3 D    2";
+constexpr const char* kHighway = "11L    4";
+constexpr const char* kExitRamp = "9EF    2";
+constexpr const char* kRoundabout = "8 D    2";
+
+std::vector<Point> Line(Point a, Point b, int pieces) {
+  std::vector<Point> points;
+  for (int k = 0; k <= pieces; ++k)
+    points.push_back({a.x + (b.x - a.x) / pieces * k, a.y + (b.y - a.y) / pieces * k});
+  return points;
+}
+
+struct Built {
+  int result = 0;
+  std::vector<RouteSegmentRow> rows;
+  std::vector<CString> names;
+};
+
+// The rows of the route over the records, as the map view would build them.
+Built BuildRoute(const TestMap& map, const std::vector<RouteRecord>& records, std::vector<int> stops = {}) {
+  Built built;
+  CDirectionsBuilder builder(map.reader(), map.route(), records.data(), static_cast<int>(records.size()));
+  builder.destinationLabel = u":HOME";
+  const int count = builder.CountSegments();
+  built.rows.assign(static_cast<size_t>(count) + 2, RouteSegmentRow{});
+  built.result = builder.Build(built.rows.data(), count, built.names, static_cast<int>(stops.size()), stops.data());
+  built.rows.resize(static_cast<size_t>(count));
+  return built;
+}
+
+// One entry as the test expects it: its name, turn, rows and the kind of the road after it.
+struct Entry {
+  const char16_t* name;
+  int turn;
+  int rows;
+  int nextKind;
+};
+
+// Checks the rows entry by entry against the expected entries, and the to-go values
+// against sums made here.
+void ExpectEntries(const Built& built, const std::vector<Entry>& entries) {
+  ASSERT_EQ(built.result, 1);
+  ASSERT_EQ(built.names.size(), entries.size() + 1);
+  EXPECT_EQ(built.names.back(), CString(u"Dest.:HOME"));
+  size_t row = 0;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    EXPECT_EQ(built.names[e], CString(entries[e].name)) << "entry " << e;
+    ASSERT_LE(row + entries[e].rows, built.rows.size()) << "entry " << e;
+    double length = 0;
+    for (int k = 0; k < entries[e].rows; ++k) length += built.rows[row + k].lengthMiles;
+    for (int k = 0; k < entries[e].rows; ++k, ++row) {
+      const RouteSegmentRow& r = built.rows[row];
+      const bool finalRow = row + 1 == built.rows.size();
+      EXPECT_EQ(r.entryIndex, static_cast<int16_t>(e)) << "row " << row;
+      EXPECT_EQ(r.entryRows, entries[e].rows) << "row " << row;
+      EXPECT_EQ(r.rowInEntry, k) << "row " << row;
+      EXPECT_EQ(r.turn, finalRow ? kTurnDestination : entries[e].turn) << "row " << row;
+      EXPECT_EQ(r.nextRoadKind, entries[e].nextKind) << "row " << row;
+      if (k == 0) {
+        EXPECT_NEAR(r.toManeuverMiles, length, 1e-5) << "entry " << e;
+      }
+    }
+  }
+  EXPECT_EQ(row, built.rows.size());
+  float miles = 0;
+  int32_t seconds = 0;
+  for (size_t i = built.rows.size(); i-- > 0;) {
+    EXPECT_FLOAT_EQ(built.rows[i].milesToGo, miles) << "row " << i;
+    EXPECT_EQ(built.rows[i].secondsToGo, seconds) << "row " << i;
+    miles += built.rows[i].lengthMiles;
+    seconds += static_cast<int32_t>(built.rows[i].lengthMiles * 3600.0f / static_cast<float>(built.rows[i].speedMph));
+  }
+}
+
+TEST(DirectionsBuilder, OneRecordIsTheLastEntry) {
+  TestMap map({R(Line(At(0, 0), At(3, 0), 3), kStreet, "Main st")});
+  const Built built = BuildRoute(map, {map.Whole(0)});
+  ExpectEntries(built, {{u"MAIN ST", kTurnLastEntry, 3, kRoadOrdinary}});
+  EXPECT_FLOAT_EQ(built.rows[0].heading, static_cast<float>(M_PI / 2));
+  EXPECT_EQ(built.rows[0].speedMph, 22);  // speed class 'D'
+  EXPECT_EQ(built.rows[0].roadClass, 2);
+}
+
+// Streets meeting at (2, 0): a joint when only the two meet, a junction with a third.
+TEST(DirectionsBuilder, MergesSameNamesAndJointsButKeepsJunctions) {
+  const Road west = R(Line(At(0, 0), At(2, 0), 2), kStreet, "MAIN ST");
+  const Road sameName = R(Line(At(2, 0), At(4, 0), 2), kStreet, "MAIN ST");
+  const Road north = R(Line(At(2, 0), At(2, 2), 2), kStreet, "HIGH ST");
+  const Road south = R(Line(At(2, 0), At(2, -2), 2), kStreet, "SIDE ST");
+  {
+    TestMap map({west, sameName});
+    ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1)}), {{u"MAIN ST", kTurnLastEntry, 4, kRoadOrdinary}});
+  }
+  {
+    TestMap map({west, north});
+    ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1)}), {{u"MAIN ST", kTurnLastEntry, 4, kRoadOrdinary}});
+  }
+  {
+    TestMap map({west, north, south});
+    ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1)}),
+                  {{u"MAIN ST", kTurnLeft, 2, kRoadOrdinary}, {u"HIGH ST", kTurnLastEntry, 2, kRoadOrdinary}});
+  }
+}
+
+TEST(DirectionsBuilder, SameNameTurningBackStaysTwoEntries) {
+  // The street comes back on itself at its end: nearly opposite headings are a U-turn.
+  TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "LOOP"), R({At(2, 0), {At(2, 0).x - kBlock, 40}}, kStreet, "LOOP"),
+               R(Line(At(2, 0), At(2, 2), 2), kStreet, "SIDE")});
+  const Built built = BuildRoute(map, {map.Whole(0), map.Whole(1)});
+  ExpectEntries(built, {{u"LOOP", kTurnUTurnLeft, 2, kRoadOrdinary}, {u"LOOP", kTurnLastEntry, 1, kRoadOrdinary}});
+}
+
+TEST(DirectionsBuilder, TwoShortLeftsMakeAUTurn) {
+  constexpr int32_t kShort = 150;  // about 22 m
+  const Point corner = At(3, 0);
+  const Point back{corner.x, kShort};
+  TestMap map({R(Line(At(0, 0), corner, 3), kStreet, "A ST"), R({corner, back}, kStreet, "B ST"),
+               R(Line(back, {0, kShort}, 3), kStreet, "C ST"), R({corner, At(4, 0)}, kStreet, "X ST"),
+               R({back, {back.x, back.y + kBlock}}, kStreet, "Y ST")});
+  const Built built = BuildRoute(map, {map.Whole(0), map.Whole(1), map.Whole(2)});
+  ExpectEntries(built, {{u"A ST", kTurnUTurnLeft, 3, kRoadOrdinary}, {u"B ST", kTurnLastEntry, 4, kRoadOrdinary}});
+}
+
+// A slight left whose next piece is short and bends on the same way is a left.
+TEST(DirectionsBuilder, SlightTurnsUpgradedByShortNeighbours) {
+  auto step = [](Point p, double heading, double length) {
+    return Point{p.x + static_cast<int32_t>(std::lround(length * std::sin(heading))),
+                 p.y + static_cast<int32_t>(std::lround(length * std::cos(heading)))};
+  };
+  struct Case {
+    double firstPiece;
+    int turn;
+  } const cases[] = {{100, kTurnLeft}, {600, kTurnSlightLeft}};
+  for (const Case& c : cases) {
+    const Point p0 = At(2, 0);
+    const Point p1 = step(p0, M_PI / 2 - 0.3, c.firstPiece);
+    const Point p2 = step(p1, M_PI / 2 - 0.6, kBlock);
+    TestMap map({R(Line(At(0, 0), p0, 2), kStreet, "A ST"), R({p0, p1, p2}, kStreet, "B ST"),
+                 R({p0, At(3, 0)}, kStreet, "X ST")});
+    const Built built = BuildRoute(map, {map.Whole(0), map.Whole(1)});
+    ExpectEntries(built, {{u"A ST", c.turn, 2, kRoadOrdinary}, {u"B ST", kTurnLastEntry, 2, kRoadOrdinary}});
+  }
+}
+
+}  // namespace
