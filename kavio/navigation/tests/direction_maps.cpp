@@ -35,6 +35,7 @@ void SegmentInterpretation(const AttributeList*, uintptr_t, void*, uintptr_t) {}
 TestMap::TestMap(const std::vector<Road>& roads) {
   tgxwrite::Record record;
   record.level = 0;
+  record.widePoints = true;  // maps of several kilometres
   record.parts.emplace_back();
   for (const Road& road : roads) {
     tgxwrite::Feature f;
@@ -48,8 +49,7 @@ TestMap::TestMap(const std::vector<Road>& roads) {
   }
   tgxwrite::MapSpec spec;
   spec.records.push_back(std::move(record));
-  std::string error;
-  if (!tgxwrite::buildTgx(spec, &bytes_, &error)) return;
+  if (!tgxwrite::buildTgx(spec, &bytes_, &error_)) return;
   reader_ = GeodexerCreate(nullptr, nullptr);
   GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, 4 << 20);
   PathwerkAttrInterp(reader_, FeatureInterpretation, SegmentInterpretation, 0, kMinCost);

@@ -40,6 +40,8 @@ class TestMap {
   TestMap(const TestMap&) = delete;
   TestMap& operator=(const TestMap&) = delete;
 
+  // Why the map could not be written; empty when it was.
+  const std::string& error() const { return error_; }
   Geodexer* reader() const { return reader_; }
   RouteContext* route() const { return route_; }
   // Road `index` (in the order given) as a whole record, travelled along its points or
@@ -49,6 +51,7 @@ class TestMap {
   std::vector<RouteRecord> Find(const RouteRecord& from, const RouteRecord& to) const;
 
  private:
+  std::string error_;
   std::vector<uint8_t> bytes_;
   std::vector<RouteRecord> roads_;
   Geodexer* reader_ = nullptr;

@@ -161,3 +161,110 @@ TEST(DirectionsBuilder, SlightTurnsUpgradedByShortNeighbours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadRoadAttributes, KindSpeedAndNameFromTheNameAttribute) {
+  struct Case {
+    const char* classString;
+    const char* name;
+    const char* code;
+    int kind;
+    int speed;
+    const char16_t* shown;
+  } const cases[] = {
+      {"2 5", "", "", kRoadRamp, 55, u"Ramp"},
+      {"9 A", "Elm st", "", kRoadHighway, 3, u"ELM ST"},
+      {"9 A", "", "", kRoadLink, 3, u"Ramp"},
+      {"9EF", "lehtola ramp", "", kRoadLink, 34, u"LEHTOLA RAMP"},
+      {"3 E", ":EX/Lehtola", "", kRoadOrdinary, 28, u"Ramp"},
+      {"8 D", "Market sq", "", kRoadRoundabout, 22, u"Roundabout - MARKET SQ"},
+      {"8 D", "", "", kRoadRoundabout, 22, u"Roundabout"},
+      {"11L", "", "", kRoadHighway, 72, u"Highway"},
+      {"0 0", " x ", "", kRoadOrdinary, 5, u"X"},
+      {"4 9", "a", "", kRoadOrdinary, 95, u"A"},
+      {"3 O", "a", "", kRoadOrdinary, 91, u"A"},
+      {"3 P", "a", "", kRoadOrdinary, 95, u"A"},
+      {"3 #", "a", "", kRoadOrdinary, 5, u"A"},
+      {"7 D", "", "", kRoadNone, 22, u"Unknown"},
+      {"3 D", "Main st", "241", kRoadNone, 5, u"Unknown"},  // no name attribute
+  };
+  for (const Case& c : cases) {
+    Road road = R({At(0, 0), At(1, 0)}, c.classString, c.name);
+    road.code = c.code;
+    TestMap map({road});
+    std::vector<RouteSegmentRow> rows(3);
+    std::vector<CString> names;
+    const RouteRecord record = map.Whole(0);
+    CDirectionsBuilder reading(map.reader(), map.route(), &record, 1);
+    ASSERT_EQ(reading.Build(rows.data(), 1, names, 0, nullptr), 1) << c.classString;
+    EXPECT_EQ(rows[0].roadKind, c.kind) << c.classString << " " << c.name;
+    EXPECT_EQ(rows[0].speedMph, c.speed) << c.classString << " " << c.name;
+    EXPECT_EQ(names[0].ToUtf8(), CString(c.shown).ToUtf8()) << c.classString << " " << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-way ring of twelve pieces, driven clockwise, with a street leaving at each of its
+// points; with `twin`, a second street of the first exit's name leaves at point 1.
+struct Roundabout {
+  static constexpr int kPoints = 12;
+  static constexpr double kRadius = 4 * kBlock;
+  std::vector<Road> roads;
+
+  explicit Roundabout(bool twin) {
+    const Point centre = At(8, 8);
+    auto at = [&](double angle, double radius) {
+      return Point{centre.x + static_cast<int32_t>(std::lround(radius * std::sin(angle))),
+                   centre.y + static_cast<int32_t>(std::lround(radius * std::cos(angle)))};
+    };
+    auto angle = [](int k) { return 2 * M_PI * k / kPoints; };
+    for (int k = 0; k < kPoints; ++k)
+      roads.push_back(R({at(angle(k), kRadius), at(angle(k + 1), kRadius)}, kRoundabout, "", '+'));
+    for (int k = 0; k < kPoints; ++k) {
+      const std::string name = twin && k == 1 ? "TWIN RD" : "ARM " + std::to_string(k);
+      roads.push_back(R({at(angle(k), kRadius), at(angle(k), 3 * kRadius)}, kStreet, name));
+    }
+    if (twin) roads.push_back(R({at(angle(1), kRadius), at(angle(1) + 0.5, 3 * kRadius)}, kStreet, "TWIN RD"));
+  }
+
+  // In by the street at point 0, out by the one at point `exit`.
+  std::vector<RouteRecord> Route(const TestMap& map, int exit) const {
+    std::vector<RouteRecord> records{map.Whole(kPoints, false)};
+    for (int k = 0; k < exit; ++k) records.push_back(map.Whole(k));
+    records.push_back(map.Whole(kPoints + exit));
+    return records;
+  }
+};
+
+TEST(DirectionsBuilder, RoundaboutExitsNumbered) {
+  struct Case {
+    int exit;
+    bool twin;
+    const char16_t* name;
+  } const cases[] = {
+      {1, false, u"1st EXIT at ARM 1"}, {2, false, u"2nd EXIT at ARM 2"}, {3, false, u"3rd EXIT at ARM 3"},
+      {4, false, u"4th EXIT at ARM 4"}, {9, false, u"9th EXIT at ARM 9"}, {10, false, u"ARM 10"},
+      // Two streets of one name at one point count as none.
+      {2, true, u"1st EXIT at ARM 2"},
+  };
+  for (const Case& c : cases) {
+    const Roundabout roundabout(c.twin);
+    TestMap map(roundabout.roads);
+    ASSERT_EQ(map.error(), "");
+    const Built built = BuildRoute(map, roundabout.Route(map, c.exit));
+    ASSERT_EQ(built.result, 1);
+    const std::vector<std::string> names{"ARM 0", "Roundabout", CString(c.name).ToUtf8(), "Dest.:HOME"};
+    std::vector<std::string> got;
+    for (const CString& name : built.names) got.push_back(name.ToUtf8());
+    EXPECT_EQ(got, names) << "exit " << c.exit;
+    EXPECT_EQ(built.rows[0].turn, kTurnRoundabout);
+    EXPECT_EQ(built.rows[0].nextRoadKind, kRoadRoundabout);
+    EXPECT_EQ(built.rows[1].entryRows, c.exit);
+  }
+}
+
+}  // namespace
