@@ -46,6 +46,19 @@ Built BuildRoute(const TestMap& map, const std::vector<RouteRecord>& records, st
   return built;
 }
 
+// What is to go from each row, against sums made here: the row's own length and time are
+// not part of its values.
+void ExpectToGo(const Built& built) {
+  float miles = 0;
+  int32_t seconds = 0;
+  for (size_t i = built.rows.size(); i-- > 0;) {
+    EXPECT_FLOAT_EQ(built.rows[i].milesToGo, miles) << "row " << i;
+    EXPECT_EQ(built.rows[i].secondsToGo, seconds) << "row " << i;
+    miles += built.rows[i].lengthMiles;
+    seconds += static_cast<int32_t>(built.rows[i].lengthMiles * 3600.0f / static_cast<float>(built.rows[i].speedMph));
+  }
+}
+
 // One entry as the test expects it: its name, turn, rows and the kind of the road after it.
 struct Entry {
   const char16_t* name;
@@ -80,14 +93,7 @@ void ExpectEntries(const Built& built, const std::vector<Entry>& entries) {
     }
   }
   EXPECT_EQ(row, built.rows.size());
-  float miles = 0;
-  int32_t seconds = 0;
-  for (size_t i = built.rows.size(); i-- > 0;) {
-    EXPECT_FLOAT_EQ(built.rows[i].milesToGo, miles) << "row " << i;
-    EXPECT_EQ(built.rows[i].secondsToGo, seconds) << "row " << i;
-    miles += built.rows[i].lengthMiles;
-    seconds += static_cast<int32_t>(built.rows[i].lengthMiles * 3600.0f / static_cast<float>(built.rows[i].speedMph));
-  }
+  ExpectToGo(built);
 }
 
 TEST(DirectionsBuilder, OneRecordIsTheLastEntry) {
@@ -265,6 +271,142 @@ TEST(DirectionsBuilder, RoundaboutExitsNumbered) {
     EXPECT_EQ(built.rows[0].nextRoadKind, kRoadRoundabout);
     EXPECT_EQ(built.rows[1].entryRows, c.exit);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A highway east with an exit ramp at (4, 0) onto a street, the ramp leaving on the left
+// (north) or, mirrored, on the right; `endSign` gives the ramp the sign at its end.
+std::vector<Road> HighwayExit(int side, bool endSign) {
+  auto p = [side](int32_t x, int32_t y) { return Point{x, side * y}; };
+  Road h1 = R({At(0, 0), At(4, 0)}, kHighway, "I-75");
+  h1.extraTexts.push_back({"27B", " SB", "Lehtola\\North"});
+  // One segment each: a sign text belongs to a segment, and the ramp's end is its only one.
+  Road ramp = R({At(4, 0), p(6000, 1024)}, kExitRamp, ":EX/Lehtola", '+');
+  if (endSign) ramp.extraTexts.push_back({"27B", " SE", ":CN/Centre"});
+  return {h1, R({At(4, 0), At(8, 0)}, kHighway, "I-75"), ramp,
+          R(Line(p(6000, 1024), p(6000, 3072), 2), kStreet, "Main st"),
+          R({p(6000, 1024), p(7024, 1024)}, kStreet, "Side st")};
+}
+
+TEST(DirectionsBuilder, HighwayExitKeepsToTheRampSideWithItsSign) {
+  struct Case {
+    int side;
+    bool endSign;
+    int keep;
+    int turnOff;
+    const char16_t* ramp;
+  } const cases[] = {
+      {1, true, kTurnKeepLeft, kTurnLeft, u"Ramp to LEHTOLA"},
+      {-1, true, kTurnKeepRight, kTurnRight, u"Ramp to LEHTOLA"},
+      {1, false, kTurnKeepLeft, kTurnLeft, u"Ramp to MAIN ST"},
+  };
+  for (const Case& c : cases) {
+    TestMap map(HighwayExit(c.side, c.endSign));
+    const Built built = BuildRoute(map, {map.Whole(0), map.Whole(2), map.Whole(3)});
+    ExpectEntries(built, {{u"I-75", c.keep, 1, kRoadLink},
+                          {c.ramp, c.turnOff, 1, kRoadOrdinary},
+                          {u"MAIN ST", kTurnLastEntry, 2, kRoadOrdinary}});
+  }
+}
+
+TEST(DirectionsBuilder, HighwayRunMergedOverAnUnnamedPiece) {
+  TestMap map({R({At(0, 0), At(4, 0)}, kHighway, "I-75"), R({At(4, 0), At(6, 0)}, kHighway, ""),
+               R({At(6, 0), At(8, 0)}, kHighway, "I-75\\US-23"), R({At(6, 0), At(6, -2)}, kStreet, "Cross st"),
+               R({At(8, 0), At(9, 1)}, kExitRamp, "", '+'), R({At(8, 0), At(10, 0)}, kHighway, "I-75"),
+               R({At(9, 1), At(9, 3)}, kStreet, "Main st"), R({At(9, 1), At(10, 1)}, kStreet, "Side st")});
+  const Built built = BuildRoute(map, {map.Whole(0), map.Whole(1), map.Whole(2), map.Whole(4), map.Whole(6)});
+  ExpectEntries(built, {{u"I-75", kTurnKeepLeft, 3, kRoadLink},
+                        {u"Ramp to MAIN ST", kTurnSlightLeft, 1, kRoadOrdinary},
+                        {u"MAIN ST", kTurnLastEntry, 1, kRoadOrdinary}});
+}
+
+TEST(DirectionsBuilder, StopsEndTheirEntry) {
+  TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "MAIN ST"), R(Line(At(2, 0), At(2, 2), 2), kStreet, "HIGH ST")});
+  ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1)}, {1}),
+                {{u"MAIN ST", kTurnStop, 2, kRoadOrdinary}, {u"HIGH ST", kTurnLastEntry, 2, kRoadOrdinary}});
+}
+
+// Streets on the lines of a 4 x 4 grid of blocks, each one feature across the grid.
+TEST(DirectionsBuilder, RouteFoundByTheEngineAddsUp) {
+  std::vector<Road> roads;
+  for (int j = 0; j <= 4; ++j)
+    for (int i = 0; i < 4; ++i) roads.push_back(R({At(i, j), At(i + 1, j)}, kStreet, "EAST " + std::to_string(j)));
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j < 4; ++j) roads.push_back(R({At(i, j), At(i, j + 1)}, kHighway, "NORTH " + std::to_string(i)));
+  TestMap map(roads);
+  const std::vector<RouteRecord> records = map.Find(map.Whole(0), map.Whole(19));
+  ASSERT_GE(records.size(), 2u);
+  const Built built = BuildRoute(map, records);
+  ASSERT_EQ(built.result, 1);
+  ExpectToGo(built);
+  double length = 0;
+  for (const RouteSegmentRow& row : built.rows) length += row.lengthMiles;
+  EXPECT_NEAR(built.rows[0].milesToGo + built.rows[0].lengthMiles, length, 1e-4);
+  // Each entry's first row holds the entry's length; together they are the route's.
+  double entries = 0;
+  for (const RouteSegmentRow& row : built.rows)
+    if (row.rowInEntry == 0) entries += row.toManeuverMiles;
+  EXPECT_NEAR(entries, length, 1e-4);
+  EXPECT_EQ(built.names.size(), static_cast<size_t>(built.rows.back().entryIndex) + 2);
+  EXPECT_EQ(built.rows.back().turn, kTurnDestination);
+}
+
+TEST(DirectionsBuilder, RecordWithoutPointsKeepsNamesWithTheirRecords) {
+  TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "MAIN ST"), R(Line(At(2, 0), At(2, 2), 2), kStreet, "HIGH ST"),
+               R(Line(At(2, 0), At(2, -2), 2), kStreet, "SIDE ST")});
+  RouteRecord unreadable = map.Whole(2);
+  unreadable.ref.key = 0;
+  const Built built = BuildRoute(map, {map.Whole(0), unreadable, map.Whole(1)});
+  ExpectEntries(built, {{u"MAIN ST", kTurnLeft, 2, kRoadOrdinary}, {u"HIGH ST", kTurnLastEntry, 2, kRoadOrdinary}});
+}
+
+TEST(DirectionsBuilder, FailedBuildsLeaveNoRows) {
+  TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "MAIN ST")});
+  const RouteRecord record = map.Whole(0);
+  {
+    // Fewer rows than the records make.
+    CDirectionsBuilder builder(map.reader(), map.route(), &record, 1);
+    std::vector<RouteSegmentRow> rows(4);
+    std::vector<CString> names;
+    ShownMessages().clear();
+    EXPECT_EQ(builder.Build(rows.data(), 1, names, 0, nullptr), 0);
+    EXPECT_EQ(ShownMessages(), std::vector<CString>{CString(u"Number of segments mismatches!")});
+  }
+  struct Case {
+    const char* what;
+    std::vector<RouteRecord> records;
+  };
+  RouteRecord unreadable = record;
+  unreadable.ref.key = 0;
+  // One entry of 40,000 rows does not fit the rows' 16-bit counts, nor do 40,000 records.
+  const std::vector<Case> cases{{"no points", {unreadable}},
+                                {"long entry", std::vector<RouteRecord>(20000, record)},
+                                {"many records", std::vector<RouteRecord>(40000, unreadable)}};
+  for (const Case& c : cases) {
+    DirectionSet set;
+    set.rows.resize(5);
+    set.rowCount = 3;
+    set.names.push_back(CString(u"old"));
+    ActiveDirections.Set(set.rows.data(), 3, map.reader());
+    ShownMessages().clear();
+    EXPECT_FALSE(BuildDirectionSet(map.reader(), map.route(), c.records.data(), static_cast<int>(c.records.size()),
+                                   CString(u"HOME"), {}, set))
+        << c.what;
+    EXPECT_EQ(ShownMessages(), std::vector<CString>{CString(u"Creating tracking list failed.")}) << c.what;
+    EXPECT_TRUE(set.rows.empty()) << c.what;
+    EXPECT_EQ(set.rowCount, 0) << c.what;
+    EXPECT_TRUE(set.names.empty()) << c.what;
+    EXPECT_EQ(ActiveDirections.rows, nullptr) << c.what;
+    EXPECT_EQ(ActiveDirections.Current(), nullptr) << c.what;
+  }
+  DirectionSet set;
+  ASSERT_TRUE(BuildDirectionSet(map.reader(), map.route(), &record, 1, CString(u"HOME"), {}, set));
+  EXPECT_EQ(set.rowCount, 2);
+  EXPECT_EQ(set.rows.size(), 4u);
+  EXPECT_EQ(set.names, (std::vector<CString>{CString(u"MAIN ST"), CString(u"Dest.:HOME")}));
 }
 
 }  // namespace
