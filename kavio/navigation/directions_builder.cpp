@@ -71,14 +71,13 @@ int CDirectionsBuilder::Build(RouteSegmentRow* rows, int rowCount, std::vector<C
   // Rows carry their record's index in a 16-bit field until the final fill.
   if (rows == nullptr || rowCount < 1 || recordCount_ + 2 > kMaxRowIndex) return 0;
   try {
-    entries_.assign(static_cast<size_t>(recordCount_) + 2, RouteFeatureRow{});
+    entries_.assign(static_cast<size_t>(recordCount_), RouteFeatureRow{});
   } catch (const std::bad_alloc&) {
     ShowMessageBox(u"Insufficient memory", 1, 0, 0);
     return 0;
   }
   if (!AllocateBuffers()) return 0;
   stops_.assign(stops, stops + (stops ? std::max(stopCount, 0) : 0));
-  entries_.resize(static_cast<size_t>(recordCount_));
 
   if (!MakeRows(rows, rowCount)) return 0;
   AddSignTexts();

@@ -323,6 +323,13 @@ TEST(DirectionsBuilder, HighwayRunMergedOverAnUnnamedPiece) {
                         {u"MAIN ST", kTurnLastEntry, 1, kRoadOrdinary}});
 }
 
+TEST(DirectionsBuilder, RampWithoutNameLeadsToTheNextRoad) {
+  TestMap map({R({At(0, 0), At(2, 0)}, kExitRamp, "", '+'), R(Line(At(2, 0), At(2, 2), 2), kStreet, "Main st"),
+               R({At(2, 0), At(3, 0)}, kStreet, "Side st")});
+  ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1)}),
+                {{u"Ramp to MAIN ST", kTurnLeft, 1, kRoadOrdinary}, {u"MAIN ST", kTurnLastEntry, 2, kRoadOrdinary}});
+}
+
 TEST(DirectionsBuilder, StopsEndTheirEntry) {
   TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "MAIN ST"), R(Line(At(2, 0), At(2, 2), 2), kStreet, "HIGH ST")});
   ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1)}, {1}),
