@@ -14,6 +14,12 @@ namespace {
 
 constexpr double kMilesPerMapUnit = 0.00014901161193847656 * 0.621371192237334;
 constexpr double kShortRowMiles = 0.01864;
+// Transitions between the road kinds of an entry and the next (see Transition).
+constexpr int kHighwayToHighway = 101;
+constexpr int kHighwayToStreet = 103;
+constexpr int kLinkOntoHighway = 104;
+constexpr int kLinkToLink = 106;
+constexpr int kStreetToStreet = 107;
 constexpr int kLastTransition = 110;
 constexpr int kMaxRowIndex = std::numeric_limits<int16_t>::max();
 const char16_t kSignMark[] = u"$$S$$";
@@ -28,7 +34,7 @@ CString CutAtSign(const CString& name, CString* signPart = nullptr) {
   return mark >= 0 ? name.Left(mark) : name;
 }
 
-bool LeavesHighway(int transition) { return transition >= 101 && transition <= 103; }
+bool LeavesHighway(int transition) { return transition >= kHighwayToHighway && transition <= kHighwayToStreet; }
 
 }  // namespace
 
@@ -227,8 +233,6 @@ void CDirectionsBuilder::SetTransitions() {
 }
 
 void CDirectionsBuilder::MergeHighway() {
-  constexpr int kLinkOntoHighway = 104;
-  constexpr int kHighwayToHighway = 101;
   const int count = static_cast<int>(entries_.size());
   int kept = 0;
   CString runName;
@@ -272,7 +276,7 @@ void CDirectionsBuilder::ClassifyTurns(const RouteSegmentRow* rows) {
     else
       self.turn = ClassifyTurn(rows[last].heading, rows[last + 1].heading);
     const bool sameRoad = self.turn == kTurnStraight && self.roadKind == next.roadKind &&
-                          (self.transition == 107 || self.transition == 106 || self.transition == kLastTransition);
+                          (self.transition == kStreetToStreet || self.transition == kLinkToLink || self.transition == kLastTransition);
     if (sameRoad) next.merged = 1;
   }
 }
@@ -282,7 +286,9 @@ void CDirectionsBuilder::FoldMerged() {
   for (size_t i = 0; i < entries_.size(); ++i) {
     RouteFeatureRow& entry = entries_[i];
     if (!entry.merged || kept < 0) {
-      if (!entry.merged) kept = static_cast<int>(i);
+      // Nothing lies before the first entry to fold it into: it stays.
+      entry.merged = 0;
+      kept = static_cast<int>(i);
       continue;
     }
     RouteFeatureRow& target = entries_[kept];
@@ -315,7 +321,7 @@ void CDirectionsBuilder::RefineTurns(const RouteSegmentRow* rows, int rowCount) 
       continue;
     }
     const bool slight = t == kTurnSlightLeft || t == kTurnSlightRight;
-    if (self.transition != 107 || !slight || last + 1 >= rowCount || rows[last + 1].roadKind == kRoadLink) continue;
+    if (self.transition != kStreetToStreet || !slight || last + 1 >= rowCount || rows[last + 1].roadKind == kRoadLink) continue;
     bool absorb = false;
     const auto upgrade = [&](int turn) {
       if (turn != t) return false;

@@ -1,12 +1,20 @@
 #include "direction_maps.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
+#include <tuple>
+
+#include "quadix.h"
 
 namespace directions_test {
 
 namespace {
 
 constexpr int32_t kMinCost = 1024;
+constexpr int32_t kArenaBytes = 4 << 20;
+constexpr size_t kFeaturesPerPart = 500;
 constexpr uint32_t kRoadBits = 0x02 | (0x100u << 6);  // priority 2, subcategory 7
 
 const AttributeItem* NameAttribute(const AttributeList* in) {
@@ -33,11 +41,19 @@ void SegmentInterpretation(const AttributeList*, uintptr_t, void*, uintptr_t) {}
 }  // namespace
 
 TestMap::TestMap(const std::vector<Road>& roads) {
-  tgxwrite::Record record;
-  record.level = 0;
-  record.widePoints = true;  // maps of several kilometres
-  record.parts.emplace_back();
+  // Each road goes into the record of the smallest key holding it, as in the program's
+  // maps, so that a long route reads many small records.
+  std::map<uint32_t, tgxwrite::Record> records;
   for (const Road& road : roads) {
+    BinRect extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const tgxwrite::Point& p : road.points)
+      extent = {std::min(extent.x0, p.x), std::min(extent.y0, p.y), std::max(extent.x1, p.x), std::max(extent.y1, p.y)};
+    const uint32_t key = QuadixF16(&extent, 0);
+    tgxwrite::Record& record = records[key];
+    record.key = key;
+    record.widePoints = true;
+    // A part holds at most 64 KB.
+    if (record.parts.empty() || record.parts.back().features.size() == kFeaturesPerPart) record.parts.emplace_back();
     tgxwrite::Feature f;
     f.bitSet = kRoadBits;
     std::string code = road.code.empty() ? std::string("271") : road.code;
@@ -45,18 +61,33 @@ TestMap::TestMap(const std::vector<Road>& roads) {
     f.text = {code, road.classString, road.name};
     for (const tgxwrite::Text& t : road.extraTexts) f.items.push_back(tgxwrite::Item{true, {}, t});
     for (const tgxwrite::Point& p : road.points) f.items.push_back(tgxwrite::Item{false, p, {}});
-    record.parts[0].features.push_back(std::move(f));
+    const RecordRef ref{key, 0, static_cast<uint16_t>(record.parts.size() - 1)};
+    roads_.push_back(RouteRecord{ref, static_cast<uint16_t>(record.parts.back().features.size()), 0, 0, 0});
+    record.parts.back().features.push_back(std::move(f));
   }
   tgxwrite::MapSpec spec;
-  spec.records.push_back(std::move(record));
+  for (auto& [key, record] : records) spec.records.push_back(std::move(record));
   if (!tgxwrite::buildTgx(spec, &bytes_, &error_)) return;
   reader_ = GeodexerCreate(nullptr, nullptr);
-  GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, 4 << 20);
+  GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
+  Open();
+  // The reader's own whole-feature records, which know where the points begin.
+  std::map<std::tuple<uint32_t, uint16_t, uint16_t>, RouteRecord> whole;
+  GeodexerScanAllIDs(reader_);
+  RouteRecord next;
+  while (GeodexerNextID(reader_, &next) == 1) whole[{next.ref.key, next.ref.part, next.feature}] = next;
+  for (RouteRecord& road : roads_) road = whole[{road.ref.key, road.ref.part, road.feature}];
+}
+
+TestMap::TestMap(const std::string& path) {
+  reader_ = GeodexerCreate(nullptr, nullptr);
+  if (GeodexerOpen(reader_, path.c_str(), kArenaBytes) < 1) error_ = "cannot open " + path;
+  Open();
+}
+
+void TestMap::Open() {
   PathwerkAttrInterp(reader_, FeatureInterpretation, SegmentInterpretation, 0, kMinCost);
   PathwerkCreate(&route_, reader_);
-  GeodexerScanAllIDs(reader_);
-  RouteRecord whole;
-  while (GeodexerNextID(reader_, &whole) == 1) roads_.push_back(whole);
 }
 
 TestMap::~TestMap() {

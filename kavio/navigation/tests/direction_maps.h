@@ -36,6 +36,8 @@ inline Road R(std::vector<tgxwrite::Point> points, std::string classString, std:
 class TestMap {
  public:
   explicit TestMap(const std::vector<Road>& roads);
+  // A map file, such as the sample town.
+  explicit TestMap(const std::string& path);
   ~TestMap();
   TestMap(const TestMap&) = delete;
   TestMap& operator=(const TestMap&) = delete;
@@ -44,13 +46,15 @@ class TestMap {
   const std::string& error() const { return error_; }
   Geodexer* reader() const { return reader_; }
   RouteContext* route() const { return route_; }
-  // Road `index` (in the order given) as a whole record, travelled along its points or
-  // against them.
+  // Road `index` (in the order given; none for a map file) as a whole record, travelled
+  // along its points or against them.
   RouteRecord Whole(size_t index, bool along = true) const;
   // The engine's route from the first records to the last, empty when none is found.
   std::vector<RouteRecord> Find(const RouteRecord& from, const RouteRecord& to) const;
 
  private:
+  void Open();
+
   std::string error_;
   std::vector<uint8_t> bytes_;
   std::vector<RouteRecord> roads_;

@@ -75,7 +75,7 @@ void ExpectEntries(const Built& built, const std::vector<Entry>& entries) {
   EXPECT_EQ(built.names.back(), CString(u"Dest.:HOME"));
   size_t row = 0;
   for (size_t e = 0; e < entries.size(); ++e) {
-    EXPECT_EQ(built.names[e], CString(entries[e].name)) << "entry " << e;
+    EXPECT_EQ(built.names[e].ToUtf8(), CString(entries[e].name).ToUtf8()) << "entry " << e;
     ASSERT_LE(row + entries[e].rows, built.rows.size()) << "entry " << e;
     double length = 0;
     for (int k = 0; k < entries[e].rows; ++k) length += built.rows[row + k].lengthMiles;
