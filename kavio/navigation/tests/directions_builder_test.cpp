@@ -145,12 +145,15 @@ TEST(DirectionsBuilder, TwoShortLeftsMakeAUTurn) {
   ExpectEntries(built, {{u"A ST", kTurnUTurnLeft, 3, kRoadOrdinary}, {u"B ST", kTurnLastEntry, 4, kRoadOrdinary}});
 }
 
+// The point `length` units from p on the heading.
+Point Step(Point p, double heading, double length) {
+  return Point{p.x + static_cast<int32_t>(std::lround(length * std::sin(heading))),
+               p.y + static_cast<int32_t>(std::lround(length * std::cos(heading)))};
+}
+
 // A slight left whose next piece is short and bends on the same way is a left.
 TEST(DirectionsBuilder, SlightTurnsUpgradedByShortNeighbours) {
-  auto step = [](Point p, double heading, double length) {
-    return Point{p.x + static_cast<int32_t>(std::lround(length * std::sin(heading))),
-                 p.y + static_cast<int32_t>(std::lround(length * std::cos(heading)))};
-  };
+  const auto step = Step;
   struct Case {
     double firstPiece;
     int turn;
@@ -414,6 +417,54 @@ TEST(DirectionsBuilder, FailedBuildsLeaveNoRows) {
   EXPECT_EQ(set.rowCount, 2);
   EXPECT_EQ(set.rows.size(), 4u);
   EXPECT_EQ(set.names, (std::vector<CString>{CString(u"MAIN ST"), CString(u"Dest.:HOME")}));
+}
+
+}  // namespace
+
+namespace {
+
+// East to (2, 0), a short piece bending slightly left, then a street bending slightly left
+// again; stubs go straight on at both corners. The first road is a street or a ramp.
+std::vector<Road> TwoSlightBends(bool fromRamp) {
+  const Point p0 = At(2, 0);
+  const Point p1 = Step(p0, M_PI / 2 - 0.3, 100);
+  const Point p2 = Step(p1, M_PI / 2 - 0.6, kBlock);
+  return {fromRamp ? R(Line(At(0, 0), p0, 2), kExitRamp, "", '+') : R(Line(At(0, 0), p0, 2), kStreet, "A ST"),
+          R({p0, p1}, kStreet, "B ST"), R({p1, p2, Step(p2, M_PI / 2 - 0.6, kBlock)}, kStreet, "C ST"),
+          R({p0, At(3, 0)}, kStreet, "X ST"), R({p1, Step(p1, M_PI / 2 - 0.3, kBlock)}, kStreet, "Y ST")};
+}
+
+TEST(DirectionsBuilder, ShortPieceBetweenSlightTurnsJoinsTheRoadAfterIt) {
+  {
+    // After a street: its slight turn becomes a left, the short piece absorbs the next road.
+    TestMap map(TwoSlightBends(false));
+    ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1), map.Whole(2)}),
+                  {{u"A ST", kTurnLeft, 2, kRoadOrdinary}, {u"B ST", kTurnLastEntry, 3, kRoadOrdinary}});
+  }
+  {
+    // After a ramp, whose turn the street rules leave alone: the short piece itself hands
+    // the left to the ramp and takes the next road in.
+    TestMap map(TwoSlightBends(true));
+    ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1), map.Whole(2)}),
+                  {{u"Ramp to B ST", kTurnLeft, 2, kRoadOrdinary}, {u"B ST", kTurnLastEntry, 3, kRoadOrdinary}});
+  }
+}
+
+// A street, an entry ramp onto the highway I-75, an exit ramp off it on the right and a
+// street south.
+TEST(DirectionsBuilder, EntryRampTakesTheHighwaysName) {
+  const Point join{2 * kBlock, 300};
+  const Point fork{6 * kBlock, 300};
+  const Point off{7 * kBlock, -300};
+  TestMap map({R({At(0, 0), At(1, 0)}, kStreet, "S ST"), R({At(1, 0), join}, kExitRamp, "", '+'),
+               R({join, fork}, kHighway, "I-75"), R({fork, off}, kExitRamp, ":EX/T", '+'),
+               R({off, {off.x, off.y - kBlock}}, kStreet, "T ST"), R({At(1, 0), At(1, 1)}, kStreet, "STUB"),
+               R({fork, {8 * kBlock, 300}}, kHighway, "I-75"), R({off, {8 * kBlock, -300}}, kStreet, "STUB")});
+  ExpectEntries(BuildRoute(map, {map.Whole(0), map.Whole(1), map.Whole(2), map.Whole(3), map.Whole(4)}),
+                {{u"S ST", kTurnSlightLeft, 1, kRoadLink},
+                 {u"I-75", kTurnKeepRight, 2, kRoadLink},
+                 {u"Ramp to T ST", kTurnRight, 1, kRoadOrdinary},
+                 {u"T ST", kTurnLastEntry, 1, kRoadOrdinary}});
 }
 
 }  // namespace
