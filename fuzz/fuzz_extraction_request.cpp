@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "geodex.h"
+#include "test_maps.h"
 #include "tgx_writer.h"
 
 namespace {
@@ -49,22 +50,9 @@ constexpr uint32_t kSmallestPart = 58;
 uint32_t U16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
-std::vector<uint8_t> BuildMap(const std::string& name) {
-  const std::filesystem::path source(__FILE__);
-  std::ifstream in(source.parent_path() / ".." / "tools" / "tests" / "data" / (name + ".txt"));
-  tgxwrite::Description d;
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!in || !tgxwrite::parseDescription(in, &d, &error) || !tgxwrite::buildTgx(d.map, &bytes, &error)) {
-    std::fprintf(stderr, "cannot build the map %s: %s\n", name.c_str(), error.c_str());
-    std::abort();
-  }
-  return bytes;
-}
-
 struct Maps {
-  std::vector<uint8_t> plain = BuildMap("small");
-  std::vector<uint8_t> compressed = BuildMap("small-z");
+  std::vector<uint8_t> plain = BuildTestMap("small");
+  std::vector<uint8_t> compressed = BuildTestMap("small-z");
 };
 
 // The record entry's part equals what holding the record gives. The held

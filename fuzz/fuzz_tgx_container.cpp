@@ -27,6 +27,7 @@
 
 #include "geodex.h"
 #include "tgx_exercise.h"
+#include "test_maps.h"
 #include "tgx_writer.h"
 
 namespace {
@@ -62,19 +63,6 @@ bool EntriesArePlain(const uint8_t* data, size_t size, size_t offsetAt, size_t c
   return true;
 }
 
-std::vector<uint8_t> BuildMember(const std::string& name) {
-  const std::filesystem::path source(__FILE__);
-  std::ifstream in(source.parent_path() / ".." / "tools" / "tests" / "data" / (name + ".txt"));
-  tgxwrite::Description d;
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!in || !tgxwrite::parseDescription(in, &d, &error) || !tgxwrite::buildTgx(d.map, &bytes, &error)) {
-    std::fprintf(stderr, "cannot build the member map %s: %s\n", name.c_str(), error.c_str());
-    std::abort();
-  }
-  return bytes;
-}
-
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   TGX_CHECK(f != nullptr);
@@ -88,7 +76,7 @@ const std::string& Folder() {
     char pattern[] = "/tmp/fuzz-tgx-container-XXXXXX";
     TGX_CHECK(mkdtemp(pattern) != nullptr);
     for (const char* name : kMemberDescriptions) {
-      const std::vector<uint8_t> bytes = BuildMember(name);
+      const std::vector<uint8_t> bytes = BuildTestMap(name);
       WriteFile(std::string(pattern) + "/" + name + ".tgx", bytes.data(), bytes.size());
     }
     return std::string(pattern);
