@@ -17,10 +17,9 @@
 inline std::vector<uint8_t> BuildTestMap(const std::string& name) {
   const std::filesystem::path here(__FILE__);
   std::ifstream in(here.parent_path() / ".." / "tools" / "tests" / "data" / (name + ".txt"));
-  tgxwrite::Description d;
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!in || !tgxwrite::parseDescription(in, &d, &error) || !tgxwrite::buildTgx(d.map, &bytes, &error)) {
+  if (!in || !tgxwrite::buildTgxFromDescription(in, &bytes, &error)) {
     std::fprintf(stderr, "cannot build the map %s: %s\n", name.c_str(), error.c_str());
     std::abort();
   }

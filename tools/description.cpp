@@ -173,4 +173,9 @@ bool parseDescription(std::istream& in, Description* out, std::string* error) {
   return true;
 }
 
+bool buildTgxFromDescription(std::istream& in, std::vector<uint8_t>* out, std::string* error) {
+  Description d;
+  return parseDescription(in, &d, error) && buildTgx(d.map, out, error);
+}
+
 }  // namespace tgxwrite

@@ -117,5 +117,7 @@ struct Description {
   ContainerSpec container;
 };
 bool parseDescription(std::istream& in, Description* out, std::string* error);
+// The Tgx file a "tgx" description reads into; false with the reason otherwise.
+bool buildTgxFromDescription(std::istream& in, std::vector<uint8_t>* out, std::string* error);
 
 }  // namespace tgxwrite

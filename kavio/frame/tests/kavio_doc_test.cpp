@@ -21,11 +21,9 @@ std::vector<uint8_t> SmallMap(const std::string& name) {
   std::istringstream text("tgx version=1.0\nmeta FILENAME: " + name +
                           "\nrecord key=0xc17679f6\nfeature 0x00000402 231|Rantatie|40\n"
                           "pt 18566000 44885000 18572000 44885000 18578000 44885000\n");
-  tgxwrite::Description d;
-  std::string error;
-  EXPECT_TRUE(tgxwrite::parseDescription(text, &d, &error)) << error;
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(tgxwrite::buildTgx(d.map, &bytes, &error)) << error;
+  std::string error;
+  EXPECT_TRUE(tgxwrite::buildTgxFromDescription(text, &bytes, &error)) << error;
   return bytes;
 }
 

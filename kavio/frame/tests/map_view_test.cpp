@@ -29,11 +29,9 @@ std::vector<uint8_t> RoadMap() {
   std::istringstream text(
       "tgx version=1.0\nmeta FILENAME: road.tgx\nrecord key=0xc17679f6\nfeature 0x4001 171|4 C    1|Rantatie\n"
       "pt 18571000 44885000 18572000 44885000 18573000 44885000\n");
-  tgxwrite::Description d;
-  std::string error;
-  EXPECT_TRUE(tgxwrite::parseDescription(text, &d, &error)) << error;
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(tgxwrite::buildTgx(d.map, &bytes, &error)) << error;
+  std::string error;
+  EXPECT_TRUE(tgxwrite::buildTgxFromDescription(text, &bytes, &error)) << error;
   return bytes;
 }
 
