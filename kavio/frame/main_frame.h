@@ -75,6 +75,8 @@ class CMainFrame : public CFrameWnd {
   void ResetNoDataCount();
 
   afx_msg void OnMapView();
+  // Runs the safety warning: 1 when it was accepted.
+  INT_PTR RunWarningDialog();
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);

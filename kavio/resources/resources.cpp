@@ -45,7 +45,23 @@ const AfxControlTemplate kCheckListControls[] = {
     {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 234, 206, 265}},
 };
 
+// The warning: a heading band in the background, the two texts and the two buttons; laid
+// out when it opens.
+const AfxControlTemplate kWarningControls[] = {
+    {AfxControlKind::Picture, IDC_WARNING_PICTURE, u"WarningBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Static, IDC_WARNING_TEXT,
+     u"The driver is ultimately responsible for following all traffic regulations and ensuring the safe "
+     u"operation of his/her vehicle. Local traffic regulations take precedence over all Kavio maps and "
+     u"driving directions.",
+     0, {8, 34, 232, 184}},
+    {AfxControlKind::Static, IDC_WARNING_NOTE, u"This software is only to be used as a trip planning aid.", 0,
+     {8, 190, 232, 220}},
+    {AfxControlKind::BitmapButton, IDOK, u"AGREE", 0, {34, 229, 103, 260}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 229, 206, 260}},
+};
+
 const AfxDialogTemplate kDialogs[] = {
+    {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
     {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
