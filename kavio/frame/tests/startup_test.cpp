@@ -163,4 +163,18 @@ TEST(Startup, AgreeOpensTheMostRecentMapOrShowsTheStartPicture) {
   }
 }
 
+TEST(Startup, AgreeWithOpenDialogZeroShowsWhichRegion) {
+  testhost::FreshDataRoot root;
+  PlaceMap(root, "lehtola.tgx");
+  WriteProfile(root, "[Software\\Brisel\\Kavio\\Settings]\nOpenDialog=dword:0\n");
+  RunWithStartWindow({}, [&](Host& h) {
+    h.Advance(3000);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), kWhichRegionTemplate);
+    EXPECT_EQ(h.Title(), CString(u"Which Region"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+  });
+}
+
 }  // namespace
