@@ -80,6 +80,10 @@ constexpr int IDC_WARNING_PICTURE = 1530;
 constexpr int IDC_WARNING_TEXT = 1039;
 constexpr int IDC_WARNING_NOTE = 1040;
 
+// The timed zoom slider beside the map's scale control.
+constexpr UINT IDD_ZOOM_SLIDER = 252;
+constexpr int IDC_ZOOM_SLIDER = 1142;
+
 // A menu bar as the program's own table: popups of command ids and texts (a popup without
 // a title is a command of the bar itself).
 struct MenuItemResource {

@@ -60,7 +60,16 @@ const AfxControlTemplate kWarningControls[] = {
     {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 229, 206, 260}},
 };
 
+// The zoom slider: the track bar under its two ends' names, position 0 zoomed in.
+const AfxControlTemplate kZoomSliderControls[] = {
+    {AfxControlKind::Picture, IDC_STATIC, u"MessageBack", 0, {0, 0, 150, 50}},
+    {AfxControlKind::Static, IDC_STATIC, u"Zoom In", 0, {4, 2, 74, 16}},
+    {AfxControlKind::Static, IDC_STATIC, u"Zoom Out", SS_RIGHT, {76, 2, 146, 16}},
+    {AfxControlKind::Slider, IDC_ZOOM_SLIDER, u"", 0, {4, 18, 146, 46}},
+};
+
 const AfxDialogTemplate kDialogs[] = {
+    {IDD_ZOOM_SLIDER, u"Kavio", 0, {0, 0, 150, 50}, kZoomSliderControls, std::size(kZoomSliderControls)},
     {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
     {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
