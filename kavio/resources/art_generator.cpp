@@ -163,7 +163,8 @@ std::vector<Picture> ListDialogPictures() {
 
 // --- End of the list dialogs.
 
-// --- Start-up and frame-command dialogs: the warning's background and its button.
+// --- Start-up and frame-command dialogs: the warning's background and its button, the
+// touch menu's background and its full-menu key.
 
 // A warning sign: an orange triangle with a navy rim and exclamation mark.
 void DrawWarningSign(QPainter& p, QRectF box) {
@@ -197,9 +198,31 @@ QImage WarningBack() {
 
 QImage Face(const QString& label, bool focus);
 
+// A soft key that cannot be pressed: the plate and label in grey.
+QImage DisabledSoftKey(const QString& label, int w) {
+  const QColor kGreyPlate(0xb4, 0xbd, 0xc9);
+  QImage image = Blank(w, kSoftKeyHeight, kSky);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kRoad, kLine));
+  p.setBrush(kGreyPlate);
+  p.drawRoundedRect(QRectF(1, 1, w - 2, kSoftKeyHeight - 2), 6, 6);
+  p.setPen(kWhite);
+  p.setFont(Font(13, true));
+  p.drawText(QRect(0, 0, w, kSoftKeyHeight), Qt::AlignCenter, label);
+  return image;
+}
+
 std::vector<Picture> StartupPictures() {
+  constexpr int kMenuKeyWidth = 89;
   return {
       {0, "WarningBack", WarningBack()},
+      // The touch menu: its plain background, and the key that opens the full menu.
+      {0, "MenuBack", Blank(320, 320, kSky)},
+      {1018, "", SoftKeyFace("Menu", kMenuKeyWidth, false)},
+      {1019, "", SoftKeyFace("Menu", kMenuKeyWidth, true)},
+      // The touch menu's next-page key on find pages after the first.
+      {0, "MB90X", DisabledSoftKey("OK", kSoftKeyWidth)},
       {0, "AGREEU", Face("I Agree", false)},
       {0, "AGREEF", Face("I Agree", true)},
   };

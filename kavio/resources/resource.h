@@ -84,6 +84,15 @@ constexpr int IDC_WARNING_NOTE = 1040;
 constexpr UINT IDD_ZOOM_SLIDER = 252;
 constexpr int IDC_ZOOM_SLIDER = 1142;
 
+// The touch menu: up to four item buttons a page over three soft keys.
+constexpr UINT IDD_BUTTON_MENU = 291;
+constexpr int IDC_MENU_PICTURE = 1530;
+constexpr int IDC_MENU_ITEM_FIRST = 1500;
+constexpr int IDC_MENU_PREVIOUS = 1038;
+// The previous-page key's faces on the main menu's first page, where it opens the full menu.
+constexpr UINT IDB_MENU_KEY_UP = 1018;
+constexpr UINT IDB_MENU_KEY_DOWN = 1019;
+
 // A menu bar as the program's own table: popups of command ids and texts (a popup without
 // a title is a command of the bar itself).
 struct MenuItemResource {

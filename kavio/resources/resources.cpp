@@ -68,7 +68,23 @@ const AfxControlTemplate kZoomSliderControls[] = {
     {AfxControlKind::Slider, IDC_ZOOM_SLIDER, u"", 0, {4, 18, 146, 46}},
 };
 
+// The touch menu: six item buttons (the page shows up to four) over the soft keys; laid out
+// when it opens.
+const AfxControlTemplate kButtonMenuControls[] = {
+    {AfxControlKind::Picture, IDC_MENU_PICTURE, u"MenuBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST, u"", 0, {4, 4, 236, 56}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 1, u"", 0, {4, 62, 236, 114}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 2, u"", 0, {4, 120, 236, 172}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 3, u"", 0, {4, 178, 236, 230}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 4, u"", 0, {1, 1, 2, 2}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 5, u"", 0, {1, 1, 2, 2}},
+    {AfxControlKind::BitmapButton, IDC_MENU_PREVIOUS, u"MB80", 0, {1, 238, 90, 267}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
+    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
+};
+
 const AfxDialogTemplate kDialogs[] = {
+    {IDD_BUTTON_MENU, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kButtonMenuControls, std::size(kButtonMenuControls)},
     {IDD_ZOOM_SLIDER, u"Kavio", 0, {0, 0, 150, 50}, kZoomSliderControls, std::size(kZoomSliderControls)},
     {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
