@@ -1,8 +1,10 @@
 // The frame's commands around the maps and the start of the program.
+#include "address/index_file.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_files.h"
 #include "frame/map_view.h"
+#include "frame/message_box.h"
 #include "frame/utility.h"
 #include "frame/warning_dlg.h"
 #include "navigation/auto_open.h"
@@ -10,6 +12,41 @@
 namespace {
 // The guidance tick looks for the map under the position again about ten seconds later.
 constexpr int kAutoOpenAfterClose = 20;
+
+constexpr LPCTSTR kProgramVersion = u"Kavio Version 7.81\r\n(Build 8418)";
+constexpr LPCTSTR kMakerNotice[] = {
+    u"Road navigation for handhelds.",
+    u"Copyright (C) Brisel. All rights reserved.",
+    u"Maps and address data are licensed for use with Kavio only.",
+    u"Help and updates: Tervo Navigator on the Tervo menu.",
+};
+constexpr LPCTSTR kIndexExtension = u"inx";
+constexpr int kExtensionLength = 3;
+
+constexpr LPCTSTR kServiceHelp =
+    u"TERVO NAVIGATOR\r\nOnline services for Kavio over the phone's data connection. Log in once "
+    u"with your user ID and password (Login on the Tervo menu).\r\n\r\n"
+    u"FLOWWATCH\r\nLive traffic reports for the city you choose, shown on the map with incidents "
+    u"and cameras.\r\n\r\n"
+    u"PLACESEEK\r\nSearches places of interest near you, near the destination or in a city, and "
+    u"downloads them to the map.\r\n\r\n"
+    u"MAPFETCH\r\nDownloads the map of an area or of a corridor along a route to the "
+    u"handheld.\r\n"
+    u"TRAILCAST\r\nShares your position with your friends at the interval you set, and shows "
+    u"theirs on the map.\r\n\r\n";
+
+// "Map Version x.yy" from the index file beside the map, whose name differs in the last
+// three characters; a path without such an extension has no index to read.
+CString MapVersionLine(const CString& mapPath) {
+  constexpr LPCTSTR kNotAvailable = u"Map Version is not available.";
+  const int dot = mapPath.ReverseFind(u'.');
+  if (dot < 0 || dot < mapPath.ReverseFind(u'\\') || mapPath.GetLength() - dot - 1 != kExtensionLength)
+    return kNotAvailable;
+  CIndexFile index;
+  const CString version = index.GetMapVersionText(mapPath.Left(dot + 1) + kIndexExtension);
+  return version.IsEmpty() ? CString(kNotAvailable) : u"Map Version " + version;
+}
+
 }  // namespace
 
 INT_PTR CMainFrame::RunWarningDialog() {
@@ -40,3 +77,15 @@ void CMainFrame::OnCloseMaps() {
   view->Invalidate();
   autoOpenCounter = kAutoOpenAfterClose;
 }
+
+void CMainFrame::OnAbout() {
+  ActivateMapView();
+  auto* doc = dynamic_cast<CKavio6Doc*>(GetActiveDocument());
+  const CString versionLine =
+      doc && doc->mapsOpen && doc->mapCount > 0 ? MapVersionLine(doc->mapPaths[0]) : CString(u"Open a map and try again.");
+  CString text = CString(kProgramVersion) + u"\r\n" + versionLine + u"\r\n\r\n";
+  for (LPCTSTR line : kMakerNotice) text += CString(line) + u"\r\n";
+  ShowMessageBox(text, 1, 1, 0);
+}
+
+void CMainFrame::OnTervoHelp() { ShowMessageBox(kServiceHelp, 1, 1, 0); }
