@@ -24,6 +24,12 @@ class CMainFrame : public CFrameWnd {
   CMainFrame();
   ~CMainFrame() override;
 
+  // The hardware and soft keys of the frame: Options, Ctrl+Q, the view cycle, the map menu
+  // and the exit question.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // At exit: the pairing module closes its port and is unloaded after its 2000 ms.
+  BOOL DestroyWindow() override;
+
   int currentView = kMapViewIndex;
   int gpsState = 1;
   int gpsOn = 0;

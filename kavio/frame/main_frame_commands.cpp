@@ -1,6 +1,8 @@
 // The frame's commands around the maps and the start of the program.
 #include "address/index_file.h"
+#include "frame/bluetooth_module.h"
 #include "frame/kavio_doc.h"
+#include "frame/key_state.h"
 #include "frame/main_frame.h"
 #include "frame/map_files.h"
 #include "frame/map_view.h"
@@ -8,6 +10,7 @@
 #include "frame/utility.h"
 #include "frame/warning_dlg.h"
 #include "navigation/auto_open.h"
+#include "resources/resource.h"
 
 namespace {
 // The guidance tick looks for the map under the position again about ten seconds later.
@@ -34,6 +37,28 @@ constexpr LPCTSTR kServiceHelp =
     u"handheld.\r\n"
     u"TRAILCAST\r\nShares your position with your friends at the interval you set, and shows "
     u"theirs on the map.\r\n\r\n";
+
+constexpr UINT ID_CYCLE_NAVI_VIEW = 35003;
+constexpr UINT ID_MAP_MENU = 32870;
+constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
+constexpr UINT VK_VIEW_CYCLE_KEY = VK_SOFTKEY_FIRST + 1;
+constexpr UINT VK_MAP_MENU_KEY = VK_SOFTKEY_LAST - 1;
+constexpr UINT VK_EXIT_KEY = VK_SOFTKEY_LAST;
+constexpr int kYes = 1;
+// The pairing module's time to let go of its port before it is unloaded.
+constexpr DWORD kBluetoothCloseWaitMs = 2000;
+
+// The view after `current` in the soft key's cycle: map, satellites, GPS information.
+int NextInViewCycle(int current) {
+  switch (current) {
+    case kMapViewIndex:
+      return kSatelliteViewIndex;
+    case kSatelliteViewIndex:
+      return kGpsInfoViewIndex;
+    default:
+      return kMapViewIndex;
+  }
+}
 
 // "Map Version x.yy" from the index file beside the map, whose name differs in the last
 // three characters; a path without such an extension has no index to read.
@@ -89,3 +114,52 @@ void CMainFrame::OnAbout() {
 }
 
 void CMainFrame::OnTervoHelp() { ShowMessageBox(kServiceHelp, 1, 1, 0); }
+
+// While a dialog runs its keys are its own: the frame acts only on keys for its windows.
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  if (!AfxModalStack().empty()) return CFrameWnd::PreTranslateMessage(msg);
+  if (msg->message == WM_KEYUP && msg->wParam == VK_CONTROL) keyModifiers &= ~kControlDown;
+  if (msg->message != WM_KEYDOWN) return CFrameWnd::PreTranslateMessage(msg);
+  switch (msg->wParam) {
+    case VK_OPTIONS_KEY:
+      PostMessage(WM_COMMAND, ID_OPTIONS);
+      return TRUE;
+    case VK_CONTROL:
+      keyModifiers |= kControlDown;
+      break;
+    case 'Q':
+    case 'q':
+      if (keyModifiers == kControlDown) PostMessage(WM_COMMAND, ID_APP_EXIT);
+      break;
+    case VK_VIEW_CYCLE_KEY:
+      currentView = NextInViewCycle(currentView);
+      SwitchView(currentView);
+      if (currentView == kMapViewIndex) SendMessage(WM_COMMAND, ID_CYCLE_NAVI_VIEW);
+      break;
+    case VK_MAP_MENU_KEY:
+      // The map menu is the map view's: from the other views the map comes first.
+      if (currentView != kMapViewIndex) {
+        currentView = kMapViewIndex;
+        SwitchView(kMapViewIndex);
+      }
+      PostMessage(WM_COMMAND, ID_MAP_MENU);
+      break;
+    case VK_EXIT_KEY:
+      if (AskYesNo(u"Exit Kavio?", 0) == kYes) PostMessage(WM_COMMAND, ID_APP_EXIT);
+      break;
+    default:
+      break;
+  }
+  return CFrameWnd::PreTranslateMessage(msg);
+}
+
+BOOL CMainFrame::DestroyWindow() {
+  if (btModule) {
+    if (pfnBTClose) pfnBTClose();
+    Sleep(kBluetoothCloseWaitMs);
+    ForgetBluetoothExports();
+    FreeLibrary(btModule);
+    btModule = nullptr;
+  }
+  return CFrameWnd::DestroyWindow();
+}
