@@ -237,7 +237,6 @@ void CMainFrame::OnActivate(UINT state, CWnd*, BOOL) {
 
 // Commands of the frame that come with the frame-commands issue: taken, without effect.
 void CMainFrame::OnInitMenuPopup(CMenu*, UINT, BOOL) {}
-void CMainFrame::OnLogin() {}
 void CMainFrame::OnOptions() {}
 void CMainFrame::OnMapsMenu() {}
 

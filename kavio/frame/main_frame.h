@@ -81,6 +81,9 @@ class CMainFrame : public CFrameWnd {
   void ResetNoDataCount();
 
   afx_msg void OnMapView();
+  // 1 when the password was stored or the user stepped back from the first field, 0 when
+  // the map key ended it.
+  afx_msg int OnLogin();
   // Runs the safety warning: 1 when it was accepted.
   INT_PTR RunWarningDialog();
 
@@ -102,7 +105,6 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnAbout();
   afx_msg void OnTrailcast();
   afx_msg void OnTervoHelp();
-  afx_msg void OnLogin();
   afx_msg void OnOptions();
   afx_msg void OnMapsMenu();
   afx_msg LRESULT OnRaise(WPARAM, LPARAM);

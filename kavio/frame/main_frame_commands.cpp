@@ -38,6 +38,9 @@ constexpr LPCTSTR kServiceHelp =
     u"TRAILCAST\r\nShares your position with your friends at the interval you set, and shows "
     u"theirs on the map.\r\n\r\n";
 
+constexpr LPCTSTR kSettings = u"Settings";
+constexpr UINT kLoginEntryKind = 7;
+
 constexpr UINT ID_CYCLE_NAVI_VIEW = 35003;
 constexpr UINT ID_MAP_MENU = 32870;
 constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
@@ -162,4 +165,32 @@ BOOL CMainFrame::DestroyWindow() {
     btModule = nullptr;
   }
   return CFrameWnd::DestroyWindow();
+}
+
+// The two fields in turn; Back on the password returns to the user ID.
+int CMainFrame::OnLogin() {
+  CWinApp* app = AfxGetApp();
+  textEntry.initialPage = 0;
+  textEntry.entryKind = kLoginEntryKind;
+  textEntry.backAllowed = 1;
+  int result = 0;
+  for (;;) {
+    textEntry.title = u"User ID";
+    textEntry.text = app->GetProfileString(kSettings, u"Email_ID", u"");
+    if (textEntry.DoModal() != IDOK) {
+      result = textEntry.backFlag ? 1 : 0;
+      break;
+    }
+    app->WriteProfileString(kSettings, u"Email_ID", textEntry.text);
+    textEntry.title = u"Password (case sensitive)";
+    textEntry.text = app->GetProfileString(kSettings, u"Password", u"");
+    if (textEntry.DoModal() == IDOK) {
+      app->WriteProfileString(kSettings, u"Password", textEntry.text);
+      result = 1;
+      break;
+    }
+    if (!textEntry.backFlag) break;
+  }
+  textEntry.entryKind = 0;
+  return result;
 }

@@ -1,5 +1,6 @@
 // The program's string table and dialog templates.
 #include "resource.h"
+#include "address/text_entry_dlg.h"
 #include "ui/afxlists.h"
 
 extern const AfxBitmapResource kavioBitmaps[];
@@ -83,7 +84,18 @@ const AfxControlTemplate kButtonMenuControls[] = {
     {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
 };
 
+// The text entry in its least form: the title, the edit and the three soft keys.
+const AfxControlTemplate kTextEntryControls[] = {
+    {AfxControlKind::Picture, IDC_TEXT_ENTRY_PICTURE, u"MessageBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Static, IDC_TEXT_ENTRY_TITLE, u"", 0, {8, 8, 232, 28}},
+    {AfxControlKind::Edit, IDC_TEXT_ENTRY_EDIT, u"", 0, {8, 32, 232, 56}},
+    {AfxControlKind::BitmapButton, IDC_TEXT_ENTRY_BACK, u"MB80", 0, {1, 238, 90, 267}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
+    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
+};
+
 const AfxDialogTemplate kDialogs[] = {
+    {IDD_TEXT_ENTRY, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kTextEntryControls, std::size(kTextEntryControls)},
     {IDD_BUTTON_MENU, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kButtonMenuControls, std::size(kButtonMenuControls)},
     {IDD_ZOOM_SLIDER, u"Kavio", 0, {0, 0, 150, 50}, kZoomSliderControls, std::size(kZoomSliderControls)},
     {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
