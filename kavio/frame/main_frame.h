@@ -84,6 +84,8 @@ class CMainFrame : public CFrameWnd {
   // 1 when the password was stored or the user stepped back from the first field, 0 when
   // the map key ended it.
   afx_msg int OnLogin();
+  // Sets the button colours of scheme 0..4 (another index counts as 0).
+  static void ApplyColorScheme(int scheme);
   // Runs the safety warning: 1 when it was accepted.
   INT_PTR RunWarningDialog();
 
@@ -112,6 +114,9 @@ class CMainFrame : public CFrameWnd {
 
  private:
   void ReadSettings();
+  void FillOptionRows(int scheme);
+  // Changes the setting of an Options row; FALSE when the row ends the list.
+  BOOL ChangeOption(int row, int& scheme);
   BOOL LoadBluetoothModule();
 };
 

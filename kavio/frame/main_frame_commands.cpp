@@ -1,4 +1,6 @@
 // The frame's commands around the maps and the start of the program.
+#include <iterator>
+
 #include "address/index_file.h"
 #include "frame/bluetooth_module.h"
 #include "frame/kavio_doc.h"
@@ -7,6 +9,7 @@
 #include "frame/map_files.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
+#include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
 #include "frame/warning_dlg.h"
 #include "navigation/auto_open.h"
@@ -42,6 +45,34 @@ constexpr LPCTSTR kSettings = u"Settings";
 constexpr UINT kLoginEntryKind = 7;
 
 constexpr UINT ID_CYCLE_NAVI_VIEW = 35003;
+
+struct ColorScheme {
+  LPCTSTR name;
+  COLORREF face;
+  COLORREF text;
+};
+constexpr ColorScheme kColorSchemes[] = {
+    {u"Windows Default", 0xE9DCC9, 0x000000}, {u"Brisel Default", 0x7B7308, 0xEEEEEE},
+    {u"Dark Gray", 0x4F4B53, 0xADDFAD},       {u"Peach Orange", 0x99CCFF, 0x000000},
+    {u"Moss Green", 0xADDFAD, 0x000000},
+};
+constexpr int kSchemeCount = static_cast<int>(std::size(kColorSchemes));
+int ValidScheme(int scheme) { return scheme >= 0 && scheme < kSchemeCount ? scheme : 0; }
+
+// The tracking periods in the order the Options row steps through them (seconds).
+constexpr int kTrackingPeriods[] = {10, 30, 60, 300, 1200};
+constexpr int kDefaultTrackingPeriod = 30;
+constexpr int kSecondsPerMinute = 60;
+constexpr int kVoiceStyles = 3;
+constexpr int kCustomVoiceStyle = 2;
+constexpr int kRouteShortest = 1;
+constexpr int kRouteNoHighway = 2;
+enum OptionRow {
+  kRowReroute, kRowHeading, kRowVoice, kRowRoute, kRowNight, kRowServer, kRowTracking,
+  kRowTrackingId, kRowLogin, kRowScheme,
+};
+constexpr UINT IDB_OPTION_CHANGE_UP = 1022;
+constexpr UINT IDB_OPTION_CHANGE_DOWN = 1023;
 constexpr UINT ID_MAP_MENU = 32870;
 constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
 constexpr UINT VK_VIEW_CYCLE_KEY = VK_SOFTKEY_FIRST + 1;
@@ -193,4 +224,122 @@ int CMainFrame::OnLogin() {
   }
   textEntry.entryKind = 0;
   return result;
+}
+
+void CMainFrame::ApplyColorScheme(int scheme) {
+  const ColorScheme& colours = kColorSchemes[ValidScheme(scheme)];
+  constexpr int kIndexFlag = 0x40000000;
+  const int elements[] = {COLOR_BTNFACE | kIndexFlag, COLOR_BTNTEXT | kIndexFlag};
+  const COLORREF values[] = {colours.face, colours.text};
+  SetSysColors(2, elements, values);
+}
+
+void CMainFrame::FillOptionRows(int scheme) {
+  optionRows[kRowReroute] = autoRoute >= 0 ? u"Auto Re-route" : u"Manual Re-route";
+  optionRows[kRowHeading] = headingUp ? u"Heading Up" : u"North Up";
+  const LPCTSTR voices[] = {u"Off", u"Default", u"Alternative"};
+  optionRows[kRowVoice] = CString(u"Voice Guidance - ") + voices[voiceStyle == 0 ? 0 : voiceStyle == 1 ? 1 : 2];
+  LPCTSTR route = u"No Hwy";
+  if (routeOption == 0) route = avoidTolls ? u"Avoid toll road" : u"Fastest";
+  else if (routeOption == kRouteShortest) route = u"Shortest";
+  optionRows[kRowRoute] = CString(u"Route options - ") + route;
+  optionRows[kRowNight] = nightView ? u"Night View" : u"Daylight View";
+  optionRows[kRowServer] = serverSite == 0 ? u"Tervo Server - Site A" : u"Tervo Server - Site B";
+  // A stored period that is none of the row's values shows and becomes 30 seconds.
+  if (std::find(std::begin(kTrackingPeriods), std::end(kTrackingPeriods), trackingPeriod) == std::end(kTrackingPeriods))
+    trackingPeriod = kDefaultTrackingPeriod;
+  CString interval;
+  if (trackingPeriod >= kSecondsPerMinute) interval.Format(u"%d Min.", trackingPeriod / kSecondsPerMinute);
+  else interval.Format(u"%d Sec.", trackingPeriod);
+  optionRows[kRowTracking] = u"Tracking Interval - " + interval;
+  optionRows[kRowTrackingId] = u"Trailcast ID";
+  optionRows[kRowLogin] = u"Tervo Navigator User ID";
+  optionRows[kRowScheme] = CString(u"Color Scheme - ") + kColorSchemes[ValidScheme(scheme)].name;
+}
+
+BOOL CMainFrame::ChangeOption(int row, int& scheme) {
+  switch (row) {
+    case kRowReroute:
+      autoRoute = autoRoute < 0 ? 0 : -1;
+      return TRUE;
+    case kRowHeading:
+      headingUp = headingUp ? 0 : 1;
+      return TRUE;
+    case kRowVoice:
+      voiceStyle = (voiceStyle + 1) % kVoiceStyles;
+      return TRUE;
+    case kRowRoute:
+      // Fastest -> Shortest -> No Hwy -> Avoid toll road -> Fastest.
+      if (routeOption == 0 && !avoidTolls) routeOption = kRouteShortest;
+      else if (routeOption == kRouteShortest) routeOption = kRouteNoHighway;
+      else if (routeOption != 0) routeOption = 0, avoidTolls = 1;
+      else avoidTolls = 0;
+      return TRUE;
+    case kRowNight:
+      nightView = nightView ? 0 : 1;
+      return TRUE;
+    case kRowServer:
+      serverSite = serverSite ? 0 : 1;
+      return TRUE;
+    case kRowTracking: {
+      const int* at = std::find(std::begin(kTrackingPeriods), std::end(kTrackingPeriods), trackingPeriod);
+      trackingPeriod = at + 1 < std::end(kTrackingPeriods) ? at[1] : kTrackingPeriods[0];
+      return TRUE;
+    }
+    case kRowTrackingId:
+      textEntry.title = optionRows[kRowTrackingId];
+      textEntry.text = trackingId;
+      textEntry.initialPage = 0;
+      textEntry.backAllowed = 1;
+      if (textEntry.DoModal() == IDOK) {
+        trackingId = textEntry.text;
+        return TRUE;
+      }
+      return textEntry.backFlag != 0;
+    case kRowLogin:
+      return OnLogin() != 0;
+    case kRowScheme:
+      scheme = (ValidScheme(scheme) + 1) % kSchemeCount;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The list comes back with the changed row highlighted until the user leaves it.
+void CMainFrame::OnOptions() {
+  ActivateMapView();
+  CWinApp* app = AfxGetApp();
+  const int storedScheme = static_cast<int>(app->GetProfileInt(kSettings, u"ColorScheme", 0));
+  int scheme = storedScheme;
+  int row = 0;
+  for (;;) {
+    FillOptionRows(scheme);
+    CPickListDlg list(this, optionRows);
+    list.title = u"Kavio Options";
+    list.count = kOptionRows;
+    list.initialSel = row;
+    list.extraButton = 1;
+    list.extraBitmapUp = IDB_OPTION_CHANGE_UP;
+    list.extraBitmapDown = IDB_OPTION_CHANGE_DOWN;
+    list.okEnabled = 0;
+    const INT_PTR result = list.DoModal();
+    if (result == IDOK || !list.extraPressed || list.selected == CPickListDlg::kNoChoice) break;
+    row = list.selected;
+    if (!ChangeOption(row, scheme)) break;
+  }
+  if (scheme != storedScheme) {
+    ApplyColorScheme(scheme);
+    app->WriteProfileInt(kSettings, u"ColorScheme", scheme);
+  }
+  app->WriteProfileString(kSettings, u"mTracking_ID", trackingId);
+  app->WriteProfileInt(kSettings, u"mServer", serverSite);
+  app->WriteProfileInt(kSettings, u"mTracking_Period", trackingPeriod);
+  app->WriteProfileInt(kSettings, u"AutoRoute", autoRoute);
+  app->WriteProfileInt(kSettings, u"HeadingUp", headingUp);
+  app->WriteProfileInt(kSettings, u"VoiceStyle", voiceStyle);
+  app->WriteProfileInt(kSettings, u"RouteOption", routeOption);
+  app->WriteProfileInt(kSettings, u"SysColor", nightView);
+  voiceFolder = voiceStyle == kCustomVoiceStyle ? u"\\Program Files\\Kavio\\Custom\\" : u"\\Program Files\\Kavio\\";
+  if (CMapView* view = MapView()) view->ApplyViewSettings();
 }

@@ -221,6 +221,9 @@ std::vector<Picture> StartupPictures() {
       {0, "MenuBack", Blank(320, 320, kSky)},
       {1018, "", SoftKeyFace("Menu", kMenuKeyWidth, false)},
       {1019, "", SoftKeyFace("Menu", kMenuKeyWidth, true)},
+      // The Options list's key that changes the highlighted row.
+      {1022, "", SoftKeyFace("Change", kMenuKeyWidth, false)},
+      {1023, "", SoftKeyFace("Change", kMenuKeyWidth, true)},
       // The touch menu's next-page key on find pages after the first.
       {0, "MB90X", DisabledSoftKey("OK", kSoftKeyWidth)},
       {0, "AGREEU", Face("I Agree", false)},

@@ -47,6 +47,9 @@ TEST(FrameKeys, SoftKeysOptionsViewCycleAndMapMenu) {
     h.TakeCommandsPostedToMain();
     h.SoftKey(0);
     EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{ID_OPTIONS});
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.Title(), CString(u"Kavio Options"));
+    h.Tap(h.ControlCentre(IDCANCEL));
     std::vector<int> seen;
     for (int i = 0; i < 3; ++i) {
       h.SoftKey(1);
