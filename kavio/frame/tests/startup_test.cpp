@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/bluetooth_module.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/startup_splash.h"
@@ -175,6 +176,23 @@ TEST(Startup, AgreeWithOpenDialogZeroShowsWhichRegion) {
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
   });
+}
+
+// A start that the frame refuses (no pairing module) shows its message; the start window's
+// end leads to no warning over it.
+TEST(Startup, RefusedFrameShowsNoWarning) {
+  testhost::FreshDataRoot root;
+  platform::SetLibraryPath(kBluetoothModuleName, "/nonexistent/libPairix.so");
+  RunWithStartWindow({}, [&](Host& h) {
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    h.Advance(3000);
+    EXPECT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"BT: Loading PairixPPC.dll failed !"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_FALSE(h.InitResult());
+  });
+  platform::SetLibraryPath(kBluetoothModuleName, {});
 }
 
 }  // namespace
