@@ -1,4 +1,6 @@
-// The frame's commands around the maps and the start of the program.
+// The frame's commands: the warning, Close Maps, the keys, Options, Login, About, the
+// services help and the frame's part of the shutdown.
+#include <algorithm>
 #include <iterator>
 
 #include "address/index_file.h"
