@@ -16,9 +16,9 @@ std::atomic<uint32_t> lastLine{0};
 
 }  // namespace
 
-int32_t internalError(std::source_location site) {
-  lastFile.store(site.file_name(), std::memory_order_relaxed);
-  lastLine.store(site.line(), std::memory_order_relaxed);
+int32_t internalError(const char* file, uint32_t line) {
+  lastFile.store(file, std::memory_order_relaxed);
+  lastLine.store(line, std::memory_order_relaxed);
   errorCount.fetch_add(1, std::memory_order_relaxed);
   return PATHWERK_ERR_INTERNAL;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 namespace pathwerk {
 
@@ -14,7 +13,9 @@ struct InternalErrorSite {
 };
 
 // Counts one internal error at the caller's site; PATHWERK_ERR_INTERNAL.
-int32_t internalError(std::source_location site = std::source_location::current());
+// The site comes from the builtins rather than std::source_location, which
+// the clang of the fuzz build (14) does not offer.
+int32_t internalError(const char* file = __builtin_FILE(), uint32_t line = __builtin_LINE());
 
 // How many internal errors have been counted so far.
 uint32_t internalErrorCount();

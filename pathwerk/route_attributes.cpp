@@ -26,6 +26,10 @@ int32_t readFeatureTravelWanted(RouteContext* ctx, HeldRecord* record, uint32_t 
                                 bool wantAlong, AttributeScratch* scratch) {
   const int32_t described = fTgxRecFeatureDesc(record, feature, 1, &scratch->list);
   if (described < 0) return internalError();
+  return interpretFeatureTravel(ctx, wantAgainst, wantAlong, scratch);
+}
+
+int32_t interpretFeatureTravel(RouteContext* ctx, bool wantAgainst, bool wantAlong, AttributeScratch* scratch) {
   FeatureTravelInfo& t = scratch->travel;
   std::memset(&t, 0, sizeof t);
   t.engineWord = ctx->connectivity.attached ? kConnectivityOpen : 0;

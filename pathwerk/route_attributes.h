@@ -23,6 +23,8 @@ int32_t readFeatureTravel(RouteContext* ctx, HeldRecord* record, uint32_t featur
 // other half keeps level -1 unless the interpretation fills it anyway.
 int32_t readFeatureTravelWanted(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool wantAgainst,
                                 bool wantAlong, AttributeScratch* scratch);
+// As readFeatureTravelWanted, for the texts already in scratch->list.
+int32_t interpretFeatureTravel(RouteContext* ctx, bool wantAgainst, bool wantAlong, AttributeScratch* scratch);
 // The restrictions of the stretch from position to the next point entry in
 // step direction: 0 or a negative code. An empty stretch list reads as none.
 int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,

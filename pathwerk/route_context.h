@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
+#include "conn_format.h"
 #include "pathwerk.h"
 #include "record_cache.h"
-
-// State of an attached connectivity file. No file can be attached yet, so
-// every connectivity branch of the engine answers "not attached".
-struct ConnectivityState {
-  bool attached = false;
-  int32_t baseLevel = 0;
-  uint8_t* parameterBuffer = nullptr;  // owned
-};
 
 // Figures of the last search try, for measurements.
 struct SearchFigures {
@@ -31,9 +24,16 @@ struct TourFigures {
   int64_t routingNanoseconds = 0;  // routing the legs of the winning order
 };
 
+// Figures of the last corridor search run on this handle, for measurements.
+struct CorridorFigures {
+  int32_t passes = 0;
+  int64_t partsScanned = 0;  // record parts whose rectangle met the corridor
+  int64_t partsFetched = 0;  // record parts fetched by the scan
+};
+
 struct RouteContext {
   uint32_t magic = 0;
-  ConnectivityState connectivity;
+  pathwerk::ConnectivityState connectivity;
   RouteRecord* route = nullptr;  // owned
   int32_t routeCount = 0;
   int32_t routeCost = -1;
@@ -62,6 +62,7 @@ struct RouteContext {
   int32_t targetCount = 0;
   SearchFigures lastSearch;
   TourFigures lastTour;
+  CorridorFigures lastCorridor;
 };
 
 namespace pathwerk {

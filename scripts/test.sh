@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target under AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, checks that the optimised
+# UndefinedBehaviorSanitizer, runs every test, runs the GPS receiver's thread tests
+# under ThreadSanitizer, checks that the optimised
 # benchmark build still compiles, and fuzzes each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,11 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_SANITIZE=ON -DKAVIO_WE
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+# The GPS receiver's thread tests once more, alone, under ThreadSanitizer.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_TSAN=ON -DKAVIO_TESTS=OFF
+cmake --build build/tsan -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j"$jobs"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_TESTS=OFF -DKAVIO_BENCH=ON
 cmake --build build/release -j"$jobs"

@@ -498,6 +498,49 @@ TEST(PathwerkRoute, FindOnANewReaderUnderEveryRefusal) {
   EXPECT_GT(underEveryRefusal(PATHWERK_ERR_MEMORY, reference, route), 0u);
 }
 
+// The corridor search in connection mode (a route handle made for the call,
+// its hit pools, key ranges and lists) and in the degree form with lists.
+TEST(PathwerkCorridor, SearchUnderEveryRefusal) {
+  using namespace pathwerk_test;
+  const std::vector<Road> roads = Grid(4, 4);
+  Network net(roads);
+  const BinPoint line[] = {{kBlock / 2, 2 * kBlock + 20}, {4 * kBlock, 2 * kBlock + 20}};
+  const double degrees[] = {0.0, 2.0 * kBlock / FC_UNITS_PER_DEGREE, 4.0 * kBlock / FC_UNITS_PER_DEGREE,
+                            2.0 * kBlock / FC_UNITS_PER_DEGREE};
+  auto search = [&] {
+    Outcome o;
+    BinFeatureSearchContext cx;
+    TgxBinFeatureSearchInit(nullptr, &cx);
+    cx.line = line;
+    cx.pointCount = 2;
+    cx.maxWidth = 1000;
+    cx.wanted = 1000;
+    cx.classLists[1][0] = '1';
+    cx.modeFlags = PATHWERK_SEARCH_DIRECTIONS | PATHWERK_SEARCH_CONNECTIONS;
+    BinFeatureHit hits[64] = {};
+    int32_t count = 0;
+    o.code = TgxBinFeatureSearch(net.reader(), &cx, 64, nullptr, hits, &count);
+    if (o.code != 0) return o;
+    o.add(count);
+    o.add(hits, sizeof(BinFeatureHit) * static_cast<size_t>(count < 64 ? count : 64));
+    FeatureSearchContext dx;
+    TgxFeatureSearchInit(nullptr, &dx);
+    dx.line = degrees;
+    dx.pointCount = 2;
+    dx.wanted = 1000;
+    dx.classLists[1][0] = '1';
+    static FeatureHitList lists[2];
+    o.code = TgxFeatureSearch(net.reader(), &dx, 2, lists, nullptr, &count);
+    if (o.code != 0) return o;
+    o.add(count);
+    for (const FeatureHitList& l : lists) o.add(l.list.head), o.add(l.distance);
+    return o;
+  };
+  const Outcome reference = search();
+  ASSERT_EQ(reference.code, 0);
+  EXPECT_GT(underEveryRefusal(PATHWERK_ERR_MEMORY, reference, search), 0u);
+}
+
 // ---- Quadix ---------------------------------------------------------------
 
 TEST(QuadixCovers, CoversAndByteFormUnderEveryRefusal) {

@@ -23,6 +23,8 @@ class CKavio6Doc : public CDocument {
   int mapsOpen = 0;
   int favoritesShown = 0;
   int reservedWords[2] = {};
+  // The place the user marked on the map (map units); (0, 0) when none.
+  BinPoint markedPlace = {0, 0};
 
   // Adds the map to the list and opens the whole list into fresh handles: TRUE when all
   // listed maps are open. A map that cannot be opened leaves the list (after its message)

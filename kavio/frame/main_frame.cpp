@@ -6,6 +6,7 @@
 #include "frame/startup_splash.h"
 #include "frame/utility.h"
 #include "navigation/gps_info_view.h"
+#include "navigation/nmea_receiver.h"
 #include "navigation/sat_info_view.h"
 #include "resources/resource.h"
 
@@ -76,7 +77,10 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : textEntry(this) { ResetNoDataCount(); }
 
+// The GPS goes off with the frame: the worker ends before the port closes.
 CMainFrame::~CMainFrame() {
+  theNmeaReceiver.StopAndWait();
+  theNmeaReceiver.ClosePort();
   if (!btModule) return;
   ForgetBluetoothExports();
   FreeLibrary(btModule);

@@ -10,6 +10,7 @@
 #include "ui/afxwin.h"
 
 class CMapView;
+struct GpsFix;
 
 constexpr int kOptionRows = 10;
 constexpr int kPortPickerEntries = 16;
@@ -64,6 +65,18 @@ class CMainFrame : public CFrameWnd {
   int simulationOn = 0;
   int silentTicks = 0;
   CString pickerTexts[kPortPickerEntries];
+  // GPS control, program-wide: one frame per run.
+  int lowPowerSent = 0;
+  int reopenCount = 0;
+  int acquiringRepeats = 0;
+  int fixRepeats = 0;
+  WORD signalLevel = 0;
+  int clockSettings = 0;
+  // The destination point in map units, while valid: the GPS view's target.
+  int destinationValid = 0;
+  POINT destinationPoint{};
+  // What the map view's status line shows about the GPS; empty when it is hidden.
+  CString gpsStatusLine;
   // Position sharing.
   FriendTable friends;
   int sharingTicks = 0;
@@ -79,6 +92,24 @@ class CMainFrame : public CFrameWnd {
   // Reads "ComPort" into portName when reloadPort is set, and clears it.
   void LoadComPortSetting();
   void ResetNoDataCount();
+
+  // GPS control.
+  // The pick list of the port and baud pickers: the chosen row, or -1 when left.
+  using PickListRunner = int (*)(CWnd* parent, LPCTSTR title, const CString* rows, int count, int initial);
+  static PickListRunner pickListRunner;
+  BOOL AskGpsOnOff();
+  void StartGpsTimer();
+  void StopGpsTimer();
+  void StopGps();
+  void TurnGpsOn();
+  void StopGpsForSetup();
+  void ReopenPort();
+  void GpsInitSirf();
+  BOOL ScanGpsPorts(CString& found);
+  // Sets the system time from a valid fix on the run's first three valid ticks, never
+  // during the simulation.
+  void SetClockFromFix(const GpsFix& fix);
+  afx_msg void UpdateGpsState();
 
   afx_msg void OnMapView();
   // 1 when the password was stored or the user stepped back from the first field, 0 when
@@ -99,7 +130,6 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnSelectComPort();
   afx_msg void OnSelectBaudRate();
   afx_msg void OnToggleBluetooth();
-  afx_msg void UpdateGpsState();
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnCloseMaps();
   afx_msg void OnToggleHeadingUp();
@@ -117,6 +147,10 @@ class CMainFrame : public CFrameWnd {
   void FillOptionRows(int scheme);
   // Changes the setting of an Options row; FALSE when the row ends the list.
   BOOL ChangeOption(int row, int& scheme);
+  // Trip files and position sharing come with their issues.
+  void CloseTripFiles();
+  void EndPositionSharing();
+  void SendReceiverPowerCommand(char status);
   BOOL LoadBluetoothModule();
 };
 

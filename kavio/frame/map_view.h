@@ -1,26 +1,141 @@
-// The map view. For now it shows the start picture.
+// The map view: takes the open maps from the document, projects between map units and
+// pixels, and draws the map with its overlays. It also carries what route planning,
+// guidance, address search and the places services keep per view.
 #pragma once
 
+#include <vector>
+
+#include <geodex.h>
+#include <pathwerk.h>
+
+#include "address/address_state.h"
+#include "frame/projection.h"
+#include "navigation/route_state.h"
+#include "places/places_state.h"
 #include "ui/afxwin.h"
+
+class CKavio6Doc;
 
 class CMapView : public CView {
   DECLARE_DYNCREATE(CMapView)
 
  public:
+  CMapView();
+  ~CMapView() override;
+
+  void OnInitialUpdate() override;
+  // The document's notice that its handles go: the view forgets its copies.
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   void OnDraw(CDC* dc) override;
 
-  // The navigation panel's mode: 0 hidden, 1 strip, 2 box, 3 whole view.
-  int naviMode = 0;
+  // --- Document link. The view never creates or destroys the handles.
+  int mapCount = 0;
+  BYTE mapsOpen = 0;
+  Geodexer* reader = nullptr;
+  RouteContext* route = nullptr;
+  BinRect mapRect = {};
 
+  // --- Projection and display modes.
+  Projection proj;
+  int& naviMode = proj.naviMode;  // the navigation panel: 0 hidden, 1 strip, 2 box, 3 whole view
+  int wantedScale = 0;
+  int nightColours = 0;
+  int followGps = 1;
+  int needsRender = 1;
+  int outsideServiceArea = 0;
+  // Set at each attach: the render reads the maps' country once for the new maps.
+  int mapCountryPending = 1;
+
+  // --- Rendering.
+  CBitmap backBuffer;
+  CPen savedPen;
+  CPen* currentPen = nullptr;
+  COLORREF background = 0;
+  COLORREF routeColour = 0;
+  int minPriority = 1, lowPriority = 1;
+  // The projected points of the feature being drawn; grows with the longest feature.
+  std::vector<POINT> screenPoints;
+  int screenPointCount = 0;
+
+  // --- Overlays.
+  int compassStyle = 1;  // 1 the small corner compass, 0 the rose
+  POINT lastArrow = {0, 0};
+  int scaleBarPixels = 0;
+
+  // --- Route planning and guidance.
+  RouteState routeState;
+  double currentHeading = 0.0;
+  std::vector<CString> directionRows;
+  CRouteTracker routeTracker;
+  CRouteEta routeEta;
+  CNavPanel navPanel;
+  CTextDirectionsDlg textDirections;
+  RulParser* ruleParser = nullptr;
+
+  // --- Address search and places.
+  AddressState address;
+  PlacesState places;
+
+  // Takes the document's maps: 1, or 0 when none is open.
+  int AttachDocumentMaps();
+  // The start centre stored beside the map (its ".inx"); FALSE after "Error to open index
+  // file", or when the file stores no usable centre.
+  BOOL ReadMapCentreFromIndex(const CString& mapPath, BinPoint& centre);
+  int SetCenter(int32_t x, int32_t y);
+  void RaiseMaxScale(int s);
+  // Sets the scale (8 to 600, see Projection) and the reader's point thinning.
+  void SetScale(int s);
+  void SetClientRect(int left, int right, int top, int bottom);
+  void SetExtents(int left, int top, int right, int bottom);
+  void ScreenToMap(int sx, int sy, BinPoint& out, BOOL flat) const;
+  void MapToScreen(int32_t x, int32_t y, POINT& out) const;
+  // Projects the piece's points into screenPoints; with `test`, 1 only when one of them
+  // lies within a screen's size around the client area.
+  int ProjectFeaturePoints(const BinPoint* points, int count, BOOL test);
+  void GetViewCentreMapPoint(BinPoint& out) const;
+  void ComputeBirdViewTables();
+  void Redraw();
+  // Draws the whole picture into dc: the start picture without maps.
+  void RenderMap(CDC* dc);
+
+  // The maps' country as a place attribute names it: the frame's units follow it (miles
+  // for "AUS", "GBR" and "USA"), and the country counts as decided until the next attach.
+  void ApplyMapCountry(const char* countryText);
+
+  void AdjustForNavPanel(POINT& point) const;
+  void ResetNavPanel();
   // With setMode the view takes `mode` (0 hides the panel); the mode shown goes to the
   // frame and to the "NaviView" setting.
   void UpdateNavPanel(BOOL setMode, int mode);
-  // Hides the panel: mode 0.
-  void ResetNavPanel();
+  BOOL IsGpsOn() const;
+  BOOL IsSimulating() const;
+
+  // --- Overlays.
+  void DrawGpsCursor(CDC* dc, double heading, int x, int y);
+  BOOL IsGpsCursorCentred() const;
+  void DrawGuidanceMarks(CDC* dc);
+  void DrawCompass(CDC* dc, int cx, int cy, int radius);
+  void SetViewRotation(double degrees);
+  void RotateViewBy(double degrees);
+  void DrawScaleBar(CDC* dc, int scale, int right, int bottom);
+  // A representative point of a street made of several features; (0, 0) when none.
+  BinPoint FeatureListPoint(const RouteRecord* features, int count);
+
+  // --- Route state (route planning's side).
+  void ResetMultiStops();
+  void DrawCandidateRoads(CDC* dc);
+
+  // --- Layers of the places services, drawn while shown.
+  void DrawFoundPlaces(CDC* dc);
+  void DrawTraffic(CDC* dc);
+  void DrawTripTrace(CDC* dc);
+  void DrawTripPoints(CDC* dc);
 
   // Brings the view in line with the frame's settings.
   void ApplyViewSettings();
   void HideTapPopup();
+  void CreateOverlayWindows();
+  void ResetGuidanceState();
   // Forgets the route and what goes with it.
   void ClearRouteState();
   // Starts or stops the route simulation.
@@ -32,5 +147,12 @@ class CMapView : public CView {
   int mapOpenResult = 0;
 
  protected:
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void DrawStartPicture(CDC* dc);
+  void DrawRecordPolyline(CDC* dc, const RouteRecord& record);
+  void DropDocumentMaps();
 };

@@ -1,15 +1,85 @@
-// The frame's GPS control: the port settings, the Bluetooth switch and the once-a-second
-// tick that drives the active view.
+// The frame's GPS control: turning the receiver on and off, the port and baud settings,
+// the watch over a silent receiver, the receiver commands and the once-a-second tick that
+// drives the active view.
+#include <iterator>
+
 #include "frame/bluetooth_module.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/message_dlg.h"
+#include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
+#include "navigation/nmea_receiver.h"
+#include "platform/system_time.h"
 #include "resources/resource.h"
+#include "ui/afxshell.h"
 
 namespace {
 constexpr const char16_t* kSettings = u"Settings";
 constexpr const char16_t* kDefaultPort = u"COM1:";
+constexpr UINT kFrameTimerPeriodMs = 1000;
+constexpr DWORD kDefaultBaudRate = 4800;
+
+// GPS states as the status icon shows them.
+constexpr int kStateSimulation = 0;
+constexpr int kStateNoData = 1;
+constexpr int kStateAcquiring = 2;
+constexpr int kStateFewSatellites = 3;
+constexpr int kStateFix = 4;
+constexpr int kStateGoodFix = 5;
+// A state is published again after this many ticks even when it has not changed.
+constexpr int kStateRefreshTicks = 121;
+// Silent ticks before a reopen, and reopens before the GPS is turned off.
+constexpr int kSilentTicksBeforeReopen = 6;
+constexpr int kReopensBeforeGpsOff = 721;
+
+constexpr int kClockSettingsPerRun = 3;
+// The message box's choice for its first extra button: the receiver initialisation.
+constexpr int kInitReceiverChoice = 0;
+
+constexpr DWORD kSirfInitPauseMs = 500;
+constexpr int kSirfInitNoticeMs = 2000;
+constexpr int kPortCount = 15;
+constexpr int kScanLooks = 20;
+constexpr DWORD kScanLookSpacingMs = 300;
+constexpr DWORD kScanPortPauseMs = 1000;
+
+constexpr const char16_t* kBaudRows[] = {u"Default", u"4800", u"9600", u"19200", u"38400", u"57600", u"115200"};
+constexpr DWORD kBaudRates[] = {kDefaultBaudRate, 4800, 9600, 19200, 38400, 57600, 115200};
+
+CString PortName(int index) {
+  CString name;
+  name.Format(u"COM%d:", index % kPortCount);
+  return name;
+}
+
+// The picker row of a port name: "COMn:" with n 1 to 14 is row n, port 0 row 15; any
+// other text preselects "Auto Select".
+int PortRow(const CString& name) {
+  const std::u16string_view text(static_cast<LPCTSTR>(name));
+  if (text.size() < 5 || text.substr(0, 3) != u"COM" || text.back() != u':') return 0;
+  int number = 0;
+  for (char16_t c : text.substr(3, text.size() - 4)) {
+    if (c < u'0' || c > u'9' || number > kPortCount) return 0;
+    number = number * 10 + (c - u'0');
+  }
+  if (number == 0) return kPortCount;
+  return number < kPortCount ? number : 0;
+}
+
+bool HasFixStatus(char status) { return status == 'A' || status == 'V' || status == 'Z'; }
+
+int RunPickList(CWnd* parent, LPCTSTR title, const CString* rows, int count, int initial) {
+  CPickListDlg dlg(parent, rows);
+  dlg.title = title;
+  dlg.count = count;
+  dlg.initialSel = initial;
+  if (dlg.DoModal() != IDOK) return -1;
+  return dlg.selected;
+}
 }  // namespace
+
+CMainFrame::PickListRunner CMainFrame::pickListRunner = RunPickList;
 
 BOOL CMainFrame::IsMapViewActive() const {
   const CView* view = GetActiveView();
@@ -33,17 +103,263 @@ void CMainFrame::OnToggleBluetooth() {
   btPortReady = useBluetooth ? 0 : 1;
 }
 
-// Timer 101 while the GPS is on: the device stays awake on mains, and the active view
-// takes its guidance tick.
+void CMainFrame::OnToggleHeadingUp() {
+  headingUp = headingUp ? 0 : 1;
+  AfxGetApp()->WriteProfileInt(kSettings, u"HeadingUp", headingUp);
+  if (IsMapViewActive()) MapView()->ApplyViewSettings();
+}
+
+// Timer 101 while the GPS is on: the device stays awake on mains, the active view takes
+// its guidance tick, and the receiver is put to low power while the fix is valid.
 void CMainFrame::OnTimer(UINT_PTR id) {
   if (id != kFrameTimer) return;
   KeepAwakeOnExternalPower();
   if (CView* view = GetActiveView()) view->PostMessage(WM_TIMER, kGuidanceTimer);
+  if (!simulationOn) SendReceiverPowerCommand(theNmeaReceiver.Snapshot().status);
 }
 
-// Commands of the GPS control that come with the GPS issue: taken, without effect.
-void CMainFrame::OnTurnGpsOnOff() {}
-void CMainFrame::OnSelectComPort() {}
-void CMainFrame::OnSelectBaudRate() {}
-void CMainFrame::UpdateGpsState() {}
-void CMainFrame::OnToggleHeadingUp() {}
+void CMainFrame::SendReceiverPowerCommand(char status) {
+  if (trickle && status == 'A') {
+    if (lowPowerSent) return;
+    theNmeaReceiver.RequestWrite(kSirfLowPower);
+    lowPowerSent = 1;
+  } else if (lowPowerSent) {
+    theNmeaReceiver.RequestWrite(kSirfFullPower, kSirfFullPowerRepeats, kSirfFullPowerSpacingMs);
+    lowPowerSent = 0;
+  }
+}
+
+void CMainFrame::OnTurnGpsOnOff() {
+  if (simulationOn || !AskGpsOnOff()) return;
+  if (gpsOn) {
+    StopGps();
+  } else {
+    TurnGpsOn();
+  }
+}
+
+void CMainFrame::TurnGpsOn() {
+  if (!btPortReady) {
+    ConnectBluetoothGps();
+    if (!btPortReady) return;
+  }
+  if (!theNmeaReceiver.Start(portName, static_cast<DWORD>(baudRate))) return;
+  gpsOn = 1;
+  StartGpsTimer();
+}
+
+// The third button initialises the receiver and asks again.
+BOOL CMainFrame::AskGpsOnOff() {
+  if (IsMapViewActive()) MapView()->HideTapPopup();
+  for (;;) {
+    CString text = gpsOn ? u"POWER OFF GPS?\r\n" : u"POWER ON GPS?\r\n";
+    if (gpsState >= kStateFewSatellites) {
+      text = u"POWER OFF GPS?\r\n";
+      text += u"\r\nGPS is tracking";
+      text += u"\r\nFor more details, use:\r\nView->GPS Info.";
+    } else if (gpsState == kStateAcquiring) {
+      text = u"POWER OFF GPS?\r\n";
+      text += u"\r\nAcquiring GPS data...";
+      text += u"\r\nPlease wait for 90 seconds. If still no fix, go to an open ";
+      text += u"area where your GPS receiver can have the maximum exposure to the sky.";
+    } else {
+      text += u"\r\nNo GPS signal";
+      text += u"\r\nPlease check GPS connections.";
+      if (gpsOn) text += u"\r\nGPS on.";
+    }
+    CMessageDlg dlg(this);
+    dlg.text = text;
+    dlg.buttonCount = gpsOn && gpsState >= kStateFewSatellites ? 2 : 3;
+    dlg.images[CMessageDlg::kOk] = {IDB_YES_UP, IDB_YES_DOWN};
+    dlg.images[CMessageDlg::kCancel] = {IDB_NO_UP, IDB_NO_DOWN};
+    dlg.DoModal();
+    if (dlg.choice != kInitReceiverChoice) return dlg.choice == CMessageDlg::kChoiceOk;
+    GpsInitSirf();
+  }
+}
+
+void CMainFrame::StartGpsTimer() {
+  SetTimer(kFrameTimer, kFrameTimerPeriodMs);
+  if (IsMapViewActive()) MapView()->Invalidate(FALSE);
+}
+
+void CMainFrame::StopGpsTimer() {
+  KillTimer(kFrameTimer);
+  if (!IsMapViewActive()) OnMapView();
+  CloseTripFiles();
+  if (CMapView* view = MapView()) {
+    view->ResetNavPanel();
+    view->Invalidate(FALSE);
+  }
+  if (sharingOn) EndPositionSharing();
+  gpsOn = 0;
+  UpdateGpsState();
+}
+
+// Trip recording and position sharing have nothing to end until their issues.
+void CMainFrame::CloseTripFiles() {}
+void CMainFrame::EndPositionSharing() {}
+
+// Stop, wait for the worker, then close: the port is never closed under a read.
+void CMainFrame::StopGps() {
+  StopGpsTimer();
+  theNmeaReceiver.StopAndWait();
+  theNmeaReceiver.ClosePort();
+}
+
+void CMainFrame::StopGpsForSetup() {
+  if (!gpsOn || simulationOn) return;
+  KillTimer(kFrameTimer);
+  theNmeaReceiver.StopAndWait();
+  gpsOn = 0;
+  theNmeaReceiver.ClosePort();
+}
+
+// The worker closes, pauses and opens again between two of its reads.
+void CMainFrame::ReopenPort() {
+  if (!theNmeaReceiver.IsPortOpen()) {
+    StopGpsForSetup();
+    return;
+  }
+  theNmeaReceiver.RequestReopen(portName, static_cast<DWORD>(baudRate));
+}
+
+void CMainFrame::UpdateGpsState() {
+  if (simulationOn) {
+    gpsState = kStateSimulation;
+    return;
+  }
+  const bool mapShown = IsMapViewActive();
+  if (!gpsOn) {
+    if (gpsState == kStateNoData) return;
+    gpsState = kStateNoData;
+    gpsStatusLine.Empty();
+    if (mapShown) MapView()->Invalidate(FALSE);
+    return;
+  }
+  const GpsFix fix = theNmeaReceiver.Snapshot();
+  if (fix.status == 'V' || fix.status == 'Z') {
+    silentTicks = 0;
+    reopenCount = 0;
+    if (gpsState == kStateAcquiring && ++acquiringRepeats < kStateRefreshTicks) return;
+    gpsState = kStateAcquiring;
+    acquiringRepeats = 0;
+    gpsStatusLine = u"Acquiring GPS Signal...";
+    if (mapShown) MapView()->Invalidate(FALSE);
+    return;
+  }
+  if (fix.status == 'A') {
+    const int level = fix.satellitesInUse < 4 ? kStateFewSatellites : fix.satellitesInUse < 6 ? kStateFix : kStateGoodFix;
+    signalLevel = static_cast<WORD>(level);
+    silentTicks = 0;
+    reopenCount = 0;
+    if (gpsState == level && ++fixRepeats < kStateRefreshTicks) return;
+    gpsState = level;
+    fixRepeats = 0;
+    gpsStatusLine.Empty();
+    if (mapShown) MapView()->Invalidate(FALSE);
+    return;
+  }
+  // No data, including the '0' that a stopping simulation leaves.
+  if (gpsState != kStateNoData) {
+    gpsState = kStateNoData;
+    gpsStatusLine.Empty();
+    if (mapShown) MapView()->Invalidate(FALSE);
+  }
+  if (silentTicks++ < kSilentTicksBeforeReopen) return;
+  ReopenPort();
+  silentTicks = 0;
+  if (++reopenCount < kReopensBeforeGpsOff) return;
+  reopenCount = 0;
+  StopGps();
+}
+
+void CMainFrame::SetClockFromFix(const GpsFix& fix) {
+  if (fix.status != 'A' || simulationOn || clockSettings >= kClockSettingsPerRun) return;
+  SYSTEMTIME time{};
+  GetSystemTime(&time);
+  time.wYear = fix.year;
+  time.wMonth = fix.month;
+  time.wDay = fix.day;
+  time.wHour = fix.hour;
+  time.wMinute = fix.minute;
+  time.wSecond = fix.second;
+  SetSystemTime(&time);
+  ++clockSettings;
+}
+
+void CMainFrame::GpsInitSirf() {
+  if (gpsOn && gpsState >= kStateFewSatellites) return;
+  const int wasOn = gpsOn;
+  StopGpsForSetup();
+  OnMapView();
+  Sleep(kSirfInitPauseMs);
+  platform::SerialPort port;
+  if (port.Open(portName, static_cast<DWORD>(baudRate)) == platform::PortError::None) {
+    const BOOL written = port.Write(kSirfInitialize);
+    ShowMessageBox(written ? u"GPS Initialization OK!" : u"GPS Initialization Failed!", 1, 1, kSirfInitNoticeMs);
+    port.Close();
+  }
+  if (wasOn) TurnGpsOn();
+}
+
+// Tries COM1: to COM14: and COM0: in turn; the first port whose worker reads a status
+// from a receiver stays on.
+BOOL CMainFrame::ScanGpsPorts(CString& found) {
+  theNmeaReceiver.SetStatus('X');
+  CWaitCursor wait;
+  const CString oldName = portName;
+  for (int i = 1; i <= kPortCount; ++i) {
+    portName = PortName(i);
+    if (!btPortReady) {
+      ConnectBluetoothGps();
+      if (!btPortReady) continue;
+    }
+    if (!theNmeaReceiver.Start(portName, static_cast<DWORD>(baudRate))) continue;
+    for (int look = 0; look < kScanLooks; ++look) {
+      if (HasFixStatus(theNmeaReceiver.Snapshot().status)) {
+        gpsOn = 1;
+        StartGpsTimer();
+        found = portName;
+        return TRUE;
+      }
+      Sleep(kScanLookSpacingMs);
+    }
+    theNmeaReceiver.StopAndWait();
+    theNmeaReceiver.ClosePort();
+    Sleep(kScanPortPauseMs);
+  }
+  ShowMessageBox(u"GPS setup failed !\r\nPlease check your GPS receiver.", 1, 1, 0);
+  portName = oldName;
+  return FALSE;
+}
+
+void CMainFrame::OnSelectComPort() {
+  if (gpsOn) return;
+  pickerTexts[0] = u"Auto Select";
+  for (int i = 1; i < kPortPickerEntries; ++i) pickerTexts[i] = PortName(i);
+  const int row = pickListRunner(this, u"Select Comm Port", pickerTexts, kPortPickerEntries, PortRow(portName));
+  if (row < 0 || row >= kPortPickerEntries) return;
+  StopGpsForSetup();
+  CString chosen = pickerTexts[row];
+  if (row == 0 && !ScanGpsPorts(chosen)) return;
+  portName = chosen;
+  AfxGetApp()->WriteProfileString(kSettings, u"ComPort", portName);
+  AfxGetApp()->WriteProfileInt(kSettings, u"cPage", 1);
+}
+
+void CMainFrame::OnSelectBaudRate() {
+  if (gpsOn) return;
+  constexpr int kRows = static_cast<int>(std::size(kBaudRows));
+  int initial = 0;
+  for (int i = 1; i < kRows; ++i) {
+    pickerTexts[i] = kBaudRows[i];
+    if (static_cast<DWORD>(baudRate) == kBaudRates[i]) initial = i;
+  }
+  pickerTexts[0] = kBaudRows[0];
+  const int row = pickListRunner(this, u"Select Baud Rate", pickerTexts, kRows, initial);
+  if (row < 0 || row >= kRows) return;
+  StopGpsForSetup();
+  baudRate = static_cast<int>(kBaudRates[row]);
+  AfxGetApp()->WriteProfileInt(kSettings, u"BaudRate", baudRate);
+}

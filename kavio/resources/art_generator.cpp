@@ -138,9 +138,6 @@ QImage TickBox(const QColor& fill, const QColor& rim, const QColor* tick) {
 
 std::vector<Picture> ListDialogPictures() {
   const QColor kGrey(0xc8, 0xcf, 0xd8);
-  // The colours of the first four friends, then the one of all others.
-  const QColor kFriendColours[] = {{0xd3, 0x2f, 0x2f}, {0x2e, 0x7d, 0x32}, {0x15, 0x65, 0xc0}, {0x8e, 0x24, 0xaa}};
-  const QColor kOtherFriends(0x6d, 0x4c, 0x41);
   std::vector<Picture> pictures{
       {258, "PickBack", Blank(320, 320, kSky)},
       {0, "MB80U", SoftKeyFace("Back", kSoftKeyWidth, false)},
@@ -155,9 +152,7 @@ std::vector<Picture> ListDialogPictures() {
       {263, "", TickBox(kWhite, kNavy, nullptr)},
       {264, "", TickBox(kGrey, kRoad, nullptr)},
   };
-  int id = 265;
-  for (const QColor& colour : kFriendColours) pictures.push_back({id++, "", TickBox(colour, kNavy, &kWhite)});
-  pictures.push_back({269, "", TickBox(kOtherFriends, kNavy, &kWhite)});
+  // Mode 1 lists friends with their marks 265-269, drawn with the map overlays.
   return pictures;
 }
 
@@ -247,15 +242,26 @@ QImage Face(const QString& label, bool focus) {
   return image;
 }
 
-// Route shields: icons of 32 x 32 on a transparent ground. The program writes the route
-// number on the plain middle in its default font (white on 147 and 149, black on 148).
-constexpr int kIconSide = 32;
+// --- Map icons: drawn over the map, so their background is transparent.
 
-QImage IconBase() {
-  QImage image(kIconSide, kIconSide, QImage::Format_ARGB32);
+const QColor kRed(0xe0, 0x20, 0x20);
+const QColor kGreen(0x2c, 0xa0, 0x3c);
+const QColor kGrey(0x90, 0x90, 0x90);
+constexpr int kIconSmall = 16;
+constexpr int kIconStop = 32;
+constexpr int kIconCrosshair = 36;
+
+QImage Clear(int side) {
+  QImage image(side, side, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   return image;
 }
+
+// Route shields: icons of 32 x 32. The program writes the route number on the plain
+// middle in its default font (white on 147 and 149, black on 148).
+constexpr int kIconSide = 32;
+
+QImage IconBase() { return Clear(kIconSide); }
 
 // A shield: a top with two shallow bumps, straight sides down past the middle (room for
 // three digits), then curves that meet in a point.
@@ -309,6 +315,120 @@ QImage StateRouteShield() {
   return image;
 }
 
+// A small round token in a colour, outlined in navy: the target pointer and the trip point.
+QImage Dot(const QColor& fill, double radius) {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, kLine));
+  p.setBrush(fill);
+  p.drawEllipse(QPointF(8, 8), radius, radius);
+  return image;
+}
+
+// The GPS state: a receiver with 0 to 4 signal bars; state 0 (off) is grey and crossed.
+QImage GpsState(int state) {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  const QColor body = state == 0 ? kGrey : state == 1 ? kOrange : kGreen;
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(body);
+  p.drawRect(1, 6, 5, 9);
+  for (int bar = 0; bar < 4; ++bar) {
+    const int h = 3 + bar * 3;
+    p.setBrush(bar < state - 1 ? body : kWhite);
+    p.drawRect(7 + bar * 2, 15 - h, 1, h);
+  }
+  if (state == 0) {
+    p.setPen(QPen(kRed, kLine));
+    p.drawLine(1, 1, 14, 14);
+  }
+  return image;
+}
+
+// A flag on a pole: the origin green, the destination chequered.
+QImage Flag(bool chequered) {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setPen(QPen(kNavy, kLine));
+  p.drawLine(3, 1, 3, 15);
+  const QRect cloth(4, 1, 11, 8);
+  p.fillRect(cloth, chequered ? kWhite : kGreen);
+  if (chequered)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x)
+        if ((x + y) % 2 == 0) p.fillRect(cloth.left() + x * 2, cloth.top() + y * 2, 2, 2, Qt::black);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(cloth.adjusted(0, 0, -1, -1));
+  return image;
+}
+
+// The corner compass: a north needle in a ring.
+QImage Compass() {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(kWhite);
+  p.drawEllipse(QPointF(8, 8), 7.5, 7.5);
+  p.setBrush(kRed);
+  p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(11, 8), QPointF(5, 8)}));
+  p.setBrush(kNavy);
+  p.drawPolygon(QPolygonF({QPointF(8, 14.5), QPointF(11, 8), QPointF(5, 8)}));
+  return image;
+}
+
+// A friend: a head and shoulders in the friend's colour.
+QImage Friend(const QColor& colour) {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(colour);
+  p.drawEllipse(QPointF(8, 5), 3.5, 3.5);
+  p.drawChord(QRectF(2, 9, 12, 12), 0, 180 * 16);
+  return image;
+}
+
+// A route stop: a white plate with an orange rim that carries its number.
+QImage StopMark() {
+  QImage image = Clear(kIconStop);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kOrange, 3));
+  p.setBrush(kWhite);
+  p.drawEllipse(QPointF(16, 16), 12, 12);
+  return image;
+}
+
+// The crosshair under the GPS arrow and at the centre of a panned map: a ring with ticks.
+QImage Crosshair() {
+  QImage image = Clear(kIconCrosshair);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, kLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPointF(18, 18), 12, 12);
+  for (const QLineF& tick : {QLineF(18, 2, 18, 8), QLineF(18, 28, 18, 34), QLineF(2, 18, 8, 18), QLineF(28, 18, 34, 18)})
+    p.drawLine(tick);
+  return image;
+}
+
+void AddOverlayIcons(std::vector<Picture>& all) {
+  all.push_back({152, "", Dot(kRed, 4)});
+  for (int state = 0; state <= 5; ++state) all.push_back({160 + state, "", GpsState(state)});
+  all.push_back({204, "", Dot(kOrange, 6)});
+  all.push_back({205, "", Dot(kNavy, 3)});
+  all.push_back({217, "", Flag(true)});
+  all.push_back({218, "", Flag(false)});
+  all.push_back({219, "", Compass()});
+  const QColor friends[] = {kRed, kGreen, kOrange, QColor(0x80, 0x40, 0xc0), kGrey};
+  for (int i = 0; i < 5; ++i) all.push_back({265 + i, "", Friend(friends[i])});
+  all.push_back({270, "", StopMark()});
+  all.push_back({600, "", Crosshair()});
+}
+
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
       {140, "", StartPicture(240, 320)},
@@ -332,6 +452,7 @@ std::vector<Picture> AllPictures() {
   }
   for (Picture& p : ListDialogPictures()) all.push_back(std::move(p));
   for (Picture& p : StartupPictures()) all.push_back(std::move(p));
+  AddOverlayIcons(all);
   return all;
 }
 

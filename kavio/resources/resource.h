@@ -37,6 +37,19 @@ constexpr UINT_PTR kGuidanceTimer = 102;
 constexpr UINT IDB_START_PORTRAIT = 140;
 constexpr UINT IDB_START_LANDSCAPE = 141;
 constexpr UINT IDB_MESSAGE_BACK = 1530;
+
+// Map overlays (icons, drawn over the map with their transparency).
+constexpr UINT IDI_TARGET_POINTER = 152;
+constexpr UINT IDI_GPS_STATE_FIRST = 160;  // 160..165, one per GPS state
+constexpr UINT IDI_MAP_MARK = 204;
+constexpr UINT IDI_TRIP_POINT = 205;
+constexpr UINT IDI_DESTINATION = 217;
+constexpr UINT IDI_ORIGIN = 218;
+constexpr UINT IDI_COMPASS = 219;
+constexpr UINT IDI_FRIEND_FIRST = 265;  // 265..268 friends 0 to 3, 269 the others
+constexpr UINT IDI_FRIEND_OTHERS = 269;
+constexpr UINT IDI_STOP = 270;
+constexpr UINT IDI_CROSSHAIR = 600;
 constexpr UINT IDB_YES_UP = 876;
 constexpr UINT IDB_YES_DOWN = 877;
 constexpr UINT IDB_NO_UP = 878;

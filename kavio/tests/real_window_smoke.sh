@@ -11,6 +11,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime" "$work/root"
 mkdir -p "$work/root/My Documents"
 cp "$map" "$work/root/My Documents/"
+# The map's index file goes with it: without one the program asks about it first.
+index="${map%.*}.inx"
+if [ -f "$index" ]; then cp "$index" "$work/root/My Documents/"; fi
 rm -f "$shot"
 mkdir -p "$(dirname "$shot")"
 

@@ -302,6 +302,169 @@ PATHWERK_API int32_t PathwerkF1(RouteContext* handle, const RecordRef* ref, int3
 PATHWERK_API int32_t PathwerkF2(RouteContext* handle, const NodeIdentity* id, int32_t level, NodeIdentity* out,
                                 int32_t max);
 
+/* ---- Corridor feature search ------------------------------------------------ */
+
+#define PATHWERK_SEARCH_MAGIC 0x3a83981au
+#define PATHWERK_SEARCH_DEGREE_MAGIC 0x3a83981bu
+/* Mode flags of a corridor search. */
+#define PATHWERK_SEARCH_DIRECTIONS 0x1u /* open bytes; needs the feature callback */
+#define PATHWERK_SEARCH_CONNECTIONS 0x2u /* junction links; needs directions and the segment callback */
+#define PATHWERK_SEARCH_HEADING 0x4u
+/* Hit flags. */
+#define PATHWERK_HIT_BEST 0x1u    /* the best place of its feature (feature mode) */
+#define PATHWERK_HIT_ARRIVES 0x2u /* the link arrives at the junction (connection mode) */
+#define PATHWERK_HIT_GROUP_SHIFT 2 /* the junction group above the two flag bits */
+/* Callback flag: answers of 2 allowed, stretches judged one by one. */
+#define PATHWERK_SEARCH_JUDGE_STRETCHES 0x1u
+
+/* Asked about a feature or stretch list that the class lists match: < 0 an
+ * error (the search ends with it), 0 no match, 1 a match, 2 a stretch hit of
+ * its own (only with PATHWERK_SEARCH_JUDGE_STRETCHES); anything else ends
+ * the search with -32. */
+typedef int32_t (*FeatureSearchCodeFn)(const AttributeList* list, uintptr_t context);
+
+/* What a corridor search in map units looks for. */
+typedef struct BinFeatureSearchContext {
+  const BinPoint* line;     /* the line's points */
+  int32_t pointCount;       /* default 1 */
+  int32_t maxWidth;         /* widest corridor and distance limit, map units; default 671 */
+  int32_t wanted;           /* hits (junction groups) that end the widening; default 1 */
+  int32_t lowPriority;      /* lowest priority digit; also the finest key level max(1, it) */
+  int32_t highPriority;     /* default 15 */
+  char classLists[4][8];    /* subcategory digits of classes '0', '1', '2' and 'B' */
+  FeatureSearchCodeFn callback;
+  uintptr_t callbackContext;
+  uint32_t callbackFlags;   /* bit 0: answers 2 allowed, stretches judged one by one */
+  BinAngle heading;         /* heading filter: wanted heading and tolerance */
+  BinAngle tolerance;
+  uint32_t modeFlags;       /* PATHWERK_SEARCH_* */
+  uint32_t magic;           /* PATHWERK_SEARCH_MAGIC */
+} BinFeatureSearchContext;
+
+/* The same in degrees and metres; line holds (longitude, latitude) pairs. */
+typedef struct FeatureSearchContext {
+  const double* line;
+  int32_t pointCount;
+  double maxWidth;          /* metres; default 100 */
+  int32_t wanted;
+  int32_t lowPriority;
+  int32_t highPriority;
+  char classLists[4][8];
+  FeatureSearchCodeFn callback;
+  uintptr_t callbackContext;
+  uint32_t callbackFlags;
+  double heading;           /* degrees */
+  double tolerance;
+  uint32_t modeFlags;
+  uint32_t magic;           /* PATHWERK_SEARCH_DEGREE_MAGIC */
+} FeatureSearchContext;
+
+/* One hit (36 bytes). The record runs along its feature: the segment that
+ * holds the place (flags 0x4000 | share in 1024ths), a whole one-point
+ * feature, or in connection mode the link's stretch at the junction. */
+typedef struct BinFeatureHit {
+  RouteRecord record;
+  int32_t distance;         /* from the line, map units */
+  BinPoint place;           /* the nearest place, or the junction */
+  uint8_t openAgainst;      /* direction mode only */
+  uint8_t openAlong;
+  uint8_t headingAgainst;   /* heading filter only */
+  uint8_t headingAlong;
+  uint32_t flags;           /* PATHWERK_HIT_*; outside connection mode only bit 0 is written */
+} BinFeatureHit;
+
+/* A hit with its texts: the list's head is the hit's record. */
+typedef struct BinFeatureHitList {
+  AttributeList list;
+  int32_t distance;
+  BinPoint place;
+  uint8_t openAgainst, openAlong, headingAgainst, headingAlong;
+  uint32_t flags;
+} BinFeatureHitList;
+
+typedef struct FeatureHit {
+  RouteRecord record;
+  double distance;          /* metres */
+  double longitude, latitude;
+  uint8_t openAgainst, openAlong, headingAgainst, headingAlong;
+  uint32_t flags;
+} FeatureHit;
+
+typedef struct FeatureHitList {
+  AttributeList list;
+  uint8_t unused[4];
+  double distance, longitude, latitude;
+  uint8_t openAgainst, openAlong, headingAgainst, headingAlong;
+  uint32_t flags;
+} FeatureHitList;
+
+#ifdef __cplusplus
+static_assert(sizeof(BinFeatureHit) == 36, "BinFeatureHit is 36 bytes");
+static_assert(sizeof(BinFeatureHitList) == 25640, "BinFeatureHitList is 25640 bytes");
+static_assert(sizeof(FeatureHit) == 48, "FeatureHit is 48 bytes");
+static_assert(sizeof(FeatureHitList) == 25656, "FeatureHitList is 25656 bytes");
+#endif
+
+/* 0 after writing the defaults into context (one point, 671 units, one hit,
+ * priorities 0..15, no lists, no callback, no modes); -2 for a null context.
+ * handle is not read. */
+PATHWERK_API int32_t TgxBinFeatureSearchInit(void* handle, BinFeatureSearchContext* context);
+/* The same for the degree form (100 metres). */
+PATHWERK_API int32_t TgxFeatureSearchInit(void* handle, FeatureSearchContext* context);
+/* 0 with *count = the hits found within context->maxWidth of the line and
+ * the nearest min(count, max) of them written to hits (or lists), nearest
+ * first; the corridor widens from 671 units by 4 each pass until the wanted
+ * count is reached or the widest pass is done. handle is a Geodexer or a
+ * RouteContext (told apart by the magic word; in connection mode a route
+ * handle given is used, else one is made for the call). Negative on failure:
+ * -2 a bad context, max, handle, count, a null line with points, the hits
+ * and lists rule (max 0: at most one given; else exactly one), connection
+ * mode without direction mode, bad priorities or class lists; -31 a missing
+ * route-attribute callback, a matching feature of one point in direction
+ * mode or a junction link closed both ways; -32 a callback answer out of
+ * range; -3 out of memory; the reader's, the key cover's and
+ * PathwerkFeatConnectRadius's errors; -128 internal. */
+PATHWERK_API int32_t TgxBinFeatureSearch(void* handle, BinFeatureSearchContext* context, int32_t max,
+                                         BinFeatureHitList* lists, BinFeatureHit* hits, int32_t* count);
+/* TgxBinFeatureSearch in degrees and metres, each value converted rounding
+ * half away from zero; -3 when its scratch arrays cannot be had. */
+PATHWERK_API int32_t TgxFeatureSearch(void* handle, FeatureSearchContext* context, int32_t max,
+                                      FeatureHitList* lists, FeatureHit* hits, int32_t* count);
+
+/* ---- Connectivity file ---------------------------------------------------- */
+/* The route network of one map set stored once in a file (written by
+ * PathwerkBuildConnectivity). Attached or not, a search gives the same
+ * routes. A bad file gives -128 (a field, offset or count out of its
+ * bounds), -7 (shorter than its header says), -5 (not a version 2.1 file) or
+ * -9 (built for another number of map sources); the handle is then left
+ * without a file. */
+
+/* 0 with the file at path attached, read through a page cache of cacheBytes
+ * in pages of pageBytes (below 65,536: 65,536; else cut down to a multiple of
+ * 65,536); a budget below one page still keeps one. Whatever was attached
+ * before is detached first. -2 null path, -4 the file cannot be opened, -3 no
+ * memory, or a bad-file code. */
+PATHWERK_API int32_t PathwerkOpenConnectivity(RouteContext* handle, const char* path, int32_t cacheBytes,
+                                              int32_t pageBytes);
+/* 0 with the file image of length bytes attached (the caller keeps it alive
+ * and unchanged until it is detached); a null image detaches. A bad-file code
+ * for an image that fails a check, every bound being checked against length. */
+PATHWERK_API int32_t PathwerkSetConnectivity(RouteContext* handle, const void* image, uint64_t length);
+/* 0 after detaching whatever is attached (a file with its page cache, or an
+ * image); nothing attached is fine. */
+PATHWERK_API int32_t PathwerkCloseConnectivity(RouteContext* handle);
+/* 0 with out = {base level, address of the parameter bytes inside header (0
+ * when there are none), their length} for a file's header in memory (at
+ * least 144 bytes and as many as its header size says); -2 null argument,
+ * -128 when the parameter block does not lie inside the header size. */
+PATHWERK_API int32_t PathwerkGetConnParam(const void* header, uintptr_t out[3]);
+/* 0 with out = {base level, address of a copy of the parameter bytes owned by
+ * the handle (valid until the next call, a close or the handle's end), their
+ * length} of the open file; -2 null out, -11 no file open (an image has no
+ * copy to make: use PathwerkGetConnParam on it), -3 no memory, -7 short
+ * read. */
+PATHWERK_API int32_t PathwerkReadConnParam(RouteContext* handle, uintptr_t out[3]);
+
 #ifdef __cplusplus
 }
 #endif

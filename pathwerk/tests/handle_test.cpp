@@ -157,6 +157,12 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
   RouteRecord out[1];
   NodeIdentity node{};
   const TourLeg* legs = nullptr;
+  BinFeatureSearchContext corridor;
+  TgxBinFeatureSearchInit(nullptr, &corridor);
+  corridor.pointCount = 0;
+  FeatureSearchContext degreeCorridor;
+  TgxFeatureSearchInit(nullptr, &degreeCorridor);
+  degreeCorridor.pointCount = 0;
   struct Export {
     const char* name;
     std::function<int32_t(RouteContext*)> call;
@@ -188,6 +194,10 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
       {"FindTour", [&](RouteContext* h) { return PathwerkFindTour(h, records, 1, nullptr, 0, records, 1, 0); }},
       {"RetrieveTour", [&](RouteContext* h) { return PathwerkRetrieveTour(h, &legs, &count, &scale); }},
       {"LengthTour", [](RouteContext* h) { return PathwerkLengthTour(h, 0); }},
+      {"BinFeatureSearch",
+       [&](RouteContext* h) { return TgxBinFeatureSearch(h, &corridor, 0, nullptr, nullptr, &count); }},
+      {"FeatureSearch",
+       [&](RouteContext* h) { return TgxFeatureSearch(h, &degreeCorridor, 0, nullptr, nullptr, &count); }},
   };
   const struct {
     const char* name;

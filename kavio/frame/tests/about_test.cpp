@@ -107,6 +107,11 @@ TEST(About, MapVersionLine) {
     }
     if (c.index) WriteIndex(root.Path() / c.index, "2.05");
     Host::RunProgram(theApp, args, [&](Host& h) {
+      // A map without its index: the view says so when it takes the map.
+      if (c.map && !c.index) {
+        ASSERT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
+        h.Tap(h.ControlCentre(IDOK));
+      }
       const CString text = AboutText(h);
       EXPECT_EQ(text.Left(text.Find(u'\n', text.Find(u'\n') + 1)), CString(u"Kavio Version 7.81\n(Build 8418)"));
       const int start = text.Find(u'\n', text.Find(u'\n') + 1) + 1;

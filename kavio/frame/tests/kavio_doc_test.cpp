@@ -9,6 +9,7 @@
 #include "frame/kavio_doc.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "index_writer.h"
 #include "tgx_writer.h"
 
 using testhost::Host;
@@ -44,11 +45,26 @@ std::filesystem::path DeepFolder() {
 // A map cut inside its header, which the reader takes without adding a source.
 constexpr long kCutHeaderBytes = 60;
 
-// Maps under "\My Documents\": a.tgx, b.tgx, data.tgx, a container of two members, a file
-// that is not a map and one cut short.
+// The index file beside a map, with its start centre, so that opening the map asks nothing.
+std::vector<uint8_t> SmallIndex() {
+  inxwrite::IndexHeader header;
+  header.centreX = 18572000;
+  header.centreY = 44885000;
+  header.areaName = "TEST";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_TRUE(inxwrite::buildIndex(header, &bytes, &error)) << error;
+  return bytes;
+}
+
+// Maps under "\My Documents\": a.tgx, b.tgx, data.tgx (each with its index), a container
+// of two members, a file that is not a map and one cut short.
 struct MapFolder {
   explicit MapFolder(const testhost::FreshDataRoot& root) : folder(root.Path() / "My Documents") {
-    for (const char* name : {"a.tgx", "b.tgx", "data.tgx"}) WriteFile(folder / name, SmallMap(name));
+    for (const char* name : {"a", "b", "data"}) {
+      WriteFile(folder / (std::string(name) + ".tgx"), SmallMap(std::string(name) + ".tgx"));
+      WriteFile(folder / (std::string(name) + ".inx"), SmallIndex());
+    }
     tgxwrite::ContainerSpec spec;
     spec.members = {{"a.tgx", 11}, {"b.tgx", 12}};
     std::vector<uint8_t> container;

@@ -27,11 +27,13 @@ CString DocumentPath() {
   return doc ? doc->GetPathName() : CString(u"(none)");
 }
 
-// Copies the sample map to a host path relative to the data root.
+// Copies the sample map with its index file to a host path relative to the data root.
 void PlaceMap(const testhost::FreshDataRoot& root, const std::string& relative) {
   const auto target = root.Path() / relative;
   std::filesystem::create_directories(target.parent_path());
   std::filesystem::copy_file(KAVIO_SAMPLE_MAP, target);
+  std::filesystem::copy_file(std::filesystem::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"),
+                             std::filesystem::path(target).replace_extension(".inx"));
 }
 
 void PlaceFile(const testhost::FreshDataRoot& root, const std::string& relative, const std::string& text = "x") {

@@ -29,11 +29,13 @@ void WriteProfile(const testhost::FreshDataRoot& root, const std::string& text) 
   std::ofstream(root.Path() / "registry.ini") << text;
 }
 
-// Places the sample map in "\My Documents\" under the given file name.
+// Places the sample map with its index file in "\My Documents\" under the given name.
 void PlaceMap(const testhost::FreshDataRoot& root, const std::string& name) {
   const auto folder = root.Path() / "My Documents";
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(KAVIO_SAMPLE_MAP, folder / name);
+  std::filesystem::copy_file(std::filesystem::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"),
+                             (folder / name).replace_extension(".inx"));
 }
 
 CString DocumentPath() {

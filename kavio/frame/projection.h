@@ -1,0 +1,72 @@
+// The map view's projection between map units and screen pixels: centre, scale with its
+// limits, rotation, the bird-view perspective and the screen centre. Plain state and free
+// functions, so that the arithmetic is tested without a window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <fixcalc.h>
+#include <platform/afx.h>
+
+constexpr int kMinScale = 8;
+constexpr int kMaxScale = 600;
+// Bird view always draws at the finest scale.
+constexpr int kBirdViewScale = 8;
+// Above this x scale one pixel already spans the whole world (2^28 units): near a pole
+// scale / cos(latitude) is bounded here instead of overflowing.
+constexpr int kMaxXScale = 1 << 28;
+
+struct Projection {
+  int32_t centreX = 0, centreY = 0;
+  double cosLat = 1.0;
+  int scale = 0;
+  int maxScale = 0;
+  int xScale = 0;
+  double rotationDeg = 0.0;
+  int rotationOctant = 0;
+  double rotCos = 1.0, rotSin = 0.0;
+  int screenCentreX = 0, screenCentreY = 0;
+  CRect client;
+  CRect extents;
+  int panStepX = 0, panStepY = 0;
+
+  int headingUp = 0;
+  int birdView = 0;  // 0 off, 1 or 2
+  int fittingRoute = 0;
+  int maneuverZoom = 0;
+  int naviMode = 0;  // navigation panel: 0 hidden, 1 strip, 2 box, 3 whole view
+
+  int horizonRows = 0;
+  int horizonInset = 0;
+  int64_t perspA = 0, perspB = 0;
+  // False while the window is too small for the perspective (its constants would divide
+  // by zero or turn the picture inside out): bird view then converts flat.
+  bool perspectiveUsable = false;
+  // One entry per client row, the bottom row included.
+  std::vector<int> rowMap, rowInset;
+};
+
+// Stores the centre and the cosine of its latitude; re-applies the scale. Returns the
+// scale as SetScale does.
+int SetProjectionCentre(Projection& p, int32_t x, int32_t y);
+void RaiseMaxScale(Projection& p, int s);
+// The effective scale (8 to 600, up to maxScale, 8 in bird view) becomes `scale`, and
+// xScale follows the latitude. Returns the effective scale.
+int SetScale(Projection& p, int s);
+void SetClientRect(Projection& p, int left, int right, int top, int bottom);
+// Moves a point out of the navigation panel of mode p.naviMode.
+void AdjustForNavPanel(const Projection& p, POINT& point);
+// The visible rectangle and the screen centre by panel mode, heading-up and bird view;
+// keeps the map centre.
+void SetExtents(Projection& p, int left, int top, int right, int bottom);
+void ScreenToMap(const Projection& p, int sx, int sy, BinPoint& out, bool flat);
+void MapToScreen(const Projection& p, int32_t x, int32_t y, POINT& out);
+void ComputeBirdViewTables(Projection& p);
+// The map point under the middle of the map area (perspective applied).
+void ViewCentreMapPoint(const Projection& p, BinPoint& out);
+// Raises maxScale so that the whole map rectangle fits the client area.
+void FitMaxScaleToMap(Projection& p, const BinRect& map);
+// Brings the angle into [0, 360) (a non-finite one counts as 0) and caches its octant,
+// cosine and sine.
+void SetViewRotation(Projection& p, double degrees);

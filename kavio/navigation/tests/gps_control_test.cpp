@@ -1,0 +1,485 @@
+// The frame's GPS control on the real program: the question, the receiver commands on a
+// pseudo-terminal, the GPS state from the published fix, the watch over a silent port,
+// the pickers and the settings they write, and the clock from the first valid ticks.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <pairix_fake.h>
+
+#include "frame/kavio_app.h"
+#include "frame/kavio_doc.h"
+#include "frame/map_view.h"
+#include "frame/utility.h"
+#include "frame/main_frame.h"
+#include "navigation/nmea_receiver.h"
+#include "nmea_support.h"
+#include "platform/system_time.h"
+#include "pseudo_terminal.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+
+using testhost::Host;
+
+namespace {
+
+CMainFrame* Frame() { return GetMainFrame(); }
+
+std::string Settings(const testhost::FreshDataRoot& root) {
+  std::ifstream in(root.Path() / "registry.ini", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The message box's edit control keeps line feeds only.
+CString EditText(std::u16string text) {
+  std::erase(text, u'\r');
+  return CString(text.c_str());
+}
+
+GpsFix FixWith(char status, int inUse) {
+  GpsFix fix{};
+  fix.status = status;
+  fix.satellitesInUse = inUse;
+  fix.latitude = 60.1;
+  fix.longitude = 24.9;
+  fix.year = 2026, fix.month = 12, fix.day = 12;
+  fix.hour = 15, fix.minute = 4, fix.second = 5;
+  return fix;
+}
+
+// The program's receiver with a port but no worker: the frame's requests go out at once.
+class GpsControl : public ::testing::Test {
+ protected:
+  void SetUp() override { pty.Register(u"COM4:"); }
+  void TearDown() override {
+    theNmeaReceiver.StopAndWait();
+    theNmeaReceiver.ClosePort();
+    theNmeaReceiver.ResetFix();
+  }
+  static void GpsOnWithoutWorker(Host& h) {
+    ASSERT_TRUE(h.Query<BOOL>([] {
+      Frame()->portName = u"COM4:";
+      Frame()->gpsOn = 1;
+      return theNmeaReceiver.OpenPort(u"COM4:", 4800, FALSE);
+    }));
+  }
+
+  testhost::FreshDataRoot root;
+  PseudoTerminal pty;
+};
+
+TEST_F(GpsControl, QuestionTextsFollowTheStateAndTheThirdButtonInitialisesTheReceiver) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    struct Case {
+      int gpsOn, state;
+      const char16_t* text;
+      bool initButton;
+    };
+    const Case cases[] = {
+        {0, 1, u"POWER ON GPS?\r\n\r\nNo GPS signal\r\nPlease check GPS connections.", true},
+        {1, 1, u"POWER OFF GPS?\r\n\r\nNo GPS signal\r\nPlease check GPS connections.\r\nGPS on.", true},
+        {1, 2,
+         u"POWER OFF GPS?\r\n\r\nAcquiring GPS data...\r\nPlease wait for 90 seconds. If still no fix, go to an open "
+         u"area where your GPS receiver can have the maximum exposure to the sky.",
+         true},
+        {1, 4, u"POWER OFF GPS?\r\n\r\nGPS is tracking\r\nFor more details, use:\r\nView->GPS Info.", false},
+    };
+    for (const Case& c : cases) {
+      h.Do([&] {
+        Frame()->gpsOn = c.gpsOn;
+        Frame()->gpsState = c.state;
+        Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+      });
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(c.text));
+      EXPECT_EQ(h.ControlVisible(IDC_MESSAGE_EXTRA1), c.initButton);
+      h.Tap(h.ControlCentre(IDCANCEL));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+    }
+
+    // GPS off: the third button writes the initialisation, shows its notice for 2000 ms
+    // and asks again.
+    h.Do([] {
+      Frame()->gpsOn = 0;
+      Frame()->gpsState = 1;
+      // The switch to the map view reads the port from the profile when it is marked for
+      // reloading (the view's first update has read it already).
+      AfxGetApp()->WriteProfileString(u"Settings", u"ComPort", u"COM4:");
+      Frame()->reloadPort = 1;
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+    });
+    h.Tap(h.ControlCentre(IDC_MESSAGE_EXTRA1));
+    EXPECT_EQ(pty.Received(), "$PSRF104,0.0,0.0,0.0,96000,100,100,12,4*04\r\n");
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"GPS Initialization OK!"));
+    h.Advance(2000);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(u"POWER ON GPS?\r\n\r\nNo GPS signal\r\nPlease check GPS connections."));
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+  });
+}
+
+TEST_F(GpsControl, GpsOnThroughTheQuestionFollowsTheReceiverUntilTurnedOff) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] {
+      AfxGetApp()->WriteProfileString(u"Settings", u"ComPort", u"COM4:");
+      Frame()->portName = u"COM4:";
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+    });
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
+    EXPECT_TRUE(theNmeaReceiver.IsRunning());
+
+    nmea_test::ReceiverModel model("GP", {2026, 12, 12, 15, 4, 5}, 8);
+    const std::string second = model.Second({60.17, 24.94, 20, 90});
+    pty.Send(second);
+    pty.WaitBuffered(second.size());
+    h.Clock().WaitForSleepers(1);
+    h.Advance(300);
+    h.Clock().WaitForSleepers(1);
+    const GpsFix fix = theNmeaReceiver.Snapshot();
+    EXPECT_EQ(fix.status, 'A');
+    EXPECT_NEAR(fix.latitude, 60.17, 1e-6);
+    EXPECT_EQ(h.Query<int>([] {
+      Frame()->UpdateGpsState();
+      return Frame()->gpsState;
+    }), fix.satellitesInUse >= 6 ? 5 : fix.satellitesInUse >= 4 ? 4 : 3);
+
+    // Tracking: two buttons; yes stops the worker, then the port closes.
+    h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF); });
+    EXPECT_FALSE(h.ControlVisible(IDC_MESSAGE_EXTRA1));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 1);
+    EXPECT_FALSE(theNmeaReceiver.IsRunning());
+    EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
+  });
+}
+
+TEST_F(GpsControl, TheGpsGoesOffWithTheFrame) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] {
+      Frame()->portName = u"COM4:";
+      Frame()->TurnGpsOn();
+    });
+    ASSERT_TRUE(theNmeaReceiver.IsRunning());
+  });
+  EXPECT_FALSE(theNmeaReceiver.IsRunning());
+  EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
+}
+
+TEST_F(GpsControl, StateComesFromTheStatusAndTheSatellitesInUse) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    struct Case {
+      char status;
+      int inUse, state;
+    };
+    const Case cases[] = {{'V', 0, 2}, {'Z', 0, 2}, {'A', 3, 3}, {'A', 4, 4}, {'A', 5, 4},
+                          {'A', 6, 5}, {'A', 12, 5}, {'X', 0, 1}, {'0', 0, 1}};
+    for (const Case& c : cases) {
+      theNmeaReceiver.Publish(FixWith(c.status, c.inUse));
+      EXPECT_EQ(h.Query<int>([] {
+        Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE);
+        return Frame()->gpsState;
+      }), c.state) << c.status << " " << c.inUse;
+    }
+    // Simulation is state 0; GPS off is state 1.
+    h.Do([] { Frame()->simulationOn = 1; });
+    EXPECT_EQ(h.Query<int>([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE); return Frame()->gpsState; }), 0);
+    h.Do([] { Frame()->simulationOn = 0; Frame()->gpsOn = 0; });
+    EXPECT_EQ(h.Query<int>([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE); return Frame()->gpsState; }), 1);
+  });
+}
+
+TEST_F(GpsControl, TheFrameTickDrivesTheStateThroughTheMapViewWhileMapsAreOpen) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    theNmeaReceiver.Publish(FixWith('A', 6));
+    platform::TakeSystemTimeRequests();
+    h.Do([] { Frame()->StartGpsTimer(); });
+    h.Advance(1000);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 1);  // no maps: no state update
+    EXPECT_EQ(platform::TakeSystemTimeRequests().size(), 1u);        // the clock step runs anyway
+    h.Do([] { dynamic_cast<CKavio6Doc*>(Frame()->MapView()->GetDocument())->mapsOpen = 1; });
+    h.Advance(1000);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 5);
+    h.Do([] {
+      dynamic_cast<CKavio6Doc*>(Frame()->MapView()->GetDocument())->mapsOpen = 0;
+      Frame()->StopGps();
+    });
+  });
+}
+
+TEST_F(GpsControl, AnUnchangedStateIsPublishedAgainAfter121Ticks) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    theNmeaReceiver.Publish(FixWith('V', 0));
+    auto ticksUntilPublished = [] {
+      Frame()->UpdateGpsState();
+      Frame()->gpsStatusLine.Empty();
+      for (int tick = 1;; ++tick) {
+        Frame()->UpdateGpsState();
+        if (!Frame()->gpsStatusLine.IsEmpty()) return tick;
+      }
+    };
+    EXPECT_EQ(h.Query<int>(ticksUntilPublished), 121);
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->gpsStatusLine; }), CString(u"Acquiring GPS Signal..."));
+  });
+}
+
+TEST_F(GpsControl, SilentTicksReopenThePortAndGiveUpAtThe721stReopen) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    h.Do([] {
+      for (int tick = 0; tick < 6; ++tick) Frame()->UpdateGpsState();
+      EXPECT_EQ(Frame()->reopenCount, 0);
+      Frame()->UpdateGpsState();
+      EXPECT_EQ(Frame()->reopenCount, 1);
+      EXPECT_TRUE(theNmeaReceiver.IsPortOpen());
+      // Data in between starts the count again.
+      theNmeaReceiver.Publish(FixWith('V', 0));
+      Frame()->UpdateGpsState();
+      EXPECT_EQ(Frame()->reopenCount, 0);
+      theNmeaReceiver.SetStatus('X');
+      for (int reopen = 1; reopen < 721; ++reopen) {
+        for (int tick = 0; tick < 7; ++tick) Frame()->UpdateGpsState();
+      }
+      EXPECT_EQ(Frame()->reopenCount, 720);
+      EXPECT_EQ(Frame()->gpsOn, 1);
+      for (int tick = 0; tick < 7; ++tick) Frame()->UpdateGpsState();
+      EXPECT_EQ(Frame()->reopenCount, 0);
+      EXPECT_EQ(Frame()->gpsOn, 0);
+      EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
+    });
+  });
+}
+
+TEST_F(GpsControl, TrickleSendsLowPowerOnceAndFullPowerEightTimesWhenTheFixDrops) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    auto tick = [&] { h.Do([] { Frame()->SendMessage(WM_TIMER, kFrameTimer); }); };
+    h.Do([] { Frame()->trickle = 1; });
+    theNmeaReceiver.Publish(FixWith('A', 5));
+    tick();
+    tick();
+    EXPECT_EQ(pty.Received(), "$PSRFLP,20,200,60,120,1,0,1800*2A\r\n");
+    theNmeaReceiver.Publish(FixWith('V', 0));
+    tick();
+    tick();
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "$PSRFLP,100,200,60,120,0,0,1800*18\r\n";
+    EXPECT_EQ(pty.Received(), eight);
+    theNmeaReceiver.Publish(FixWith('A', 5));
+    tick();
+    EXPECT_EQ(pty.Received(), "$PSRFLP,20,200,60,120,1,0,1800*2A\r\n");
+  });
+}
+
+TEST(GpsCommands, ChecksumsOfTheReceiverCommandsAreRight) {
+  for (std::string_view command : {std::string_view(kSirfLowPower), std::string_view(kSirfFullPower),
+                                   std::string_view(kSirfInitialize)}) {
+    const size_t star = command.find('*');
+    ASSERT_NE(star, std::string_view::npos);
+    unsigned sum = 0;
+    for (char c : command.substr(1, star - 1)) sum ^= static_cast<unsigned char>(c);
+    char digits[3];
+    snprintf(digits, sizeof digits, "%02X", sum);
+    EXPECT_EQ(command.substr(star + 1), std::string(digits) + "\r\n") << command;
+  }
+}
+
+struct PickerCall {
+  CString title;
+  std::vector<CString> rows;
+  int initial = -1;
+};
+PickerCall lastPicker;
+int pickerAnswer = -1;
+int RecordingPicker(CWnd*, LPCTSTR title, const CString* rows, int count, int initial) {
+  lastPicker = {title, std::vector<CString>(rows, rows + count), initial};
+  return pickerAnswer;
+}
+
+TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) {
+  const CMainFrame::PickListRunner before = CMainFrame::pickListRunner;
+  CMainFrame::pickListRunner = RecordingPicker;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    struct Case {
+      const char16_t* port;
+      int initial;
+    };
+    for (const Case& c : {Case{u"COM3:", 3}, Case{u"COM14:", 14}, Case{u"COM0:", 15}, Case{u"COM15:", 0},
+                          Case{u"/dev/ttyS0", 0}, Case{u"COM:", 0}, Case{u"COM99999999999:", 0}}) {
+      pickerAnswer = -1;
+      h.Do([&] {
+        Frame()->portName = c.port;
+        Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT);
+      });
+      EXPECT_EQ(lastPicker.initial, c.initial);
+    }
+    ASSERT_EQ(lastPicker.rows.size(), 16u);
+    EXPECT_EQ(lastPicker.title, CString(u"Select Comm Port"));
+    EXPECT_EQ(lastPicker.rows[0], CString(u"Auto Select"));
+    EXPECT_EQ(lastPicker.rows[1], CString(u"COM1:"));
+    EXPECT_EQ(lastPicker.rows[14], CString(u"COM14:"));
+    EXPECT_EQ(lastPicker.rows[15], CString(u"COM0:"));
+    pickerAnswer = 5;
+    h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT); });
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM5:"));
+    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM5:\""), std::string::npos);
+    EXPECT_NE(Settings(root).find("cPage=dword:1"), std::string::npos);
+
+    pickerAnswer = -1;
+    h.Do([] { Frame()->baudRate = 9600; Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
+    EXPECT_EQ(lastPicker.title, CString(u"Select Baud Rate"));
+    EXPECT_EQ(lastPicker.rows, (std::vector<CString>{u"Default", u"4800", u"9600", u"19200", u"38400", u"57600",
+                                                     u"115200"}));
+    EXPECT_EQ(lastPicker.initial, 2);
+    h.Do([] { Frame()->baudRate = 1200; Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
+    EXPECT_EQ(lastPicker.initial, 0);
+    pickerAnswer = 0;
+    h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->baudRate; }), 4800);
+    EXPECT_NE(Settings(root).find("BaudRate=dword:4800"), std::string::npos);
+    pickerAnswer = 6;
+    h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
+    EXPECT_NE(Settings(root).find("BaudRate=dword:115200"), std::string::npos);
+
+    // The pickers are for a GPS that is off.
+    lastPicker = {};
+    h.Do([] { Frame()->gpsOn = 1; Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT); Frame()->gpsOn = 0; });
+    EXPECT_EQ(lastPicker.initial, -1);
+  });
+  CMainFrame::pickListRunner = before;
+}
+
+TEST_F(GpsControl, PortPickerOnThePickListDialog) {
+  constexpr UINT kPickListDialog = 279;
+  constexpr int kPickListLines = 1541;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] {
+      Frame()->portName = u"COM0:";
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_COM_PORT);
+    });
+    ASSERT_EQ(h.TopDialogId(), kPickListDialog);
+    const Host::ListState list = h.List(kPickListLines);
+    ASSERT_EQ(list.rows.size(), 16u);
+    EXPECT_EQ(list.rows[0].text, CString(u"Auto Select"));
+    EXPECT_EQ(list.rows[15].text, CString(u"COM0:"));
+    EXPECT_TRUE(list.rows[15].selected);
+    h.Key(VK_UP);
+    h.Key(VK_RETURN);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM14:"));
+    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM14:\""), std::string::npos);
+  });
+}
+
+TEST_F(GpsControl, AScanWithoutAReceiverKeepsTheOldPort) {
+  const CMainFrame::PickListRunner before = CMainFrame::pickListRunner;
+  CMainFrame::pickListRunner = RecordingPicker;
+  pickerAnswer = 0;  // "Auto Select"
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    // COM4: is mapped but silent: the worker reads nothing, so no status comes.
+    h.Do([] {
+      Frame()->portName = u"COM7:";
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_COM_PORT);
+    });
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(u"GPS setup failed !\r\nPlease check your GPS receiver."));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM7:"));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+    EXPECT_FALSE(theNmeaReceiver.IsRunning());
+    EXPECT_FALSE(theNmeaReceiver.IsPortOpen());
+    EXPECT_EQ(Settings(root).find("ComPort"), std::string::npos);
+  });
+  CMainFrame::pickListRunner = before;
+}
+
+// The pairing module loaded a second time by the test, with its scripted backend.
+class FakeBluetooth {
+ public:
+  FakeBluetooth() : module_(dlopen(PAIRIX_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+    useFake_ = reinterpret_cast<PairixUseFakeFn>(dlsym(module_, "PairixInternalUseFake"));
+  }
+  ~FakeBluetooth() {
+    useFake_(nullptr);
+    dlclose(module_);
+  }
+  void Use(const PairixFakeConfig& config) { useFake_(&config); }
+
+ private:
+  void* module_;
+  PairixUseFakeFn useFake_;
+};
+
+TEST_F(GpsControl, BluetoothGpsIsPairedAtTheStartAndItsPortRead) {
+  PseudoTerminal paired;
+  paired.Register(u"COM3:");
+  const PairixFakeDevice receiver{"Brisel Vela-XS", 0x1111, 0};
+  FakeBluetooth fake;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    PairixFakeConfig config;
+    config.radioMode = 1;
+    config.devices = &receiver;
+    config.deviceCount = 1;
+    config.takenPorts = 0b110;  // ports 1 and 2 belong to something else
+    config.clock = &h.Clock();
+    fake.Use(config);
+    h.Do([] {
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_BLUETOOTH);
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+    });
+    ASSERT_EQ(h.Query<int>([] { return Frame()->btPortReady; }), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM3:"));
+    ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
+    const std::string rmc = nmea_test::kStandardRmc;
+    paired.Send(rmc);
+    paired.WaitBuffered(rmc.size());
+    h.Clock().WaitForSleepers(1);
+    h.Advance(300);
+    h.Clock().WaitForSleepers(1);
+    EXPECT_EQ(theNmeaReceiver.Snapshot().status, 'A');
+    h.Do([] { Frame()->StopGps(); });
+  });
+}
+
+TEST_F(GpsControl, HeadingUpFlipsAndIsStored) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_HEADING_UP); });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->headingUp; }), 1);
+    EXPECT_NE(Settings(root).find("HeadingUp=dword:1"), std::string::npos);
+    h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_HEADING_UP); });
+    EXPECT_NE(Settings(root).find("HeadingUp=dword:0"), std::string::npos);
+  });
+}
+
+TEST_F(GpsControl, TheClockIsSetFromTheFirstThreeValidTicksOnly) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    platform::TakeSystemTimeRequests();
+    h.Do([] {
+      Frame()->SetClockFromFix(FixWith('V', 0));
+      Frame()->simulationOn = 1;
+      Frame()->SetClockFromFix(FixWith('A', 5));
+      Frame()->simulationOn = 0;
+      for (int tick = 0; tick < 5; ++tick) Frame()->SetClockFromFix(FixWith('A', 5));
+    });
+    const std::vector<SYSTEMTIME> set = platform::TakeSystemTimeRequests();
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(set[0].wYear, 2026);
+    EXPECT_EQ(set[0].wMonth, 12);
+    EXPECT_EQ(set[0].wDay, 12);
+    EXPECT_EQ(set[0].wHour, 15);
+    EXPECT_EQ(set[0].wMinute, 4);
+    EXPECT_EQ(set[0].wSecond, 5);
+  });
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The connectivity file: its layout, the attached file's state in the route
+// handle, and the look-ups that read its records. Every record is copied
+// into values before the next read, since a page the cache handed out may
+// be gone after any further read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "conn_page_cache.h"
+#include "geodex.h"
+
+struct RouteContext;
+
+namespace pathwerk {
+
+struct AttributeScratch;
+
+// Header (little-endian words at these byte offsets).
+inline constexpr uint32_t kConnVersionBytes = 15;
+inline constexpr uint32_t kConnEndianMark = 0x01020304;
+inline constexpr uint32_t kConnAtEndianMark = 16;
+inline constexpr uint32_t kConnAtHeaderSize = 84;
+inline constexpr uint32_t kConnAtFileSize = 88;
+inline constexpr uint32_t kConnAtBaseLevel = 93;
+inline constexpr uint32_t kConnAtPageArea = 104;
+inline constexpr uint32_t kConnAtIndex = 108;
+inline constexpr uint32_t kConnAtIndexEnd = 112;
+inline constexpr uint32_t kConnAtStatistics = 116;
+inline constexpr uint32_t kConnAtSourceCount = 132;
+inline constexpr uint32_t kConnAtExtensionLength = 136;
+inline constexpr uint32_t kConnExtensionStart = 140;
+inline constexpr uint32_t kConnMinHeaderSize = 144;
+inline constexpr uint32_t kConnBucketCount = 196613;
+
+// Feature records. The builder writes one coding of the feature flags: both
+// end blocks stored and the attribute list always after the stretch lengths,
+// so that expansion never needs the map record. The reader refuses any other.
+inline constexpr uint32_t kConnFeatureHead = 20;
+inline constexpr uint32_t kConnEndBlockBytes = 12;
+inline constexpr uint32_t kConnFeatureFlags = (1u << 27) | (1u << 21);
+inline constexpr uint32_t kConnMinEntries = 2;
+inline constexpr uint32_t kConnMaxEntries = 8192;
+inline constexpr uint32_t kConnMaxAttributeItems = 80;
+inline constexpr int32_t kConnHeadingBias = 1440;  // quarter degrees
+inline constexpr uint32_t kConnNodeHead = 16;
+inline constexpr uint32_t kConnMaxNodeLinks = 32;
+inline constexpr uint32_t kConnMaxConditions = 255;
+
+// The connectivity file attached to a route handle, from disk or as an image.
+struct ConnectivityState {
+  // Set once the engine's network branches read the file; they answer "no
+  // file attached" until then, whatever is attached.
+  bool attached = false;
+  int fd = -1;
+  ConnPageCache* pages = nullptr;  // owned, while fd is open
+  const uint8_t* image = nullptr;  // the caller's
+  uint64_t imageLength = 0;
+  uint32_t headerSize = 0;
+  uint32_t fileSize = 0;
+  int32_t versionMajor = 0;
+  int32_t versionMinor = 0;
+  int32_t baseLevel = 0;
+  uint32_t parameterOffset = 0;
+  uint32_t parameterLength = 0;
+  uint8_t* parameterBuffer = nullptr;  // owned, from PathwerkReadConnParam
+  uint32_t pageAreaOffset = 0;
+  uint32_t indexOffset = 0;
+  uint32_t indexEnd = 0;
+  std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
+};
+
+inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
+
+// Detaches whatever is attached and frees what the state owns but the
+// parameter buffer.
+void connDetach(ConnectivityState& c);
+
+// Checks the header (at least 144 bytes, and its whole header size readable)
+// against the file's real length, keeps its fields and loads the bucket
+// table: 1, -5 wrong version, -9 built for another source count, -128 a field
+// out of its bounds, -7 a file shorter than the header says, -3 no memory.
+int32_t ConnParseHeader(RouteContext* ctx, const uint8_t* header, uint64_t realLength);
+
+// Copies length bytes at offset: 1, -128 when they leave the file or cross a
+// 65,536-byte block, -7 when the page cannot be read.
+int32_t connCopy(const ConnectivityState& c, uint64_t offset, uint32_t length, void* into);
+
+struct ConnEnd {
+  bool stored = false;
+  int32_t heading = 0;  // quarter degrees
+  uint8_t flag = 0;
+  uint8_t classHigh = 0;  // bits 29-31
+  uint8_t classLow = 0;   // bits 27-28
+  BinPoint point{};
+};
+
+struct ConnFeature {
+  uint32_t offset = 0;
+  RecordRef ref{};
+  uint32_t feature = 0;
+  uint32_t firstPoint = 0;
+  uint32_t lastPoint = 0;
+  uint32_t entryCount = 0;
+  uint32_t flags = 0;
+  ConnEnd ends[2];
+  uint32_t entriesAt = 0;  // offsets inside the record
+  uint32_t lengthsAt = 0;
+  uint32_t attributesAt = 0;
+  uint32_t attributeItems = 0;
+};
+
+struct ConnPointEntry {
+  uint32_t position = 0;  // in the record's entry list
+  uint32_t point = 0;
+  uint32_t linkCount = 0;
+  bool stop = false;
+  uint8_t levels[4] = {};  // bits 29-31, 26-28, 23-25, 20-22
+  uint32_t nodeOffset = 0;
+};
+
+struct ConnCondition {
+  int32_t kind = 0;
+  uint32_t identifier = 0;
+};
+
+struct ConnLinkPart {
+  bool present = false;
+  uint8_t sources = 0;     // the two attribute-source bits
+  uint32_t heading = 0;    // BinAngle
+  uint32_t conditionCount = 0;
+  uint32_t conditionsAt = 0;  // file offset of the list, 0 for none
+};
+
+struct ConnLink {
+  uint32_t offset = 0;
+  bool skipped = false;  // below the level asked for; nothing more was read
+  uint32_t featureOffset = 0;
+  bool against = false;
+  uint32_t entry = 0;
+  uint32_t point = 0;
+  int32_t level = 0;
+  ConnLinkPart parts[2];  // forward, backward
+};
+
+struct ConnNode {
+  BinPoint point{};
+  uint8_t flags = 0;
+  uint8_t spare = 0;
+  uint8_t m = 0;
+  uint32_t linkCount = 0;
+  ConnLink links[kConnMaxNodeLinks];
+};
+
+struct ConnWalk {
+  int64_t length = 0;
+  uint32_t point = 0;
+  ConnPointEntry entry;
+  bool positionFromMap = false;  // no node record: the caller takes the point from the map
+  BinPoint end{};
+};
+
+// 1 found with the record's offset, 0 absent, or a negative code.
+int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset);
+// Reads and checks the record at *offset (found first when *offset is 0): 1,
+// 0 absent, or a negative code.
+int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
+                        ConnFeature* out);
+// Both directions of f from its stored attribute list, as
+// readFeatureTravelWanted gives them from the map record: 0 or a negative
+// code.
+int32_t ConnReadFeatureTravel(RouteContext* ctx, const ConnFeature& f, bool wantAgainst, bool wantAlong,
+                              AttributeScratch* scratch);
+// The entry at position: 1, or a negative code.
+int32_t connReadEntry(RouteContext* ctx, const ConnFeature& f, uint32_t position, ConnPointEntry* out);
+// 1 with the entry of point, 0 when the point has none, or a negative code.
+int32_t ConnFindPoint(RouteContext* ctx, const ConnFeature& f, uint32_t point, ConnPointEntry* out);
+// Walks from point by step (+1 or -1) to the next entry whose level for a
+// walk arriving in that direction reaches level (1 to 7), that stops walks,
+// or that ends the record: 1 or a negative code. A point between entries
+// starts at the entry before it, and partial, the measure of the run from
+// that entry to the point, is taken off the sum.
+int32_t ConnWalkToNode(RouteContext* ctx, const ConnFeature& f, uint32_t point, int32_t step, int32_t level,
+                       int64_t partial, ConnWalk* out);
+int32_t ConnReadLink(RouteContext* ctx, uint32_t offset, int32_t level, ConnLink* out);
+int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out);
+// The condition list of a link part (0 forward, 1 backward): the count
+// written (at most max), or a negative code.
+int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max);
+
+}  // namespace pathwerk
