@@ -122,6 +122,12 @@ void CMainFrame::OnCloseMaps() {
   ActivateMapView();
   CMapView* view = MapView();
   if (!view) return;
+  view->routeState.routeCount = 0;
+  view->routeState.stopCount = 0;
+  view->routeState.routeWords[0] = view->routeState.routeWords[1] = 0;
+  view->places.foundPlacesShown = 0;
+  view->places.trafficShown = 0;
+  view->places.tripTraceShown = 0;
   if (simulationOn) view->OnSimulation();
   auto* doc = dynamic_cast<CKavio6Doc*>(view->GetDocument());
   if (doc) {
@@ -165,7 +171,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       break;
     case 'Q':
     case 'q':
-      if (keyModifiers == kControlDown) PostMessage(WM_COMMAND, ID_APP_EXIT);
+      if (keyModifiers == kControlDown) {
+        if (gpsOn) StopGps();
+        PostMessage(WM_COMMAND, ID_APP_EXIT);
+      }
       break;
     case VK_VIEW_CYCLE_KEY:
       currentView = NextInViewCycle(currentView);
@@ -181,7 +190,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       PostMessage(WM_COMMAND, ID_MAP_MENU);
       break;
     case VK_EXIT_KEY:
-      if (AskYesNo(u"Exit Kavio?", 0) == kYes) PostMessage(WM_COMMAND, ID_APP_EXIT);
+      if (AskYesNo(u"Exit Kavio?", 0) == kYes) {
+        if (gpsOn) StopGps();
+        PostMessage(WM_COMMAND, ID_APP_EXIT);
+      }
       break;
     default:
       break;
@@ -190,6 +202,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
 }
 
 BOOL CMainFrame::DestroyWindow() {
+  if (gpsOn) StopGps();
   if (btModule) {
     if (pfnBTClose) pfnBTClose();
     Sleep(kBluetoothCloseWaitMs);

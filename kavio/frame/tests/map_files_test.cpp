@@ -200,6 +200,10 @@ TEST(MapFiles, CloseMapsReleasesTheMapsAndWhitensTheMapArea) {
     h.Do([] {
       Doc()->favoritesShown = 1;
       autoOpenCounter = -600;
+      CMapView* view = Frame()->MapView();
+      view->routeState.routeCount = 12;
+      view->routeState.stopCount = 2;
+      view->places.foundPlacesShown = view->places.trafficShown = view->places.tripTraceShown = 1;
     });
     ui::DrawRecorder recorder;
     Command(h, ID_MAPS_CLOSE);
@@ -208,6 +212,11 @@ TEST(MapFiles, CloseMapsReleasesTheMapsAndWhitensTheMapArea) {
     EXPECT_TRUE(h.Query<bool>([] { return Doc()->reader == nullptr && Doc()->route == nullptr; }));
     EXPECT_EQ(h.Query<int>([] { return Doc()->favoritesShown; }), 0);
     EXPECT_EQ(h.Query<int>([] { return autoOpenCounter; }), 20);
+    EXPECT_TRUE(h.Query<bool>([] {
+      const CMapView* view = Frame()->MapView();
+      return view->routeState.routeCount == 0 && view->routeState.stopCount == 0 && !view->places.foundPlacesShown &&
+             !view->places.trafficShown && !view->places.tripTraceShown;
+    }));
     const CRect client = h.Query<CRect>([] {
       CRect r;
       Frame()->MapView()->GetClientRect(r);
