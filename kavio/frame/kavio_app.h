@@ -21,6 +21,10 @@ class CKavioApp : public CWinApp {
 
  protected:
   afx_msg void OnDoNothing() {}
+  // The map files: "Which Region", and the map view's requests by file name and by path.
+  afx_msg void OnMapsOpen();
+  afx_msg void OnOpenMapByName();
+  afx_msg void OnOpenMapByPath();
   DECLARE_MESSAGE_MAP()
 
  private:

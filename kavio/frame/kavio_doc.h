@@ -45,6 +45,11 @@ class CKavio6Doc : public CDocument {
   static RouteDestroyer routeDestroyer;
 
  protected:
+  // The Maps menu's list of the open maps, and the deletion of a map file with its
+  // companions.
+  afx_msg void OnListActiveMaps();
+  afx_msg void OnUpdateListActiveMaps(CCmdUI* cmd);
+  afx_msg void DeleteMap();
   DECLARE_MESSAGE_MAP()
 
  private:

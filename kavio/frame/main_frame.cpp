@@ -94,6 +94,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   gpsWords[0] = kGpsWordValues[0];
   gpsWords[1] = kGpsWordValues[1];
   ReadSettings();
+  // The system colours last only as long as the process here: the stored scheme comes back.
+  ApplyColorScheme(static_cast<int>(AfxGetApp()->GetProfileInt(kSettings, u"ColorScheme", 0)));
   return LoadBluetoothModule() ? 0 : -1;
 }
 
@@ -240,12 +242,7 @@ void CMainFrame::OnActivate(UINT state, CWnd*, BOOL) {
 }
 
 // Commands of the frame that come with the frame-commands issue: taken, without effect.
-void CMainFrame::OnCloseMaps() {}
 void CMainFrame::OnInitMenuPopup(CMenu*, UINT, BOOL) {}
-void CMainFrame::OnAbout() {}
-void CMainFrame::OnTervoHelp() {}
-void CMainFrame::OnLogin() {}
-void CMainFrame::OnOptions() {}
 void CMainFrame::OnMapsMenu() {}
 
 LRESULT CMainFrame::OnRaise(WPARAM, LPARAM) {

@@ -25,6 +25,12 @@ class CMainFrame : public CFrameWnd {
   CMainFrame();
   ~CMainFrame() override;
 
+  // The hardware and soft keys of the frame: Options, Ctrl+Q, the view cycle, the map menu
+  // and the exit question.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // At exit: the pairing module closes its port and is unloaded after its 2000 ms.
+  BOOL DestroyWindow() override;
+
   int currentView = kMapViewIndex;
   int gpsState = 1;
   int gpsOn = 0;
@@ -106,6 +112,13 @@ class CMainFrame : public CFrameWnd {
   afx_msg void UpdateGpsState();
 
   afx_msg void OnMapView();
+  // 1 when the password was stored or the user stepped back from the first field, 0 when
+  // the map key ended it.
+  afx_msg int OnLogin();
+  // Sets the button colours of scheme 0..4 (another index counts as 0).
+  static void ApplyColorScheme(int scheme);
+  // Runs the safety warning: 1 when it was accepted.
+  INT_PTR RunWarningDialog();
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -124,7 +137,6 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnAbout();
   afx_msg void OnTrailcast();
   afx_msg void OnTervoHelp();
-  afx_msg void OnLogin();
   afx_msg void OnOptions();
   afx_msg void OnMapsMenu();
   afx_msg LRESULT OnRaise(WPARAM, LPARAM);
@@ -132,6 +144,9 @@ class CMainFrame : public CFrameWnd {
 
  private:
   void ReadSettings();
+  void FillOptionRows(int scheme);
+  // Changes the setting of an Options row; FALSE when the row ends the list.
+  BOOL ChangeOption(int row, int& scheme);
   // Trip files and position sharing come with their issues.
   void CloseTripFiles();
   void EndPositionSharing();

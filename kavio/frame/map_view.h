@@ -141,6 +141,11 @@ class CMapView : public CView {
   // Starts or stops the route simulation.
   void OnSimulation();
 
+  // --- The view's requests to open a map (36030 by file name, 36040 by full path): the
+  // name or path, and the answer, 1 when the map was opened, else 0.
+  CString pendingMapName;
+  int mapOpenResult = 0;
+
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR id);

@@ -18,8 +18,9 @@ constexpr size_t kLineEndLength = 2;  // "\r\n"
 constexpr size_t kCatalogueNumbers = 4;
 constexpr size_t kMaxNumberText = 32;
 
-// "\" + name of each top-level folder with the card attributes, in the order listed.
-std::vector<CString> CardRoots() {
+}  // namespace
+
+std::vector<CString> StorageCardRoots() {
   std::vector<CString> roots;
   WIN32_FIND_DATA data;
   HANDLE search = FindFirstFile(u"\\*", &data);
@@ -30,6 +31,8 @@ std::vector<CString> CardRoots() {
   FindClose(search);
   return roots;
 }
+
+namespace {
 
 // A decimal number in degrees: an optional '-', digits, an optional '.' and digits.
 std::optional<double> DegreeField(std::string_view field) {
@@ -96,7 +99,7 @@ void ScanCatalogue(const CString& path, double lon, double lat, std::vector<CStr
 
 void FindFilesOnStorage(std::vector<CString>& found, LPCTSTR pattern, BOOL includeMainStore) {
   found.clear();
-  std::vector<CString> roots = CardRoots();
+  std::vector<CString> roots = StorageCardRoots();
   if (includeMainStore) roots.emplace_back();
   for (const CString& root : roots) {
     for (const CString& folder : {root + u"\\", root + u"\\My Documents\\"}) {

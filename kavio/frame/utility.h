@@ -63,6 +63,9 @@ BOOL IsInServiceArea(LONG x, LONG y);
 
 // --- Files on the device's stores.
 
+// "\" + name of each storage card (a top-level folder with the temporary and directory
+// attributes), in the order listed.
+std::vector<CString> StorageCardRoots();
 // Searches the storage cards (by name), then with includeMainStore the main store; in
 // each root its folder and its "My Documents" folder; appends folder + file name.
 void FindFilesOnStorage(std::vector<CString>& found, LPCTSTR pattern, BOOL includeMainStore);

@@ -158,6 +158,76 @@ std::vector<Picture> ListDialogPictures() {
 
 // --- End of the list dialogs.
 
+// --- Start-up and frame-command dialogs: the warning's background and its button, the
+// touch menu's background and its full-menu key.
+
+// A warning sign: an orange triangle with a navy rim and exclamation mark.
+void DrawWarningSign(QPainter& p, QRectF box) {
+  const QPointF corners[] = {{box.center().x(), box.top()}, box.bottomRight(), box.bottomLeft()};
+  p.setPen(QPen(kNavy, kLine, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(kOrange);
+  p.drawPolygon(corners, 3);
+  p.setPen(QPen(kNavy, kLine + 1, Qt::SolidLine, Qt::RoundCap));
+  const double x = box.center().x();
+  p.drawLine(QPointF(x, box.top() + box.height() * 0.35), QPointF(x, box.top() + box.height() * 0.68));
+  p.drawPoint(QPointF(x, box.top() + box.height() * 0.84));
+}
+
+// The warning's background, large enough for every screen: the light colour under a navy
+// heading band of 34 pixels with the sign and the heading at its left end, so that the
+// narrow screen shows all of it.
+QImage WarningBack() {
+  constexpr int kSide = 320;
+  constexpr int kBand = 28;
+  QImage image = Blank(kSide, kSide, kSky);
+  QPainter p(&image);
+  p.fillRect(0, 0, kSide, kBand, kNavy);
+  p.fillRect(0, kBand, kSide, kLine, kOrange);
+  p.setRenderHint(QPainter::Antialiasing);
+  DrawWarningSign(p, QRectF(8, 4, 22, 20));
+  p.setPen(kWhite);
+  p.setFont(Font(15, true));
+  p.drawText(QRect(38, 0, kSide - 38, kBand), Qt::AlignVCenter | Qt::AlignLeft, "Warning");
+  return image;
+}
+
+QImage Face(const QString& label, bool focus);
+
+// A soft key that cannot be pressed: the plate and label in grey.
+QImage DisabledSoftKey(const QString& label, int w) {
+  const QColor kGreyPlate(0xb4, 0xbd, 0xc9);
+  QImage image = Blank(w, kSoftKeyHeight, kSky);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kRoad, kLine));
+  p.setBrush(kGreyPlate);
+  p.drawRoundedRect(QRectF(1, 1, w - 2, kSoftKeyHeight - 2), 6, 6);
+  p.setPen(kWhite);
+  p.setFont(Font(13, true));
+  p.drawText(QRect(0, 0, w, kSoftKeyHeight), Qt::AlignCenter, label);
+  return image;
+}
+
+std::vector<Picture> StartupPictures() {
+  constexpr int kMenuKeyWidth = 89;
+  return {
+      {0, "WarningBack", WarningBack()},
+      // The touch menu: its plain background, and the key that opens the full menu.
+      {0, "MenuBack", Blank(320, 320, kSky)},
+      {1018, "", SoftKeyFace("Menu", kMenuKeyWidth, false)},
+      {1019, "", SoftKeyFace("Menu", kMenuKeyWidth, true)},
+      // The Options list's key that changes the highlighted row.
+      {1022, "", SoftKeyFace("Change", kMenuKeyWidth, false)},
+      {1023, "", SoftKeyFace("Change", kMenuKeyWidth, true)},
+      // The touch menu's next-page key on find pages after the first.
+      {0, "MB90X", DisabledSoftKey("OK", kSoftKeyWidth)},
+      {0, "AGREEU", Face("I Agree", false)},
+      {0, "AGREEF", Face("I Agree", true)},
+  };
+}
+
+// --- End of the start-up and frame-command dialogs.
+
 // A button face: a rounded plate with its label; the focus face is orange.
 QImage Face(const QString& label, bool focus) {
   QImage image = Blank(kFaceWidth, kFaceHeight, kSky);
@@ -381,6 +451,7 @@ std::vector<Picture> AllPictures() {
     all.push_back({0, std::string(f.caption) + "F", Face(f.label, true)});
   }
   for (Picture& p : ListDialogPictures()) all.push_back(std::move(p));
+  for (Picture& p : StartupPictures()) all.push_back(std::move(p));
   AddOverlayIcons(all);
   return all;
 }

@@ -14,7 +14,11 @@ constexpr UINT ID_GPS_ON_OFF = 35010;
 constexpr UINT ID_GPS_COM_PORT = 35011;
 constexpr UINT ID_GPS_BAUD_RATE = 35012;
 constexpr UINT ID_GPS_BLUETOOTH = 35013;
+constexpr UINT ID_MAPS_LIST = 36000;
 constexpr UINT ID_MAPS_CLOSE = 36010;
+constexpr UINT ID_OPEN_MAP_BY_NAME = 36030;
+constexpr UINT ID_OPEN_MAP_BY_PATH = 36040;
+constexpr UINT ID_MAPS_DELETE = 32891;
 constexpr UINT ID_MAPS_ABOUT = 36020;
 constexpr UINT ID_VIEW_MAP = 36100;
 constexpr UINT ID_VIEW_GPS_INFO = 36112;
@@ -82,6 +86,25 @@ constexpr UINT IDI_NOT_SELECTABLE = 264;
 constexpr UINT IDI_TICKED_FIRST_COLOUR = 265;
 constexpr int kColouredTicks = 4;
 constexpr UINT IDI_TICKED_OTHER_COLOUR = 269;
+
+// The safety warning, accepted once per run after the start window.
+constexpr UINT IDD_WARNING = 177;
+constexpr int IDC_WARNING_PICTURE = 1530;
+constexpr int IDC_WARNING_TEXT = 1039;
+constexpr int IDC_WARNING_NOTE = 1040;
+
+// The timed zoom slider beside the map's scale control.
+constexpr UINT IDD_ZOOM_SLIDER = 252;
+constexpr int IDC_ZOOM_SLIDER = 1142;
+
+// The touch menu: up to four item buttons a page over three soft keys.
+constexpr UINT IDD_BUTTON_MENU = 291;
+constexpr int IDC_MENU_PICTURE = 1530;
+constexpr int IDC_MENU_ITEM_FIRST = 1500;
+constexpr int IDC_MENU_PREVIOUS = 1038;
+// The previous-page key's faces on the main menu's first page, where it opens the full menu.
+constexpr UINT IDB_MENU_KEY_UP = 1018;
+constexpr UINT IDB_MENU_KEY_DOWN = 1019;
 
 // A menu bar as the program's own table: popups of command ids and texts (a popup without
 // a title is a command of the bar itself).

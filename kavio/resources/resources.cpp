@@ -1,5 +1,6 @@
 // The program's string table and dialog templates.
 #include "resource.h"
+#include "address/text_entry_dlg.h"
 #include "ui/afxlists.h"
 
 extern const AfxBitmapResource kavioBitmaps[];
@@ -45,7 +46,59 @@ const AfxControlTemplate kCheckListControls[] = {
     {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 234, 206, 265}},
 };
 
+// The warning: a heading band in the background, the two texts and the two buttons; laid
+// out when it opens.
+const AfxControlTemplate kWarningControls[] = {
+    {AfxControlKind::Picture, IDC_WARNING_PICTURE, u"WarningBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Static, IDC_WARNING_TEXT,
+     u"The driver is ultimately responsible for following all traffic regulations and ensuring the safe "
+     u"operation of his/her vehicle. Local traffic regulations take precedence over all Kavio maps and "
+     u"driving directions.",
+     0, {8, 34, 232, 184}},
+    {AfxControlKind::Static, IDC_WARNING_NOTE, u"This software is only to be used as a trip planning aid.", 0,
+     {8, 190, 232, 220}},
+    {AfxControlKind::BitmapButton, IDOK, u"AGREE", 0, {34, 229, 103, 260}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 229, 206, 260}},
+};
+
+// The zoom slider: the track bar under its two ends' names, position 0 zoomed in.
+const AfxControlTemplate kZoomSliderControls[] = {
+    {AfxControlKind::Picture, IDC_STATIC, u"MessageBack", 0, {0, 0, 150, 50}},
+    {AfxControlKind::Static, IDC_STATIC, u"Zoom In", 0, {4, 2, 74, 16}},
+    {AfxControlKind::Static, IDC_STATIC, u"Zoom Out", SS_RIGHT, {76, 2, 146, 16}},
+    {AfxControlKind::Slider, IDC_ZOOM_SLIDER, u"", 0, {4, 18, 146, 46}},
+};
+
+// The touch menu: six item buttons (the page shows up to four) over the soft keys; laid out
+// when it opens.
+const AfxControlTemplate kButtonMenuControls[] = {
+    {AfxControlKind::Picture, IDC_MENU_PICTURE, u"MenuBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST, u"", 0, {4, 4, 236, 56}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 1, u"", 0, {4, 62, 236, 114}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 2, u"", 0, {4, 120, 236, 172}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 3, u"", 0, {4, 178, 236, 230}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 4, u"", 0, {1, 1, 2, 2}},
+    {AfxControlKind::Button, IDC_MENU_ITEM_FIRST + 5, u"", 0, {1, 1, 2, 2}},
+    {AfxControlKind::BitmapButton, IDC_MENU_PREVIOUS, u"MB80", 0, {1, 238, 90, 267}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
+    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
+};
+
+// The text entry in its least form: the title, the edit and the three soft keys.
+const AfxControlTemplate kTextEntryControls[] = {
+    {AfxControlKind::Picture, IDC_TEXT_ENTRY_PICTURE, u"MessageBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Static, IDC_TEXT_ENTRY_TITLE, u"", 0, {8, 8, 232, 28}},
+    {AfxControlKind::Edit, IDC_TEXT_ENTRY_EDIT, u"", 0, {8, 32, 232, 56}},
+    {AfxControlKind::BitmapButton, IDC_TEXT_ENTRY_BACK, u"MB80", 0, {1, 238, 90, 267}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
+    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
+};
+
 const AfxDialogTemplate kDialogs[] = {
+    {IDD_TEXT_ENTRY, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kTextEntryControls, std::size(kTextEntryControls)},
+    {IDD_BUTTON_MENU, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kButtonMenuControls, std::size(kButtonMenuControls)},
+    {IDD_ZOOM_SLIDER, u"Kavio", 0, {0, 0, 150, 50}, kZoomSliderControls, std::size(kZoomSliderControls)},
+    {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
     {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},

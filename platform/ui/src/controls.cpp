@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include "controls.h"
 #include "gdi.h"
@@ -88,7 +89,10 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
     case AfxControlKind::Static: {
       auto* label = new QLabel(parent);
       label->setWordWrap(true);
-      label->setAlignment((tpl.style & SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+      const Qt::Alignment across = tpl.style & SS_CENTER  ? Qt::AlignHCenter
+                                   : tpl.style & SS_RIGHT ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
+      label->setAlignment(across | Qt::AlignTop);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       widget = label;
       object = new CStatic;
@@ -135,6 +139,14 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
       widget = NewListViewWidget(parent, tpl.style);
       object = new CListCtrl;
       break;
+    case AfxControlKind::Slider: {
+      auto* slider = new QSlider(Qt::Horizontal, parent);
+      slider->setRange(0, 100);
+      slider->setTickPosition(QSlider::TicksBelow);
+      widget = slider;
+      object = new CSliderCtrl;
+      break;
+    }
   }
   widget->setGeometry(ToQRect(tpl.rect));
   widget->setEnabled(!(tpl.style & WS_DISABLED));
@@ -209,6 +221,35 @@ BOOL CBitmapButton::LoadBitmaps(LPCTSTR up, LPCTSTR down, LPCTSTR focus, LPCTSTR
 void CBitmapButton::SizeToContent() {
   ui::FaceButton* b = ui::FaceButtonOf(m_hWnd);
   if (b && !b->up.isNull()) b->resize(b->up.size());
+}
+
+namespace {
+QSlider* SliderOf(HWND hwnd) {
+  ui::WindowRecord* rec = ui::FindWindow(hwnd);
+  return rec ? qobject_cast<QSlider*>(rec->widget) : nullptr;
+}
+}  // namespace
+
+void CSliderCtrl::SetRange(int minimum, int maximum, BOOL) {
+  if (QSlider* s = SliderOf(m_hWnd)) s->setRange(minimum, maximum);
+}
+
+void CSliderCtrl::SetTicFreq(int frequency) {
+  if (QSlider* s = SliderOf(m_hWnd)) s->setTickInterval(frequency);
+}
+
+void CSliderCtrl::SetPos(int position) {
+  if (QSlider* s = SliderOf(m_hWnd)) s->setValue(position);
+}
+
+int CSliderCtrl::GetPos() const {
+  const QSlider* s = SliderOf(m_hWnd);
+  return s ? s->value() : 0;
+}
+
+int CSliderCtrl::GetTicFreq() const {
+  const QSlider* s = SliderOf(m_hWnd);
+  return s ? s->tickInterval() : 0;
 }
 
 void CEdit::SetSel(int start, int end) {

@@ -1,5 +1,7 @@
 // Activation, the input panel's information, screen metrics and the wait cursor.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 
 #include "internal.h"
 #include "ui/afxshell.h"
@@ -19,6 +21,31 @@ HWND SHFindMenuBar(HWND frame) {
 BOOL SHSetNavBarText(HWND, LPCTSTR text) {
   ui::SetTitleText(text ? text : u"");
   return TRUE;
+}
+
+namespace {
+constexpr int kSysColorIndexFlag = 0x40000000;
+
+QPalette::ColorRole RoleOf(int element) {
+  return (element & ~kSysColorIndexFlag) == COLOR_BTNTEXT ? QPalette::ButtonText : QPalette::Button;
+}
+}  // namespace
+
+BOOL SetSysColors(int count, const int* elements, const COLORREF* values) {
+  QPalette palette = QApplication::palette();
+  for (int i = 0; i < count; ++i) {
+    const int element = elements[i] & ~kSysColorIndexFlag;
+    if (element != COLOR_BTNFACE && element != COLOR_BTNTEXT) return FALSE;
+    const COLORREF c = values[i];
+    palette.setColor(RoleOf(element), QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+  }
+  QApplication::setPalette(palette);
+  return TRUE;
+}
+
+COLORREF GetSysColor(int index) {
+  const QColor c = QApplication::palette().color(RoleOf(index));
+  return RGB(c.red(), c.green(), c.blue());
 }
 
 BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT) {

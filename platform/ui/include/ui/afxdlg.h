@@ -85,5 +85,15 @@ class CEdit : public CWnd {
   void SetSel(int start, int end);
 };
 
+// A horizontal track bar, range 0 to 100 until set. The program's own changes send nothing.
+class CSliderCtrl : public CWnd {
+ public:
+  void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
+  void SetTicFreq(int frequency);
+  void SetPos(int position);
+  int GetPos() const;
+  int GetTicFreq() const;
+};
+
 // The framework's plain box: the text and an OK button. Returns IDOK.
 int AfxMessageBox(LPCTSTR text, UINT type = 0);

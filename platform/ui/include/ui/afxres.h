@@ -11,11 +11,12 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 
-enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView };
+enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider };
 
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_RIGHT = 0x0002;
 
 struct AfxControlTemplate {
   AfxControlKind kind;

@@ -39,6 +39,14 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
 // The device screen's width and height.
 int GetSystemMetrics(int index);
 
+// System colours of the controls: button faces and button texts (every push button and
+// bitmap-less button draws with them). The handheld's index flag 0x40000000 is accepted.
+// They last as long as the process.
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNTEXT = 18;
+BOOL SetSysColors(int count, const int* elements, const COLORREF* values);
+COLORREF GetSysColor(int index);
+
 // The shell's title call: the top bar shows the text whatever window is in front.
 BOOL SHSetNavBarText(HWND window, LPCTSTR text);
 

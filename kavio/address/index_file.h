@@ -1,0 +1,36 @@
+// The header of a map's address index file (".inx" beside the map): the map version that
+// the program checks and shows. The rest of the file is read by the address search.
+#pragma once
+
+#include "platform/file.h"
+#include "ui/afxwin.h"
+
+class CIndexFile {
+ public:
+  CIndexFile() = default;
+  ~CIndexFile();
+  CIndexFile(const CIndexFile&) = delete;
+  CIndexFile& operator=(const CIndexFile&) = delete;
+
+  // Reads the open file's header into the header buffer: 1, or 0 when memory ran out
+  // (after the message).
+  int ReadHeader();
+  // Field 1 of the header buffer: written with a point it is taken as it stands, without
+  // one it counts hundredths.
+  double ParseMapVersion();
+  // 1 when the version lies in 0.95 .. 8.95; else 0 after its message.
+  int CheckMapVersion(LPCTSTR path);
+  // The version, 0 when the file cannot be opened or its header read; no message.
+  double GetMapVersion(LPCTSTR path);
+  // The version as "%0.2f", empty on failure.
+  CString GetMapVersionText(LPCTSTR path);
+
+  CFile file;
+  char* header = nullptr;
+  // Set when the version was written without a decimal point.
+  int noDecimalPoint = 0;
+
+ private:
+  // Opens the file and reads its header; the file stays open.
+  BOOL OpenAndRead(LPCTSTR path);
+};

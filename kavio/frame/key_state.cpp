@@ -1,0 +1,3 @@
+#include "frame/key_state.h"
+
+int keyModifiers = 0;

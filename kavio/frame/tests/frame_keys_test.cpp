@@ -1,0 +1,121 @@
+// The frame's keys and its shutdown.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <pairix_fake.h>
+
+#include "frame/bluetooth_module.h"
+#include "frame/kavio_app.h"
+#include "frame/key_state.h"
+#include "frame/main_frame.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+
+using testhost::Host;
+
+namespace {
+
+CMainFrame* Frame() { return GetMainFrame(); }
+
+// Ctrl held: its key-down alone, as the frame sees it.
+void HoldControl(Host& h) {
+  h.Do([] {
+    MSG down{Frame()->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0};
+    Frame()->PreTranslateMessage(&down);
+  });
+}
+
+TEST(FrameKeys, ControlQExitsAndQAloneDoesNothing) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(theApp, {}, [](Host& h) {
+    h.Key('Q');
+    EXPECT_FALSE(h.QuitPosted());
+    h.Key(VK_CONTROL);  // pressed and released: the word is clear again
+    h.Key('Q');
+    EXPECT_FALSE(h.QuitPosted());
+    HoldControl(h);
+    h.Key('Q');
+    EXPECT_TRUE(h.QuitPosted());
+  });
+  keyModifiers = 0;
+}
+
+TEST(FrameKeys, SoftKeysOptionsViewCycleAndMapMenu) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(theApp, {}, [](Host& h) {
+    h.TakeCommandsPostedToMain();
+    h.SoftKey(0);
+    EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{ID_OPTIONS});
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.Title(), CString(u"Kavio Options"));
+    h.Tap(h.ControlCentre(IDCANCEL));
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+      h.SoftKey(1);
+      seen.push_back(h.Query<int>([] { return Frame()->currentView; }));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{kSatelliteViewIndex, kGpsInfoViewIndex, kMapViewIndex}));
+    EXPECT_TRUE(h.Query<bool>([] { return Frame()->IsMapViewActive() != FALSE; }));
+    // From another view the map menu key shows the map first.
+    h.SoftKey(1);
+    h.TakeCommandsPostedToMain();
+    h.SoftKey(4);
+    EXPECT_TRUE(h.Query<bool>([] { return Frame()->IsMapViewActive() != FALSE; }));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->currentView; }), kMapViewIndex);
+    EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{32870});
+    // While a dialog runs, its keys are its own.
+    h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_FILE_OPEN); });
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    h.TakeCommandsPostedToMain();
+    h.SoftKey(0);
+    EXPECT_TRUE(h.TakeCommandsPostedToMain().empty());
+  });
+}
+
+TEST(FrameKeys, ExitKeyAsksFirst) {
+  for (bool yes : {false, true}) {
+    testhost::FreshDataRoot root;
+    Host::RunProgram(theApp, {}, [&](Host& h) {
+      h.SoftKey(5);
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Exit Kavio?"));
+      h.Tap(h.ControlCentre(yes ? IDOK : IDCANCEL));
+      EXPECT_EQ(h.QuitPosted(), yes);
+    });
+  }
+}
+
+// At exit the pairing module releases the receiver's port, 2000 ms pass on the clock, and
+// the module's entry points are gone.
+TEST(FrameKeys, ShutdownClosesThePairingModuleAndWaits) {
+  testhost::FreshDataRoot root;
+  void* module = dlopen(PAIRIX_MODULE, RTLD_NOW | RTLD_LOCAL);
+  auto useFake = reinterpret_cast<PairixUseFakeFn>(dlsym(module, "PairixInternalUseFake"));
+  auto fakeLog = reinterpret_cast<PairixFakeLogFn>(dlsym(module, "PairixInternalFakeLog"));
+  const PairixFakeDevice receiver{"Brisel Vela-XS", 0x1111, 0};
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    PairixFakeConfig config{};
+    config.radioMode = 1;
+    config.devices = &receiver;
+    config.deviceCount = 1;
+    config.clock = &h.Clock();
+    useFake(&config);
+    h.Do([] { Frame()->ConnectBluetoothGps(); });
+    PairixFakeLog log{};
+    fakeLog(&log);
+    ASSERT_NE(log.registeredPorts, 0u);
+    const uint64_t before = h.Now();
+    h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_APP_EXIT); });
+    EXPECT_TRUE(h.QuitPosted());
+    EXPECT_GE(h.Now() - before, 2000u);
+    fakeLog(&log);
+    EXPECT_EQ(log.registeredPorts, 0u);
+    EXPECT_NE(log.releasedPorts, 0u);
+    EXPECT_EQ(pfnBTClose, nullptr);
+  });
+  useFake(nullptr);
+  dlclose(module);
+}
+
+}  // namespace

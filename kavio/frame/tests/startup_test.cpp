@@ -1,0 +1,200 @@
+// The start of the program as the user meets it: the start window, the warning, then the
+// first map or the list of map files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "frame/bluetooth_module.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/startup_splash.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+
+using testhost::Host;
+
+namespace {
+
+constexpr UINT kWhichRegionTemplate = IDD_PICK_LIST;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteProfile(const testhost::FreshDataRoot& root, const std::string& text) {
+  std::ofstream(root.Path() / "registry.ini") << text;
+}
+
+// Places the sample map with its index file in "\My Documents\" under the given name.
+void PlaceMap(const testhost::FreshDataRoot& root, const std::string& name) {
+  const auto folder = root.Path() / "My Documents";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(KAVIO_SAMPLE_MAP, folder / name);
+  std::filesystem::copy_file(std::filesystem::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"),
+                             (folder / name).replace_extension(".inx"));
+}
+
+CString DocumentPath() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
+  return doc ? doc->GetPathName() : CString(u"(none)");
+}
+
+bool SplashShown(Host& h) {
+  return h.Query<bool>([] { return CStartupSplash::Current() != nullptr; });
+}
+
+void Shoot(Host& h, const std::string& name) {
+  std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+  EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name + ".png"));
+}
+
+// Runs the program with its start window, as the program's entry point does.
+void RunWithStartWindow(const std::vector<std::string>& args, const std::function<void(Host&)>& scenario,
+                        testhost::HostOptions options = {}) {
+  CStartupSplash::SetShownAtStart(TRUE);
+  Host::RunProgram(theApp, args, scenario, options);
+  CStartupSplash::SetShownAtStart(FALSE);
+}
+
+TEST(Startup, StartWindowStaysThreeSecondsThenTheWarning) {
+  const struct {
+    testhost::HostOptions screen;
+    const char* shot;
+    CSize picture;
+  } cases[] = {
+      {{240, 320}, "start-window-portrait", {240, 320}},
+      {{320, 240}, "start-window-landscape", {320, 240}},
+  };
+  for (const auto& c : cases) {
+    testhost::FreshDataRoot root;
+    RunWithStartWindow({}, [&](Host& h) {
+      ASSERT_TRUE(SplashShown(h));
+      const CRect rect = h.Query<CRect>([] {
+        CRect r;
+        CStartupSplash::Current()->GetWindowRect(r);
+        return r;
+      });
+      EXPECT_EQ(rect, CRect(CPoint(0, 0), c.picture)) << c.shot;
+      Shoot(h, c.shot);
+      h.Advance(2999);
+      EXPECT_TRUE(SplashShown(h));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      h.Advance(1);
+      EXPECT_FALSE(SplashShown(h));
+      EXPECT_EQ(h.TopDialogId(), IDD_WARNING);
+      EXPECT_EQ(h.Title(), CString(u"Warning"));
+      Shoot(h, std::string("warning-") + (c.screen.width > c.screen.height ? "landscape" : "portrait"));
+    }, c.screen);
+  }
+}
+
+// The tap that ends the start window is consumed: it lands where "I Agree" is about to
+// appear, and the warning stays open.
+TEST(Startup, FirstTapEndsTheStartWindowAndReachesNothingElse) {
+  testhost::FreshDataRoot root;
+  RunWithStartWindow({}, [&](Host& h) {
+    h.Advance(1000);
+    const CPoint agree(68, 296);
+    h.Tap(agree);
+    EXPECT_FALSE(SplashShown(h));
+    ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+    EXPECT_TRUE(h.ControlRect(IDOK).PtInRect(agree));
+    EXPECT_TRUE(h.TakeCommandsPostedToMain().empty());
+    // Its timer went with it.
+    h.Advance(5000);
+    EXPECT_EQ(h.TopDialogId(), IDD_WARNING);
+    EXPECT_EQ(h.ModalDepth(), 1u);
+  });
+}
+
+TEST(Startup, KeyEndsTheStartWindowToo) {
+  testhost::FreshDataRoot root;
+  RunWithStartWindow({}, [&](Host& h) {
+    h.Key(VK_RETURN);
+    EXPECT_FALSE(SplashShown(h));
+    EXPECT_EQ(h.TopDialogId(), IDD_WARNING);
+  });
+}
+
+// Refusing ends the program at once: nothing after the warning runs (no list of maps, no
+// recent map), no setting is written.
+TEST(Startup, CancelOnTheWarningEndsTheProgram) {
+  testhost::FreshDataRoot root;
+  PlaceMap(root, "lehtola.tgx");
+  const std::string profile =
+      "[Software\\Brisel\\Kavio\\Settings]\nOpenDialog=dword:0\n"
+      "[Software\\Brisel\\Kavio\\Recent File List]\nFile1=sz:\"\\\\My Documents\\\\lehtola.tgx\"\n";
+  WriteProfile(root, profile);
+  const std::string before = ReadFile(root.Path() / "registry.ini");
+  RunWithStartWindow({}, [&](Host& h) {
+    h.Advance(3000);
+    ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(h.QuitPosted());
+    EXPECT_TRUE(h.Query<bool>([] { return AfxGetMainWnd() == nullptr; }));
+    EXPECT_EQ(h.Query<int>([] { return theApp.ExitInstance(); }), 0);
+  });
+  EXPECT_EQ(ReadFile(root.Path() / "registry.ini"), before);
+}
+
+TEST(Startup, AgreeOpensTheMostRecentMapOrShowsTheStartPicture) {
+  const struct {
+    const char* profile;
+    const char16_t* document;
+  } cases[] = {
+      {"[Software\\Brisel\\Kavio\\Recent File List]\nFile1=sz:\"\\\\My Documents\\\\lehtola.tgx\"\n",
+       u"\\My Documents\\lehtola.tgx"},
+      {"", u""},
+  };
+  for (const auto& c : cases) {
+    testhost::FreshDataRoot root;
+    PlaceMap(root, "lehtola.tgx");
+    WriteProfile(root, c.profile);
+    RunWithStartWindow({}, [&](Host& h) {
+      h.Advance(3000);
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u) << c.profile;
+      EXPECT_FALSE(h.QuitPosted());
+      EXPECT_EQ(h.Query<CString>(DocumentPath), CString(c.document)) << c.profile;
+    });
+  }
+}
+
+TEST(Startup, AgreeWithOpenDialogZeroShowsWhichRegion) {
+  testhost::FreshDataRoot root;
+  PlaceMap(root, "lehtola.tgx");
+  WriteProfile(root, "[Software\\Brisel\\Kavio\\Settings]\nOpenDialog=dword:0\n");
+  RunWithStartWindow({}, [&](Host& h) {
+    h.Advance(3000);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), kWhichRegionTemplate);
+    EXPECT_EQ(h.Title(), CString(u"Which Region"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+  });
+}
+
+// A start that the frame refuses (no pairing module) shows its message; the start window's
+// end leads to no warning over it.
+TEST(Startup, RefusedFrameShowsNoWarning) {
+  testhost::FreshDataRoot root;
+  platform::SetLibraryPath(kBluetoothModuleName, "/nonexistent/libPairix.so");
+  RunWithStartWindow({}, [&](Host& h) {
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    h.Advance(3000);
+    EXPECT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"BT: Loading PairixPPC.dll failed !"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_FALSE(h.InitResult());
+  });
+  platform::SetLibraryPath(kBluetoothModuleName, {});
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "navigation/auto_open.h"
+
+int autoOpenCounter = 0;
