@@ -95,8 +95,11 @@ void ForgetTimers(HWND hwnd) {
   ArmRealTimer();
 }
 
+// The window system stops: the next one starts with its own clock, so a target left by this
+// one's last advance must not make its timers fall due at once.
 void ForgetAllTimers() {
   timers.clear();
+  manualTarget = 0;
   delete realTimer;
   realTimer = nullptr;
 }
