@@ -31,41 +31,72 @@ int32_t pointAt(HeldRecord* record, uint32_t feature, uint32_t position, BinPoin
   return fTgxRecPoint(record, entry, out) == 1 ? 1 : internalError();
 }
 
-// The length of an endpoint's segment, which one step back from its last
-// point must span to its first: 1 with *length and *last (its last point),
-// or a negative code.
-int32_t segmentLength(HeldRecord* record, const RouteRecord& endpoint, BinPoint* last, int32_t* length) {
+// How an endpoint's run of points is seeded. The run may span several
+// segments and pass nodes; the seed stands for one segment of it, so that it
+// has the identity of the network's link through that segment: an origin
+// its last segment (the route leaves the run at its last point), a target
+// its first (the route enters the run at its first point).
+struct SeedSegment {
+  uint32_t from = 0, to = 0;  // the seed segment's points, in travel order
+  BinPoint end{};             // the position of its last point
+  int32_t segment = 0;        // its length
+  int32_t run = 0;            // the length of the whole run
+};
+
+uint64_t segmentLength(const BinPoint& from, const BinPoint& to) {
+  const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{to.x} - from.x));
+  const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{to.y} - from.y));
+  uint32_t a, b, c, d;
+  FcDistCoeff(to.y, &a, &b, &c, &d);
+  return dx >= dy ? uint64_t{highWord(uint64_t{dx} * a)} + highWord(uint64_t{dy} * b)
+                  : uint64_t{highWord(uint64_t{dx} * c)} + highWord(uint64_t{dy} * d);
+}
+
+// Walks the endpoint's run back from its last point to its first, each
+// segment measured at its own last point (where travel along it arrives), as
+// node expansion measures links: 1 with *out, or a negative code. A run that
+// does not lead back to its first point is -128.
+int32_t measureRun(HeldRecord* record, const RouteRecord& endpoint, bool origin, SeedSegment* out) {
   const uint32_t feature = endpoint.feature & ROUTE_FEATURE_MASK;
   const bool along = endpoint.firstPoint < endpoint.lastPoint;
-  const int32_t at = pointAt(record, feature, endpoint.lastPoint, last);
-  if (at != 1) return at;
-  int32_t found = -1;
-  const int32_t back =
-      fTgxRecFeatureNextPointSegDesc(record, feature, endpoint.lastPoint, along ? -1 : 1, &found, nullptr);
-  BinPoint first;
-  if (back < 0 || found != endpoint.firstPoint || fTgxRecPoint(record, back, &first) != 1) return internalError();
-
-  const uint32_t dx = static_cast<uint32_t>(std::llabs(int64_t{last->x} - first.x));
-  const uint32_t dy = static_cast<uint32_t>(std::llabs(int64_t{last->y} - first.y));
-  uint32_t a, b, c, d;
-  FcDistCoeff(last->y, &a, &b, &c, &d);
-  const uint64_t whole = dx >= dy ? uint64_t{highWord(uint64_t{dx} * a)} + highWord(uint64_t{dy} * b)
-                                  : uint64_t{highWord(uint64_t{dx} * c)} + highWord(uint64_t{dy} * d);
-  if (whole > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
-  *length = static_cast<int32_t>(whole);
+  const int32_t first = endpoint.firstPoint;
+  if (endpoint.firstPoint == endpoint.lastPoint) return internalError();
+  BinPoint at;
+  const int32_t placed = pointAt(record, feature, endpoint.lastPoint, &at);
+  if (placed != 1) return placed;
+  uint64_t run = 0, segment = 0;
+  for (int32_t position = endpoint.lastPoint; position != first;) {
+    int32_t found = -1;
+    const int32_t back = fTgxRecFeatureNextPointSegDesc(record, feature, position, along ? -1 : 1, &found, nullptr);
+    BinPoint before;
+    if (back < 0 || (along ? found < first : found > first) || fTgxRecPoint(record, back, &before) != 1)
+      return internalError();
+    const uint64_t length = segmentLength(before, at);
+    run += length;
+    if ((origin && position == endpoint.lastPoint) || (!origin && found == first)) {
+      out->from = static_cast<uint32_t>(found);
+      out->to = static_cast<uint32_t>(position);
+      out->end = at;
+      segment = length;
+    }
+    at = before;
+    position = found;
+  }
+  if (run > 0x7fffffff) return PATHWERK_ERR_OVERFLOW;
+  out->run = static_cast<int32_t>(run);
+  out->segment = static_cast<int32_t>(segment);  // a part of the run
   return 1;
 }
 
-// The seed's condition list: the manoeuvre items of its stretch, as node
-// expansion would give them, so that the other side can meet it there.
-// 0 or a negative code.
-int32_t seedConditions(RouteContext* ctx, HeldRecord* record, const RouteRecord& endpoint, SearchMemory* memory,
-                       ConditionEntry** list) {
+// The seed's condition list: the manoeuvre items of the stretch from its
+// segment's first point, as node expansion would give them, so that the
+// other side can meet it there. 0 or a negative code.
+int32_t seedConditions(RouteContext* ctx, HeldRecord* record, const RouteRecord& endpoint, uint32_t from,
+                       SearchMemory* memory, ConditionEntry** list) {
   const uint32_t feature = endpoint.feature & ROUTE_FEATURE_MASK;
   const bool along = endpoint.firstPoint < endpoint.lastPoint;
   auto scratch = std::make_unique<AttributeScratch>();
-  const int32_t read =
-      readStretchRestrictions(ctx, record, feature, endpoint.firstPoint, along ? 1 : -1, scratch.get());
+  const int32_t read = readStretchRestrictions(ctx, record, feature, from, along ? 1 : -1, scratch.get());
   if (read < 0) return read;
   const SegmentRestrictions& r = scratch->restrictions;
   const RestrictionEntry* items = along ? r.along : r.against;
@@ -90,10 +121,12 @@ void seedAttributes(const TravelHalf& half, bool origin, bool timeMode, Successo
 }
 
 // The seed's length, cost and time cost. An origin counts its share of the
-// segment (time: as evaluated); a target takes off the part beyond its
-// position, since the backward side adds the whole link and so arrives at
-// the cost up to the target. 0 or -15.
-int32_t seedCosts(RouteContext* ctx, const TravelHalf& half, bool origin, int32_t length, int32_t shareLength,
+// run (time: as evaluated); a target takes off what its seed segment holds
+// beyond its share of the run, since the backward side adds the whole link
+// through that segment and so arrives at the cost up to the target. When
+// the share reaches past the seed segment (a run of several segments) the
+// seed adds the rest. 0 or -15.
+int32_t seedCosts(RouteContext* ctx, const TravelHalf& half, bool origin, int32_t segment, int32_t shareLength,
                   int32_t evaluatedTime, Successor* entry, int32_t* cost, int32_t* timeCost) {
   const int32_t shift = ctx->costShift;
   int32_t seedTime = 0;
@@ -103,13 +136,15 @@ int32_t seedCosts(RouteContext* ctx, const TravelHalf& half, bool origin, int32_
     if (!costFits(*cost)) return PATHWERK_ERR_OVERFLOW;
     seedTime = evaluatedTime;
   } else {
-    const int32_t beyond = length - shareLength;
+    const int32_t beyond = segment - shareLength;
+    const int32_t sign = beyond < 0 ? 1 : -1;
+    const int32_t magnitude = beyond < 0 ? -beyond : beyond;
     entry->length = -beyond;
-    const int32_t costBeyond = linkCost(shift, beyond, half.costA);
-    const int32_t timeBeyond = inTimeMode(ctx) ? linkCost(shift, beyond, half.costB) : 0;
+    const int32_t costBeyond = linkCost(shift, magnitude, half.costA);
+    const int32_t timeBeyond = inTimeMode(ctx) ? linkCost(shift, magnitude, half.costB) : 0;
     if (!costFits(costBeyond) || !costFits(timeBeyond)) return PATHWERK_ERR_OVERFLOW;
-    *cost = -costBeyond;
-    seedTime = -timeBeyond;
+    *cost = sign * costBeyond;
+    seedTime = sign * timeBeyond;
   }
   if (timeCost) *timeCost = seedTime;
   return 0;
@@ -124,25 +159,24 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   const uint32_t feature = record.feature & ROUTE_FEATURE_MASK;
   const bool along = record.firstPoint < record.lastPoint;
   if (record.lastPoint > kMaxSeedPosition) return internalError();
-  *entry = Successor{};
-  entry->ref = record.ref;
-  entry->linkWord = feature | (static_cast<uint32_t>(record.lastPoint) << kLinkPositionShift) |
-                    (along ? kLinkAlong : 0) | kLinkSeed;
-  entry->flagWord = kFlagExempt;
-  entry->departure = record.firstPoint;
-
   HeldRecordGuard held(ctx->reader, record.ref);
   if (!held) return internalError();
-  int32_t length = 0;
-  const int32_t measured = segmentLength(held.get(), record, &entry->end, &length);
+  SeedSegment seed;
+  const int32_t measured = measureRun(held.get(), record, origin, &seed);
   if (measured < 0) return measured;
-  // An origin counts from its position to the segment's end, a target from
-  // the segment's start to its position.
+  *entry = Successor{};
+  entry->ref = record.ref;
+  entry->linkWord = feature | (seed.to << kLinkPositionShift) | (along ? kLinkAlong : 0) | kLinkSeed;
+  entry->flagWord = kFlagExempt;
+  entry->departure = record.firstPoint;
+  entry->end = seed.end;
+  // An origin counts from its position to the run's end, a target from the
+  // run's start to its position.
   const uint32_t share = record.flags & ROUTE_SHARE_MASK;
-  int32_t shareLength = length;
+  int32_t shareLength = seed.run;
   if (share < ROUTE_SHARE_WHOLE) {
     if (origin != ((record.flags & kShareBit) != 0)) return internalError();
-    shareLength = shareOf(length, share);
+    shareLength = shareOf(seed.run, share);
   }
 
   TravelHalf half;
@@ -153,11 +187,11 @@ int32_t SeedEndpoint(RouteContext* ctx, const RouteRecord& record, bool origin, 
   if (half.level < 0) return 0;
   *usable = true;
   if (memory) {
-    const int32_t listed = seedConditions(ctx, held.get(), record, memory, &entry->conditions);
+    const int32_t listed = seedConditions(ctx, held.get(), record, seed.from, memory, &entry->conditions);
     if (listed < 0) return listed;
   }
   seedAttributes(half, origin, inTimeMode(ctx), entry);
-  return seedCosts(ctx, half, origin, length, shareLength, time, entry, cost, timeCost);
+  return seedCosts(ctx, half, origin, seed.segment, shareLength, time, entry, cost, timeCost);
 }
 
 int32_t PolylineCost(HeldRecord* record, uint32_t feature, int32_t from, int32_t to) {
@@ -206,9 +240,15 @@ int32_t directRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
       if ((origin.firstPoint < origin.lastPoint) != along) continue;
       const int32_t distance = (target.lastPoint - origin.lastPoint) * step;
       if (distance < 0) continue;
+      // Runs of several segments may overlap without sharing their start
+      // (seeding has refused any other record whose start differs at the
+      // same end): the route then leaves the origin's run past the target's
+      // start and has to come back to it over the network.
+      const bool overlapping = (target.firstPoint - origin.lastPoint) * step < 0;
+      if (distance > 0 && overlapping) continue;
+      if (distance == 0 && origin.firstPoint != target.firstPoint) continue;
       if (origin.flags != ROUTE_SHARE_WHOLE && !(origin.flags & kShareBit)) return PATHWERK_ERR_DIRECTION;
       if (distance == 0) {
-        if (origin.firstPoint != target.firstPoint) return PATHWERK_ERR_DIRECTION;
         if ((origin.flags & ROUTE_SHARE_MASK) + (target.flags & ROUTE_SHARE_MASK) < ROUTE_SHARE_WHOLE) continue;
       }
       if (kept < 0 || distance < keptDistance ||

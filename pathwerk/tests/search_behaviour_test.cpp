@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "internal_error.h"
 #include "search.h"
 #include "search_test_support.h"
 
@@ -91,6 +92,9 @@ TEST(PathwerkSearch, DirectRoutesOnOneFeature) {
       {"a block between", rec(0, 1), rec(2, 3), {rec(0, 1), rec(1, 2), rec(2, 3)}, 3 * kBlockCost},
       {"adjacent", rec(0, 1), rec(1, 2), {rec(0, 1), rec(1, 2)}, 2 * kBlockCost},
       {"against the digitising", rec(4, 3), rec(2, 1), {rec(4, 3), rec(3, 2), rec(2, 1)}, 3 * kBlockCost},
+      // Runs over several segments, past the crossings at their inner points.
+      {"runs", rec(0, 2), rec(2, 4), {rec(0, 2), rec(2, 4)}, 4 * kBlockCost},
+      {"runs with a block between", rec(4, 3), rec(2, 0), {rec(4, 3), rec(3, 2), rec(2, 0)}, 4 * kBlockCost},
       // Both on one segment: from 1/4 in (3/4 left) to 1/2 in: a quarter of it.
       {"one segment", rec(1, 2, 0x8000 | 768), rec(1, 2, 512), {rec(1, 2, 0x8000 | 768), rec(1, 2, 512)},
        (kBlockLength * 256 / 1024) * kDefaultFactor >> 8},
@@ -113,9 +117,9 @@ TEST(PathwerkSearch, DirectRoutesOnOneFeature) {
   const RouteRecord unflagged = rec(0, 1, ROUTE_FLAG_SEGMENT | 0x400), whole = rec(2, 3), mirrored = rec(2, 3, 0x8400);
   EXPECT_EQ(PathwerkFind(net.ctx(), &unflagged, 1, &whole, 1), PATHWERK_ERR_DIRECTION);
   EXPECT_EQ(PathwerkFind(net.ctx(), &whole, 1, &mirrored, 1), PATHWERK_ERR_DIRECTION);
-  // An origin or target must be one segment.
-  const RouteRecord twoSegments = rec(0, 2);
-  EXPECT_EQ(PathwerkFind(net.ctx(), &twoSegments, 1, &whole, 1), PATHWERK_ERR_INTERNAL);
+  // An origin or target must span at least one segment.
+  const RouteRecord noSegment = rec(2, 2);
+  EXPECT_EQ(PathwerkFind(net.ctx(), &noSegment, 1, &whole, 1), PATHWERK_ERR_INTERNAL);
   EXPECT_EQ(HeldRecords(net.reader()), 0);
   EXPECT_EQ(Route(net.ctx()).size(), 0u);
   EXPECT_FALSE(net.ctx()->flags & pathwerk::kFlagOriginOnTargetLink);
@@ -425,6 +429,50 @@ TEST(PathwerkSearch, TimeModeKeepsThreeWaysInAndFindsTheSameRoute) {
   control.searchBudget = PATHWERK_MIN_SEARCH_BUDGET;
   ASSERT_EQ(PathwerkSetControl(net.ctx(), &control), 1);
   EXPECT_EQ(PathwerkFind(net.ctx(), &origin, 1, &target, 1), PATHWERK_ERR_MEMORY);
+}
+
+}  // namespace
+}  // namespace pathwerk_test
+
+namespace pathwerk_test {
+namespace {
+
+TEST(PathwerkSearch, OverlappingRunsOnOneStreetGoAroundTheBlock) {
+  // The street from (0, 1) to (3, 1) is one feature crossed at (1, 1) and
+  // (2, 1). An origin run that ends past the target's start cannot reach it
+  // along the street: the route leaves it, goes round a block and comes back.
+  const std::vector<Road> roads = ThroughStreets(3);
+  Network net(roads);
+  RecordRef ref;
+  uint32_t feature = 0;
+  bool along = false;
+  int32_t last = 0;
+  ASSERT_TRUE(net.FindRoad(At(0, 1), At(3, 1), 1, &ref, &feature, &along, &last));
+  auto run = [&](int32_t from, int32_t to) {
+    return RouteRecord{ref, static_cast<uint16_t>(feature), static_cast<uint16_t>(along ? from : last - from),
+                       static_cast<uint16_t>(along ? to : last - to), ROUTE_SHARE_WHOLE};
+  };
+  const uint32_t errorsBefore = pathwerk::internalErrorCount();
+  struct Case {
+    const char* name;
+    RouteRecord origin, target;
+  } cases[] = {
+      {"overlapping", run(0, 2), run(1, 3)},
+      {"same end, later start", run(0, 3), run(1, 3)},
+      {"same end, earlier start", run(1, 3), run(0, 3)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(PathwerkFind(net.ctx(), &c.origin, 1, &c.target, 1), 2) << c.name;
+    const std::vector<RouteRecord> route = Route(net.ctx());
+    EXPECT_EQ(std::memcmp(&route.front(), &c.origin, sizeof c.origin), 0) << c.name;
+    EXPECT_EQ(std::memcmp(&route.back(), &c.target, sizeof c.target), 0) << c.name;
+    // Both runs whole and at least two blocks of the way round between them.
+    const int32_t runs = (std::abs(c.origin.lastPoint - c.origin.firstPoint) +
+                          std::abs(c.target.lastPoint - c.target.firstPoint)) * kBlockCost;
+    EXPECT_GE(PathwerkCost(net.ctx()), runs + 2 * kBlockCost) << c.name;
+  }
+  EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
+  EXPECT_EQ(HeldRecords(net.reader()), 0);
 }
 
 }  // namespace

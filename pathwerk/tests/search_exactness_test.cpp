@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal_error.h"
 #include "search_test_support.h"
 
 namespace pathwerk_test {
@@ -199,6 +200,142 @@ TEST(PathwerkSearchExactness, RandomPlanarNetworkWithTurnBans) {
   int32_t routes = 0;
   CheckQueries(roads, RandomQueries(roads, 100, 5), "planar", &routes);
   EXPECT_GE(routes, 90);
+}
+
+// An origin or target on a through street: the run of its points from
+// `from` to `to` (indices of the street's points, in travel order) and its
+// flags.
+struct RunEnd {
+  int32_t street = 0;
+  int32_t from = 0, to = 0;
+  uint16_t flags = ROUTE_SHARE_WHOLE;
+};
+
+// Whole streets, runs of some blocks, and single segments with a share or a
+// position; origin and target on different streets.
+std::vector<std::pair<RunEnd, RunEnd>> RunQueries(int32_t n, int32_t count, uint32_t seed) {
+  Dice dice(seed);
+  const int32_t streets = 2 * (n + 1);
+  auto end = [&](bool origin) {
+    RunEnd e;
+    e.street = dice.Below(streets);
+    const bool forward = dice.Chance(50);
+    const int32_t kind = dice.Below(3);
+    int32_t a = 0, b = n;  // a whole street
+    if (kind == 1) {
+      a = dice.Below(n);
+      b = a + 1 + dice.Below(n - a);
+    } else if (kind == 2) {
+      a = dice.Below(n);
+      b = a + 1;
+      const uint32_t share = static_cast<uint32_t>(dice.Below(ROUTE_SHARE_WHOLE));
+      e.flags = dice.Chance(30) ? static_cast<uint16_t>(ROUTE_FLAG_SEGMENT | share)
+                                : static_cast<uint16_t>(share | (origin ? 0x8000u : 0u));
+    }
+    if (kind != 2 && dice.Chance(30))
+      e.flags = static_cast<uint16_t>(dice.Below(ROUTE_SHARE_WHOLE) | (origin ? 0x8000u : 0u));
+    e.from = forward ? a : b;
+    e.to = forward ? b : a;
+    return e;
+  };
+  std::vector<std::pair<RunEnd, RunEnd>> queries;
+  while (static_cast<int32_t>(queries.size()) < count) {
+    const RunEnd origin = end(true), target = end(false);
+    if (origin.street != target.street) queries.push_back({origin, target});
+  }
+  return queries;
+}
+
+// A run's length: each segment measured at its own last point.
+int64_t RunLength(const Road& street, int32_t from, int32_t to) {
+  const int32_t step = to > from ? 1 : -1;
+  int64_t length = 0;
+  for (int32_t p = from; p != to; p += step) length += StretchLength(street, p, p + step);
+  return length;
+}
+
+// Origins and targets that run over several segments and pass nodes: the
+// origin's run is travelled whole, the target's entered at its first point.
+// The reference is the Dijkstra of the same grid of block-long streets,
+// whose links are the through streets' links. Near 60 N each segment of a
+// run measures differently.
+void CheckRuns(int32_t latitude, const std::string& name) {
+  constexpr int32_t kBlocks = 8;
+  constexpr int32_t kQueries = 80;
+  constexpr int32_t kCell = 32768;  // the grid starts at a cell corner, as LongStreetGrid's
+  const int32_t dy = latitude & ~(kCell - 1);
+  const std::vector<Road> streets = Placed(ThroughStreets(kBlocks), 1, 0, dy);
+  const std::vector<Road> blocks = Placed(Grid(kBlocks, kBlocks), 1, 0, dy);
+  Network net(streets), reference(blocks);
+  const RoadIndex index(net, streets), blockIndex(reference, blocks);
+  const LinkGraph graph(reference, blocks, blockIndex);
+  // The reference vertex of travelling from point a to the next point b.
+  auto blockVertex = [&](tgxwrite::Point a, tgxwrite::Point b) {
+    for (int32_t r = 0; r < static_cast<int32_t>(blocks.size()); ++r) {
+      if (blocks[r].points.front() == a && blocks[r].points.back() == b) return LinkGraph::Vertex(r, true);
+      if (blocks[r].points.front() == b && blocks[r].points.back() == a) return LinkGraph::Vertex(r, false);
+    }
+    ADD_FAILURE() << "no block";
+    return 0;
+  };
+  auto record = [&](const RunEnd& e) {
+    const RoadRef& r = index.Ref(e.street);
+    return RouteRecord{r.ref, static_cast<uint16_t>(r.feature), static_cast<uint16_t>(index.Position(e.street, e.from)),
+                       static_cast<uint16_t>(index.Position(e.street, e.to)), e.flags};
+  };
+  const uint32_t errorsBefore = pathwerk::internalErrorCount();
+  int32_t routes = 0;
+  for (const auto& [o, t] : RunQueries(kBlocks, kQueries, 21)) {
+    const Road& from = streets[o.street];
+    const Road& to = streets[t.street];
+    const int32_t oStep = o.to > o.from ? 1 : -1, tStep = t.to > t.from ? 1 : -1;
+    // The origin's run is travelled whole, its share counted once; the
+    // target's run is entered at its first point through the link of its
+    // first segment, the rest of its share added (or the part of that
+    // segment beyond it taken off).
+    const int64_t originCost = CostOf(from, ShareOf(RunLength(from, o.from, o.to), o.flags & ROUTE_SHARE_MASK));
+    const int64_t reached = graph.Dijkstra(blockVertex(from.points[o.to - oStep], from.points[o.to]), originCost,
+                                           blockVertex(to.points[t.from], to.points[t.from + tStep]));
+    const int64_t firstSegment = StretchLength(to, t.from, t.from + tStep);
+    const int64_t share = ShareOf(RunLength(to, t.from, t.to), t.flags & ROUTE_SHARE_MASK);
+    const int64_t expected =
+        reached + (share >= firstSegment ? CostOf(to, share - firstSegment) : -CostOf(to, firstSegment - share));
+    const RouteRecord origin = record(o), target = record(t);
+    const std::string what = name + " street " + std::to_string(o.street) + " " + std::to_string(o.from) + "-" +
+                             std::to_string(o.to) + " to street " + std::to_string(t.street) + " " +
+                             std::to_string(t.from) + "-" + std::to_string(t.to);
+    ASSERT_GE(reached, 0) << what;
+    ++routes;
+
+    const RouteControl exact = ExactControl(net.ctx());
+    EXPECT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+    int32_t found = 0;
+    const std::vector<RouteRecord> route = Found(net.ctx(), origin, target, &found);
+    ASSERT_GT(found, 0) << what;
+    EXPECT_EQ(PathwerkCost(net.ctx()), expected) << what;
+    EXPECT_EQ(std::memcmp(&route.front(), &origin, sizeof origin), 0) << what;
+    EXPECT_EQ(std::memcmp(&route.back(), &target, sizeof target), 0) << what;
+    ExpectJoinedUp(route, streets, index, PathwerkLength(net.ctx()), what);
+
+    RouteControl defaults;
+    std::memcpy(&defaults, &pathwerk::kDefaultControl, sizeof defaults);
+    EXPECT_EQ(PathwerkSetControl(net.ctx(), &defaults), 1);
+    const std::vector<RouteRecord> byDefault = Found(net.ctx(), origin, target, &found);
+    ASSERT_GT(found, 0) << what;
+    EXPECT_GE(PathwerkCost(net.ctx()), expected) << what;
+    EXPECT_LE(PathwerkCost(net.ctx()) * 100, expected * 125) << what;
+    ExpectJoinedUp(byDefault, streets, index, PathwerkLength(net.ctx()), what + " by default");
+  }
+  EXPECT_EQ(routes, kQueries) << name;
+  EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore) << name;
+  int32_t slots = -1, uses = -1;
+  TgxRdrLockCount(net.reader(), &slots, &uses);
+  EXPECT_EQ(uses, 0) << name;
+}
+
+TEST(PathwerkSearchExactness, ThroughStreetsWithWholeAndPartialRuns) {
+  CheckRuns(0, "equator");
+  CheckRuns(kSixtyNorth, "60N");
 }
 
 }  // namespace

@@ -207,10 +207,8 @@ class LinkGraph {
     return n;
   }
 
- private:
-  int64_t Turn(int32_t sector) const { return model_.turn[sector]; }
-
-  // The least cost of reaching goal (its road travelled whole) from start.
+  // The least cost of reaching goal (its road travelled whole) from start,
+  // entered at startCost; -1 when goal cannot be reached.
   int64_t Dijkstra(int32_t start, int64_t startCost, int32_t goal) const {
     std::vector<int64_t> dist(edges_.size(), INT64_MAX);
     using Item = std::pair<int64_t, int32_t>;
@@ -231,6 +229,9 @@ class LinkGraph {
     }
     return -1;
   }
+
+ private:
+  int64_t Turn(int32_t sector) const { return model_.turn[sector]; }
 
   const std::vector<Road>& roads_;
   CostModel model_{};

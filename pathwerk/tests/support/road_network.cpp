@@ -32,6 +32,18 @@ std::vector<Road> Grid(int32_t cols, int32_t rows, const std::string& value) {
   return roads;
 }
 
+std::vector<Road> ThroughStreets(int32_t n) {
+  std::vector<Road> roads;
+  for (const bool eastward : {true, false}) {
+    for (int32_t line = 0; line <= n; ++line) {
+      Road r;
+      for (int32_t k = 0; k <= n; ++k) r.points.push_back(eastward ? At(k, line) : At(line, k));
+      roads.push_back(std::move(r));
+    }
+  }
+  return roads;
+}
+
 std::vector<Road> Placed(std::vector<Road> roads, int32_t factor, int32_t dx, int32_t dy) {
   for (Road& r : roads)
     for (tgxwrite::Point& p : r.points) p = {p.x * factor + dx, p.y * factor + dy};

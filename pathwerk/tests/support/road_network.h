@@ -42,6 +42,12 @@ inline tgxwrite::Point At(int32_t i, int32_t j) { return {i * kBlock, j * kBlock
 // street runs west to east or south to north.
 std::vector<Road> Grid(int32_t cols, int32_t rows, const std::string& value = "L1");
 
+// Streets that run through a grid of (n + 1) x (n + 1) nodes (i, j) * kBlock,
+// each one feature of n blocks crossed at every inner point: first the
+// streets west to east (j = 0 .. n), then south to north (i = 0 .. n). Grid(n, n)
+// has the same links.
+std::vector<Road> ThroughStreets(int32_t n);
+
 // The roads scaled by factor, then moved by (dx, dy).
 std::vector<Road> Placed(std::vector<Road> roads, int32_t factor, int32_t dx, int32_t dy);
 
