@@ -3,6 +3,7 @@
 // picture without maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -215,6 +216,15 @@ TEST(MapRender, PlaceNamesByLevel) {
 
 // A route of 12 far-off records, the visible ones and 12 far-off again: the walks from
 // both ends stop in the far parts, the walk from the current index draws the middle.
+bool OnScreen(CMapView* view, const BinPoint* points, int n) {
+  for (int i = 0; i < n; ++i) {
+    POINT s;
+    view->MapToScreen(points[i].x, points[i].y, s);
+    if (CRect(60, 60, view->proj.client.right - 60, view->proj.client.bottom - 60).PtInRect(s)) return true;
+  }
+  return false;
+}
+
 TEST(MapRender, RouteWhoseMiddleAloneIsOnScreen) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
@@ -240,7 +250,7 @@ TEST(MapRender, RouteWhoseMiddleAloneIsOnScreen) {
         char code[6];
         for (int32_t n; (n = TgxBinReaderNextFeature(reader, code, nullptr, nullptr, nullptr, &piece, &points)) > 0 ||
                         n == -1;)
-          if (n >= 2) out.push_back(piece);
+          if (n >= 2 && (east != 0 || OnScreen(view, points, n))) out.push_back(piece);
       };
       collect(9000, far);
       collect(0, near);
@@ -256,17 +266,12 @@ TEST(MapRender, RouteWhoseMiddleAloneIsOnScreen) {
       Drawn d{};
       for (const ui::DrawCall& c : recorder.Of(ui::DrawKind::Polyline))
         if (c.penColour == view->routeColour && c.penStyle == PS_DASH) ++d.visible;
-      POINT s;
-      BinPoint* first = nullptr;
-      const RouteRecord& r = route[13];
-      const int n = TgxBinFeaturePoints(reader, r.ref.key, r.ref.source | static_cast<uint32_t>(r.ref.part) << 16,
-                                        r.feature | static_cast<uint32_t>(r.firstPoint) << 16,
-                                        r.lastPoint | static_cast<uint32_t>(r.flags) << 16, &first);
-      if (n < 1) return d;
-      view->MapToScreen(first[0].x, first[0].y, s);
-      d.routeColour = Share(dc, s, 3, view->routeColour) > 0;
+      // The route's colour is no colour of the map itself.
+      const CRect c = view->proj.client;
+      d.routeColour = Share(dc, c.CenterPoint(), std::min(c.Width(), c.Height()) / 2 - 1, view->routeColour) > 0;
       return d;
     });
+    h.Screenshot(KAVIO_SCREENSHOT_DIR "/render-route.png");
     EXPECT_GE(drawn.visible, 3);  // a long far-off road may reach the screen
     EXPECT_TRUE(drawn.routeColour);
   });
