@@ -77,6 +77,7 @@ TEST(MapRender, PriorityBandsAndBirdViewSky) {
       });
       EXPECT_EQ(got.first, b.minPriority) << b.scale;
       EXPECT_EQ(got.second, b.lowPriority) << b.scale;
+      h.Screenshot(KAVIO_SCREENSHOT_DIR "/render-scale-" + std::to_string(b.scale) + (b.bird ? "-bird" : "") + ".png");
     }
     // Bird view: the sky over the top rows, the horizon band mixed in from the last sky row.
     const bool sky = h.Query<bool>([] {
