@@ -6,7 +6,10 @@
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_country.h"
+#include "frame/label_draw.h"
 #include "frame/message_box.h"
+#include "frame/render_tables.h"
+#include "frame/road_labels.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
@@ -23,16 +26,23 @@ constexpr int kDefaultStateIndex = 4;
 constexpr int kCompassInsetX = 25, kCompassInsetY = 26, kCompassLift = 20, kCompassRadius = 25;
 constexpr int kScaleBarInset = 2;
 
-struct ColourScheme {
-  COLORREF background;
-  COLORREF route;
-};
-constexpr ColourScheme kSchemes[2] = {{0xD2FFFF, 0xFFFF00}, {0x80C0C0, 0xFFFF00}};
+// Place names run twice, at levels 3 and 2, while the minor streets show.
+constexpr int kFirstPlaceLevel = 3, kSecondPlaceLevel = 2;
+constexpr int kLowestShownPriority = 5;
+constexpr int kWholeViewPanel = 3;
+constexpr int kSmallIconHalf = 8;
+// On-screen buttons: two at the bottom, one (two in bird view) at the top.
+constexpr int kMapsButtonX = 1, kMenuButtonX = 61, kBottomButtonRise = 46;
+constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41;
+// The sky and horizon pictures, stretched over the sky rows.
+constexpr int kSkyWidth = 240, kSkyHeight = 48, kHorizonSide = 48;
+constexpr const char16_t* kStartText = u"Tap screen to tell me where you are";
+constexpr int kStartTextHeight = 32, kStartTextWeight = 100;
 
 constexpr const char16_t* kIndexMissing = u"Error to open index file";
 constexpr int kIndexExtensionLength = 3;
 
-const ColourScheme& Scheme(int night) { return kSchemes[night ? 1 : 0]; }
+const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
 }  // namespace
 
@@ -44,6 +54,7 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
 END_MESSAGE_MAP()
 
 CMapView::CMapView() {
+  InitLabelGlyphs();
   SetViewRotation(0.0);
   background = Scheme(nightColours).background;
   routeColour = Scheme(nightColours).route;
@@ -227,42 +238,155 @@ void CMapView::Redraw() {
   RenderMap(&dc);
 }
 
-void CMapView::OnDraw(CDC* dc) { RenderMap(dc); }
+void CMapView::OnDraw(CDC* dc) {
+  CMainFrame* frame = GetMainFrame();
+  const BOOL cursorShown = IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart);
+  if (mapsOpen && !needsRender && backBuffer.IsLoaded()) {
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap* old = memory.SelectObject(&backBuffer);
+    dc->BitBlt(0, 0, proj.client.Width(), proj.client.Height(), &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+    DrawStatusIcons(dc, FALSE);
+    if (cursorShown) DrawGpsCursor(dc, theNmeaReceiver.Snapshot().course, cursorPoint.x, cursorPoint.y);
+  } else {
+    SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
+    RenderMap(dc);
+  }
+  if (IsGpsOn() && routeState.gpsIsRouteStart && routeState.routeCount > 0 && frame)
+    UpdateNavPanel(naviMode == 0, naviMode == 0 ? frame->naviView : naviMode);
+}
 
-// The map passes come with the render pipeline; until then the view shows the background,
-// the route's candidate roads and the overlays over it.
 void CMapView::RenderMap(CDC* dc) {
   if (!mapsOpen) {
     DrawStartPicture(dc);
     return;
   }
+  HideTapPopup();
   // The panel shows only along a route.
   if (routeState.routeCount == 0 && naviMode != 0) ResetNavPanel();
-  SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
-  dc->FillSolidRect(proj.client, background);
-  DrawCandidateRoads(dc);
-  DrawGuidanceMarks(dc);
+  CDC memory;
+  memory.CreateCompatibleDC(dc);
+  backBuffer.DeleteObject();
+  backBuffer.CreateCompatibleBitmap(dc, proj.client.Width(), proj.client.Height());
+  CBitmap* old = memory.SelectObject(&backBuffer);
+  const BOOL cursorShown = IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart);
+  const GpsFix fix = theNmeaReceiver.Snapshot();
+  POINT position;
+  if (cursorShown && !IsGpsCursorCentred() && followGps && PointToMapUnits(fix.longitude, fix.latitude, position)) {
+    if (proj.headingUp) SetViewRotation(-fix.course);
+    SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
+    SetCenter(position.x, position.y);
+    MapToScreen(position.x, position.y, cursorPoint);
+  }
+  RenderPasses(&memory);
+  if (cursorShown) DrawTripPoints(&memory);
+  if (proj.birdView) DrawBirdViewSky(&memory);
+  DrawScreenButtons(&memory);
   POINT corner{proj.client.right, proj.client.bottom};
   AdjustForNavPanel(corner);
-  DrawCompass(dc, corner.x - kCompassInsetX, corner.y - kCompassInsetY - (naviMode < 2 ? kCompassLift : 0), kCompassRadius);
-  DrawScaleBar(dc, proj.scale, proj.client.right - kScaleBarInset, proj.client.bottom - kScaleBarInset);
+  DrawCompass(&memory, corner.x - kCompassInsetX, corner.y - kCompassInsetY - (naviMode < 2 ? kCompassLift : 0),
+              kCompassRadius);
+  DrawScaleBar(&memory, proj.scale, proj.client.right - kScaleBarInset, proj.client.bottom - kScaleBarInset);
+  DrawStatusIcons(&memory, TRUE);
+  dc->BitBlt(0, 0, proj.client.Width(), proj.client.Height(), &memory, 0, 0, SRCCOPY);
+  memory.SelectObject(old);
   needsRender = 0;
+  if (cursorShown) DrawGpsCursor(dc, fix.course, cursorPoint.x, cursorPoint.y);
+}
+
+// The map itself: query window, priority band, the passes, labels and the markers.
+void CMapView::RenderPasses(CDC* dc) {
+  renderFigures = RenderFigures{};
+  SetQueryWindow(dc);
+  const PriorityBand band = PriorityBandFor(proj.scale, proj.birdView);
+  minPriority = band.minPriority;
+  lowPriority = band.lowPriority;
+  GeodexerPriBarLimit(reader, minPriority, kLowestShownPriority);
+  if (minPriority < kFirstPlaceLevel) {
+    CollectPlaceLabels(kFirstPlaceLevel);
+    CollectPlaceLabels(kSecondPlaceLevel);
+  } else {
+    CollectPlaceLabels(minPriority);
+  }
+  DrawAreas(dc);
+  DrawLines(dc, TRUE);
+  DrawLines(dc, FALSE);
+  DrawPointSymbols(dc);
+  DrawRoute(dc);
+  DrawPlacedLabels(dc);
+  auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
+  if (doc && (doc->markedPlace.x != 0 || doc->markedPlace.y != 0)) {
+    POINT s;
+    MapToScreen(doc->markedPlace.x, doc->markedPlace.y, s);
+    dc->DrawIcon(s.x - kSmallIconHalf, s.y - kSmallIconHalf, AfxLoadIcon(IDI_MAP_MARK));
+  }
+  if (places.tripTraceShown) DrawTripTrace(dc);
+  if (places.foundPlacesShown) DrawFoundPlaces(dc);
+  if (places.trafficShown && places.trafficCity >= 0) DrawTraffic(dc);
+  DrawGuidanceMarks(dc);
+  if (naviMode != kWholeViewPanel) {
+    POINT bottom{proj.client.right, proj.client.bottom};
+    AdjustForNavPanel(bottom);
+    dc->DrawIcon(kMapsButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MAPS));
+    dc->DrawIcon(kMenuButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MENU));
+  }
+}
+
+// The sky over the top rows and the horizon's haze band mixed into the map below it.
+void CMapView::DrawBirdViewSky(CDC* dc) {
+  const int rows = proj.horizonRows;
+  if (rows <= 0) return;
+  CDC memory;
+  memory.CreateCompatibleDC(dc);
+  CBitmap sky, band;
+  sky.LoadBitmap(nightColours ? IDB_SKY_NIGHT : IDB_SKY_DAY);
+  band.LoadBitmap(IDB_HORIZON);
+  const int width = proj.client.Width();
+  CBitmap* old = memory.SelectObject(&sky);
+  dc->StretchBlt(0, 0, width, rows, &memory, 0, 0, kSkyWidth, kSkyHeight, SRCCOPY);
+  memory.SelectObject(&band);
+  dc->StretchBlt(0, rows - 1, width, rows, &memory, 0, 0, kHorizonSide, kHorizonSide, SRCINVERT);
+  memory.SelectObject(old);
+}
+
+void CMapView::DrawScreenButtons(CDC* dc) {
+  if (naviMode == kWholeViewPanel) return;
+  if (followGps) {
+    dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_FOLLOW));
+  } else {
+    DrawCenterCrosshair(dc);
+    dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_CENTRE));
+  }
+  if (proj.birdView) dc->DrawIcon(kBirdButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_BIRD));
 }
 
 // The landscape picture when the client area is wider than high, else the portrait one,
-// centred: the pictures are screen-sized and the view is smaller than the screen.
+// and the invitation to tap over it.
 void CMapView::DrawStartPicture(CDC* dc) {
   CRect client;
   GetClientRect(client);
-  CBitmap picture;
-  if (!picture.LoadBitmap(client.Width() > client.Height() ? IDB_START_LANDSCAPE : IDB_START_PORTRAIT)) return;
-  CDC memory;
-  memory.CreateCompatibleDC(dc);
-  CBitmap* old = memory.SelectObject(&picture);
   dc->FillSolidRect(client, RGB(255, 255, 255));
-  const CSize size = picture.GetSize();
-  dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
+  CBitmap picture;
+  if (picture.LoadBitmap(client.Width() > client.Height() ? IDB_START_LANDSCAPE : IDB_START_PORTRAIT)) {
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap* old = memory.SelectObject(&picture);
+    const CSize size = picture.GetSize();
+    dc->BitBlt(0, 0, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+  }
+  LOGFONT lf{};
+  lf.lfHeight = kStartTextHeight;
+  lf.lfWeight = kStartTextWeight;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 6);
+  CFont font;
+  font.CreateFontIndirect(&lf);
+  CFont* oldFont = dc->SelectObject(&font);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(RGB(255, 255, 255));
+  dc->DrawText(CString(kStartText), client, DT_WORDBREAK);
+  dc->SelectObject(oldFont);
 }
 
 void CMapView::ApplyMapCountry(const char* countryText) {

@@ -56,6 +56,15 @@ class CMapView : public CView {
   // The projected points of the feature being drawn; grows with the longest feature.
   std::vector<POINT> screenPoints;
   int screenPointCount = 0;
+  // Where the GPS cursor goes on the screen, set by the render when it follows the position.
+  POINT cursorPoint = {0, 0};
+  int lastGpsIconState = -1;
+  int sharingIconShown = 0;
+  // What the last render drew: line and symbol pieces, labels placed.
+  struct RenderFigures {
+    long pieces = 0;
+    long labels = 0;
+  } renderFigures;
 
   // --- Overlays.
   int compassStyle = 1;  // 1 the small corner compass, 0 the rose
@@ -97,6 +106,26 @@ class CMapView : public CView {
   void Redraw();
   // Draws the whole picture into dc: the start picture without maps.
   void RenderMap(CDC* dc);
+
+  // --- Render passes.
+  void SelectNewPen(CDC* dc, int style, int width, COLORREF colour);
+  void DeleteCurrentPen(CDC* dc);
+  // The reader's query polygon from the visible rectangle; clears the labels and the map.
+  void SetQueryWindow(CDC* dc);
+  void DrawCenterCrosshair(CDC* dc);
+  // The GPS-state icon when it changed (always with force) and the position-sharing mark.
+  void DrawStatusIcons(CDC* dc, BOOL force);
+  void CollectPlaceLabels(int level);
+  void DrawAreas(CDC* dc);
+  // The casing pass (under the roads, close up only) or the fill pass with arrows and labels.
+  void DrawLines(CDC* dc, BOOL casing);
+  void DrawPointSymbols(CDC* dc);
+  void DrawRoute(CDC* dc);
+  // The projected record in screenPoints as the route.
+  void DrawRouteRecord(CDC* dc, int width);
+  // Each segment of screenPoints as a quadrilateral that widens toward the bottom.
+  void DrawPerspectiveRibbon(CDC* dc, COLORREF colour, int width, int inner);
+  void DrawDirectionArrow(CDC* dc, int x0, int y0, int x1, int y1, COLORREF colour);
 
   // The maps' country as a place attribute names it: the frame's units follow it (miles
   // for "AUS", "GBR" and "USA"), and the country counts as decided until the next attach.
@@ -153,6 +182,15 @@ class CMapView : public CView {
 
  private:
   void DrawStartPicture(CDC* dc);
+  void RenderPasses(CDC* dc);
+  void DrawScreenButtons(CDC* dc);
+  void DrawBirdViewSky(CDC* dc);
+  void PolylineInStyle(CDC* dc, int style, int width, COLORREF colour);
+  void DrawOneWayArrows(CDC* dc, const char* code, COLORREF colour);
+  void LabelLine(const char* code, const char* name, const char* value, COLORREF labelColour);
+  void ReadMapCountry(const RouteRecord& piece);
+  int DrawRouteRecordAt(CDC* dc, int index, int width);
+  int WalkRoute(CDC* dc, int from, int to, int width, int& runStart, bool countFromFirstVisible);
   void DrawRecordPolyline(CDC* dc, const RouteRecord& record);
   void DropDocumentMaps();
 };

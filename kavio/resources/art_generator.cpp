@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -429,6 +430,85 @@ void AddOverlayIcons(std::vector<Picture>& all) {
   all.push_back({600, "", Crosshair()});
 }
 
+// --- Map view: its on-screen buttons and the bird view's sky and horizon.
+
+constexpr int kTopButtonWidth = 39, kTopButtonHeight = 31;
+constexpr int kBottomButtonWidth = 58, kBottomButtonHeight = 44;
+constexpr int kSkyWidth = 240, kSkyHeight = 48, kHorizonSide = 48;
+
+// Starts painting `image` as a button of w x h: a navy face with a white rim.
+void ButtonBase(int w, int h, QPainter& p, QImage& image) {
+  image = QImage(w, h, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  p.begin(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(kWhite, kLine));
+  p.setBrush(kNavy);
+  p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 6, 6);
+}
+
+// The position button: a target ring, orange while the map is moved away, green while it
+// follows the position.
+QImage PositionButton(const QColor& ring) {
+  QImage image;
+  QPainter p;
+  ButtonBase(kTopButtonWidth, kTopButtonHeight, p, image);
+  p.setPen(QPen(ring, kLine + 1));
+  p.setBrush(Qt::NoBrush);
+  const QPointF c(kTopButtonWidth / 2.0, kTopButtonHeight / 2.0);
+  p.drawEllipse(c, 8, 8);
+  p.setBrush(ring);
+  p.drawEllipse(c, 2, 2);
+  p.end();
+  return image;
+}
+
+QImage LabelButton(int w, int h, const QString& label, int pixels) {
+  QImage image;
+  QPainter p;
+  ButtonBase(w, h, p, image);
+  p.setPen(kWhite);
+  p.setFont(Font(pixels, true));
+  p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, label);
+  p.end();
+  return image;
+}
+
+QImage Sky(const QColor& top, const QColor& bottom) {
+  QImage image = Blank(kSkyWidth, kSkyHeight, top);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 0, kSkyHeight);
+  g.setColorAt(0, top);
+  g.setColorAt(1, bottom);
+  p.fillRect(image.rect(), g);
+  return image;
+}
+
+// Mixed into the map by exclusive or: black leaves the map as it is, the grey at the top
+// hazes the rows just under the horizon.
+QImage HorizonBand() {
+  QImage image = Blank(kHorizonSide, kHorizonSide, kBlack);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 0, kHorizonSide);
+  g.setColorAt(0, QColor(0x40, 0x40, 0x40));
+  g.setColorAt(1, kBlack);
+  p.fillRect(image.rect(), g);
+  return image;
+}
+
+void AddMapViewPictures(std::vector<Picture>& all) {
+  all.push_back({132, "", Sky(QColor(0x6a, 0x9f, 0xd8), kSky)});
+  all.push_back({133, "", Sky(QColor(0x0c, 0x16, 0x30), kNavy)});
+  all.push_back({134, "", HorizonBand()});
+  all.push_back({1320, "", PositionButton(kOrange)});
+  all.push_back({1322, "", PositionButton(QColor(0x5c, 0xd0, 0x6c))});
+  all.push_back({1326, "", LabelButton(kTopButtonWidth, kTopButtonHeight, "2D", 13)});
+  all.push_back({1321, "", LabelButton(kBottomButtonWidth, kBottomButtonHeight, "Maps", 13)});
+  all.push_back({1324, "", LabelButton(kBottomButtonWidth, kBottomButtonHeight, "Menu", 13)});
+}
+
+// --- End of the map view's pictures.
+
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
       {140, "", StartPicture(240, 320)},
@@ -453,6 +533,7 @@ std::vector<Picture> AllPictures() {
   for (Picture& p : ListDialogPictures()) all.push_back(std::move(p));
   for (Picture& p : StartupPictures()) all.push_back(std::move(p));
   AddOverlayIcons(all);
+  AddMapViewPictures(all);
   return all;
 }
 

@@ -326,7 +326,11 @@ TEST(MapView, CandidateRoadsOfTheRouteEnds) {
     const COLORREF onRoad = h.Query<COLORREF>([] {
       CMapView* view = View();
       Geodexer* reader = view->reader;
+      // Filters stay set across queries: the render's last pass left its own.
       GeodexerCatFilter(reader, 1, "7");
+      GeodexerCatFilter(reader, 0, nullptr);
+      GeodexerCatFilter(reader, 2, nullptr);
+      GeodexerCatFilter(reader, 'B', nullptr);
       TgxBinReaderRectLimit(reader, kMiddle.x - 5000, kMiddle.y - 5000, kMiddle.x + 5000, kMiddle.y + 5000);
       GeodexerReset(reader);
       RouteRecord piece{};
