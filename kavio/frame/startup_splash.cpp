@@ -91,9 +91,13 @@ void CStartupSplash::Finish() {
   DestroyWindow();  // deletes this object
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;
+  const INT_PTR answer = frame->RunWarningDialog();
+  // The program may have been closed while the warning was up: the frame is gone then.
+  frame = GetMainFrame();
+  if (!frame) return;
   // After a refusal nothing more may run: the first map would open, or "Which Region"
   // show, before the exit is handled.
-  if (frame->RunWarningDialog() != kWarningAccepted) {
+  if (answer != kWarningAccepted) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
     return;
   }

@@ -121,6 +121,22 @@ TEST(Startup, KeyEndsTheStartWindowToo) {
   });
 }
 
+// The program can be closed while the warning is up (the desktop's close button, the
+// developer's quit timer): the start window's ending then touches no frame.
+TEST(Startup, ClosingTheProgramWhileTheWarningIsUpEndsCleanly) {
+  testhost::FreshDataRoot root;
+  RunWithStartWindow({}, [&](Host& h) {
+    h.Advance(3000);
+    ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+    h.Do([] { AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_APP_EXIT); });
+    EXPECT_TRUE(h.Query<bool>([] { return AfxGetMainWnd() == nullptr; }));
+    // The warning's loop ends here, as the program's quit ends it; the start window's
+    // ending goes on after it.
+    h.Do([] { AfxModalStack().back()->EndDialog(IDOK); });
+    EXPECT_EQ(h.ModalDepth(), 0u);
+  });
+}
+
 // Refusing ends the program at once: nothing after the warning runs (no list of maps, no
 // recent map), no setting is written.
 TEST(Startup, CancelOnTheWarningEndsTheProgram) {
