@@ -63,12 +63,12 @@ struct MapFolder {
       WriteFile(folder / (std::string(name) + ".tgx"), SmallMap(std::string(name) + ".tgx"));
       WriteFile(folder / (std::string(name) + ".inx"), SmallIndex());
     }
-    tgxwrite::ContainerSpec spec;
-    spec.members = {{"a.tgx", 11}, {"b.tgx", 12}};
+    tgxwrite::ContainerSpec members;
+    members.members = {{"a.tgx", 11}, {"b.tgx", 12}};
     std::vector<uint8_t> container;
     std::string error;
     EXPECT_TRUE(tgxwrite::buildTgm(
-        spec,
+        members,
         [&](const std::string& path, std::vector<uint8_t>* bytes) {
           *bytes = SmallMap(path);
           return true;

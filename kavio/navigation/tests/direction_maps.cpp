@@ -65,9 +65,9 @@ TestMap::TestMap(const std::vector<Road>& roads) {
     roads_.push_back(RouteRecord{ref, static_cast<uint16_t>(record.parts.back().features.size()), 0, 0, 0});
     record.parts.back().features.push_back(std::move(f));
   }
-  tgxwrite::MapSpec spec;
-  for (auto& [key, record] : records) spec.records.push_back(std::move(record));
-  if (!tgxwrite::buildTgx(spec, &bytes_, &error_)) return;
+  tgxwrite::MapSpec map;
+  for (auto& [key, record] : records) map.records.push_back(std::move(record));
+  if (!tgxwrite::buildTgx(map, &bytes_, &error_)) return;
   reader_ = GeodexerCreate(nullptr, nullptr);
   GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
   Open();

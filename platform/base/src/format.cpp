@@ -11,7 +11,7 @@ namespace {
 
 using Kind = FormatArg::Kind;
 
-struct Spec {
+struct Directive {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -28,10 +28,10 @@ class Formatter {
  private:
   const FormatArg* Next() { return next_ < count_ ? &args_[next_++] : nullptr; }
   int NextInt();
-  bool ParseSpec(const char16_t*& p, Spec& spec);
-  void Convert(const Spec& spec, const char16_t* start, const char16_t* end);
-  void Number(const Spec& spec, const FormatArg& arg);
-  void Text(const Spec& spec, std::u16string_view text);
+  bool ParseDirective(const char16_t*& p, Directive& directive);
+  void Convert(const Directive& directive, const char16_t* start, const char16_t* end);
+  void Number(const Directive& directive, const FormatArg& arg);
+  void Text(const Directive& directive, std::u16string_view text);
   void Fault(const char16_t* start, const char16_t* end);
 
   const FormatArg* args_;
@@ -60,41 +60,41 @@ int Formatter::NextInt() {
   return arg->kind == Kind::Signed ? static_cast<int>(arg->i) : static_cast<int>(arg->u);
 }
 
-bool Formatter::ParseSpec(const char16_t*& p, Spec& spec) {
-  while (IsFlag(*p)) spec.flags += static_cast<char>(*p++);
+bool Formatter::ParseDirective(const char16_t*& p, Directive& directive) {
+  while (IsFlag(*p)) directive.flags += static_cast<char>(*p++);
   if (*p == u'*') {
-    spec.width = NextInt();
+    directive.width = NextInt();
     ++p;
-    if (spec.width < 0) {
-      spec.flags += '-';
-      spec.width = -spec.width;
+    if (directive.width < 0) {
+      directive.flags += '-';
+      directive.width = -directive.width;
     }
   } else if (IsDigit(*p)) {
-    spec.width = 0;
-    while (IsDigit(*p)) spec.width = spec.width * 10 + (*p++ - u'0');
+    directive.width = 0;
+    while (IsDigit(*p)) directive.width = directive.width * 10 + (*p++ - u'0');
   }
   if (*p == u'.') {
     ++p;
-    spec.precision = 0;
+    directive.precision = 0;
     if (*p == u'*') {
-      spec.precision = NextInt();
+      directive.precision = NextInt();
       ++p;
     } else {
-      while (IsDigit(*p)) spec.precision = spec.precision * 10 + (*p++ - u'0');
+      while (IsDigit(*p)) directive.precision = directive.precision * 10 + (*p++ - u'0');
     }
   }
   if (*p == u'h') {
-    spec.size = -1;
+    directive.size = -1;
     ++p;
   } else if (*p == u'l') {
-    spec.size = 1;
+    directive.size = 1;
     if (*++p == u'l') {
-      spec.size = 2;
+      directive.size = 2;
       ++p;
     }
   }
   if (!*p) return false;
-  spec.conversion = *p++;
+  directive.conversion = *p++;
   return true;
 }
 
@@ -103,24 +103,24 @@ void Formatter::Fault(const char16_t* start, const char16_t* end) {
   out_.append(start, end);
 }
 
-void Formatter::Text(const Spec& spec, std::u16string_view text) {
-  if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text = text.substr(0, spec.precision);
-  const size_t pad = spec.width > static_cast<int>(text.size()) ? spec.width - text.size() : 0;
-  const bool left = spec.flags.find('-') != std::string::npos;
+void Formatter::Text(const Directive& directive, std::u16string_view text) {
+  if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) text = text.substr(0, directive.precision);
+  const size_t pad = directive.width > static_cast<int>(text.size()) ? directive.width - text.size() : 0;
+  const bool left = directive.flags.find('-') != std::string::npos;
   if (!left) out_.append(pad, u' ');
   out_ += text;
   if (left) out_.append(pad, u' ');
 }
 
-void Formatter::Number(const Spec& spec, const FormatArg& arg) {
+void Formatter::Number(const Directive& directive, const FormatArg& arg) {
   std::string fmt(1, '%');
-  fmt += spec.flags;
-  if (spec.width >= 0) fmt += std::to_string(spec.width);
-  if (spec.precision >= 0) {
+  fmt += directive.flags;
+  if (directive.width >= 0) fmt += std::to_string(directive.width);
+  if (directive.precision >= 0) {
     fmt += '.';
-    fmt += std::to_string(spec.precision);
+    fmt += std::to_string(directive.precision);
   }
-  const char conv = static_cast<char>(spec.conversion);
+  const char conv = static_cast<char>(directive.conversion);
   char buffer[512];
   if (conv == 'e' || conv == 'E' || conv == 'f' || conv == 'F' || conv == 'g' || conv == 'G') {
     std::snprintf(buffer, sizeof buffer, (fmt + conv).c_str(), arg.d);
@@ -128,9 +128,9 @@ void Formatter::Number(const Spec& spec, const FormatArg& arg) {
     const uint64_t bits = arg.kind == Kind::Signed ? static_cast<uint64_t>(arg.i) : arg.u;
     long long value;
     const bool isSigned = conv == 'd' || conv == 'i';
-    if (spec.size == 2) {
+    if (directive.size == 2) {
       value = static_cast<long long>(bits);
-    } else if (spec.size == -1) {
+    } else if (directive.size == -1) {
       value = isSigned ? static_cast<int16_t>(bits) : static_cast<long long>(static_cast<uint16_t>(bits));
     } else {
       value = isSigned ? static_cast<int32_t>(bits) : static_cast<long long>(static_cast<uint32_t>(bits));
@@ -140,33 +140,33 @@ void Formatter::Number(const Spec& spec, const FormatArg& arg) {
   out_ += Widen(buffer);
 }
 
-void Formatter::Convert(const Spec& spec, const char16_t* start, const char16_t* end) {
-  const char16_t c = spec.conversion;
+void Formatter::Convert(const Directive& directive, const char16_t* start, const char16_t* end) {
+  const char16_t c = directive.conversion;
   const FormatArg* arg = Next();
   const bool integral = arg && (arg->kind == Kind::Signed || arg->kind == Kind::Unsigned);
   switch (c) {
     case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
       if (!integral) return Fault(start, end);
-      return Number(spec, *arg);
+      return Number(directive, *arg);
     case u'e': case u'E': case u'f': case u'F': case u'g': case u'G':
       if (!arg || arg->kind != Kind::Double) return Fault(start, end);
-      return Number(spec, *arg);
+      return Number(directive, *arg);
     case u'c': case u'C': {
       if (!integral) return Fault(start, end);
       const auto ch = static_cast<char16_t>(arg->kind == Kind::Signed ? arg->i : static_cast<int64_t>(arg->u));
-      return Text(Spec{spec.flags, spec.width, -1, 0, c}, std::u16string_view(&ch, 1));
+      return Text(Directive{directive.flags, directive.width, -1, 0, c}, std::u16string_view(&ch, 1));
     }
     case u's':
       if (!arg || (arg->kind != Kind::Wide && !(arg->kind == Kind::Pointer && !arg->pointer))) return Fault(start, end);
-      return Text(spec, arg->wide ? std::u16string_view(arg->wide) : std::u16string_view(u"(null)"));
+      return Text(directive, arg->wide ? std::u16string_view(arg->wide) : std::u16string_view(u"(null)"));
     case u'S':
       if (!arg || (arg->kind != Kind::Narrow && !(arg->kind == Kind::Pointer && !arg->pointer))) return Fault(start, end);
-      return Text(spec, arg->narrow ? Latin1(arg->narrow) : std::u16string(u"(null)"));
+      return Text(directive, arg->narrow ? Latin1(arg->narrow) : std::u16string(u"(null)"));
     case u'p': {
       if (!arg || arg->kind != Kind::Pointer) return Fault(start, end);
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(arg->pointer)));
-      return Text(spec, Widen(buffer));
+      return Text(directive, Widen(buffer));
     }
     default:
       return Fault(start, end);
@@ -185,12 +185,12 @@ std::u16string Formatter::Run(const char16_t* format) {
       ++p;
       continue;
     }
-    Spec spec;
-    if (!ParseSpec(p, spec)) {
+    Directive directive;
+    if (!ParseDirective(p, directive)) {
       Fault(start, p);
       break;
     }
-    Convert(spec, start, p);
+    Convert(directive, start, p);
   }
   assert(next_ == count_ && "Format: more arguments than conversions");
   return std::move(out_);
