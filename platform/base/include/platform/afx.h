@@ -12,6 +12,7 @@
 #include "platform/serial_port.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
+#include "platform/sound.h"
 #include "platform/system_time.h"
 #include "platform/text.h"
 #include "platform/types.h"
