@@ -9,6 +9,9 @@
 namespace {
 
 constexpr UINT kLengthField = 20;
+// A header holds the length, the version, the centre, the area name and a few offsets: a
+// length beyond this is a damaged file, not a header to allocate for.
+constexpr long kMaxHeaderBytes = 65536;
 constexpr char kSeparator = '!';
 // Dividing gives the nearest double to the written value (895 -> 8.95); multiplying by 0.01
 // would land just above 8.95 and refuse the newest maps.
@@ -26,12 +29,16 @@ int CIndexFile::ReadHeader() {
   file.SeekToBegin();
   const UINT got = file.Read(header, kLengthField);
   header[got] = 0;
+  if (got < kLengthField) return 0;
   ScrambleAdd80(header);
   const long length = std::strtol(header, nullptr, 10);
-  const UINT size = length > 0 ? static_cast<UINT>(length) : 0;
+  if (length < static_cast<long>(kLengthField) || length > kMaxHeaderBytes) return 0;
+  const UINT size = static_cast<UINT>(length);
   if (!ReallocBuffer(&header, size)) return 0;
   file.SeekToBegin();
-  header[file.Read(header, size)] = 0;
+  const UINT read = file.Read(header, size);
+  header[read] = 0;
+  if (read < size) return 0;
   ScrambleAdd80(header);
   return 1;
 }

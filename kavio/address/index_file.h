@@ -12,8 +12,9 @@ class CIndexFile {
   CIndexFile(const CIndexFile&) = delete;
   CIndexFile& operator=(const CIndexFile&) = delete;
 
-  // Reads the open file's header into the header buffer: 1, or 0 when memory ran out
-  // (after the message).
+  // Reads the open file's header into the header buffer: 1; 0 when the file is shorter than
+  // the length it gives, the length is not one of a header, or memory ran out (after the
+  // message).
   int ReadHeader();
   // Field 1 of the header buffer: written with a point it is taken as it stands, without
   // one it counts hundredths.

@@ -12,6 +12,7 @@
 #include "frame/road_labels.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
+#include "navigation/route_driver.h"
 #include "resources/resource.h"
 
 namespace {
@@ -51,6 +52,20 @@ IMPLEMENT_DYNCREATE(CMapView, CView)
 BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_WM_SIZE()
   ON_WM_TIMER()
+  ON_COMMAND(ID_ROUTE_NEW, OnNewRoute)
+  ON_COMMAND(ID_ROUTE_REVERSE, OnReverseRoute)
+  ON_COMMAND(ID_CLEAR_ROUTE, OnClearRoute)
+  ON_COMMAND(ID_CLEAR_MULTI_STOP, OnClearMultiStops)
+  ON_COMMAND(ID_VIEW_DESTINATION, OnZoomDestination)
+  ON_COMMAND(ID_VIEW_ORIGIN, OnZoomOrigin)
+  ON_COMMAND(ID_VIEW_FULL_ROUTE, OnFullRoute)
+  ON_COMMAND(ID_VIEW_MAPS, OnZoomMaps)
+  ON_UPDATE_COMMAND_UI(ID_ROUTE_NEW, OnUpdateNewRoute)
+  ON_UPDATE_COMMAND_UI(ID_ROUTE_REVERSE, OnUpdateRouteHeld)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_DESTINATION, OnUpdateDestination)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_ORIGIN, OnUpdateOrigin)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_FULL_ROUTE, OnUpdateRouteHeld)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_MAPS, OnUpdateMapsOpen)
 END_MESSAGE_MAP()
 
 CMapView::CMapView() {
@@ -66,8 +81,7 @@ CMapView::CMapView() {
 }
 
 CMapView::~CMapView() {
-  if (ruleParser) RulParserDestroy(ruleParser);
-  ruleParser = nullptr;
+  RenewRequestParser(routeState.request, reader, false);
   // The document owns the handles.
   reader = nullptr;
   route = nullptr;
@@ -159,6 +173,8 @@ int CMapView::AttachDocumentMaps() {
   BinPoint middle;
   GetViewCentreMapPoint(middle);
   outsideServiceArea = !IsInServiceArea(middle.x, middle.y);
+  const CMainFrame* settings = GetMainFrame();
+  ApplyRouteOption(settings ? settings->routeOption : 0);
   return 1;
 }
 

@@ -79,7 +79,6 @@ class CMapView : public CView {
   CRouteEta routeEta;
   CNavPanel navPanel;
   CTextDirectionsDlg textDirections;
-  RulParser* ruleParser = nullptr;
 
   // --- Address search and places.
   AddressState address;
@@ -154,6 +153,42 @@ class CMapView : public CView {
   void ResetMultiStops();
   void DrawCandidateRoads(CDC* dc);
 
+  // --- Route calculation (map_view_route.cpp).
+  // TRUE when a route of at least one record is held afterwards.
+  BOOL CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t gpsY);
+  // Route option 1 shortest, 2 no highways, any other fastest (avoiding tolls when the
+  // frame says so); then the rules for it.
+  void ApplyRouteOption(int option);
+  // The request from the view's modes and vehicle, with a parser of its own.
+  void SetUpRouteRequest();
+  // The request, its cost model and its cost figure installed with the two callbacks.
+  void ApplyRouteRules();
+  // Forgets the route; with clearEnds also its ends, the stops and the frame's destination.
+  void ClearRoute(BOOL clearEnds);
+  // Fits the view to the records' points: 0x8000000 for a count below 1, else 1.
+  int ZoomToFeatures(const RouteRecord* records, int count, double factor);
+  // Centres on the rectangle; with a factor below 2.0 also scales it to fit.
+  void ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double factor);
+  void ReverseRoute();
+  // The roads near the position become the origin: their number, 0 when none lies within
+  // the radii that `limit` allows.
+  int SnapPositionToRoad(int32_t x, int32_t y, int limit);
+  // Sets the route-end flags from the ends' maps: 1, or 0 when a route cannot be had.
+  int CheckRouteEnds();
+  // The first place attribute's value of the feature, up to its first backslash.
+  CString GetFeaturePlaceCode(const RouteRecord& record);
+  void ApplyControlEdits();
+  // The reference route instead of the one that could not be found; empty when none.
+  std::vector<RouteRecord> FindReferenceRoute();
+  // The calculation's status line.
+  void ShowStatusLine(LPCTSTR text);
+  void HideStatusLine();
+  CString statusLineText;
+  BOOL statusLineShown = FALSE;
+  // The least versions of the pick operations that route reversal and snapping need.
+  int SetOriginFromPick(const RouteRecord* records, int count);
+  BOOL SwapRouteEnds();
+
   // --- Layers of the places services, drawn while shown.
   void DrawFoundPlaces(CDC* dc);
   void DrawTraffic(CDC* dc);
@@ -178,6 +213,20 @@ class CMapView : public CView {
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR id);
+  // Route commands and their enable rules.
+  afx_msg void OnNewRoute();
+  afx_msg void OnReverseRoute();
+  afx_msg void OnClearRoute();
+  afx_msg void OnClearMultiStops();
+  afx_msg void OnZoomDestination();
+  afx_msg void OnZoomOrigin();
+  afx_msg void OnFullRoute();
+  afx_msg void OnZoomMaps();
+  afx_msg void OnUpdateNewRoute(CCmdUI* ui);
+  afx_msg void OnUpdateRouteHeld(CCmdUI* ui);
+  afx_msg void OnUpdateDestination(CCmdUI* ui);
+  afx_msg void OnUpdateOrigin(CCmdUI* ui);
+  afx_msg void OnUpdateMapsOpen(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -8,10 +8,12 @@
 #include <geodex.h>
 #include <rulomat.h>
 
+#include "navigation/route_request.h"
 #include "ui/afxwin.h"
 
 constexpr int kMaxCandidates = 25;
 constexpr int kMaxStops = 10;
+constexpr int kRoadFilterRoom = 11;
 
 // The roads that one end of the route may start or end on, and the point they were found at.
 struct RouteEnd {
@@ -19,6 +21,19 @@ struct RouteEnd {
   int count = 0;  // 0: the end is not set
   BinPoint point = {0, 0};
 };
+
+// The vehicle the routes are for. Nothing in the program sets it yet: every request is
+// made for the default configuration (docs/kavio-routing.md); tests set it.
+struct VehicleSettings {
+  int configured = 0;       // 1: the vehicle's restrictions count
+  int noRestrictions = 0;   // 1: no vehicle restrictions wanted
+  int32_t word = 1;
+  int32_t value = 0;
+  char classCharacter = ' ';
+};
+
+// How the stops are driven, after a reset: one leg at a time.
+constexpr int kOrderingOneLeg = 3;
 
 struct RouteState {
   std::vector<RouteRecord> route;  // the view's copy of the route
@@ -32,6 +47,19 @@ struct RouteState {
   int routeWanted = 0;
   int gpsIsRouteStart = 0;
   int routeWords[2] = {};
+  CString originText;
+  BinPoint gpsPosition = {0, 0};  // the last GPS position, map units
+  int routeMode = 0;              // 0, 2 or 4
+  int extraRouteMode = 0;         // 0, or 6 to avoid toll roads
+  VehicleSettings vehicle;
+  RouteRequest request;           // the reader's context word while routes are searched
+  int multiStopMode = 0;
+  int ordering = kOrderingOneLeg;
+  int legIndex = 0;
+  RouteEnd snapHits;              // the roads SnapPositionToRoad found
+  // The category text the view last set for each selector of the reader it changes
+  // while searching roads ('R'), so that it can put it back.
+  char roadFilter[kRoadFilterRoom] = {};
 };
 
 // The route tracker, the remaining-time model, the navigation panel and the text

@@ -23,6 +23,15 @@ constexpr UINT ID_MAPS_ABOUT = 36020;
 constexpr UINT ID_VIEW_MAP = 36100;
 constexpr UINT ID_VIEW_GPS_INFO = 36112;
 constexpr UINT ID_VIEW_GPS_INFORMATION = 36114;
+// Route commands of the map view.
+constexpr UINT ID_CLEAR_ROUTE = 36136;
+constexpr UINT ID_CLEAR_MULTI_STOP = 36138;
+constexpr UINT ID_VIEW_DESTINATION = 36150;
+constexpr UINT ID_VIEW_ORIGIN = 36160;
+constexpr UINT ID_VIEW_MAPS = 36180;
+constexpr UINT ID_VIEW_FULL_ROUTE = 36190;
+constexpr UINT ID_ROUTE_NEW = 36260;
+constexpr UINT ID_ROUTE_REVERSE = 36270;
 constexpr UINT ID_TRAILCAST = 36220;
 constexpr UINT ID_TERVO_HELP = 36223;
 constexpr UINT ID_LOGIN = 36225;

@@ -1,0 +1,286 @@
+// The map view's route calculation: the request and its rules, the driver that checks the
+// ends and runs the engine, the route commands and the fits to the route's features.
+#include <algorithm>
+#include <cmath>
+
+#include "frame/kavio_doc.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "navigation/nmea_receiver.h"
+#include "navigation/reference_route.h"
+#include "navigation/route_driver.h"
+#include "navigation/route_ends.h"
+
+namespace {
+
+constexpr int kShortestOption = 1, kNoHighwayOption = 2;
+constexpr int kShortestMode = 2, kNoHighwayMode = 4, kFastestMode = 0;
+constexpr int kAvoidTollsMode = 6;
+constexpr int kSnapLimit = 500;
+constexpr double kCentreFactor = 5.0;
+constexpr double kFullRouteFactor = 1.2;
+constexpr double kMapFitFactor = 1.0;
+constexpr double kScaleFitLimit = 2.0;
+constexpr int32_t kEmptyBoxX = 1 << 27, kEmptyBoxY = 1 << 26;
+constexpr int kNothingToZoom = 0x8000000;
+constexpr const char16_t* kRouteReady = u"Alarm2.wav";
+constexpr const char16_t* kCalculating = u"Calculating Route...";
+constexpr const char16_t* kNotNearRoad = u"GPS position is not near any road\r\nPlease drive to a road and try again";
+constexpr const char16_t* kNoStart = u"Please enable GPS\r\nor pick a starting point";
+
+std::vector<CString> MapPaths(const CView& view) {
+  const auto* doc = dynamic_cast<const CKavio6Doc*>(view.GetDocument());
+  if (!doc) return {};
+  const int count = std::clamp(doc->mapCount, 0, kMaxListedMaps);
+  return std::vector<CString>(doc->mapPaths, doc->mapPaths + count);
+}
+
+RouteEnds EndsOf(const RouteState& state) {
+  return RouteEnds{state.origin.candidates, std::min(state.origin.count, kMaxCandidates),
+                   state.destination.candidates, std::min(state.destination.count, kMaxCandidates)};
+}
+
+}  // namespace
+
+void CMapView::ApplyRouteOption(int option) {
+  CMainFrame* frame = GetMainFrame();
+  if (routeState.vehicle.configured && frame) frame->avoidTolls = 1;
+  routeState.extraRouteMode = 0;
+  if (option == kShortestOption) {
+    routeState.routeMode = kShortestMode;
+  } else if (option == kNoHighwayOption) {
+    routeState.routeMode = kNoHighwayMode;
+  } else {
+    routeState.routeMode = kFastestMode;
+    if (frame && frame->avoidTolls) routeState.extraRouteMode = kAvoidTollsMode;
+  }
+  ApplyRouteRules();
+}
+
+void CMapView::SetUpRouteRequest() {
+  RouteRequest& request = routeState.request;
+  const VehicleSettings& vehicle = routeState.vehicle;
+  request.endFlags = 0;
+  request.mode = routeState.routeMode;
+  request.extraMode = routeState.extraRouteMode;
+  RenewRequestParser(request, reader);
+  request.config[0] = vehicle.configured ? kConfigVehicle : vehicle.noRestrictions ? kConfigNoRestrictions
+                                                                                    : kConfigDefault;
+  request.configCount = 1;
+  request.vehicleWord = vehicle.configured ? vehicle.word : 1;
+  request.vehicleValue = vehicle.configured ? vehicle.value : 0;
+  request.vehicleClass = vehicle.configured ? vehicle.classCharacter : ' ';
+}
+
+void CMapView::ApplyRouteRules() {
+  SetUpRouteRequest();
+  if (reader && route) InstallRouteRules(reader, route, routeState.request);
+}
+
+void CMapView::ClearRoute(BOOL clearEnds) {
+  routeState.route.clear();
+  routeState.routeCount = 0;
+  directionRows.clear();
+  routeTracker.ClearLists();
+  if (IsSimulating()) OnSimulation();
+  if (!clearEnds) return;
+  routeState.origin = RouteEnd{};
+  routeState.destination = RouteEnd{};
+  ResetMultiStops();
+  if (CMainFrame* frame = GetMainFrame()) frame->destinationValid = 0;
+}
+
+void CMapView::ShowStatusLine(LPCTSTR text) {
+  statusLineText = text;
+  statusLineShown = TRUE;
+}
+
+void CMapView::HideStatusLine() { statusLineShown = FALSE; }
+
+BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t gpsY) {
+  ClearRoute(FALSE);
+  CWaitCursor wait;
+  RouteNotices notices;
+  if (gpsOn && gpsAsStart) {
+    if (!SnapPositionToRoad(gpsX, gpsY, kSnapLimit)) {
+      notices.Beep();
+      notices.Show(kNotNearRoad);
+      return FALSE;
+    }
+  } else if (routeState.origin.count < 1) {
+    notices.Beep();
+    notices.Show(kNoStart);
+    return FALSE;
+  }
+  if (!reader || !route) return FALSE;
+  ShowStatusLine(kCalculating);
+  const std::vector<CString> maps = MapPaths(*this);
+  if (!::CheckRouteEnds(reader, routeState.origin, routeState.destination, maps, notices,
+                        &routeState.request.endFlags)) {
+    HideStatusLine();
+    return FALSE;
+  }
+  ::ApplyControlEdits(routeState.request.endFlags, routeState.request, route, maps);
+  RouteEngine engine(route);
+  routeState.route =
+      FindRouteWithRetries(engine, EndsOf(routeState), notices, [this] { return FindReferenceRoute(); });
+  routeState.routeCount = static_cast<int>(routeState.route.size());
+  HideStatusLine();
+  return routeState.routeCount > 0;
+}
+
+std::vector<RouteRecord> CMapView::FindReferenceRoute() {
+  RouteEngine engine(route);
+  RouteNotices notices;
+  std::vector<RouteRecord> records;
+  {
+    CReferenceRoute reference(routeState.request, EndsOf(routeState), reader, engine, notices);
+    records = reference.FindRouteWithFallback();
+  }
+  ApplyRouteRules();
+  return records;
+}
+
+int CMapView::SnapPositionToRoad(int32_t x, int32_t y, int limit) {
+  if (!reader) return 0;
+  GeodexerCatFilter(reader, 'R', "7");
+  const GpsFix fix = theNmeaReceiver.Snapshot();
+  RouteRecord hits[kMaxCandidates] = {};
+  const int found = FindRoadsNear(reader, x, y, limit, fix.speed, fix.course, hits);
+  GeodexerCatFilter(reader, 'R', routeState.roadFilter[0] ? routeState.roadFilter : nullptr);
+  routeState.snapHits = RouteEnd{};
+  if (found < 1) return 0;
+  std::copy(hits, hits + found, routeState.snapHits.candidates);
+  routeState.snapHits.count = found;
+  routeState.snapHits.point = BinPoint{x, y};
+  const int taken = SetOriginFromPick(hits, found);
+  routeState.origin.point = BinPoint{x, y};
+  return taken;
+}
+
+int CMapView::SetOriginFromPick(const RouteRecord* records, int count) {
+  count = std::clamp(count, 0, kMaxCandidates);
+  routeState.origin = RouteEnd{};
+  std::copy(records, records + count, routeState.origin.candidates);
+  routeState.origin.count = count;
+  return count;
+}
+
+BOOL CMapView::SwapRouteEnds() {
+  if (routeState.origin.count < 1 || routeState.destination.count < 1) return FALSE;
+  std::swap(routeState.origin, routeState.destination);
+  return TRUE;
+}
+
+int CMapView::CheckRouteEnds() {
+  RouteNotices notices;
+  return ::CheckRouteEnds(reader, routeState.origin, routeState.destination, MapPaths(*this), notices,
+                          &routeState.request.endFlags);
+}
+
+CString CMapView::GetFeaturePlaceCode(const RouteRecord& record) { return FeaturePlaceCode(reader, record); }
+
+void CMapView::ApplyControlEdits() {
+  ::ApplyControlEdits(routeState.request.endFlags, routeState.request, route, MapPaths(*this));
+}
+
+int CMapView::ZoomToFeatures(const RouteRecord* records, int count, double factor) {
+  if (count < 1) return kNothingToZoom;
+  int32_t minX = kEmptyBoxX, maxX = -kEmptyBoxX, minY = kEmptyBoxY, maxY = -kEmptyBoxY;
+  bool any = false;
+  for (int i = 0; i < count && reader; ++i) {
+    const RouteRecord& r = records[i];
+    BinPoint* points = nullptr;
+    const int n = TgxBinFeaturePoints(reader, r.ref.key, r.ref.source | static_cast<uint32_t>(r.ref.part) << 16,
+                                      r.feature | static_cast<uint32_t>(r.firstPoint) << 16,
+                                      r.lastPoint | static_cast<uint32_t>(r.flags) << 16, &points);
+    for (int k = 0; k < n && points; ++k) {
+      minX = std::min(minX, points[k].x);
+      maxX = std::max(maxX, points[k].x);
+      minY = std::min(minY, points[k].y);
+      maxY = std::max(maxY, points[k].y);
+      any = true;
+    }
+  }
+  if (any) ZoomToRect(minX, minY, maxX, maxY, factor);
+  return 1;
+}
+
+void CMapView::ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double factor) {
+  SetCenter(static_cast<int32_t>((static_cast<int64_t>(x0) + x1) / 2),
+            static_cast<int32_t>((static_cast<int64_t>(y0) + y1) / 2));
+  if (factor >= kScaleFitLimit) return;
+  const int visibleWidth = proj.extents.Width(), visibleHeight = proj.extents.Height();
+  // An area without size gives no scale to fit: the scale stays.
+  if (visibleWidth <= 0 || visibleHeight <= 0) return;
+  const double height = std::fabs(static_cast<double>(y1) - y0) * factor / visibleHeight;
+  const double width = std::fabs(static_cast<double>(x1) - x0) * factor / visibleWidth * proj.cosLat;
+  SetScale(static_cast<int>(std::min(std::max(height, width), static_cast<double>(INT32_MAX))));
+}
+
+void CMapView::ReverseRoute() {
+  if (!SwapRouteEnds()) return;
+  std::swap(routeState.originText, address.destinationText);
+  ResetGuidanceState();
+  routeState.multiStopMode = 0;
+  const BOOL found = CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x,
+                                    routeState.gpsPosition.y);
+  if (found) sndPlaySound(kRouteReady, SND_ASYNC);
+  Redraw();
+}
+
+void CMapView::OnNewRoute() {
+  ResetGuidanceState();
+  if (CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x, routeState.gpsPosition.y))
+    sndPlaySound(kRouteReady, SND_ASYNC);
+  Redraw();
+}
+
+void CMapView::OnReverseRoute() { ReverseRoute(); }
+
+void CMapView::OnClearRoute() {
+  if (IsSimulating()) OnSimulation();
+  ClearRoute(TRUE);
+  Redraw();
+}
+
+void CMapView::OnClearMultiStops() {
+  ResetMultiStops();
+  Redraw();
+}
+
+void CMapView::OnZoomDestination() {
+  ZoomToFeatures(routeState.destination.candidates, std::min(routeState.destination.count, kMaxCandidates),
+                 kCentreFactor);
+  Redraw();
+}
+
+void CMapView::OnZoomOrigin() {
+  ZoomToFeatures(routeState.origin.candidates, std::min(routeState.origin.count, kMaxCandidates), kCentreFactor);
+  Redraw();
+}
+
+void CMapView::OnFullRoute() {
+  proj.fittingRoute = 1;
+  ZoomToFeatures(routeState.route.data(), routeState.routeCount, kFullRouteFactor);
+  proj.fittingRoute = 0;
+  Redraw();
+}
+
+void CMapView::OnZoomMaps() {
+  ZoomToRect(mapRect.x0, mapRect.y0, mapRect.x1, mapRect.y1, kMapFitFactor);
+  Redraw();
+}
+
+void CMapView::OnUpdateNewRoute(CCmdUI* ui) {
+  ui->Enable(routeState.destination.count > 0 &&
+             (routeState.origin.count > 0 || (IsGpsOn() && routeState.gpsIsRouteStart)));
+}
+
+void CMapView::OnUpdateRouteHeld(CCmdUI* ui) { ui->Enable(routeState.routeCount > 0); }
+
+void CMapView::OnUpdateDestination(CCmdUI* ui) { ui->Enable(routeState.destination.count > 0); }
+
+void CMapView::OnUpdateOrigin(CCmdUI* ui) { ui->Enable(routeState.origin.count > 0); }
+
+void CMapView::OnUpdateMapsOpen(CCmdUI* ui) { ui->Enable(mapsOpen != 0); }

@@ -1,0 +1,35 @@
+// The two ends of a route before a search: the roads near a GPS position, the checks of
+// the ends' maps (continent, map version, country) and the control block edits that follow
+// from them. Plain functions over the handles; the map view calls them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <geodex.h>
+#include <pathwerk.h>
+
+#include "navigation/route_driver.h"
+#include "navigation/route_request.h"
+#include "navigation/route_state.h"
+#include "ui/afxwin.h"
+
+// Roads near (x, y): the radius grows by 280 map units up to the limit (500: twelve radii,
+// up to 3360); above 10 mph only roads along the course count. Fills `out` (room for 25)
+// and returns the number found at the first radius that finds any, 0 for none.
+int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double speedMph, double courseDeg,
+                  RouteRecord* out);
+
+// The value of the feature's first non-empty place attribute, up to its first backslash;
+// empty when it has none.
+CString FeaturePlaceCode(Geodexer* reader, const RouteRecord& record);
+
+// The route-end flags of the two ends (the first candidate of each), 1 when a route may be
+// searched; 0 for an end without candidates, on a map no longer in the list or without
+// readable points, and for ends on two continents (after its message).
+int CheckRouteEnds(Geodexer* reader, const RouteEnd& origin, const RouteEnd& destination,
+                   const std::vector<CString>& mapPaths, RouteNotices& notices, uint8_t* endFlags);
+
+// Adjusts the route handle's control block for the ends and the open maps.
+void ApplyControlEdits(uint8_t endFlags, const RouteRequest& request, RouteContext* route,
+                       const std::vector<CString>& mapPaths);
