@@ -8,6 +8,7 @@
 
 #include <geodex.h>
 #include <pathwerk.h>
+#include <platform/sound.h>
 
 #include "navigation/route_request.h"
 #include "ui/afxwin.h"

@@ -23,6 +23,7 @@ constexpr const char16_t* kCrossingContinents = u"Unable to support routing if t
 constexpr const char16_t* kCanada = u"CAN";
 constexpr int kIndexExtensionLength = 3;
 constexpr double kVersionWestLimits = 5.5;
+constexpr double kHundredths = 100.0;
 constexpr double kVersionNewLimits = 7.0;
 constexpr uint8_t kCanadaWest = kEndCanada | kEndWestern;
 constexpr uint8_t kEndFlagsLow = 0x0F;
@@ -79,7 +80,8 @@ uint8_t EndFlags(Geodexer* reader, const RouteEnd& end, bool western, const CStr
   const double version = index.GetMapVersion(indexPath);
   uint8_t flags = 0;
   if (western && FeaturePlaceCode(reader, end.candidates[0]).CompareNoCase(kCanada) == 0) flags = kCanadaWest;
-  if (static_cast<int64_t>(version * 100) % 2 == 0) flags |= kEndVersionEven;
+  // Versions are written in hundredths; 5.51 x 100 lies just below 551 in a double.
+  if (std::llround(version * kHundredths) % 2 == 0) flags |= kEndVersionEven;
   if (western) flags |= kEndWestern;
   if (western && version >= kVersionWestLimits) flags |= kEndWestVersion55;
   if (version >= kVersionNewLimits) flags |= kEndVersion70;
