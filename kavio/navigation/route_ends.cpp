@@ -118,7 +118,8 @@ CString FeaturePlaceCode(Geodexer* reader, const RouteRecord& record) {
     if (std::strlen(code) >= 3 && std::strncmp(code + 1, kPlaceCode, 2) == 0 && value[0]) {
       if (char* slash = std::strchr(value, '\\')) *slash = 0;
       char16_t wide[kValueRoom] = {};
-      return CString(NarrowToWide(value, wide));
+      NarrowToWide(value, wide);
+      return CString(wide);
     }
     if (left == 1) return {};
   }
