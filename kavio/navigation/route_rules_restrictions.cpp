@@ -155,19 +155,18 @@ bool DecideDirection(const RouteRequest& request, const RulAttr* list, int32_t c
   int32_t* listCount = against ? &out->againstCount : &out->alongCount;
   RestrictionEntry* entries = against ? out->against : out->along;
   const int32_t start = *listCount;
+  const auto total = static_cast<int32_t>(std::count_if(list, list + count, IsRestriction));
   bool anyApplied = false;
   RulAttr batch[kRestrictionListCapacity];
   RulAttr collected[kRestrictionListCapacity];
-  for (int32_t next = 0;;) {
-    // The batch: every entry but the restrictions outside it, in list order.
-    int32_t size = 0, restrictions = 0, i = 0;
-    for (int32_t seen = 0; i < count; ++i) {
-      if (!IsRestriction(list[i])) {
-        batch[size++] = list[i];
-      } else if (seen++ >= next && restrictions < kRestrictionsPerEvaluation) {
-        batch[size++] = list[i];
-        ++restrictions;
-      }
+  for (int32_t first = 0; first < total; first += kRestrictionsPerEvaluation) {
+    // Every entry but the restrictions outside [first, first + 20), in list order.
+    int32_t size = 0;
+    for (int32_t i = 0, seen = 0; i < count; ++i) {
+      const bool inBatch =
+          !IsRestriction(list[i]) || (seen >= first && seen < first + kRestrictionsPerEvaluation);
+      if (IsRestriction(list[i])) ++seen;
+      if (inBatch) batch[size++] = list[i];
     }
     RulResult* result = nullptr;
     if (RulAttrApplicableDimB(request.parser, batch, size, &query, &result) < 0 || result == nullptr) {
@@ -179,14 +178,8 @@ bool DecideDirection(const RouteRequest& request, const RulAttr* list, int32_t c
     const int32_t evaluated = CollectApplicableAttrs(collected, &batchMet, &batchApplied, result, batch);
     *met = *met || batchMet;
     anyApplied = anyApplied || batchApplied;
+    // Recorded at once: a merged copy in the result lives until the next call.
     RecordFor(request, collected, evaluated, against, !against, false, timeBit, out);
-    next += restrictions;
-    if (restrictions < kRestrictionsPerEvaluation) break;
-    // Stop when no restriction is left for another batch.
-    int32_t left = 0;
-    for (int32_t k = 0, seen = 0; k < count; ++k)
-      if (IsRestriction(list[k]) && seen++ >= next) ++left;
-    if (left == 0) break;
   }
   if (anyApplied)
     for (int32_t k = start; k < *listCount; ++k) entries[k].flags |= kEntryTimeApplied;

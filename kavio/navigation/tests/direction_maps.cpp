@@ -110,4 +110,10 @@ std::vector<RouteRecord> TestMap::Find(const RouteRecord& from, const RouteRecor
   return std::vector<RouteRecord>(records, records + count);
 }
 
+void TestMap::Interpret(GeodexFeatAttrFn feature, GeodexSegAttrFn segment, uintptr_t context,
+                        int32_t costFigure) const {
+  PathwerkAttrClear(reader_);
+  PathwerkAttrInterp(reader_, feature, segment, context, costFigure);
+}
+
 }  // namespace directions_test

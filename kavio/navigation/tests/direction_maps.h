@@ -51,6 +51,8 @@ class TestMap {
   RouteRecord Whole(size_t index, bool along = true) const;
   // The engine's route from the first records to the last, empty when none is found.
   std::vector<RouteRecord> Find(const RouteRecord& from, const RouteRecord& to) const;
+  // Replaces the plain interpretation with the given callbacks, context word and cost figure.
+  void Interpret(GeodexFeatAttrFn feature, GeodexSegAttrFn segment, uintptr_t context, int32_t costFigure) const;
 
  private:
   void Open();
