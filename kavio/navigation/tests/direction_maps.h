@@ -51,6 +51,9 @@ class TestMap {
   RouteRecord Whole(size_t index, bool along = true) const;
   // The engine's route from the first records to the last, empty when none is found.
   std::vector<RouteRecord> Find(const RouteRecord& from, const RouteRecord& to) const;
+  // The engine's route between the roads near two points of the sample town (metres east
+  // and north of its centre), empty when none is found.
+  std::vector<RouteRecord> FindInTown(double fromEast, double fromNorth, double toEast, double toNorth) const;
 
  private:
   void Open();
