@@ -26,6 +26,7 @@ void CMapView::HideStatusLine() {
 }
 
 void CMapView::FreeDirections() {
+  routeTracker.ClearLists();
   directions.Free();
   currentDirectionRow = 0;
   directionTexts.clear();
@@ -56,6 +57,7 @@ void CMapView::BuildDirections(int multiStop) {
     return;
   }
 
+  routeTracker.Start(&directions, reader);
   buildingDirections = 0;
   guidedTicks = 0;
   currentDirectionRow = 0;

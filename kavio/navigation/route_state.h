@@ -8,6 +8,7 @@
 #include <geodex.h>
 #include <rulomat.h>
 
+#include "navigation/route_tracker.h"
 #include "ui/afxwin.h"
 
 constexpr int kMaxCandidates = 25;
@@ -34,12 +35,8 @@ struct RouteState {
   int routeWords[2] = {};
 };
 
-// The route tracker, the remaining-time model, the navigation panel and the text
-// directions: members of the view, built by guidance.
-class CRouteTracker {
- public:
-  void ClearLists() {}
-};
+// The remaining-time model, the navigation panel and the text directions: members of the
+// view, built by guidance.
 class CRouteEta {};
 class CNavPanel {};
 class CTextDirectionsDlg {};
