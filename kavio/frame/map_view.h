@@ -10,6 +10,7 @@
 
 #include "address/address_state.h"
 #include "frame/projection.h"
+#include "navigation/directions_builder.h"
 #include "navigation/route_state.h"
 #include "places/places_state.h"
 #include "ui/afxwin.h"
@@ -74,11 +75,35 @@ class CMapView : public CView {
   // --- Route planning and guidance.
   RouteState routeState;
   double currentHeading = 0.0;
-  std::vector<CString> directionRows;
   CRouteTracker routeTracker;
   CRouteEta routeEta;
   CNavPanel navPanel;
   CTextDirectionsDlg textDirections;
+
+  // --- Direction rows of the route, rebuilt after each route.
+  DirectionSet directions;  // rows, row count and entry names
+  int currentDirectionRow = 0;
+  std::vector<CString> directionTexts;  // the text-direction lines
+  std::vector<int> directionKinds;      // each line's icon kind
+  // Set while the rows are built: guidance leaves them alone.
+  int buildingDirections = 0;
+  // Ticks guided with the GPS on and followed, up to 60000.
+  int guidedTicks = 0;
+  CString destinationName;
+  // The points of the destination's street segment when the destination is a house address.
+  std::vector<BinPoint> destinationSegment;
+  CString statusLineText;
+  int statusLineShown = 0;
+
+  // Builds the rows, the tracking list and the text directions of routeState.route; with
+  // multiStop the view's stops end their entries. Failures are told to the user and leave
+  // no rows.
+  void BuildDirections(int multiStop);
+  // Frees the rows and everything that reads them.
+  void FreeDirections();
+  // The status line shows `text` at once.
+  void ShowStatusLine(const CString& text);
+  void HideStatusLine();
 
   // --- Address search and places.
   AddressState address;
@@ -180,11 +205,6 @@ class CMapView : public CView {
   void ApplyControlEdits();
   // The reference route instead of the one that could not be found; empty when none.
   std::vector<RouteRecord> FindReferenceRoute();
-  // The calculation's status line.
-  void ShowStatusLine(LPCTSTR text);
-  void HideStatusLine();
-  CString statusLineText;
-  BOOL statusLineShown = FALSE;
   // The least versions of the pick operations that route reversal and snapping need.
   int SetOriginFromPick(const RouteRecord* records, int count);
   BOOL SwapRouteEnds();

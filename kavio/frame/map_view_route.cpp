@@ -80,8 +80,7 @@ void CMapView::ApplyRouteRules() {
 void CMapView::ClearRoute(BOOL clearEnds) {
   routeState.route.clear();
   routeState.routeCount = 0;
-  directionRows.clear();
-  routeTracker.ClearLists();
+  FreeDirections();
   if (IsSimulating()) OnSimulation();
   if (!clearEnds) return;
   routeState.origin = RouteEnd{};
@@ -89,13 +88,6 @@ void CMapView::ClearRoute(BOOL clearEnds) {
   ResetMultiStops();
   if (CMainFrame* frame = GetMainFrame()) frame->destinationValid = 0;
 }
-
-void CMapView::ShowStatusLine(LPCTSTR text) {
-  statusLineText = text;
-  statusLineShown = TRUE;
-}
-
-void CMapView::HideStatusLine() { statusLineShown = FALSE; }
 
 BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t gpsY) {
   ClearRoute(FALSE);
@@ -125,6 +117,7 @@ BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t
   routeState.route =
       FindRouteWithRetries(engine, EndsOf(routeState), notices, [this] { return FindReferenceRoute(); });
   routeState.routeCount = static_cast<int>(routeState.route.size());
+  if (routeState.multiStopMode == 0 || routeState.ordering == kOrderingOneLeg) BuildDirections(0);
   HideStatusLine();
   return routeState.routeCount > 0;
 }

@@ -9,6 +9,7 @@
 #include <rulomat.h>
 
 #include "navigation/route_request.h"
+#include "navigation/route_tracker.h"
 #include "ui/afxwin.h"
 
 constexpr int kMaxCandidates = 25;
@@ -62,12 +63,8 @@ struct RouteState {
   char roadFilter[kRoadFilterRoom] = {};
 };
 
-// The route tracker, the remaining-time model, the navigation panel and the text
-// directions: members of the view, built by guidance.
-class CRouteTracker {
- public:
-  void ClearLists() {}
-};
+// The remaining-time model, the navigation panel and the text directions: members of the
+// view, built by guidance.
 class CRouteEta {};
 class CNavPanel {};
 class CTextDirectionsDlg {};

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "quadix.h"
+#include "town_layout.h"
 
 namespace directions_test {
 
@@ -16,6 +17,8 @@ constexpr int32_t kMinCost = 1024;
 constexpr int32_t kArenaBytes = 4 << 20;
 constexpr size_t kFeaturesPerPart = 500;
 constexpr uint32_t kRoadBits = 0x02 | (0x100u << 6);  // priority 2, subcategory 7
+constexpr int32_t kAttachRadius = 400;  // about 60 m
+constexpr int kAttachRoom = 8;
 
 const AttributeItem* NameAttribute(const AttributeList* in) {
   for (int32_t i = 0; i < in->count; ++i)
@@ -114,6 +117,27 @@ void TestMap::Interpret(GeodexFeatAttrFn feature, GeodexSegAttrFn segment, uintp
                         int32_t costFigure) const {
   PathwerkAttrClear(reader_);
   PathwerkAttrInterp(reader_, feature, segment, context, costFigure);
+}
+
+std::vector<RouteRecord> TestMap::FindInTown(double fromEast, double fromNorth, double toEast, double toNorth) const {
+  auto roadsNear = [this](double east, double north) {
+    const BinPoint p = townmap::at(east, north);
+    GeodexerCatFilter(reader_, 'R', "7");
+    RouteRecord found[kAttachRoom];
+    int32_t overflow = 0;
+    const int count = TgxBinFeatureNearest(reader_, p.x, p.y, kAttachRadius, 0, -1, found, kAttachRoom, &overflow);
+    return std::vector<RouteRecord>(found, found + std::max(count, 0));
+  };
+  const std::vector<RouteRecord> origins = roadsNear(fromEast, fromNorth);
+  const std::vector<RouteRecord> targets = roadsNear(toEast, toNorth);
+  if (origins.empty() || targets.empty() ||
+      PathwerkFind(route_, origins.data(), static_cast<int32_t>(origins.size()), targets.data(),
+                   static_cast<int32_t>(targets.size())) < 1)
+    return {};
+  int32_t count = 0;
+  const RouteRecord* records = nullptr;
+  if (PathwerkRetrieve(route_, &count, &records) < 1) return {};
+  return std::vector<RouteRecord>(records, records + count);
 }
 
 }  // namespace directions_test

@@ -53,6 +53,9 @@ class TestMap {
   std::vector<RouteRecord> Find(const RouteRecord& from, const RouteRecord& to) const;
   // Replaces the plain interpretation with the given callbacks, context word and cost figure.
   void Interpret(GeodexFeatAttrFn feature, GeodexSegAttrFn segment, uintptr_t context, int32_t costFigure) const;
+  // The engine's route between the roads near two points of the sample town (metres east
+  // and north of its centre), empty when none is found.
+  std::vector<RouteRecord> FindInTown(double fromEast, double fromNorth, double toEast, double toNorth) const;
 
  private:
   void Open();

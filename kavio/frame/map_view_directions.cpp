@@ -1,0 +1,84 @@
+// The map view's direction rows: built from the view's copy of the route after each route
+// calculation, with the tracking list and the text directions that read them.
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "frame/utility.h"
+#include "navigation/route_summary.h"
+
+namespace {
+// The leading characters of the destination name that may hold a house number.
+constexpr size_t kHouseNumberChars = 30;
+}  // namespace
+
+void CMapView::ShowStatusLine(const CString& text) {
+  statusLineText = text;
+  statusLineShown = 1;
+  UpdateWindow();
+}
+
+void CMapView::HideStatusLine() {
+  statusLineText.Empty();
+  statusLineShown = 0;
+}
+
+void CMapView::FreeDirections() {
+  routeTracker.ClearLists();
+  directions.Free();
+  currentDirectionRow = 0;
+  directionTexts.clear();
+  directionKinds.clear();
+}
+
+void CMapView::BuildDirections(int multiStop) {
+  buildingDirections = 1;
+  if (routeState.routeCount <= 0 || routeState.route.empty()) return;
+  ShowStatusLine(u"Displaying...");
+  if (IsGpsOn() && followGps && naviMode == 0) {
+    if (CMainFrame* frame = GetMainFrame()) naviMode = frame->naviView;
+  }
+  if (wantedScale != proj.scale) SetScale(wantedScale);
+  ShowStatusLine(u"Creating Route List...");
+
+  // The record indices of a multi-stop route's stops come with multi-stop routes: until
+  // then every route is built as an ordinary one.
+  static_cast<void>(multiStop);
+  const std::vector<int> stops;
+  const int recordCount = std::min(routeState.routeCount, static_cast<int>(routeState.route.size()));
+  FreeDirections();
+  if (!BuildDirectionSet(reader, route, routeState.route.data(), recordCount, destinationName, stops, directions)) {
+    // Nothing half built stays behind: no rows, so guidance has nothing to follow.
+    FreeDirections();
+    buildingDirections = 0;
+    HideStatusLine();
+    return;
+  }
+
+  routeTracker.Start(&directions, reader);
+  buildingDirections = 0;
+  guidedTicks = 0;
+  currentDirectionRow = 0;
+  const CMainFrame* frame = GetMainFrame();
+  CRouteSummary().BuildDirectionTexts(directionTexts, directionKinds, directions.rows.data(), directions.rowCount,
+                                      directions.names, frame && frame->nonUsLocale);
+  HideStatusLine();
+  ActiveDirections.Set(directions.rows.data(), directions.rowCount, reader);
+  SetExtents(proj.extents.left, proj.extents.top, proj.extents.right, proj.extents.bottom);
+  Redraw();
+
+  destinationSegment.clear();
+  const std::string narrow = WideToNarrowString(std::u16string_view(destinationName.str()).substr(0, kHouseNumberChars));
+  if (std::atoi(narrow.c_str()) > 0 && reader) {
+    RouteRecord* segments = nullptr;
+    const int count = TgxFeatureSegmentIDs(reader, routeState.route[recordCount - 1], &segments);
+    if (count > 0 && segments) {
+      const auto* w = reinterpret_cast<const uint32_t*>(&segments[count - 1]);
+      BinPoint* points = nullptr;
+      const int n = TgxBinFeaturePoints(reader, w[0], w[1], w[2], w[3], &points);
+      if (n > 0 && points) destinationSegment.assign(points, points + n);
+    }
+  }
+}

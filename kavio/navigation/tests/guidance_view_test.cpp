@@ -1,0 +1,123 @@
+// The map view's direction rows on the running program: built from the view's copy of a
+// route across the sample town, and a build that fails leaving nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "direction_maps.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+
+using testhost::Host;
+
+namespace {
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+struct SampleTown {
+  SampleTown() {
+    const std::filesystem::path folder = root.Path() / "My Documents";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path map(KAVIO_SAMPLE_MAP);
+    std::filesystem::copy_file(map, folder / "lehtola.tgx");
+    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
+  }
+  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
+  testhost::FreshDataRoot root;
+};
+
+// The view builds on the test map's handles, whose interpretation opens every road; the
+// document's own come back at the end.
+class RouteOnView {
+ public:
+  RouteOnView(CMapView* view, const directions_test::TestMap& map, std::vector<RouteRecord> records)
+      : view_(view), reader_(view->reader), route_(view->route) {
+    view->reader = map.reader();
+    view->route = map.route();
+    view->routeState.routeCount = static_cast<int>(records.size());
+    view->routeState.route = std::move(records);
+  }
+  ~RouteOnView() {
+    view_->FreeDirections();
+    view_->routeState.route.clear();
+    view_->routeState.routeCount = 0;
+    view_->reader = reader_;
+    view_->route = route_;
+  }
+
+ private:
+  CMapView* view_;
+  Geodexer* reader_;
+  RouteContext* route_;
+};
+
+TEST(GuidanceView, BuildsRowsTextsAndActiveDirectionsFromTheViewsRoute) {
+  SampleTown town;
+  directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
+  ASSERT_EQ(map.error(), "");
+  const std::vector<RouteRecord> records = map.FindInTown(-700, -300, 500, 600);
+  ASSERT_FALSE(records.empty());
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([&] {
+      CMapView* view = View();
+      RouteOnView onView(view, map, records);
+      view->destinationName = u"12 MAIN ST";
+      view->guidedTicks = 77;
+      view->BuildDirections(0);
+      ASSERT_GT(view->directions.rowCount, 1);
+      const RouteSegmentRow* rows = view->directions.rows.data();
+      const int entries = rows[view->directions.rowCount - 1].entryIndex + 1;
+      EXPECT_EQ(view->directionTexts.size(), static_cast<size_t>(entries) + 2);
+      EXPECT_EQ(view->directionKinds.size(), view->directionTexts.size());
+      EXPECT_EQ(view->directionTexts.back().Right(16), CString(u"Dest.:12 MAIN ST"));
+      EXPECT_EQ(ActiveDirections.rows, rows);
+      EXPECT_EQ(ActiveDirections.rowCount, view->directions.rowCount);
+      EXPECT_EQ(ActiveDirections.reader, map.reader());
+      EXPECT_EQ(ActiveDirections.currentRow, 0);
+      EXPECT_EQ(view->buildingDirections, 0);
+      EXPECT_EQ(view->guidedTicks, 0);
+      EXPECT_EQ(view->statusLineShown, 0);
+      // A house address marks its street's last segment.
+      EXPECT_GE(view->destinationSegment.size(), 2u);
+
+      // Freeing the rows empties what the windows read in the same step.
+      view->FreeDirections();
+      EXPECT_EQ(ActiveDirections.Current(), nullptr);
+      EXPECT_TRUE(view->directionTexts.empty());
+    });
+  });
+}
+
+TEST(GuidanceView, FailedBuildLeavesNoRowsAndClearsTheBuildingFlag) {
+  SampleTown town;
+  directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
+  const std::vector<RouteRecord> records = map.FindInTown(-700, -300, 500, 600);
+  ASSERT_FALSE(records.empty());
+  // More records than the rows' 16-bit record index holds.
+  constexpr size_t kTooManyRecords = 40000;
+  std::vector<RouteRecord> many(kTooManyRecords, records.front());
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    // The build's message box holds the call until it is closed; the checks run after it.
+    h.Do([&] {
+      CMapView* view = View();
+      RouteOnView onView(view, map, many);
+      view->BuildDirections(0);
+      EXPECT_EQ(view->directions.rowCount, 0);
+      EXPECT_TRUE(view->directions.rows.empty());
+      EXPECT_TRUE(view->directions.names.empty());
+      EXPECT_TRUE(view->directionTexts.empty());
+      EXPECT_EQ(ActiveDirections.rows, nullptr);
+      EXPECT_EQ(view->buildingDirections, 0);
+      EXPECT_EQ(view->statusLineShown, 0);
+    });
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_GE(h.ControlText(IDC_MESSAGE_TEXT).Find(u"Creating tracking list failed."), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+  });
+}
+
+}  // namespace
