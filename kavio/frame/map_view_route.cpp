@@ -204,8 +204,8 @@ void CMapView::ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double
             static_cast<int32_t>((static_cast<int64_t>(y0) + y1) / 2));
   if (factor >= kScaleFitLimit) return;
   const int visibleWidth = proj.extents.Width(), visibleHeight = proj.extents.Height();
-  // An area without size gives no scale to fit: the scale stays.
-  if (visibleWidth <= 0 || visibleHeight <= 0) return;
+  // A visible area without size, or a box of one point, gives no scale to fit: the scale stays.
+  if (visibleWidth <= 0 || visibleHeight <= 0 || (x0 == x1 && y0 == y1)) return;
   const double height = std::fabs(static_cast<double>(y1) - y0) * factor / visibleHeight;
   const double width = std::fabs(static_cast<double>(x1) - x0) * factor / visibleWidth * proj.cosLat;
   SetScale(static_cast<int>(std::min(std::max(height, width), static_cast<double>(INT32_MAX))));

@@ -1,0 +1,230 @@
+// Routes through the running program on the sample town: the route commands with their
+// enable rules, the sounds, the fits, and the way from three empty tries to a reference
+// route when the destination lies on a motorway that the default configuration closes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+#include "town_layout.h"
+#include "ui/afxshell.h"
+
+using testhost::Host;
+
+namespace {
+
+constexpr int32_t kPickRadius = 1000;
+// Two corners of the town's grid, and a point on the motorway clear of its ramps.
+constexpr double kSouthWest[2] = {-700, -300};
+constexpr double kNorthEast[2] = {500, 600};
+constexpr double kOnMotorway[2] = {4000, 1800};
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+struct SampleTown {
+  SampleTown() {
+    const std::filesystem::path folder = root.Path() / "My Documents";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path map(KAVIO_SAMPLE_MAP);
+    std::filesystem::copy_file(map, folder / "lehtola.tgx");
+    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
+  }
+  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
+  testhost::FreshDataRoot root;
+};
+
+// The roads near a point of the town become one end, as a pick would leave them.
+void PickEnd(const double where[2], RouteEnd& end) {
+  CMapView* view = View();
+  const BinPoint p = townmap::at(where[0], where[1]);
+  GeodexerCatFilter(view->reader, 'R', "7");
+  int32_t overflow = 0;
+  end = RouteEnd{};
+  end.count = std::max(0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates,
+                                               kMaxCandidates, &overflow));
+  end.point = p;
+}
+
+bool Enabled(UINT id) {
+  CCmdUI ui;
+  ui.m_nID = id;
+  View()->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+  return ui.m_bEnabled;
+}
+
+void Command(UINT id) { GetMainFrame()->SendMessage(WM_COMMAND, id); }
+
+std::vector<CString> SoundsPlayed(platform::ScopedSoundRecorder& sound, size_t* beeps) {
+  std::vector<CString> files;
+  *beeps = 0;
+  for (const platform::SoundEvent& e : sound.Take()) {
+    if (e.name.IsEmpty()) {
+      *beeps += e.beep == MB_ICONEXCLAMATION ? 1 : 0;
+    } else {
+      EXPECT_FALSE(e.synchronous) << e.name.ToUtf8();
+      files.push_back(e.name);
+    }
+  }
+  return files;
+}
+
+// Every point of the route lies in the visible area.
+bool RouteFitsTheView() {
+  CMapView* view = View();
+  for (const RouteRecord& r : view->routeState.route) {
+    BinPoint* points = nullptr;
+    const int n = TgxBinFeaturePoints(view->reader, r.ref.key, r.ref.source | uint32_t{r.ref.part} << 16,
+                                      r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16,
+                                      &points);
+    for (int k = 0; k < n; ++k) {
+      POINT s;
+      view->MapToScreen(points[k].x, points[k].y, s);
+      if (!view->proj.extents.PtInRect(CPoint(s.x, s.y))) return false;
+    }
+  }
+  return true;
+}
+
+TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
+  SampleTown town;
+  platform::ScopedSoundRecorder sound;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_ROUTE_NEW); }));
+    h.Do([] {
+      PickEnd(kSouthWest, View()->routeState.origin);
+      PickEnd(kNorthEast, View()->routeState.destination);
+    });
+    ASSERT_GT(h.Query<int>([] { return View()->routeState.origin.count; }), 0);
+    ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+    EXPECT_TRUE(h.Query<bool>([] { return Enabled(ID_ROUTE_NEW); }));
+    EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_VIEW_FULL_ROUTE); }));
+
+    h.Do([] { Command(ID_ROUTE_NEW); });
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    const int count = h.Query<int>([] { return View()->routeState.routeCount; });
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
+    size_t beeps = 0;
+    EXPECT_EQ(SoundsPlayed(sound, &beeps), std::vector<CString>{u"Alarm2.wav"});
+    EXPECT_EQ(beeps, 0u);
+    EXPECT_TRUE(h.Query<bool>([] { return Enabled(ID_ROUTE_REVERSE) && Enabled(ID_VIEW_FULL_ROUTE); }));
+    // The directions are built from it.
+    EXPECT_GT(h.Query<int>([] { return View()->directions.rowCount; }), 1);
+
+    h.Do([] { Command(ID_VIEW_FULL_ROUTE); });
+    EXPECT_TRUE(h.Query<bool>([] { return RouteFitsTheView(); }));
+    EXPECT_EQ(h.Query<int>([] { return View()->proj.fittingRoute; }), 0);
+    std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+    EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/full-route.png"));
+
+    const RouteRecord firstOrigin = h.Query<RouteRecord>([] { return View()->routeState.origin.candidates[0]; });
+    h.Do([] { Command(ID_ROUTE_REVERSE); });
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(h.Query<bool>([&] {
+      return RouteRecordSameFeature(&View()->routeState.destination.candidates[0], &firstOrigin) != 0;
+    }));
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
+    EXPECT_EQ(SoundsPlayed(sound, &beeps), std::vector<CString>{u"Alarm2.wav"});
+
+    h.Do([] { Command(ID_CLEAR_ROUTE); });
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.origin.count + View()->routeState.destination.count; }), 0);
+    EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_ROUTE_REVERSE) || Enabled(ID_ROUTE_NEW); }));
+  });
+}
+
+TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRoute) {
+  SampleTown town;
+  platform::ScopedSoundRecorder sound;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] {
+      PickEnd(kSouthWest, View()->routeState.origin);
+      PickEnd(kOnMotorway, View()->routeState.destination);
+    });
+    ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+    h.Do([] { Command(ID_ROUTE_NEW); });
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).Find(u"Could not find a route!"), 0);
+    size_t beeps = 0;
+    EXPECT_TRUE(SoundsPlayed(sound, &beeps).empty());
+    EXPECT_EQ(beeps, 3u);
+    EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 1);
+    h.Tap(h.ControlCentre(IDOK));  // yes
+
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    const CString message = h.ControlText(IDC_MESSAGE_TEXT);
+    EXPECT_TRUE(message == u"Reference route is found only when not considering any blocks and gates in some areas!" ||
+                message == u"Reference route is found only when not considering any blocks or gates!")
+        << message.ToUtf8();
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
+    EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
+    EXPECT_EQ(SoundsPlayed(sound, &beeps), std::vector<CString>{u"Alarm2.wav"});
+    // The normal rules are back: the default configuration with a parser of its own.
+    EXPECT_TRUE(h.Query<bool>([] {
+      const RouteRequest& request = View()->routeState.request;
+      return request.config[0] == kConfigDefault && request.parser != nullptr;
+    }));
+  });
+}
+
+// A refused end ends the calculation with the status line hidden and no wait cursor.
+TEST(RouteProgram, RefusedEndsLeaveNoStatusLineOrWaitCursor) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] {
+      PickEnd(kSouthWest, View()->routeState.origin);
+      PickEnd(kNorthEast, View()->routeState.destination);
+      View()->routeState.destination.candidates[0].ref.key ^= 0x5a5a5a5a;
+    });
+    EXPECT_FALSE(h.Query<bool>([] { return View()->CalculateRoute(FALSE, FALSE, 0, 0) != FALSE; }));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
+
+    // Without an origin the user is told to pick one.
+    h.Do([] { View()->routeState.origin = RouteEnd{}; });
+    h.Do([] { View()->CalculateRoute(FALSE, FALSE, 0, 0); });
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    // The box shows the line break as one.
+    const CString text = h.ControlText(IDC_MESSAGE_TEXT);
+    EXPECT_EQ(text.Find(u"Please enable GPS"), 0);
+    EXPECT_GT(text.Find(u"or pick a starting point"), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
+  });
+}
+
+// Fitting a box: a box of one point and a visible area without size only centre the view.
+TEST(RouteProgram, ZoomToRectKeepsTheScaleWithoutSizes) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] {
+      CMapView* view = View();
+      const BinPoint p = townmap::at(300, 200);
+      const int scale = view->proj.scale;
+      view->ZoomToRect(p.x, p.y, p.x, p.y, 1.2);
+      EXPECT_EQ(view->proj.scale, scale);
+      EXPECT_EQ(view->proj.centreX, p.x);
+      EXPECT_EQ(view->proj.centreY, p.y);
+
+      const CRect extents = view->proj.extents;
+      view->proj.extents = CRect(0, 0, 0, 0);
+      view->ZoomToRect(p.x - 5000, p.y - 5000, p.x + 5000, p.y + 5000, 1.2);
+      EXPECT_EQ(view->proj.scale, scale);
+      view->proj.extents = extents;
+      view->ZoomToRect(p.x - 5000, p.y - 5000, p.x + 5000, p.y + 5000, 1.2);
+      EXPECT_NE(view->proj.scale, scale);
+      EXPECT_EQ(view->ZoomToFeatures(nullptr, 0, 1.2), 0x8000000);
+    });
+  });
+}
+
+}  // namespace
