@@ -58,10 +58,10 @@ bool Enabled(UINT id) {
 
 void Command(UINT id) { GetMainFrame()->SendMessage(WM_COMMAND, id); }
 
-std::vector<CString> SoundsPlayed(platform::ScopedSoundRecorder& sound, size_t* beeps) {
+std::vector<CString> SoundsPlayed(Host& h, size_t* beeps) {
   std::vector<CString> files;
   *beeps = 0;
-  for (const platform::SoundEvent& e : sound.Take()) {
+  for (const platform::SoundEvent& e : h.TakeSounds()) {
     if (e.name.IsEmpty()) {
       *beeps += e.beep == MB_ICONEXCLAMATION ? 1 : 0;
     } else {
@@ -91,7 +91,6 @@ bool RouteFitsTheView() {
 
 TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
   SampleTown town;
-  platform::ScopedSoundRecorder sound;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_ROUTE_NEW); }));
     h.Do([] {
@@ -110,7 +109,7 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
     EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 0);
     EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
     size_t beeps = 0;
-    EXPECT_EQ(SoundsPlayed(sound, &beeps), std::vector<CString>{u"Alarm2.wav"});
+    EXPECT_EQ(SoundsPlayed(h, &beeps), std::vector<CString>{u"Alarm2.wav"});
     EXPECT_EQ(beeps, 0u);
     EXPECT_TRUE(h.Query<bool>([] { return Enabled(ID_ROUTE_REVERSE) && Enabled(ID_VIEW_FULL_ROUTE); }));
     // The directions are built from it.
@@ -129,7 +128,7 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
       return RouteRecordSameFeature(&View()->routeState.destination.candidates[0], &firstOrigin) != 0;
     }));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
-    EXPECT_EQ(SoundsPlayed(sound, &beeps), std::vector<CString>{u"Alarm2.wav"});
+    EXPECT_EQ(SoundsPlayed(h, &beeps), std::vector<CString>{u"Alarm2.wav"});
 
     h.Do([] { Command(ID_CLEAR_ROUTE); });
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
@@ -140,7 +139,6 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
 
 TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRoute) {
   SampleTown town;
-  platform::ScopedSoundRecorder sound;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] {
       PickEnd(kSouthWest, View()->routeState.origin);
@@ -151,7 +149,7 @@ TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRo
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
     EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).Find(u"Could not find a route!"), 0);
     size_t beeps = 0;
-    EXPECT_TRUE(SoundsPlayed(sound, &beeps).empty());
+    EXPECT_TRUE(SoundsPlayed(h, &beeps).empty());
     EXPECT_EQ(beeps, 3u);
     EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 1);
     h.Tap(h.ControlCentre(IDOK));  // yes
@@ -166,7 +164,7 @@ TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRo
     EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
     EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 0);
     EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
-    EXPECT_EQ(SoundsPlayed(sound, &beeps), std::vector<CString>{u"Alarm2.wav"});
+    EXPECT_EQ(SoundsPlayed(h, &beeps), std::vector<CString>{u"Alarm2.wav"});
     // The normal rules are back: the default configuration with a parser of its own.
     EXPECT_TRUE(h.Query<bool>([] {
       const RouteRequest& request = View()->routeState.request;
@@ -175,8 +173,9 @@ TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRo
   });
 }
 
-// A refused end ends the calculation with the status line hidden and no wait cursor.
-TEST(RouteProgram, RefusedEndsLeaveNoStatusLineOrWaitCursor) {
+// A refused start or end ends the calculation with the status line hidden and no wait
+// cursor; the GPS position is snapped to the roads near it.
+TEST(RouteProgram, RefusedStartsAndEndsLeaveNoStatusLineOrWaitCursor) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] {
@@ -199,6 +198,24 @@ TEST(RouteProgram, RefusedEndsLeaveNoStatusLineOrWaitCursor) {
     EXPECT_GT(text.Find(u"or pick a starting point"), 0);
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
+
+    // The GPS as the start: far from every road it is refused with a beep, on a street the
+    // roads near it become the origin.
+    h.TakeSounds();
+    const BinPoint far = townmap::at(-20000, -20000);
+    h.Do([far] { View()->CalculateRoute(TRUE, TRUE, far.x, far.y); });
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).Find(u"GPS position is not near any road"), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    size_t beeps = 0;
+    SoundsPlayed(h, &beeps);
+    EXPECT_EQ(beeps, 1u);
+    h.Do([] { PickEnd(kNorthEast, View()->routeState.destination); });
+    const BinPoint start = townmap::at(kSouthWest[0], kSouthWest[1]);
+    EXPECT_TRUE(h.Query<bool>([start] { return View()->CalculateRoute(TRUE, TRUE, start.x, start.y) != FALSE; }));
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.snapHits.count; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.origin.count; }),
+              h.Query<int>([] { return View()->routeState.snapHits.count; }));
   });
 }
 

@@ -46,6 +46,7 @@ void Host::Run(const std::function<void(Host&)>& start, const std::function<void
 
   Host host;
   host.clock_ = &clock;
+  platform::SoundDevice* previousSound = platform::SetSoundDevice(&host.sound_);
   ui::SetIdleHook([&host] { host.OnIdle(); });
   ui::SetQuitHook([&host] { host.quitPosted_ = true; });
   void* outer = nullptr;
@@ -63,6 +64,7 @@ void Host::Run(const std::function<void(Host&)>& start, const std::function<void
   ui::SetQuitHook({});
   ui::StopWindowSystem();
   ui::TakePostedCommands();
+  platform::SetSoundDevice(previousSound);
   platform::SetClock(nullptr);
   ui::SetScreenSize(240, 320);
 }
@@ -318,6 +320,8 @@ Host::Capture Host::CaptureScreen() {
     return c;
   });
 }
+
+std::vector<platform::SoundEvent> Host::TakeSounds() { return sound_.Take(); }
 
 std::vector<UINT> Host::TakeCommandsPostedToMain() {
   return Query<std::vector<UINT>>([this] {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/sound.h"
 #include "ui/afxwin.h"
 
 namespace testhost {
@@ -108,6 +109,9 @@ class Host {
   Capture CaptureScreen();
 
   bool InitResult() const { return initResult_; }
+  // What the program played since the last call, oldest first: the host records every
+  // sound call instead of playing it.
+  std::vector<platform::SoundEvent> TakeSounds();
   // WM_COMMAND messages posted to the main window since the last call.
   std::vector<UINT> TakeCommandsPostedToMain();
   bool QuitPosted() const { return quitPosted_; }
@@ -126,6 +130,7 @@ class Host {
   bool initResult_ = false;
   HWND mainWindow_;
   bool quitPosted_ = false;
+  platform::RecordingSoundDevice sound_;
 };
 
 }  // namespace testhost
