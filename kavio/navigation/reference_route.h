@@ -1,6 +1,6 @@
 // A route that ignores what barred the normal search: found with a relaxed request, then,
 // for a vehicle or for blocks and gates, narrowed so that only the stretch that needs the
-// relaxation keeps it (docs/kavio-routing.md, "The reference walk").
+// relaxation keeps it (docs/kavio-route-driver.md, "The reference walk").
 #pragma once
 
 #include <vector>
