@@ -136,11 +136,11 @@ std::vector<RouteRecord> CMapView::FindReferenceRoute() {
 
 int CMapView::SnapPositionToRoad(int32_t x, int32_t y, int limit) {
   if (!reader) return 0;
-  GeodexerCatFilter(reader, 'R', "7");
+  GeodexerCatFilter(reader, kRoadFilterSelector, kRoadFilterText);
   const GpsFix fix = theNmeaReceiver.Snapshot();
   RouteRecord hits[kMaxCandidates] = {};
   const int found = FindRoadsNear(reader, x, y, limit, fix.speed, fix.course, hits);
-  GeodexerCatFilter(reader, 'R', routeState.roadFilter[0] ? routeState.roadFilter : nullptr);
+  GeodexerCatFilter(reader, kRoadFilterSelector, routeState.roadFilter[0] ? routeState.roadFilter : nullptr);
   routeState.snapHits = RouteEnd{};
   if (found < 1) return 0;
   std::copy(hits, hits + found, routeState.snapHits.candidates);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kRoadSelector = 'R';
-constexpr const char* kRoadCategory = "7";
 constexpr int kSnapStep = 40;
 constexpr int32_t kSnapRadiusStep = 280;
 constexpr double kHeadingSpeedMph = 10.0;

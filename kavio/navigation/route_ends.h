@@ -14,7 +14,11 @@
 #include "navigation/route_state.h"
 #include "ui/afxwin.h"
 
-// Roads near (x, y): the radius grows by 280 map units up to the limit (500: twelve radii,
+// The reader's category filter that keeps the roads for a nearest-road search.
+constexpr uint32_t kRoadFilterSelector = 'R';
+constexpr const char* kRoadFilterText = "7";
+
+// Roads near (x, y) under the current filters: the radius grows by 280 map units up to the limit (500: twelve radii,
 // up to 3360); above 10 mph only roads along the course count. Fills `out` (room for 25)
 // and returns the number found at the first radius that finds any, 0 for none.
 int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double speedMph, double courseDeg,

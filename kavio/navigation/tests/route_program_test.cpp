@@ -219,6 +219,49 @@ TEST(RouteProgram, RefusedStartsAndEndsLeaveNoStatusLineOrWaitCursor) {
   });
 }
 
+// The route option and the vehicle settings make the request the callbacks read.
+TEST(RouteProgram, RouteOptionsAndVehicleSettingsMakeTheRequest) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] {
+      CMapView* view = View();
+      CMainFrame* frame = GetMainFrame();
+      struct Case {
+        int option, avoidTolls, configured, noRestrictions;
+        int32_t mode, extraMode, config, vehicleWord;
+        char vehicleClass;
+        int avoidTollsAfter;
+      } const cases[] = {
+          {0, 0, 0, 0, 0, 0, kConfigDefault, 1, ' ', 0},
+          {0, 1, 0, 0, 0, 6, kConfigDefault, 1, ' ', 1},
+          {1, 1, 0, 0, 2, 0, kConfigDefault, 1, ' ', 1},
+          {2, 0, 0, 0, 4, 0, kConfigDefault, 1, ' ', 0},
+          {0, 0, 0, 1, 0, 0, kConfigNoRestrictions, 1, ' ', 0},
+          // A vehicle turns toll roads off first.
+          {0, 0, 1, 0, 0, 6, kConfigVehicle, 3, 'T', 1},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.option * 1000 + c.avoidTolls * 100 + c.configured * 10 + c.noRestrictions);
+        frame->avoidTolls = c.avoidTolls;
+        view->routeState.vehicle = VehicleSettings{c.configured, c.noRestrictions, 3, 12, 'T'};
+        view->ApplyRouteOption(c.option);
+        const RouteRequest& request = view->routeState.request;
+        EXPECT_EQ(request.mode, c.mode);
+        EXPECT_EQ(request.extraMode, c.extraMode);
+        EXPECT_EQ(request.config[0], c.config);
+        EXPECT_EQ(request.configCount, 1);
+        EXPECT_EQ(request.vehicleWord, c.vehicleWord);
+        EXPECT_EQ(request.vehicleValue, c.configured ? 12 : 0);
+        EXPECT_EQ(request.vehicleClass, c.vehicleClass);
+        EXPECT_EQ(frame->avoidTolls, c.avoidTollsAfter);
+        // Each request has a parser of its own; the old one is destroyed (the leak check at
+        // the end of the run would report it otherwise).
+        EXPECT_NE(request.parser, nullptr);
+      }
+    });
+  });
+}
+
 // Fitting a box: a box of one point and a visible area without size only centre the view.
 TEST(RouteProgram, ZoomToRectKeepsTheScaleWithoutSizes) {
   SampleTown town;
