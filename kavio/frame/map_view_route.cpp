@@ -117,7 +117,9 @@ BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t
   routeState.route =
       FindRouteWithRetries(engine, EndsOf(routeState), notices, [this] { return FindReferenceRoute(); });
   routeState.routeCount = static_cast<int>(routeState.route.size());
-  if (routeState.multiStopMode == 0 || routeState.ordering == kOrderingOneLeg) BuildDirections(0);
+  // Without a route there are no rows to build: ClearRoute freed the old ones.
+  const bool legByLeg = routeState.multiStopMode == 0 || routeState.ordering == kOrderingOneLeg;
+  if (routeState.routeCount > 0 && legByLeg) BuildDirections(0);
   HideStatusLine();
   return routeState.routeCount > 0;
 }
