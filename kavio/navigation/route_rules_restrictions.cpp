@@ -230,7 +230,11 @@ int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const Rul
         if (!(slot.flags & RUL_APPLIES)) continue;
         *applied = *applied || timed;
         if (out[i].code != nullptr) continue;
-        out[i] = (slot.flags & RUL_VALUE_CHANGED) ? slot.attr : handed[result->attributeList[i]];
+        const int32_t index = result->attributeList[i];
+        if (slot.flags & RUL_VALUE_CHANGED)
+          out[i] = slot.attr;
+        else if (index >= 0 && index < kRestrictionListCapacity)
+          out[i] = handed[index];
       }
     }
   }
