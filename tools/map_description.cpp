@@ -40,8 +40,10 @@ struct PartSize {
   void add(const Feature& f) {
     size_t t = textBytes(f.code + "|" + f.name + "|" + f.value);
     for (const std::string& a : f.attributes) t += textBytes(a);
+    for (const Feature::Switch& w : f.switches) t += textBytes(w.triple);
     text += t;
-    bytes += kDescriptorBytes + t + f.points.size() * (kWidePointBytes + kEntryBytes) + f.attributes.size() * kEntryBytes;
+    bytes += kDescriptorBytes + t + f.points.size() * (kWidePointBytes + kEntryBytes) +
+             (f.attributes.size() + f.switches.size()) * kEntryBytes;
   }
   bool fits(const Feature& f) const {
     PartSize next = *this;
@@ -113,7 +115,15 @@ bool writeRecord(std::ostream& out, uint32_t key, std::vector<const Feature*> li
     for (const std::string& a : f->attributes)
       if (!writeTriple(out, "sw ", a, error)) return false;
     out << "pt";
-    for (const BinPoint& p : f->points) out << ' ' << p.x << ' ' << p.y;
+    for (size_t i = 0; i < f->points.size(); ++i) {
+      for (const Feature::Switch& w : f->switches) {
+        if (w.before != i) continue;
+        out << "\n";
+        if (!writeTriple(out, "sw ", w.triple, error)) return false;
+        out << "pt";
+      }
+      out << ' ' << f->points[i].x << ' ' << f->points[i].y;
+    }
     out << '\n';
   }
   return true;

@@ -1,6 +1,8 @@
 #include "map_features.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace townmap {
 
@@ -26,6 +28,23 @@ Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::strin
   f.attributes.push_back(digit(priority) + "21|" + kCountry + "\\" + place.zip + "\\" + std::to_string(kHoursFromUtc) +
                          "|" + place.city);
   return f;
+}
+
+std::vector<std::string> manoeuvreBan(int priority, int number, const std::string& condition) {
+  const std::string code = digit(priority) + "7B+| P";
+  const char mark = condition.empty() ? '0' : '1';
+  std::vector<std::string> triples;
+  for (const auto& [side, n] : {std::pair{'B', number}, std::pair{'E', number + 1}}) {
+    triples.push_back(code + side + mark + "|" + std::to_string(n));
+    if (!condition.empty()) triples.push_back(digit(priority) + "5B||" + std::to_string(n) + "\\" + condition);
+  }
+  return triples;
+}
+
+std::string gate(int priority, int number) { return digit(priority) + "4B| B0|" + std::to_string(number); }
+
+std::string sign(int priority, char mark, char where, const std::string& text) {
+  return digit(priority) + "7B" + std::string(1, mark) + "| S" + where + "|" + text;
 }
 
 Feature line(int priority, LineKind kind, const std::string& name, std::vector<BinPoint> points) {

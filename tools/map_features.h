@@ -16,6 +16,13 @@ struct Feature {
   std::string code, name, value;  // the first text triple
   std::vector<std::string> attributes;  // further triples "CODE|NAME|VALUE", ahead of the first point
   std::vector<BinPoint> points;
+  // Triples of one stretch: each is placed just ahead of point `before` (at least 1), so that
+  // only the segments from point `before` - 1 on carry it.
+  struct Switch {
+    size_t before;
+    std::string triple;
+  };
+  std::vector<Switch> switches = {};
 };
 
 // A road's class string: road class, sub-class, speed class and the width
@@ -40,6 +47,21 @@ struct Place {
 // "<p>21|FIN\zip\2|city" (country, postal code, hours from UTC).
 Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::string& name, const Place& place,
              std::vector<BinPoint> points);
+
+// The restriction and condition triples that the route rules read ("<p>7B", "<p>4B",
+// "<p>5B"; docs/tgx-tools.md).
+//
+// A manoeuvre from one road onto another barred for travel along both roads' point order:
+// the ban's begin (" PB", number n) and end (" PE", number n + 1), given to both roads, since
+// the route engine matches a ban by one number in both stretches' lists. `condition` (empty:
+// barred to everyone) is a rule text such as "A V(10)"; each of the two restrictions gets its
+// own copy ("<n>\<rule>").
+std::vector<std::string> manoeuvreBan(int priority, int number, const std::string& condition);
+// A block or gate on a road ("<p>4B| B0|<n>"), for every vehicle.
+std::string gate(int priority, int number);
+// A direction sign of a road ("<p>7B<mark>| S<where>|<text>"): where 'B' on the highway piece
+// leading into an exit, 'E' at a ramp's end.
+std::string sign(int priority, char mark, char where, const std::string& text);
 
 // Line subcategories drawn besides roads: '4' water and railways, '5' boundaries.
 enum class LineKind { kRiver, kBrook, kRailway, kBoundary };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace townmap {
 
@@ -44,6 +45,14 @@ constexpr double kRegionHalf = 20000;  // metres from the centre to the region's
 constexpr double kOpenPiece = 1000;    // length of a main road's features in open country
 
 bool listed(const std::vector<int>& lines, int line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+// The road feature from a to b; the layout names only roads it laid out itself.
+Feature& roadBetween(std::vector<Feature>& out, BinPoint a, BinPoint b) {
+  auto same = [](BinPoint p, BinPoint q) { return p.x == q.x && p.y == q.y; };
+  for (Feature& f : out)
+    if (f.code.substr(1, 2) == "71" && same(f.points.front(), a) && same(f.points.back(), b)) return f;
+  throw std::logic_error("no road between the given points");
+}
 
 // A road along one axis, cut into features at junctions and every `step`
 // metres in open country, with gentle bends there; straight in its zones.
@@ -226,13 +235,43 @@ void addMainRoads(std::vector<Feature>& out) {
   const struct {
     const char* name;
     std::vector<BinPoint> points;
+    const char* endSign;
   } ramps[] = {
-      {":EX/Lehtola", {at(x, -j), at(x + 120, -j + 200), at(x + 250, -j / 4), at(x + f, 0)}},
-      {"", {at(x + f, 0), at(x + 250, j / 4), at(x + 120, j - 200), at(x, j)}},
-      {":EX/Lehtola", {at(x, j), at(x - 120, j - 200), at(x - 250, j / 4), at(x - f, 0)}},
-      {"", {at(x - f, 0), at(x - 250, -j / 4), at(x - 120, -j + 200), at(x, -j)}},
+      {":EX/Lehtola", {at(x, -j), at(x + 120, -j + 200), at(x + 250, -j / 4), at(x + f, 0)}, ":CN/Niemi"},
+      {"Ramp", {at(x + f, 0), at(x + 250, j / 4), at(x + 120, j - 200), at(x, j)}, ""},
+      {":EX/Lehtola", {at(x, j), at(x - 120, j - 200), at(x - 250, j / 4), at(x - f, 0)}, ":CN/Lehtola"},
+      {"Ramp", {at(x - f, 0), at(x - 250, -j / 4), at(x - 120, -j + 200), at(x, -j)}, ""},
   };
-  for (const auto& r : ramps) out.push_back(road(4, ramp, OneWay::kAlong, r.name, kLehtola, r.points));
+  for (const auto& r : ramps) {
+    out.push_back(road(4, ramp, OneWay::kAlong, r.name, kLehtola, r.points));
+    // An exit ramp's sign stands at its end: only its last segment carries it.
+    if (*r.endSign) out.back().switches.push_back({r.points.size() - 1, sign(4, '+', 'E', r.endSign)});
+  }
+  // The signs ahead of the exits, on the motorway pieces that lead into them (northbound
+  // travel runs along the motorway's point order).
+  const std::string exitSign = "US-23\\Lehtola\\Niemi";
+  roadBetween(out, at(x, -j - 200), at(x, -j)).attributes.push_back(sign(5, '+', 'B', exitSign));
+  roadBetween(out, at(x, j), at(x, j + 200)).attributes.push_back(sign(5, '-', 'B', exitSign));
+}
+
+// What the route rules read in the town: a left turn barred to vehicles of type 10, a left
+// turn barred at night and a gate on a minor street.
+void addRoutingRules(std::vector<Feature>& out) {
+  constexpr int kTruckBan = 21, kNightBan = 23, kGate = 31;
+  const struct {
+    double x0, y0, x1, y1;
+  } truckTurn[] = {{100, -500, 200, -500}, {200, -500, 200, -400}}, nightTurn[] = {{-200, 600, -100, 600},
+                                                                                    {-100, 600, -100, 700}};
+  for (const auto& b : truckTurn) {
+    Feature& f = roadBetween(out, at(b.x0, b.y0), at(b.x1, b.y1));
+    for (const std::string& t : manoeuvreBan(priorityOf(f), kTruckBan, "A V(10)")) f.attributes.push_back(t);
+  }
+  for (const auto& b : nightTurn) {
+    Feature& f = roadBetween(out, at(b.x0, b.y0), at(b.x1, b.y1));
+    for (const std::string& t : manoeuvreBan(priorityOf(f), kNightBan, "A T([(h22){h8}])")) f.attributes.push_back(t);
+  }
+  Feature& gated = roadBetween(out, at(700, -800), at(700, -700));
+  gated.attributes.push_back(gate(priorityOf(gated), kGate));
 }
 
 void addVillages(std::vector<Feature>& out) {
@@ -348,6 +387,7 @@ GeneratedMap lehtola() {
   GeneratedMap map;
   addTown(map.features);
   addMainRoads(map.features);
+  addRoutingRules(map.features);
   addVillages(map.features);
   addPlacesOfInterest(map.features);
   addLand(map.features);

@@ -19,14 +19,14 @@ const CostModel kCostModelFree{};
 namespace {
 
 constexpr int32_t kModeShortest = 2;
-constexpr int32_t kModeTowns = 3;
+constexpr int32_t kModeSlowHighways = 3;
 constexpr int32_t kModeNoHighways = 4;
-constexpr int32_t kModeFast = 5;
-constexpr int32_t kModeSlowMinor = 7;
+constexpr int32_t kModeFastHighways = 5;
+constexpr int32_t kModeSlowMinorRoads = 7;
 constexpr int32_t kExtraModeNoTolls = 6;
 
 constexpr int32_t kCostShortest = 2438;
-constexpr int32_t kCostHighwayTowns = 3413;  // 25 mph
+constexpr int32_t kCostHighwaySlow = 3413;  // 25 mph
 constexpr int32_t kCostHighwayFast = 898;
 constexpr int32_t kCostLinkFast = 1138;
 
@@ -75,16 +75,19 @@ bool KindOf(char c0, char c1, int32_t config, int32_t mode, uint8_t* kind, int32
       if (mode != route_rules::kModeUnrestricted && c1 == '1') *kind = c0 == '1' ? kKindHighway : kKindLink;
       return true;
     case '2': return true;
-    case '3': return c1 == ' ' || c1 == 'F' || c1 == 'L';
+    case '3': return oneOf(" FL");
     case '4':
-      if (mode == kModeSlowMinor) return *forced = kCostAtOneMph, true;
-      if (c1 == ' ' || oneOf("AEFKLNS")) {
+      if (mode == kModeSlowMinorRoads) {
+        *forced = kCostAtOneMph;
+      } else if (oneOf(" AEFKLNS")) {
         if (config == kConfigNoRestrictions) *forced = kCostAtOneMph;
-        return true;
+      } else if (oneOf("PW")) {
+        *forced = kCostAtOneKmh;
+      } else {
+        return false;
       }
-      if (c1 == 'P' || c1 == 'W') return *forced = kCostAtOneKmh, true;
-      return false;
-    case '8': return c1 == ' ' || c1 == 'L' || c1 == 'Q';
+      return true;
+    case '8': return oneOf(" LQ");
     default: return false;
   }
 }
@@ -133,9 +136,9 @@ bool ClassValues(const RulAttr& a, int32_t config, int32_t mode, int32_t extraMo
     } else {
       v->cost = v->speedCost;
       if (CharAt(a.value, a.valueLength, kDoubleCostAt) == 'U') v->cost *= 2;
-      if (mode == kModeTowns && c0 == '1') v->cost = kCostHighwayTowns;
-      if (mode == kModeFast && c0 == '1') v->cost = kCostHighwayFast;
-      if (mode == kModeFast && c0 == '9') v->cost = kCostLinkFast;
+      if (mode == kModeSlowHighways && c0 == '1') v->cost = kCostHighwaySlow;
+      if (mode == kModeFastHighways && c0 == '1') v->cost = kCostHighwayFast;
+      if (mode == kModeFastHighways && c0 == '9') v->cost = kCostLinkFast;
     }
   }
   if (config == kConfigDefault) v->cost = kCostFigureDefault;
@@ -177,9 +180,9 @@ int32_t CostFigureFor(const RouteRequest& request) {
   if (request.configCount > 0 && request.config[0] == kConfigDefault) return kCostFigureDefault;
   switch (request.mode) {
     case kModeShortest: return kCostFigureMode2;
-    case kModeTowns:
+    case kModeSlowHighways:
     case kModeNoHighways: return kCostFigureMode3And4;
-    case kModeFast: return kCostFigureMode5;
+    case kModeFastHighways: return kCostFigureMode5;
     default: return kCostFigureOther;
   }
 }

@@ -70,7 +70,7 @@ void RecordRestrictionsNoBlocks(const RulAttr* list, int32_t count, int32_t conf
                                 bool fillAgainst, bool fillAlong, bool bit0, bool bit1, SegmentRestrictions* out);
 
 // Fills `out` (room for 80) with the restrictions that apply in `result` of an evaluation of
-// `handed`, empty entries for those that do not; `met` / `applied` say whether a time rule was
+// `handed` (80 entries of room), empty entries for those that do not; `met` / `applied` say whether a time rule was
 // met / met by an applying restriction. Returns the number of evaluated restrictions.
 int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const RulResult* result,
                                const RulAttr* handed);

@@ -26,12 +26,14 @@ constexpr uint32_t kTimingOtherwise = 0x02;
 constexpr uint32_t kTimingExtra = 0x04;
 constexpr uint32_t kTimingValid = 0x08;
 
-// Value positions that say whether a restriction carries conditions.
+// Value positions: whether a restriction carries conditions ("7B", "4B"); a "7B"'s family
+// ('P', 'R') and side ('B', 'C', 'E'), a "4B"'s block mark; a prohibition ending at a block.
 constexpr int kConditionMark7B = 3;
 constexpr int kConditionMark4B = 2;
 constexpr int kKindAt = 1;
 constexpr int kSideAt = 2;
 constexpr int kBlockMarkAt = 4;
+// A condition split over several attributes ends its text with the piece mark's ']'.
 constexpr int32_t kCoupledMinLength = 8;
 constexpr uint8_t kKindBlock = 1;
 
@@ -228,7 +230,11 @@ int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const Rul
         if (!(slot.flags & RUL_APPLIES)) continue;
         *applied = *applied || timed;
         if (out[i].code != nullptr) continue;
-        out[i] = (slot.flags & RUL_VALUE_CHANGED) ? slot.attr : handed[result->attributeList[i]];
+        const int32_t index = result->attributeList[i];
+        if (slot.flags & RUL_VALUE_CHANGED)
+          out[i] = slot.attr;
+        else if (index >= 0 && index < kRestrictionListCapacity)
+          out[i] = handed[index];
       }
     }
   }

@@ -65,6 +65,27 @@ class SampleMap : public ::testing::Test {
     return pieces;
   }
 
+  // The route rules' texts of a record, counted by kind.
+  std::map<std::string, int> textsOf(const RouteRecord& record) {
+    std::map<std::string, int> seen;
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(&record);
+    char code[6], name[51], value[251];
+    for (int index = 0;; ++index) {
+      const int left = TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], index, code, name, value);
+      if (left < 1) break;
+      const std::string type = std::string(code).substr(1, 2), n = name, v = value;
+      if (type == "21" && n == "FIN\\17100\\2") ++seen["two hours from UTC"];
+      if (type == "7B" && (n == " PB1" || n == " PE1")) ++seen["conditional manoeuvre"];
+      if (type == "5B" && v.find("\\A V(10)") != std::string::npos) ++seen["vehicle condition"];
+      if (type == "5B" && v.find("\\A T(") != std::string::npos) ++seen["night condition"];
+      if (type == "4B" && n == " B0") ++seen["gate"];
+      if (type == "7B" && n == " SB") ++seen["exit sign"];
+      if (type == "7B" && n == " SE") ++seen["ramp end sign"];
+      if (left == 1) break;
+    }
+    return seen;
+  }
+
   Geodexer* reader_ = nullptr;
 };
 
@@ -134,6 +155,34 @@ TEST_F(SampleMap, RoadsCarryTheCodesTheDisplayAndTheRouteRulesRead) {
   }
   for (const char* kind : {"one-way", "roundabout", "ramp", "a with diaeresis", "I-75", "US-23", "SR 58"})
     EXPECT_GT(seen[kind], 0) << kind;
+}
+
+// What the route rules and the directions read beyond the roads' classes: a turn barred to
+// vehicle type 10 and one barred at night (each restriction on both roads with its own
+// condition), a gate, the place attribute's hours from UTC, entry ramps named "Ramp", exit
+// ramps ":EX/" with the sign at their end, and the signs ahead of the exits.
+TEST_F(SampleMap, RoadsCarryTheRestrictionsGatesAndSignsTheRouteRulesRead) {
+  BinPoint lo, hi;
+  TgxBinReaderRect(reader_, &lo, &hi);
+  std::map<std::string, int> seen;
+  for (const Piece& p : query({lo.x, lo.y, hi.x, hi.y}, 1, 1, "7")) {
+    if (p.value == "Ramp") ++seen["entry ramp"];
+    if (p.value.rfind(":EX/", 0) == 0) ++seen["exit ramp"];
+    for (const auto& [kind, count] : textsOf(p.record)) seen[kind] += count;
+    if (p.value.rfind(":EX/", 0) != 0) continue;
+    // The ramp's end sign belongs to its last segment alone.
+    RouteRecord* table = nullptr;
+    const int32_t segments = TgxFeatureSegmentIDs(reader_, p.record, &table);
+    ASSERT_GT(segments, 1);
+    const std::vector<RouteRecord> copies(table, table + segments);
+    for (int32_t k = 0; k < segments; ++k)
+      EXPECT_EQ(textsOf(copies[k])["ramp end sign"], k + 1 == segments ? 1 : 0) << p.value << " segment " << k;
+  }
+  const std::map<std::string, int> expected = {
+      {"entry ramp", 2},        {"exit ramp", 2}, {"conditional manoeuvre", 8}, {"vehicle condition", 4},
+      {"night condition", 4}, {"gate", 1},      {"exit sign", 2}};
+  for (const auto& [kind, count] : expected) EXPECT_EQ(seen[kind], count) << kind;
+  EXPECT_GT(seen["two hours from UTC"], 0);
 }
 
 // Windows at scale 8 wholly inside an area, queried row by row as the

@@ -3,14 +3,15 @@
 // they leave open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "direction_maps.h"
 #include "navigation/route_rules.h"
+#include "town_layout.h"
 
 namespace {
-
 using directions_test::At;
 using directions_test::R;
 using directions_test::Road;
@@ -123,6 +124,47 @@ TEST_F(RouteRulesSearch, TheDefaultConfigurationKeepsOffMotorways) {
   ASSERT_EQ(map.error(), "");
   EXPECT_EQ(Route(map, roads.size(), kConfigVehicle), kThrough);
   EXPECT_EQ(Route(map, roads.size(), kConfigDefault), std::vector<int>{});
+}
+
+// The sample town's two barred left turns (docs/tgx-tools.md): other vehicle types and the
+// default configuration take the one barred to vehicle type 10, and the one barred at night is
+// taken by type 10 too. (Type 10 at its own barred turn finds no route in the sample town: see
+// docs/kavio-routing.md.)
+TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
+  TestMap map{std::string(KAVIO_SAMPLE_MAP)};
+  ASSERT_EQ(map.error(), "");
+  // The road whose middle is at the point given in metres from the town's centre.
+  auto roadAt = [&](double east, double north) {
+    constexpr int32_t kRadius = 200;
+    const BinPoint p = townmap::at(east, north);
+    GeodexerCatFilter(map.reader(), 'R', "7");
+    RouteRecord found[1];
+    int32_t overflow = 0;
+    EXPECT_EQ(TgxBinFeatureNearest(map.reader(), p.x, p.y, kRadius, 0, -1, found, 1, &overflow), 1);
+    return found[0];
+  };
+  const struct {
+    const char* what;
+    double from[2], turnOnto[2], to[2];
+    int32_t config;
+  } cases[] = {
+      {"type 12 at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350}, 12},
+      {"the default configuration at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350},
+       kConfigDefault},
+      {"type 10 at the turn barred at night", {-150, 600}, {-100, 650}, {-100, 750}, kConfigVehicle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RouteRecord from = roadAt(c.from[0], c.from[1]), onto = roadAt(c.turnOnto[0], c.turnOnto[1]),
+                      to = roadAt(c.to[0], c.to[1]);
+    request_.config[0] = c.config;
+    map.Interpret(InterpretFeatureAttrs, InterpretRestrictionAttrs, reinterpret_cast<uintptr_t>(&request_),
+                  CostFigureFor(request_));
+    const std::vector<RouteRecord> route = map.Find(from, to);
+    ASSERT_FALSE(route.empty());
+    EXPECT_TRUE(std::any_of(route.begin(), route.end(),
+                            [&](const RouteRecord& r) { return RouteRecordSameFeature(&r, &onto) != 0; }));
+  }
 }
 
 }  // namespace
