@@ -44,6 +44,8 @@ constexpr int kIndexExtensionLength = 3;
 
 const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
+constexpr UINT kCycleNaviViewCommand = 35003;
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMapView, CView)
@@ -51,7 +53,14 @@ IMPLEMENT_DYNCREATE(CMapView, CView)
 BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_WM_SIZE()
   ON_WM_TIMER()
+  ON_COMMAND(kCycleNaviViewCommand, OnCycleNaviView)
+  ON_UPDATE_COMMAND_UI(kCycleNaviViewCommand, OnUpdateCycleNaviView)
 END_MESSAGE_MAP()
+
+BOOL CMapView::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && HandleViewKey(static_cast<UINT>(msg->wParam))) return TRUE;
+  return CView::PreTranslateMessage(msg);
+}
 
 CMapView::CMapView() {
   InitLabelGlyphs();

@@ -8,6 +8,7 @@
 #include <geodex.h>
 #include <rulomat.h>
 
+#include "navigation/nav_panel.h"
 #include "navigation/route_tracker.h"
 #include "ui/afxwin.h"
 
@@ -35,8 +36,6 @@ struct RouteState {
   int routeWords[2] = {};
 };
 
-// The remaining-time model, the navigation panel and the text directions: members of the
-// view, built by guidance.
+// The remaining-time model and the text directions: members of the view, built by guidance.
 class CRouteEta {};
-class CNavPanel {};
 class CTextDirectionsDlg {};
