@@ -87,12 +87,26 @@ POINT CManeuverPicture::MapToPicture(int32_t x, int32_t y) const {
                screenAnchor_.y - (Trunc(dy * cos_) - Trunc(dx * sin_))};
 }
 
+// The rotation turned back, then the neighbouring pixel steps tried: the forward map
+// truncates twice, so the plain inverse may land a pixel off.
 BinPoint CManeuverPicture::PictureToMap(int sx, int sy) const {
   const double across = sx - screenAnchor_.x, up = screenAnchor_.y - sy;
-  const double dx = across * cos_ - up * sin_;
-  const double dy = across * sin_ + up * cos_;
+  const double dx = std::round(across * cos_ - up * sin_);
+  const double dy = std::round(across * sin_ + up * cos_);
   auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); };
-  return BinPoint{clamp(anchorX_ + std::round(dx) * unitsX_), clamp(anchorY_ + std::round(dy) * unitsY_)};
+  BinPoint best{};
+  int bestMiss = -1;
+  for (int i = -1; i <= 1; ++i)
+    for (int j = -1; j <= 1; ++j) {
+      const BinPoint m{clamp(anchorX_ + (dx + i) * unitsX_), clamp(anchorY_ + (dy + j) * unitsY_)};
+      const POINT back = MapToPicture(m.x, m.y);
+      const int miss = std::abs(back.x - sx) + std::abs(back.y - sy);
+      if (bestMiss < 0 || miss < bestMiss) {
+        best = m;
+        bestMiss = miss;
+      }
+    }
+  return best;
 }
 
 void CManeuverPicture::ArrowHead(POINT p, double heading, POINT corners[3]) const {
