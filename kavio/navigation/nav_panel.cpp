@@ -28,6 +28,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBoxBlue = 0xC00000;
 constexpr int kDistanceHeight = 270, kUnitHeight = 130, kSecondNameHeight = 100;
 constexpr int kStripTextHeight = 130, kBoxToGoHeight = 160;
+constexpr int kSmallestToGoHeight = 100, kToGoHeightStep = 30;
 constexpr int kDistanceTop = 12, kStripDistanceX = 5, kSecondNameInset = 3;
 constexpr int kBoxIconX = 2, kBoxIconY = -3;
 constexpr int kIconSide = 32;
@@ -231,7 +232,7 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
     case kIcon:
       dc->FillSolidRect(r, kWhite);
       if (box) dc->DrawIcon(kBoxIconX, kBoxIconY, AfxLoadIcon(IDI_DESTINATION));
-      else dc->DrawIcon((r.Width() - kIconSide) / 2, 1, AfxLoadIcon(metric ? kKilometresUnitIcon : kMilesUnitIcon));
+      else UnitIcon(dc, r);
       break;
     case kDistance:
       if (box) {
@@ -251,14 +252,28 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
                         distanceColour, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
       }
       break;
-    case kToGo:
+    case kToGo: {
       dc->FillSolidRect(r, kWhite);
-      DrawCentredText(dc, toGo_, box ? kBoxToGoHeight : kStripTextHeight, r, toGoColour,
-                      DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      // The wide box's line is narrower than its text at the full height.
+      int tenths = box ? kBoxToGoHeight : kStripTextHeight;
+      for (; tenths > kSmallestToGoHeight; tenths -= kToGoHeightStep) {
+        FontScope font(dc, tenths);
+        if (dc->GetTextExtent(toGo_).cx <= r.Width()) break;
+      }
+      DrawCentredText(dc, toGo_, tenths, r, toGoColour, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       break;
+    }
     default:
       break;
   }
+}
+
+// The narrow strip stacks the unit icon over the to-go figure; the wide one puts it left
+// of it.
+void CNavPanel::UnitIcon(CDC* dc, const CRect& r) {
+  const bool stacked = r.Height() >= kIconSide + areas_[kToGo].Height();
+  const POINT at = stacked ? POINT{(r.Width() - kIconSide) / 2, 1} : POINT{1, (r.Height() - kIconSide) / 2};
+  dc->DrawIcon(at.x, at.y, AfxLoadIcon(metric ? kKilometresUnitIcon : kMilesUnitIcon));
 }
 
 void CNavPanel::Paint(COLORREF distanceColour, COLORREF toGoColour) {

@@ -54,6 +54,7 @@ class CNavPanel {
 
  private:
   void PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColour, COLORREF toGoColour);
+  void UnitIcon(CDC* dc, const CRect& r);
   void DrawCentredText(CDC* dc, const CString& text, int tenths, const CRect& r, COLORREF colour, UINT format);
 
   CManeuverPicture picture_;
