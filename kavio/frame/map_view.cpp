@@ -45,6 +45,7 @@ constexpr int kIndexExtensionLength = 3;
 const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
 constexpr UINT kCycleNaviViewCommand = 35003;
+constexpr UINT kTextDirectionsCommand = 36110;
 
 }  // namespace
 
@@ -55,6 +56,7 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_WM_TIMER()
   ON_COMMAND(kCycleNaviViewCommand, OnCycleNaviView)
   ON_UPDATE_COMMAND_UI(kCycleNaviViewCommand, OnUpdateCycleNaviView)
+  ON_COMMAND(kTextDirectionsCommand, OnTextDirections)
 END_MESSAGE_MAP()
 
 BOOL CMapView::PreTranslateMessage(MSG* msg) {

@@ -102,6 +102,8 @@ class CMapView : public CView {
   void BuildDirections(int multiStop);
   // Frees the rows and everything that reads them.
   void FreeDirections();
+  // Command 36110: the text directions, from the current entry once guidance has started.
+  void OnTextDirections();
   // The status line shows `text` at once.
   void ShowStatusLine(const CString& text);
   void HideStatusLine();

@@ -10,6 +10,7 @@
 
 #include "navigation/nav_panel.h"
 #include "navigation/route_tracker.h"
+#include "navigation/text_directions_dlg.h"
 #include "ui/afxwin.h"
 
 constexpr int kMaxCandidates = 25;
@@ -36,6 +37,5 @@ struct RouteState {
   int routeWords[2] = {};
 };
 
-// The remaining-time model and the text directions: members of the view, built by guidance.
+// The remaining-time model: a member of the view, built by guidance.
 class CRouteEta {};
-class CTextDirectionsDlg {};

@@ -7,6 +7,7 @@
 #include "frame/kavio_app.h"
 #include "guidance_ui.h"
 #include "resources/resource.h"
+#include "navigation/text_directions_dlg.h"
 #include "ui/drawlog.h"
 
 using testhost::Host;
@@ -272,6 +273,79 @@ TEST(GuidanceScreens, ViewKeysZoomAndCycleAndLeaveTheFramesKeysWorking) {
       onView.reset();
     });
   });
+}
+
+// Opens the text directions (command 36110) over a sample-town route in the view, with the
+// view guided for `guidedTicks` at `currentRow`.
+void OpenTextDirections(Host& h, int guidedTicks, int currentRow) {
+  h.Do([&] {
+    CMapView* view = View();
+    view->guidedTicks = guidedTicks;
+    view->currentDirectionRow = currentRow;
+    view->SendMessage(WM_COMMAND, 36110);
+  });
+}
+
+TEST(GuidanceScreens, TextDirectionsLinesPictureLayoutsAndClosingTap) {
+  SampleTown town;
+  directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
+  const std::vector<RouteRecord> records = map.FindInTown(300, -650, -650, 350);
+  ASSERT_FALSE(records.empty());
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const bool portrait = screen.width < screen.height;
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          std::unique_ptr<RouteOnView> onView;
+          h.Do([&] {
+            onView = std::make_unique<RouteOnView>(View(), map, records);
+            View()->destinationName = u"JALAVATIE 5";
+            View()->BuildDirections(0);
+          });
+          const std::vector<CString> texts = h.Query<std::vector<CString>>([] { return View()->directionTexts; });
+          ASSERT_GE(texts.size(), 4u);
+          OpenTextDirections(h, 0, 0);
+          ASSERT_EQ(h.TopDialogId(), IDD_TEXT_DIRECTIONS);
+          const Host::ListState lines = h.List(IDC_DIRECTIONS_LIST);
+          ASSERT_EQ(lines.rows.size(), texts.size());
+          for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(lines.rows[i].text, texts[i]) << i;
+            EXPECT_EQ(lines.rows[i].image, static_cast<int>(i)) << i;
+            EXPECT_EQ(lines.rows[i].selected, i == 1) << i;
+          }
+          EXPECT_EQ(lines.rows[0].text.Find(u" Summary: Dist:"), 0);
+          EXPECT_EQ(lines.rows.back().text.Right(17), CString(u"Dest.:JALAVATIE 5"));
+
+          // The picture frame: 110 pixels under the list, or beside it.
+          const CRect frame = h.ControlRect(IDC_DIRECTIONS_PICTURE);
+          EXPECT_EQ(portrait ? frame.Height() : frame.Width(), 110);
+          EXPECT_EQ(portrait ? frame.Width() : frame.Height(), portrait ? 240 : 188);
+          const CPoint centre = frame.CenterPoint();
+          EXPECT_NE(h.Pixel(centre.x, frame.top + 5), 0xC00000u) << "no picture before timer 10";
+          h.Advance(200);
+          EXPECT_EQ(h.Pixel(frame.left + 5, frame.top + 5), 0xC00000u);
+          EXPECT_TRUE(Shoot(h, std::string("text-directions-") + (portrait ? "portrait" : "landscape") + ".png"));
+          h.Tap(centre);
+          EXPECT_EQ(h.ModalDepth(), 0u);
+
+          // Once guided, the list opens at the current entry: the line after its start line.
+          const int row = h.Query<int>([] {
+            const DirectionSet& set = View()->directions;
+            for (int r = 0; r < set.rowCount; ++r)
+              if (set.rows[static_cast<size_t>(r)].entryIndex == 1) return r;
+            return -1;
+          });
+          ASSERT_GE(row, 0);
+          OpenTextDirections(h, 5, row);
+          ASSERT_EQ(h.TopDialogId(), IDD_TEXT_DIRECTIONS);
+          const Host::ListState guided = h.List(IDC_DIRECTIONS_LIST);
+          EXPECT_TRUE(guided.rows[3].selected);
+          h.SoftKey(0);
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          h.Do([&] { onView.reset(); });
+        },
+        screen);
+  }
 }
 
 }  // namespace

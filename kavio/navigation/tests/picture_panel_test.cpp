@@ -6,6 +6,8 @@
 
 #include "navigation/maneuver_picture.h"
 #include "navigation/nav_panel.h"
+#include "navigation/route_summary.h"
+#include "navigation/text_directions_dlg.h"
 
 namespace {
 
@@ -217,6 +219,34 @@ TEST(NavPanel, LayoutRectanglesByModeAndView) {
     EXPECT_EQ(panel.AreaRect(A::kDistance), c.distance) << what;
     EXPECT_EQ(panel.AreaRect(A::kToGo), c.toGo) << what;
     EXPECT_EQ(panel.Mode(), c.mode);
+  }
+}
+
+TEST(TextDirections, LineIconsAndTheFirstSelection) {
+  struct Case {
+    int kind;
+    bool last;
+    UINT icon;
+  } cases[] = {{kLineSummary, false, 246},   {kLineStart, false, 1300},      {kTurnLeft, false, 1302},
+               {kTurnRight, false, 1303},    {kTurnSlightLeft, false, 1304}, {kTurnKeepLeft, false, 1304},
+               {kTurnSlightRight, false, 1305}, {kTurnKeepRight, false, 1305}, {kTurnUTurnLeft, false, 1306},
+               {kTurnUTurnRight, false, 502}, {kTurnStop, false, 1307},      {kTurnRoundabout, false, 402},
+               {kTurnStraight, false, 1301}, {kTurnLastEntry, false, 1301},  {kTurnLastEntry, true, 1308},
+               {kTurnLeft, true, 1308}};
+  for (const Case& c : cases) EXPECT_EQ(CTextDirectionsDlg::LineIcon(c.kind, c.last), c.icon) << c.kind;
+
+  const std::vector<CString> texts{u"a", u"b", u"c", u"d"};
+  const std::vector<int> kinds{kLineSummary, kLineStart, kTurnLeft, kTurnLastEntry};
+  CTextDirectionsDlg dlg;
+  EXPECT_EQ(dlg.FirstSelection(), -1);  // no lines
+  dlg.texts = &texts;
+  dlg.kinds = &kinds;
+  struct Selection {
+    int initial, first;
+  } selections[] = {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {400, 3}, {-5, 0}};
+  for (const Selection& s : selections) {
+    dlg.initialItem = s.initial;
+    EXPECT_EQ(dlg.FirstSelection(), s.first) << s.initial;
   }
 }
 
