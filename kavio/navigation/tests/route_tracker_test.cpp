@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "direction_maps.h"
 #include "frame/utility.h"
 #include "navigation/directions_builder.h"
 #include "navigation/route_tracker.h"
@@ -347,6 +348,51 @@ TEST(RouteTracker, PanelValuesBeforeOnAndPastARow) {
   t.UpdatePanelValues(5, 30);
   EXPECT_EQ(t.CheckOffRoute(row, 1.0f), 0);
   EXPECT_EQ(t.HasNextStreet(), 0);
+}
+
+// Off the route the road under the position decides: a parallel road keeps the vehicle off
+// route, the route's own road brings it back.
+TEST(RouteTracker, RoadUnderThePositionWhenOffRoute) {
+  using directions_test::At;
+  std::vector<tgxwrite::Point> main, side;
+  for (int i = 0; i <= 20; ++i) {
+    main.push_back(At(i, 0));
+    side.push_back(At(i, 3));
+  }
+  directions_test::TestMap map({directions_test::R(main, "3 D    2", "MAIN"), directions_test::R(side, "3 D    2", "SIDE")});
+  ASSERT_EQ(map.error(), "");
+  const std::vector<RouteRecord> records{map.Whole(0)};
+  DirectionSet set;
+  ASSERT_TRUE(BuildDirectionSet(map.reader(), map.route(), records.data(), 1, CString(u"X"), {}, set));
+  ASSERT_EQ(set.rowCount, 20);
+  const double east = Course(set.rows[0]);
+
+  CRouteTracker t;
+  t.Start(&set, map.reader());
+  int row = 0;
+  TrackAt(t, set, row);
+  ASSERT_EQ(t.State(), kTracking);
+  // On the parallel road: off route from the second tick there.
+  row = 6;
+  for (int tick = 0; tick < 2; ++tick) {
+    const Fix f = Along(set.rows[6], 0.2 + 0.1 * tick, -3 * directions_test::kBlock);
+    t.MatchPosition(f.x, f.y, east, 30, row);
+    EXPECT_EQ(t.CheckOffRoute(row, 1.0f), 1);
+  }
+  t.MatchPosition(Along(set.rows[6], 0.5, -3 * directions_test::kBlock).x, 3 * directions_test::kBlock, east, 30, row);
+  EXPECT_EQ(t.Events().offRoute, 1);
+  EXPECT_EQ(t.Events().backOnRoute, 0);
+  // Back on the route's road (turned round, so the heading still fails the test): back on
+  // route from the second tick.
+  row = 8;
+  for (int tick = 0; tick < 3; ++tick) {
+    const Fix f = Along(set.rows[8], 0.2 + 0.1 * tick);
+    t.MatchPosition(f.x, f.y, east + 180, 30, row);
+    EXPECT_EQ(t.Events().backOnRoute, tick == 2 ? 1 : 0) << tick;
+    EXPECT_EQ(t.CheckOffRoute(row, 1.0f), 1) << tick;
+  }
+  EXPECT_EQ(t.Events().offRoute, 0);
+  EXPECT_EQ(t.Events().backOnRoute, 1);
 }
 
 }  // namespace
