@@ -96,9 +96,9 @@ class CMapView : public CView {
   CString statusLineText;
   int statusLineShown = 0;
 
-  // Builds the rows, the tracking list and the text directions of routeState.route; with
-  // multiStop the view's stops end their entries. Failures are told to the user and leave
-  // no rows.
+  // Builds the rows, the tracking list and the text directions of routeState.route.
+  // multiStop is the multi-stop routes' flag; their stops come with them. Failures are
+  // told to the user and leave no rows.
   void BuildDirections(int multiStop);
   // Frees the rows and everything that reads them.
   void FreeDirections();

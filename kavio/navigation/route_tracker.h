@@ -51,6 +51,8 @@ class CRouteTracker {
   const CString& NextStreet() const { return nextStreet_; }
   double LateralMiles() const { return lateralMiles_; }
   int State() const { return state_; }
+  // The row whose prompt the last decisive on-row votes raised; -1 before.
+  int LastPromptedRow() const { return lastPromptedRow_; }
   int Stage() const { return stage_; }
   void SetStage(int stage) { stage_ = stage; }
   int IsTracking() const { return enabled_; }

@@ -175,6 +175,7 @@ TEST(RouteTracker, PromptStagesAtTheirLimits) {
     TrackAt(t, set, row);
     ASSERT_EQ(t.State(), kTracking);
     ASSERT_EQ(t.Events().promptDue, 1);
+    EXPECT_EQ(t.LastPromptedRow(), 0);
     // The fix `miles` before the manoeuvre.
     auto at = [&](double miles) {
       const double units = (entryMiles - miles) / kMilesPerUnit;
