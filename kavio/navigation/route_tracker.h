@@ -81,6 +81,8 @@ class CRouteTracker {
   Decision Decide(int row) const;
   void CastVote(const Decision& decision, int row, bool tracking);
   void LookForRouteRoad(int row);
+  int RoadsUnderPosition(RouteRecord* roads) const;
+  bool RoadIsOnRoute(const RouteRecord& road, int row) const;
   void OffRouteBookkeeping(bool offTheRoads);
   void UpdateStages(int row);
   double ManeuverMiles(int row) const;
