@@ -41,6 +41,7 @@ TEST(GuidanceView, BuildsRowsTextsAndActiveDirectionsFromTheViewsRoute) {
       EXPECT_EQ(view->buildingDirections, 0);
       EXPECT_EQ(view->guidedTicks, 0);
       EXPECT_EQ(view->statusLineShown, 0);
+      EXPECT_EQ(view->routeTracker.IsTracking(), 1);
       // A house address marks its street's last segment.
       EXPECT_GE(view->destinationSegment.size(), 2u);
 
@@ -48,6 +49,7 @@ TEST(GuidanceView, BuildsRowsTextsAndActiveDirectionsFromTheViewsRoute) {
       view->FreeDirections();
       EXPECT_EQ(ActiveDirections.Current(), nullptr);
       EXPECT_TRUE(view->directionTexts.empty());
+      EXPECT_EQ(view->routeTracker.IsTracking(), 0);
     });
   });
 }
