@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "frame/kavio_app.h"
+#include "frame/utility.h"
 #include "guidance_ui.h"
 #include "resources/resource.h"
 #include "navigation/text_directions_dlg.h"
@@ -227,6 +228,45 @@ TEST(GuidanceScreens, PanelCycleAndItsEnableRule) {
       return seen;
     });
     EXPECT_EQ(modes, (std::vector<int>{0, 1, 3, 2, 1, 1, 1, 1, 0}));
+  });
+}
+
+// Past the first row the panel shows the tracker's figures and street, and the street
+// driven from the current row's entry.
+TEST(GuidanceScreens, PanelPastTheFirstRowShowsTheTrackersFigures) {
+  SampleTown town;
+  directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
+  const std::vector<RouteRecord> records = map.FindInTown(300, -650, -650, 350);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    struct Seen {
+      CString distance, expectedDistance, name, expectedName, second, expectedSecond;
+    };
+    const Seen seen = h.Query<Seen>([&] {
+      CMapView* view = View();
+      RouteOnView onView(view, map, records);
+      view->BuildDirections(0);
+      view->UpdateNavPanel(TRUE, 2);
+      const DirectionSet& set = view->directions;
+      int row = -1;
+      for (int r = 0; r < set.rowCount && row < 0; ++r)
+        if (set.rows[static_cast<size_t>(r)].entryIndex == 1) row = r;
+      if (row < 0) return Seen{};
+      const RouteSegmentRow& r = set.rows[static_cast<size_t>(row)];
+      view->currentDirectionRow = row;
+      int matched = row;
+      view->routeTracker.MatchPosition((r.startX + r.endX) / 2, (r.startY + r.endY) / 2,
+                                       r.heading * 57.29577951308232, 30, matched);
+      view->UpdateNavPanel(FALSE, 0);
+      const double factor = view->navPanel.metric ? 1.609 : 1.0;
+      Seen s{view->navPanel.DistanceText(), FormatDistance(view->routeTracker.MilesToManeuver() * factor),
+             view->navPanel.NameText(), set.names[2], view->navPanel.SecondNameText(), set.names[1]};
+      view->UpdateNavPanel(TRUE, 0);
+      return s;
+    });
+    EXPECT_FALSE(seen.expectedDistance.IsEmpty());
+    EXPECT_EQ(seen.distance, seen.expectedDistance);
+    EXPECT_EQ(seen.name, seen.expectedName);
+    EXPECT_EQ(seen.second, seen.expectedSecond);
   });
 }
 
