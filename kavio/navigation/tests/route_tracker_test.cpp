@@ -201,6 +201,12 @@ TEST(RouteTracker, ZoomInBeforeTheManoeuvreAndOutAfterIt) {
   int row = 0;
   TrackAt(t, set, row);
   EXPECT_EQ(t.Events().zoomIn, 0);
+  // Overshot: 0.05 miles past the turn, still matched to the entry's last row, is behind
+  // the manoeuvre, not before it.
+  row = 9;
+  t.MatchPosition(0, static_cast<int32_t>(10000 + 0.05 / kMilesPerUnit), 0, 30, row);
+  EXPECT_EQ(row, 9);
+  EXPECT_EQ(t.Events().zoomIn, 0);
   // 0.05 miles before the turn, on the entry's last row.
   row = 9;
   t.MatchPosition(0, static_cast<int32_t>(10000 - 0.05 / kMilesPerUnit), 0, 30, row);
@@ -247,6 +253,7 @@ TEST(RouteTracker, DecisionTable) {
       {"before an inner row, aligned with the one behind", 5, Along(rows[4], 0.5), 0, 1, 4, kSearching, 0, 0, 0},
       {"reversed on an inner row", 4, Along(rows[4], 0.5), 180, 5, 4, kOffRoute, 0, 1, 0},
       {"across an inner row", 4, Along(rows[4], 0.5), 90, 11, 4, kOffRoute, 0, 1, 0},
+      {"215 degrees off is no longer reversed", 4, Along(rows[4], 0.5), 215, 5, 4, kSearching, 0, 0, 0},
       {"ten no-match votes do not decide", 4, Along(rows[4], 0.5), 90, 10, 4, kSearching, 0, 0, 0},
       {"beside an inner row beyond 0.05 miles", 4, Along(rows[4], 0.5, 700), 0, 11, 4, kOffRoute, 0, 1, 0},
       {"past the last row", 19, Fix{10500, 10000}, 90, 11, 19, kSearching, 0, 0, 1},
