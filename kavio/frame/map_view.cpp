@@ -45,6 +45,9 @@ constexpr int kIndexExtensionLength = 3;
 
 const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
+constexpr UINT kCycleNaviViewCommand = 35003;
+constexpr UINT kTextDirectionsCommand = 36110;
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMapView, CView)
@@ -66,7 +69,15 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_UPDATE_COMMAND_UI(ID_VIEW_ORIGIN, OnUpdateOrigin)
   ON_UPDATE_COMMAND_UI(ID_VIEW_FULL_ROUTE, OnUpdateRouteHeld)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MAPS, OnUpdateMapsOpen)
+  ON_COMMAND(kCycleNaviViewCommand, OnCycleNaviView)
+  ON_UPDATE_COMMAND_UI(kCycleNaviViewCommand, OnUpdateCycleNaviView)
+  ON_COMMAND(kTextDirectionsCommand, OnTextDirections)
 END_MESSAGE_MAP()
+
+BOOL CMapView::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && HandleViewKey(static_cast<UINT>(msg->wParam))) return TRUE;
+  return CView::PreTranslateMessage(msg);
+}
 
 CMapView::CMapView() {
   InitLabelGlyphs();

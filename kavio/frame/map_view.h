@@ -95,12 +95,14 @@ class CMapView : public CView {
   CString statusLineText;
   int statusLineShown = 0;
 
-  // Builds the rows, the tracking list and the text directions of routeState.route; with
-  // multiStop the view's stops end their entries. Failures are told to the user and leave
-  // no rows.
+  // Builds the rows, the tracking list and the text directions of routeState.route.
+  // multiStop is the multi-stop routes' flag; their stops come with them. Failures are
+  // told to the user and leave no rows.
   void BuildDirections(int multiStop);
   // Frees the rows and everything that reads them.
   void FreeDirections();
+  // Command 36110: the text directions, from the current entry once guidance has started.
+  void OnTextDirections();
   // The status line shows `text` at once.
   void ShowStatusLine(const CString& text);
   void HideStatusLine();
@@ -158,8 +160,25 @@ class CMapView : public CView {
   void AdjustForNavPanel(POINT& point) const;
   void ResetNavPanel();
   // With setMode the view takes `mode` (0 hides the panel); the mode shown goes to the
-  // frame and to the "NaviView" setting.
+  // frame and to the "NaviView" setting, and the panel shows the current row.
   void UpdateNavPanel(BOOL setMode, int mode);
+  // At most 240 x 220: too small for the box panel.
+  bool IsSmallView() const;
+  // Command 35003: the panel's next mode (1, 3, 2, 1); enabled with a route, the GPS on
+  // and the position followed.
+  void OnCycleNaviView();
+  void OnUpdateCycleNaviView(CCmdUI* cmd);
+  bool CanCycleNaviView() const;
+  // A route with a row still ahead, simulated or followed with the GPS on.
+  bool CanReplayPrompt() const;
+  void PlayManeuverPrompt();
+  void OpenRecentDestinations();
+  // The view's own keys (0xFFF6 to 0xFFFF) while it is the frame's current view and no
+  // dialog runs: TRUE when the view took the key, FALSE to leave it to the frame.
+  BOOL HandleViewKey(UINT key);
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // Set by the first refresh key: later ones only reach the frame.
+  int refreshKeySeen = 0;
   BOOL IsGpsOn() const;
   BOOL IsSimulating() const;
 

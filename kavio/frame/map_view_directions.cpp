@@ -82,3 +82,11 @@ void CMapView::BuildDirections(int multiStop) {
     }
   }
 }
+
+void CMapView::OnTextDirections() {
+  const RouteSegmentRow* row = ActiveDirections.Row(currentDirectionRow);
+  textDirections.initialItem = guidedTicks == 0 || row == nullptr ? 0 : row->entryIndex + 1;
+  textDirections.texts = &directionTexts;
+  textDirections.kinds = &directionKinds;
+  textDirections.DoModal();
+}

@@ -8,8 +8,10 @@
 #include <geodex.h>
 #include <rulomat.h>
 
+#include "navigation/nav_panel.h"
 #include "navigation/route_request.h"
 #include "navigation/route_tracker.h"
+#include "navigation/text_directions_dlg.h"
 #include "ui/afxwin.h"
 
 constexpr int kMaxCandidates = 25;
@@ -63,8 +65,5 @@ struct RouteState {
   char roadFilter[kRoadFilterRoom] = {};
 };
 
-// The remaining-time model, the navigation panel and the text directions: members of the
-// view, built by guidance.
+// The remaining-time model: a member of the view, built by guidance.
 class CRouteEta {};
-class CNavPanel {};
-class CTextDirectionsDlg {};

@@ -287,43 +287,53 @@ void CRouteTracker::MatchPosition(int32_t x, int32_t y, double courseDegrees, do
   UpdatePanelValues(row, speedMph);
 }
 
-// Off the route: the one road under the position, by a radius adapted until one is found,
-// and whether it is a road of the route near the current row.
+// Off route: the one road under the position, by a radius adapted until one answers (the
+// last answer when none does alone); the count of roads in `roads`.
+int CRouteTracker::RoadsUnderPosition(RouteRecord* roads) const {
+  int32_t radius = kFirstRadius, step = kFirstRadius;
+  int emptyTries = 0, found = 0;
+  GeodexerCatFilter(reader_, kRoadFilter, "7");
+  for (int query = 0; query < kMaxRoadQueries && radius > 0 && radius <= kLargestRadius; ++query) {
+    int32_t overflow = 0;
+    found = TgxBinFeatureNearest(reader_, position_.x, position_.y, radius, 0, -1, roads, kRoadsLookedAt, &overflow);
+    if (found == 1) break;
+    if (found > 1) {
+      radius -= step;
+      step = std::max(step / kStepGrowth, 1);
+    } else {
+      radius += step;
+      if (++emptyTries >= kEmptyTriesBeforeGrowth) step *= kStepGrowth;
+    }
+  }
+  return std::clamp(found, 0, kRoadsLookedAt);
+}
+
+// Whether a piece of the road is a row from kRowsBehind before to kRowsAhead after `row`,
+// either way round.
+bool CRouteTracker::RoadIsOnRoute(const RouteRecord& road, int row) const {
+  const auto* w = reinterpret_cast<const uint32_t*>(&road);
+  BinPoint* points = nullptr;
+  const int n = TgxBinFeaturePoints(reader_, w[0], w[1], w[2], w[3], &points);
+  if (points == nullptr) return false;
+  const RouteSegmentRow* rows = Rows();
+  const int from = std::max(row - kRowsBehind, 0), to = std::min(row + kRowsAhead, RowCount() - 1);
+  for (int k = 0; k + 1 < n; ++k)
+    for (int j = from; j <= to; ++j) {
+      const RouteSegmentRow& r = rows[j];
+      const BinPoint &a = points[k], &b = points[k + 1];
+      const bool along = a.x == r.startX && a.y == r.startY && b.x == r.endX && b.y == r.endY;
+      const bool against = a.x == r.endX && a.y == r.endY && b.x == r.startX && b.y == r.startY;
+      if (along || against) return true;
+    }
+  return false;
+}
+
 void CRouteTracker::LookForRouteRoad(int row) {
   bool onRouteRoad = false;
   if (reader_ != nullptr) {
-    int32_t radius = kFirstRadius, step = kFirstRadius;
-    int emptyTries = 0, found = 0;
     RouteRecord roads[kRoadsLookedAt];
-    GeodexerCatFilter(reader_, kRoadFilter, "7");
-    for (int query = 0; query < kMaxRoadQueries && radius > 0 && radius <= kLargestRadius; ++query) {
-      int32_t overflow = 0;
-      found = TgxBinFeatureNearest(reader_, position_.x, position_.y, radius, 0, -1, roads, kRoadsLookedAt, &overflow);
-      if (found == 1) break;
-      if (found > 1) {
-        radius -= step;
-        step = std::max(step / kStepGrowth, 1);
-      } else {
-        radius += step;
-        if (++emptyTries >= kEmptyTriesBeforeGrowth) step *= kStepGrowth;
-      }
-    }
-    const RouteSegmentRow* rows = Rows();
-    const int from = std::max(row - kRowsBehind, 0), to = std::min(row + kRowsAhead, RowCount() - 1);
-    for (int i = 0; i < std::clamp(found, 0, kRoadsLookedAt) && !onRouteRoad; ++i) {
-      const auto* w = reinterpret_cast<const uint32_t*>(&roads[i]);
-      BinPoint* points = nullptr;
-      const int n = TgxBinFeaturePoints(reader_, w[0], w[1], w[2], w[3], &points);
-      for (int k = 0; k + 1 < n && points && !onRouteRoad; ++k)
-        for (int j = from; j <= to && !onRouteRoad; ++j) {
-          const RouteSegmentRow& r = rows[j];
-          const bool along = points[k].x == r.startX && points[k].y == r.startY && points[k + 1].x == r.endX &&
-                             points[k + 1].y == r.endY;
-          const bool against = points[k].x == r.endX && points[k].y == r.endY && points[k + 1].x == r.startX &&
-                               points[k + 1].y == r.startY;
-          onRouteRoad = along || against;
-        }
-    }
+    const int found = RoadsUnderPosition(roads);
+    for (int i = 0; i < found && !onRouteRoad; ++i) onRouteRoad = RoadIsOnRoute(roads[i], row);
   }
   OffRouteBookkeeping(!onRouteRoad);
 }

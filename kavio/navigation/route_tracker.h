@@ -51,6 +51,8 @@ class CRouteTracker {
   const CString& NextStreet() const { return nextStreet_; }
   double LateralMiles() const { return lateralMiles_; }
   int State() const { return state_; }
+  // The row whose prompt the last decisive on-row votes raised; -1 before.
+  int LastPromptedRow() const { return lastPromptedRow_; }
   int Stage() const { return stage_; }
   void SetStage(int stage) { stage_ = stage; }
   int IsTracking() const { return enabled_; }
@@ -79,6 +81,8 @@ class CRouteTracker {
   Decision Decide(int row) const;
   void CastVote(const Decision& decision, int row, bool tracking);
   void LookForRouteRoad(int row);
+  int RoadsUnderPosition(RouteRecord* roads) const;
+  bool RoadIsOnRoute(const RouteRecord& road, int row) const;
   void OffRouteBookkeeping(bool offTheRoads);
   void UpdateStages(int row);
   double ManeuverMiles(int row) const;

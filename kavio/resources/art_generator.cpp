@@ -8,7 +8,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -509,6 +512,138 @@ void AddMapViewPictures(std::vector<Picture>& all) {
 
 // --- End of the map view's pictures.
 
+// --- Guidance: the strip's turn and unit icons (32 x 32) and the text directions' line
+// icons (16 x 16). Each manoeuvre has its own shape; kilometre icons are drawn in green.
+
+enum class Turn { Straight, Left, Right, SlightLeft, SlightRight, UTurnLeft, UTurnRight, Roundabout };
+
+// An arrow head at `tip` pointing along `degrees` (0 up, clockwise).
+void ArrowTip(QPainter& p, QPointF tip, double degrees, double size, const QColor& colour) {
+  const double a = qDegreesToRadians(degrees);
+  const QPointF along(std::sin(a), -std::cos(a)), across(std::cos(a), std::sin(a));
+  const QPointF base = tip - along * size;
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPolygon(QPolygonF({tip, base + across * size * 0.7, base - across * size * 0.7}));
+}
+
+QImage TurnArrow(int side, Turn turn, const QColor& colour) {
+  QImage image = Clear(side);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = side, w = std::max(2.0, s / 7), head = s / 4.5;
+  QPen pen(colour, w, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  // A turn's stem stands to the other side so that the arrow stays on the icon.
+  const double lean = turn == Turn::Left ? 0.14 : turn == Turn::Right ? -0.14 : turn == Turn::SlightLeft ? 0.08
+                      : turn == Turn::SlightRight ? -0.08 : 0;
+  const QPointF bottom(s * (0.5 + lean), s - 1), pivot(s * (0.5 + lean), s * 0.55);
+  if (turn == Turn::UTurnLeft || turn == Turn::UTurnRight) {
+    const double dir = turn == Turn::UTurnLeft ? -1 : 1;
+    const QPointF start(s / 2 - dir * s * 0.18, s - 1);
+    const double r = s * 0.18, top = s * 0.3;
+    QPainterPath path(start);
+    path.lineTo(start.x(), top + r);
+    path.arcTo(QRectF(std::min(start.x(), start.x() + dir * 2 * r), top, 2 * r, 2 * r), 180 * (dir < 0 ? 0 : 1),
+               dir < 0 ? 180 : -180);
+    path.lineTo(start.x() + dir * 2 * r, s * 0.62);
+    p.drawPath(path);
+    ArrowTip(p, QPointF(start.x() + dir * 2 * r, s * 0.62 + head), 180, head, colour);
+    return image;
+  }
+  if (turn == Turn::Roundabout) {
+    // The ring, entered from below and left to the right.
+    const QPointF centre(s * 0.42, s * 0.5);
+    const double r = s * 0.2;
+    p.drawLine(bottom - QPointF(s * 0.08, 0), centre + QPointF(0, r));
+    p.drawEllipse(centre, r, r);
+    const QPointF from = centre + QPointF(r, 0), to(s - 1 - head, centre.y());
+    p.drawLine(from, to);
+    ArrowTip(p, QPointF(s - 1, centre.y()), 90, head, colour);
+    return image;
+  }
+  double degrees = 0;
+  switch (turn) {
+    case Turn::Left: degrees = -90; break;
+    case Turn::Right: degrees = 90; break;
+    case Turn::SlightLeft: degrees = -45; break;
+    case Turn::SlightRight: degrees = 45; break;
+    default: break;
+  }
+  const double a = qDegreesToRadians(degrees), reach = turn == Turn::Straight ? s * 0.3 : s * 0.22;
+  const QPointF end = pivot + QPointF(std::sin(a), -std::cos(a)) * reach;
+  QPainterPath path(bottom);
+  path.lineTo(pivot);
+  path.lineTo(end);
+  p.drawPath(path);
+  ArrowTip(p, end + QPointF(std::sin(a), -std::cos(a)) * head, degrees, head, colour);
+  return image;
+}
+
+// The strip's unit icon: the unit's letters on a plate.
+QImage UnitPlate(const QString& unit, const QColor& colour) {
+  QImage image = Clear(32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, kLine));
+  p.setBrush(colour);
+  p.drawRoundedRect(QRectF(2, 6, 28, 20), 5, 5);
+  p.setPen(kWhite);
+  p.setFont(Font(13, true));
+  p.drawText(QRect(2, 6, 28, 20), Qt::AlignCenter, unit);
+  return image;
+}
+
+// The summary line: a sheet with lines of text.
+QImage SummarySheet() {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(kWhite);
+  p.drawRect(2, 1, 11, 14);
+  for (int y = 4; y <= 12; y += 3) p.drawLine(4, y, 11, y);
+  return image;
+}
+
+// The stop of a multi-stop route: a red octagon.
+QImage StopSign(int side) {
+  QImage image = Clear(side);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPolygonF octagon;
+  for (int i = 0; i < 8; ++i) {
+    const double a = qDegreesToRadians(22.5 + 45.0 * i);
+    octagon << QPointF(side / 2.0 + std::cos(a) * side * 0.45, side / 2.0 + std::sin(a) * side * 0.45);
+  }
+  p.setPen(QPen(kWhite, 1));
+  p.setBrush(kRed);
+  p.drawPolygon(octagon);
+  return image;
+}
+
+void AddGuidancePictures(std::vector<Picture>& all) {
+  const struct {
+    int miles, kilometres, line;
+    Turn turn;
+  } arrows[] = {
+      {211, 232, 1302, Turn::Left},       {212, 233, 1303, Turn::Right},     {213, 231, 1301, Turn::Straight},
+      {214, 234, 1304, Turn::SlightLeft}, {215, 235, 1305, Turn::SlightRight}, {216, 236, 1306, Turn::UTurnLeft},
+      {500, 501, 502, Turn::UTurnRight},  {400, 401, 402, Turn::Roundabout},
+  };
+  for (const auto& a : arrows) {
+    all.push_back({a.miles, "", TurnArrow(32, a.turn, kNavy)});
+    all.push_back({a.kilometres, "", TurnArrow(32, a.turn, kStateGreen)});
+    all.push_back({a.line, "", TurnArrow(kIconSmall, a.turn, kNavy)});
+  }
+  all.push_back({151, "", UnitPlate("mi", kNavy)});
+  all.push_back({230, "", UnitPlate("km", kStateGreen)});
+  all.push_back({246, "", SummarySheet()});
+  all.push_back({1300, "", Flag(false)});
+  all.push_back({1307, "", StopSign(kIconSmall)});
+  all.push_back({1308, "", Flag(true)});
+}
+
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
       {140, "", StartPicture(240, 320)},
@@ -534,6 +669,7 @@ std::vector<Picture> AllPictures() {
   for (Picture& p : StartupPictures()) all.push_back(std::move(p));
   AddOverlayIcons(all);
   AddMapViewPictures(all);
+  AddGuidancePictures(all);
   return all;
 }
 

@@ -2,57 +2,18 @@
 // route across the sample town, and a build that fails leaving nothing behind.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "direction_maps.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "guidance_ui.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 
 using testhost::Host;
+using namespace guidance_test;
 
 namespace {
-
-CMapView* View() { return GetMainFrame()->MapView(); }
-
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
-
-// The view builds on the test map's handles, whose interpretation opens every road; the
-// document's own come back at the end.
-class RouteOnView {
- public:
-  RouteOnView(CMapView* view, const directions_test::TestMap& map, std::vector<RouteRecord> records)
-      : view_(view), reader_(view->reader), route_(view->route) {
-    view->reader = map.reader();
-    view->route = map.route();
-    view->routeState.routeCount = static_cast<int>(records.size());
-    view->routeState.route = std::move(records);
-  }
-  ~RouteOnView() {
-    view_->FreeDirections();
-    view_->routeState.route.clear();
-    view_->routeState.routeCount = 0;
-    view_->reader = reader_;
-    view_->route = route_;
-  }
-
- private:
-  CMapView* view_;
-  Geodexer* reader_;
-  RouteContext* route_;
-};
 
 TEST(GuidanceView, BuildsRowsTextsAndActiveDirectionsFromTheViewsRoute) {
   SampleTown town;
@@ -80,6 +41,7 @@ TEST(GuidanceView, BuildsRowsTextsAndActiveDirectionsFromTheViewsRoute) {
       EXPECT_EQ(view->buildingDirections, 0);
       EXPECT_EQ(view->guidedTicks, 0);
       EXPECT_EQ(view->statusLineShown, 0);
+      EXPECT_EQ(view->routeTracker.IsTracking(), 1);
       // A house address marks its street's last segment.
       EXPECT_GE(view->destinationSegment.size(), 2u);
 
@@ -87,6 +49,7 @@ TEST(GuidanceView, BuildsRowsTextsAndActiveDirectionsFromTheViewsRoute) {
       view->FreeDirections();
       EXPECT_EQ(ActiveDirections.Current(), nullptr);
       EXPECT_TRUE(view->directionTexts.empty());
+      EXPECT_EQ(view->routeTracker.IsTracking(), 0);
     });
   });
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "direction_maps.h"
 #include "frame/utility.h"
 #include "navigation/directions_builder.h"
 #include "navigation/route_tracker.h"
@@ -174,6 +175,7 @@ TEST(RouteTracker, PromptStagesAtTheirLimits) {
     TrackAt(t, set, row);
     ASSERT_EQ(t.State(), kTracking);
     ASSERT_EQ(t.Events().promptDue, 1);
+    EXPECT_EQ(t.LastPromptedRow(), 0);
     // The fix `miles` before the manoeuvre.
     auto at = [&](double miles) {
       const double units = (entryMiles - miles) / kMilesPerUnit;
@@ -198,6 +200,12 @@ TEST(RouteTracker, ZoomInBeforeTheManoeuvreAndOutAfterIt) {
   t.Start(&set, nullptr);
   int row = 0;
   TrackAt(t, set, row);
+  EXPECT_EQ(t.Events().zoomIn, 0);
+  // Overshot: 0.05 miles past the turn, still matched to the entry's last row, is behind
+  // the manoeuvre, not before it.
+  row = 9;
+  t.MatchPosition(0, static_cast<int32_t>(10000 + 0.05 / kMilesPerUnit), 0, 30, row);
+  EXPECT_EQ(row, 9);
   EXPECT_EQ(t.Events().zoomIn, 0);
   // 0.05 miles before the turn, on the entry's last row.
   row = 9;
@@ -245,6 +253,7 @@ TEST(RouteTracker, DecisionTable) {
       {"before an inner row, aligned with the one behind", 5, Along(rows[4], 0.5), 0, 1, 4, kSearching, 0, 0, 0},
       {"reversed on an inner row", 4, Along(rows[4], 0.5), 180, 5, 4, kOffRoute, 0, 1, 0},
       {"across an inner row", 4, Along(rows[4], 0.5), 90, 11, 4, kOffRoute, 0, 1, 0},
+      {"215 degrees off is no longer reversed", 4, Along(rows[4], 0.5), 215, 5, 4, kSearching, 0, 0, 0},
       {"ten no-match votes do not decide", 4, Along(rows[4], 0.5), 90, 10, 4, kSearching, 0, 0, 0},
       {"beside an inner row beyond 0.05 miles", 4, Along(rows[4], 0.5, 700), 0, 11, 4, kOffRoute, 0, 1, 0},
       {"past the last row", 19, Fix{10500, 10000}, 90, 11, 19, kSearching, 0, 0, 1},
@@ -347,6 +356,51 @@ TEST(RouteTracker, PanelValuesBeforeOnAndPastARow) {
   t.UpdatePanelValues(5, 30);
   EXPECT_EQ(t.CheckOffRoute(row, 1.0f), 0);
   EXPECT_EQ(t.HasNextStreet(), 0);
+}
+
+// Off the route the road under the position decides: a parallel road keeps the vehicle off
+// route, the route's own road brings it back.
+TEST(RouteTracker, RoadUnderThePositionWhenOffRoute) {
+  using directions_test::At;
+  std::vector<tgxwrite::Point> main, side;
+  for (int i = 0; i <= 20; ++i) {
+    main.push_back(At(i, 0));
+    side.push_back(At(i, 3));
+  }
+  directions_test::TestMap map({directions_test::R(main, "3 D    2", "MAIN"), directions_test::R(side, "3 D    2", "SIDE")});
+  ASSERT_EQ(map.error(), "");
+  const std::vector<RouteRecord> records{map.Whole(0)};
+  DirectionSet set;
+  ASSERT_TRUE(BuildDirectionSet(map.reader(), map.route(), records.data(), 1, CString(u"X"), {}, set));
+  ASSERT_EQ(set.rowCount, 20);
+  const double east = Course(set.rows[0]);
+
+  CRouteTracker t;
+  t.Start(&set, map.reader());
+  int row = 0;
+  TrackAt(t, set, row);
+  ASSERT_EQ(t.State(), kTracking);
+  // On the parallel road: off route from the second tick there.
+  row = 6;
+  for (int tick = 0; tick < 2; ++tick) {
+    const Fix f = Along(set.rows[6], 0.2 + 0.1 * tick, -3 * directions_test::kBlock);
+    t.MatchPosition(f.x, f.y, east, 30, row);
+    EXPECT_EQ(t.CheckOffRoute(row, 1.0f), 1);
+  }
+  t.MatchPosition(Along(set.rows[6], 0.5, -3 * directions_test::kBlock).x, 3 * directions_test::kBlock, east, 30, row);
+  EXPECT_EQ(t.Events().offRoute, 1);
+  EXPECT_EQ(t.Events().backOnRoute, 0);
+  // Back on the route's road (turned round, so the heading still fails the test): back on
+  // route from the second tick.
+  row = 8;
+  for (int tick = 0; tick < 3; ++tick) {
+    const Fix f = Along(set.rows[8], 0.2 + 0.1 * tick);
+    t.MatchPosition(f.x, f.y, east + 180, 30, row);
+    EXPECT_EQ(t.Events().backOnRoute, tick == 2 ? 1 : 0) << tick;
+    EXPECT_EQ(t.CheckOffRoute(row, 1.0f), 1) << tick;
+  }
+  EXPECT_EQ(t.Events().offRoute, 0);
+  EXPECT_EQ(t.Events().backOnRoute, 1);
 }
 
 }  // namespace
