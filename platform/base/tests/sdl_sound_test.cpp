@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
+#include "card_output.h"
 #include "platform/sdl_sound.h"
 #include "temp_root.h"
 
@@ -46,21 +45,8 @@ class SdlSound : public ::testing::Test {
     return CString::FromUtf8(std::string("\\Program Files\\Kavio\\") + name);
   }
   // What the card got so far.
-  std::vector<int16_t> Heard() const {
-    std::ifstream in(output_, std::ios::binary);
-    std::vector<int16_t> samples;
-    int16_t s;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
-    return samples;
-  }
-  // The card got the sound whole, then only silence.
-  void ExpectHeardWhole(const WaveSound& sound) const {
-    const auto heard = Heard();
-    ASSERT_GE(heard.size(), sound.samples.size());
-    EXPECT_TRUE(std::equal(sound.samples.begin(), sound.samples.end(), heard.begin()));
-    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(sound.samples.size()), heard.end(),
-                            [](int16_t s) { return s == 0; }));
-  }
+  std::vector<int16_t> Heard() const { return ReadCardFile(output_); }
+  void ExpectHeardWhole(const WaveSound& sound) const { ExpectCardGot(Heard(), sound); }
   void StopDevice() {
     platform::SetSoundDevice(previous_);
     device_.reset();
@@ -135,7 +121,9 @@ TEST_F(SdlSound, MessageBeepPlaysOurBeepWithoutWaiting) {
   const WaveSound beep = platform::BeepSound();
   ASSERT_LT(beep.Seconds(), 0.3);
   EXPECT_TRUE(MessageBeep(MB_OK));
-  std::this_thread::sleep_for(std::chrono::duration<double>(beep.Seconds() + 0.3));
+  // Ample time for the card to get the beep even on a loaded machine; then the device is
+  // closed, so everything it got is in the file.
+  std::this_thread::sleep_for(1s);
   StopDevice();
   ExpectHeardWhole(beep);
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
+#include "card_output.h"
 #include "platform/device_paths.h"
 #include "platform/sdl_sound.h"
 
@@ -66,14 +66,9 @@ TEST(VoiceFiles, APromptPlayedThroughTheRealDeviceReachesTheCardUnchanged) {
 
   const auto prompt = platform::ReadWaveFile(kDataDir / kFolders[1] / "reroute.wav");
   ASSERT_TRUE(prompt);
-  std::ifstream in(card, std::ios::binary);
-  std::vector<int16_t> heard;
-  for (int16_t s; in.read(reinterpret_cast<char*>(&s), sizeof s);) heard.push_back(s);
+  const auto heard = ReadCardFile(card);
   std::filesystem::remove(card);
-  ASSERT_GE(heard.size(), prompt->samples.size());
-  EXPECT_TRUE(std::equal(prompt->samples.begin(), prompt->samples.end(), heard.begin()));
-  EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(prompt->samples.size()), heard.end(),
-                          [](int16_t s) { return s == 0; }));
+  ExpectCardGot(heard, *prompt);
 }
 
 }  // namespace
