@@ -87,7 +87,7 @@ uint32_t SdlSoundDevice::Start(const WaveSound& sound) {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) return 0;
-  // Queued before the device runs, so the first buffer it plays is the sound's.
+  // Queued whole before the device starts, so the sound plays without a gap.
   const auto bytes = static_cast<Uint32>(sound.samples.size() * sizeof(int16_t));
   if (SDL_QueueAudio(device, sound.samples.data(), bytes) != 0) {
     SDL_CloseAudioDevice(device);
