@@ -3,8 +3,15 @@
 // exit after that time), --screen WxH (240x320, 320x240 or 240x240), --zoom N.
 #include "frame/kavio_app.h"
 #include "frame/startup_splash.h"
+#include "platform/sdl_sound.h"
 
 int main(int argc, char** argv) {
   CStartupSplash::SetShownAtStart(TRUE);
-  return AfxWinMain(theApp, argc, argv);
+  // Only the program plays through the host's audio; tests run the application on the
+  // quiet or the recording sound device.
+  platform::SdlSoundDevice sound;
+  platform::SetSoundDevice(&sound);
+  const int status = AfxWinMain(theApp, argc, argv);
+  platform::SetSoundDevice(nullptr);
+  return status;
 }

@@ -14,6 +14,8 @@ map="$KAVIO_ROOT/My Documents/lehtola.tgx"
 mkdir -p "$KAVIO_ROOT/My Documents"
 cp build/release/data/lehtola.tgx "$map"
 cp build/release/data/lehtola.inx "${map%.tgx}.inx"
+# The voice prompts and tones, both voice folders.
+cp -R "build/release/data/Program Files" "$KAVIO_ROOT/"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec build/release/kavio/kavio "$map"

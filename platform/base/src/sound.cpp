@@ -32,6 +32,7 @@ BOOL sndPlaySound(LPCTSTR name, UINT flags) {
 BOOL MessageBeep(UINT type) {
   platform::SoundEvent event;
   event.beep = type;
+  event.isBeep = true;
   return Play(std::move(event));
 }
 
