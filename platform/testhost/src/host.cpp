@@ -300,6 +300,10 @@ CString Host::Title() {
   return Query<CString>([] { return ui::TitleText(); });
 }
 
+std::vector<ui::MenuRowInfo> Host::MenuRows() {
+  return Query<std::vector<ui::MenuRowInfo>>([] { return ui::TrackedMenuRows(); });
+}
+
 bool Host::Screenshot(const std::string& path) {
   return Query<bool>([&] { return ui::SaveScreenshot(path); });
 }
@@ -332,6 +336,7 @@ std::vector<UINT> Host::TakeCommandsPostedToMain() {
 }
 
 void Host::EndEveryModal() {
+  Do([] { AfxEndMenuTracking(); });
   while (ModalDepth() > 0) {
     Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
   }

@@ -99,6 +99,12 @@ void ShutdownQueue();
 bool PreTranslateInput(QObject* receiver, QEvent* event);
 // Key code of a Qt key; 0 when the key means nothing to the program.
 UINT VirtualKeyOf(int qtKey);
+// While a pop-up menu is tracked it decides about every key and stylus event: TRUE when
+// the event is taken (or dropped), FALSE when it goes on to the menu's own widget.
+bool MenuTracking();
+bool MenuInput(QObject* receiver, QEvent* event);
+// TRUE for the stylus events up to the lift of a tap that left a menu.
+bool MenuHoldsStylus(QEvent::Type type);
 int QtKeyOf(UINT vk);
 
 // Device screen.

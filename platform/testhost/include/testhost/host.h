@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "ui/afxwin.h"
+#include "ui/host.h"
 
 namespace testhost {
 
@@ -95,6 +96,8 @@ class Host {
   ListState List(int id);
   // The top bar's title.
   CString Title();
+  // The rows of the pop-up menu being tracked; empty while none is up.
+  std::vector<ui::MenuRowInfo> MenuRows();
 
   bool Screenshot(const std::string& path);
   COLORREF Pixel(int x, int y);
