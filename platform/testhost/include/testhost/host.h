@@ -100,6 +100,16 @@ class Host {
   std::vector<ui::MenuRowInfo> MenuRows();
 
   bool Screenshot(const std::string& path);
+  // The device screen against a golden picture, pixel for pixel. With KAVIO_UPDATE_GOLDENS
+  // set in the environment the screen is written as the golden instead (and matches). On a
+  // difference the screen and a diff picture (differing pixels red over a faded copy) go to
+  // `failDir` as <golden's name>-actual.png and -diff.png.
+  struct GoldenResult {
+    bool matched = false;
+    int differing = 0;  // pixels; all of them when the golden is missing or sized otherwise
+    std::string message;
+  };
+  GoldenResult CompareWithGolden(const std::string& goldenPath, const std::string& failDir);
   COLORREF Pixel(int x, int y);
   // The whole device screen at once, for checks over many pixels.
   struct Capture {
