@@ -78,7 +78,7 @@ void ExpectGolden(Host& h, const std::string& name) {
 
 TEST(MapGoldens, TheTownAtEachBandInBirdViewAndAtNight) {
   const Shot shots[] = {
-      {"town-scale-8", 60, 40, 8},          // close up: casings, arrows, names
+      {"town-scale-8", 0, -40, 8},          // close up: casings, the roundabout's arrows and name
       {"town-scale-50", 0, 0, 50},          // the town
       {"town-scale-150", 1500, 0, 150},     // town and interchange
       {"region-scale-400", 0, 0, 400},      // motorways, main roads, villages
