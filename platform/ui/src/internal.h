@@ -111,7 +111,13 @@ int QtKeyOf(UINT vk);
 QWidget* CreateDeviceScreen();
 QWidget* DeviceScreenWidget();
 void DestroyDeviceScreen();
-void SetFullScreen(bool on);
+// The desktop of a window that has not asked for full-screen mode (a dialog as it opens).
+CRect WindowedDesktop();
+// The window in front changed (a dialog opened or closed, a window's mode changed): the
+// bars show or hide for it.
+void FrontWindowChanged();
+// The bars stay over the program's windows; called after a window is raised.
+void KeepBarsOnTop();
 void CountRaise();
 
 // The device screen gained or lost the desktop's focus (WM_ACTIVATE to the main window).
