@@ -25,6 +25,7 @@ const QColor kRoad(0x8a, 0x9b, 0xb0);
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kShieldRed(0xc8, 0x2a, 0x2a);
 const QColor kStateGreen(0x2e, 0x7d, 0x32);
+const QColor kStateGreenEdge(0x1b, 0x4d, 0x1f);
 constexpr int kLine = 2;  // the one line weight
 
 constexpr int kFaceWidth = 69;
@@ -310,14 +311,16 @@ QImage UsRouteShield() {
   return image;
 }
 
-// State route: a green oval plate with a white rim.
+// State route: a green plate over the icon's whole width, outlined in a darker green. Its
+// text holds the prefix too ("SR-58"), which in the default font takes the whole width, so
+// the outline must not be white: the text's outer strokes lie on it.
 QImage StateRouteShield() {
   QImage image = IconBase();
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kWhite, kLine));
+  p.setPen(QPen(kStateGreenEdge, 1));
   p.setBrush(kStateGreen);
-  p.drawRoundedRect(QRectF(1, 7, kIconSide - 2, kIconSide - 14), 8, 8);
+  p.drawRoundedRect(QRectF(0.5, 7.5, kIconSide - 1, kIconSide - 15), 4, 4);
   return image;
 }
 

@@ -81,6 +81,7 @@ TEST(MapGoldens, TheTownAtEachBandInBirdViewAndAtNight) {
       {"town-scale-8", 0, -40, 8},          // close up: casings, the roundabout's arrows and name
       {"town-scale-50", 0, 0, 50},          // the town
       {"town-scale-150", 1500, 0, 150},     // town and interchange
+      {"region-scale-270", 2000, 0, 270},   // main roads and the motorway
       {"region-scale-400", 0, 0, 400},      // motorways, main roads, villages
       {"region-scale-600", -2000, 0, 600},  // the lake and the whole region
       {"town-bird-view-1", 0, -300, 8, 1},
@@ -149,12 +150,16 @@ RouteEnd EndNear(Geodexer* reader, double east, double north) {
   return end;
 }
 
-// The route's records; empty when none was found.
+// The route's records; empty when none was found. A stop on the way is marked with its
+// candidates (the search itself runs from end to end).
 std::vector<RouteRecord> FindRoute(RouteState& state) {
   Geodexer* reader = Doc()->reader;
   PathwerkAttrInterp(reader, PlainRoadPricing, NoSegmentPricing, 0, kMinCost);
   state.origin = EndNear(reader, -700, -300);
   state.destination = EndNear(reader, 500, 600);
+  state.stops[0] = EndNear(reader, -700, 300);
+  state.stopOrder[0] = 0;
+  state.stopCount = 1;
   if (state.origin.count == 0 || state.destination.count == 0) return {};
   if (PathwerkFind(Doc()->route, state.origin.candidates, state.origin.count, state.destination.candidates,
                    state.destination.count) <= 0)
@@ -176,10 +181,10 @@ TEST(MapGoldens, RouteFromTheRouteEngineFlatAndInBirdView) {
     });
     ASSERT_GT(count, 1);
 
-    // Flat: the whole route with both marks; the route's colour along it.
+    // Flat: the whole route with its marks; the route's colour along it.
     struct Drawn {
       int routePieces = 0;
-      bool origin = false, destination = false;
+      bool origin = false, destination = false, stop = false;
     };
     auto drawn = [](const Shot& s) {
       ui::DrawRecorder recorder;
@@ -191,12 +196,14 @@ TEST(MapGoldens, RouteFromTheRouteEngineFlatAndInBirdView) {
         d.routePieces += c.filled && c.brushColour == View()->routeColour;
       d.origin = !recorder.Icons(218).empty();
       d.destination = !recorder.Icons(217).empty();
+      d.stop = !recorder.Icons(270).empty();
       return d;
     };
     const Drawn flat = h.Query<Drawn>([&] { return drawn({"", -100, 150, 50}); });
     EXPECT_GE(flat.routePieces, count);
     EXPECT_TRUE(flat.origin);
     EXPECT_TRUE(flat.destination);
+    EXPECT_TRUE(flat.stop);
     ExpectGolden(h, "route-scale-50");
 
     // Bird view at the start, looking along the first street: the ribbon leads away.
