@@ -16,14 +16,14 @@ constexpr int kMapsMenuPosition = 0;
 
 constexpr UINT kNeedMaps[] = {36000, 36010, 36120, 36122, 36124, 36126, 36200, 36220,
                               36222, 36225, 36238, 36240, 36241, 36242, 36244, 36246};
-constexpr UINT ID_CLEAR_FOUND_PLACES = 36128;
-constexpr UINT ID_CLEAR_TRAFFIC = 36130;
-constexpr UINT ID_CLEAR_TRIP_TRACE = 36132;
-constexpr UINT ID_CLEAR_FAVORITES = 36134;
-constexpr UINT ID_CLEAR_ROUTE = 36136;
-constexpr UINT ID_CLEAR_STOPS = 36138;
-constexpr UINT ID_FLOWWATCH = 36210;
-constexpr UINT ID_MY_FRIENDS = 36221;
+constexpr UINT kClearFoundPlaces = 36128;
+constexpr UINT kClearTraffic = 36130;
+constexpr UINT kClearTripTrace = 36132;
+constexpr UINT kClearFavourites = 36134;
+constexpr UINT kClearRoute = 36136;
+constexpr UINT kClearStops = 36138;
+constexpr UINT kFlowwatch = 36210;
+constexpr UINT kMyFriends = 36221;
 constexpr UINT kNeedGpsOff[] = {ID_GPS_COM_PORT, ID_GPS_BAUD_RATE, ID_GPS_BLUETOOTH};
 
 }  // namespace
@@ -46,16 +46,16 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   auto* doc = view ? dynamic_cast<CKavio6Doc*>(view->GetDocument()) : nullptr;
   const BOOL mapsOpen = doc && doc->mapsOpen;
   for (UINT id : kNeedMaps) EnableMenuCommand(*menu, id, mapsOpen);
-  EnableMenuCommand(*menu, ID_CLEAR_FOUND_PLACES, view && view->places.foundPlacesShown);
-  EnableMenuCommand(*menu, ID_CLEAR_TRAFFIC, view && view->places.trafficShown);
-  EnableMenuCommand(*menu, ID_CLEAR_TRIP_TRACE, view && view->places.tripTraceShown);
-  EnableMenuCommand(*menu, ID_CLEAR_FAVORITES, doc && doc->favoritesShown);
-  EnableMenuCommand(*menu, ID_CLEAR_ROUTE, view && view->routeState.routeCount > 0);
-  EnableMenuCommand(*menu, ID_CLEAR_STOPS, view && view->routeState.stopCount > 0);
+  EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.foundPlacesShown);
+  EnableMenuCommand(*menu, kClearTraffic, view && view->places.trafficShown);
+  EnableMenuCommand(*menu, kClearTripTrace, view && view->places.tripTraceShown);
+  EnableMenuCommand(*menu, kClearFavourites, doc && doc->favoritesShown);
+  EnableMenuCommand(*menu, kClearRoute, view && view->routeState.routeCount > 0);
+  EnableMenuCommand(*menu, kClearStops, view && view->routeState.stopCount > 0);
   BinPoint centre{};
   if (view) view->GetViewCentreMapPoint(centre);
-  EnableMenuCommand(*menu, ID_FLOWWATCH, view && IsInServiceArea(centre.x, centre.y));
-  EnableMenuCommand(*menu, ID_MY_FRIENDS, sharingOn && friendCount >= 1);
+  EnableMenuCommand(*menu, kFlowwatch, view && IsInServiceArea(centre.x, centre.y));
+  EnableMenuCommand(*menu, kMyFriends, sharingOn && friendCount >= 1);
   for (UINT id : kNeedGpsOff) EnableMenuCommand(*menu, id, !gpsOn);
   SetMenuCheck(*menu, ID_GPS_BLUETOOTH, useBluetooth);
   SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);
