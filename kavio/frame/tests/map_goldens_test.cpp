@@ -140,26 +140,23 @@ void PlainRoadPricing(const AttributeList* in, uintptr_t, void* out, uintptr_t) 
 
 void NoSegmentPricing(const AttributeList*, uintptr_t, void*, uintptr_t) {}
 
-RouteEnd EndNear(Geodexer* reader, double east, double north) {
+RouteEnd EndAt(Geodexer* reader, BinPoint point) {
   RouteEnd end;
-  end.point = townmap::at(east, north);
+  end.point = point;
   GeodexerCatFilter(reader, 'R', "7");
   int32_t overflow = 0;
-  end.count = std::max(0, static_cast<int>(TgxBinFeatureNearest(reader, end.point.x, end.point.y, kAttachRadius, 0, -1,
+  end.count = std::max(0, static_cast<int>(TgxBinFeatureNearest(reader, point.x, point.y, kAttachRadius, 0, -1,
                                                                  end.candidates, kAttachRoom, &overflow)));
   return end;
 }
 
-// The route's records; empty when none was found. A stop on the way is marked with its
-// candidates (the search itself runs from end to end).
+// The route's records; empty when none was found. A stop is marked with its candidates
+// where the route's middle record starts (the search itself runs from end to end).
 std::vector<RouteRecord> FindRoute(RouteState& state) {
   Geodexer* reader = Doc()->reader;
   PathwerkAttrInterp(reader, PlainRoadPricing, NoSegmentPricing, 0, kMinCost);
-  state.origin = EndNear(reader, -700, -300);
-  state.destination = EndNear(reader, 500, 600);
-  state.stops[0] = EndNear(reader, -700, 300);
-  state.stopOrder[0] = 0;
-  state.stopCount = 1;
+  state.origin = EndAt(reader, townmap::at(-700, -300));
+  state.destination = EndAt(reader, townmap::at(500, 600));
   if (state.origin.count == 0 || state.destination.count == 0) return {};
   if (PathwerkFind(Doc()->route, state.origin.candidates, state.origin.count, state.destination.candidates,
                    state.destination.count) <= 0)
@@ -167,7 +164,17 @@ std::vector<RouteRecord> FindRoute(RouteState& state) {
   int32_t count = 0;
   const RouteRecord* found = nullptr;
   if (PathwerkRetrieve(Doc()->route, &count, &found) != 1) return {};
-  return std::vector<RouteRecord>(found, found + count);
+  std::vector<RouteRecord> route(found, found + count);
+  const RouteRecord& middle = route[route.size() / 2];
+  BinPoint* points = nullptr;
+  if (TgxBinFeaturePoints(reader, middle.ref.key, middle.ref.source | static_cast<uint32_t>(middle.ref.part) << 16,
+                          middle.feature | static_cast<uint32_t>(middle.firstPoint) << 16,
+                          middle.lastPoint | static_cast<uint32_t>(middle.flags) << 16, &points) > 0) {
+    state.stops[0] = EndAt(reader, points[0]);
+    state.stopOrder[0] = 0;
+    state.stopCount = 1;
+  }
+  return route;
 }
 
 TEST(MapGoldens, RouteFromTheRouteEngineFlatAndInBirdView) {
