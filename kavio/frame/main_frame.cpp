@@ -71,7 +71,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_TERVO_HELP, OnTervoHelp)
   ON_COMMAND(ID_LOGIN, OnLogin)
   ON_COMMAND(ID_OPTIONS, OnOptions)
-  ON_COMMAND(ID_MAPS_MENU, OnMapsMenu)
+  ON_COMMAND(ID_MAPS_MENU, OnMapsMenuPopup)
   ON_MESSAGE(WM_KAVIO_RAISE, OnRaise)
 END_MESSAGE_MAP()
 
@@ -240,10 +240,6 @@ void CMainFrame::OnActivate(UINT state, CWnd*, BOOL) {
     if (!gpsOn) KillTimer(kFrameTimer);
   }
 }
-
-// Commands of the frame that come with the frame-commands issue: taken, without effect.
-void CMainFrame::OnInitMenuPopup(CMenu*, UINT, BOOL) {}
-void CMainFrame::OnMapsMenu() {}
 
 LRESULT CMainFrame::OnRaise(WPARAM, LPARAM) {
   SetForegroundWindow();

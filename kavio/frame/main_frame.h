@@ -119,6 +119,10 @@ class CMainFrame : public CFrameWnd {
   static void ApplyColorScheme(int scheme);
   // Runs the safety warning: 1 when it was accepted.
   INT_PTR RunWarningDialog();
+  // Greys (or enables) and checks (or clears) a command of a menu; a menu without the
+  // command stays as it is.
+  static void EnableMenuCommand(CMenu& menu, UINT id, BOOL enable);
+  static void SetMenuCheck(CMenu& menu, UINT id, BOOL check);
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -138,7 +142,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnTrailcast();
   afx_msg void OnTervoHelp();
   afx_msg void OnOptions();
-  afx_msg void OnMapsMenu();
+  afx_msg void OnMapsMenuPopup();
   afx_msg LRESULT OnRaise(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 

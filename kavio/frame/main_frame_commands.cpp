@@ -12,6 +12,7 @@
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/saved_map_list.h"
 #include "frame/utility.h"
 #include "frame/warning_dlg.h"
 #include "navigation/auto_open.h"
@@ -122,6 +123,8 @@ void CMainFrame::OnCloseMaps() {
   ActivateMapView();
   CMapView* view = MapView();
   if (!view) return;
+  auto* doc = dynamic_cast<CKavio6Doc*>(view->GetDocument());
+  if (doc) SaveOpenMapList(doc->mapPaths, doc->mapCount, view->mapCount);
   view->routeState.routeCount = 0;
   view->routeState.stopCount = 0;
   view->routeState.routeWords[0] = view->routeState.routeWords[1] = 0;
@@ -129,18 +132,19 @@ void CMainFrame::OnCloseMaps() {
   view->places.trafficShown = 0;
   view->places.tripTraceShown = 0;
   if (simulationOn) view->OnSimulation();
-  auto* doc = dynamic_cast<CKavio6Doc*>(view->GetDocument());
   if (doc) {
     doc->favoritesShown = 0;
     doc->CloseAllMaps();
   }
   view->ClearRouteState();
   view->HideTapPopup();
+  gpsStatusLine.Empty();
   view->ResetNavPanel();
   CRect client;
   view->GetClientRect(client);
   CClientDC dc(view);
   dc.PatBlt(client.left, client.top, client.Width(), client.Height(), WHITENESS);
+  view->DrawStatusIcons(&dc, TRUE);
   view->Invalidate();
   autoOpenCounter = kAutoOpenAfterClose;
 }

@@ -28,6 +28,7 @@ const QColor kRoad(0x8a, 0x9b, 0xb0);
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kShieldRed(0xc8, 0x2a, 0x2a);
 const QColor kStateGreen(0x2e, 0x7d, 0x32);
+const QColor kStateGreenEdge(0x1b, 0x4d, 0x1f);
 constexpr int kLine = 2;  // the one line weight
 
 constexpr int kFaceWidth = 69;
@@ -67,24 +68,29 @@ void DrawPin(QPainter& p, QPointF tip, double radius) {
   p.drawEllipse(centre, radius / 2.5, radius / 2.5);
 }
 
-// The start picture: a road winding to a pin, the product name and its line. The
-// picture also shows in views shorter than the screen, so nothing marks its bottom edge.
+// The start picture: a road winding to a pin, the product name and its line. The map view
+// writes its two lines of white 32-pixel text over the top, so the top is a dark band they
+// stay legible on. The picture also shows in views shorter than the screen, so nothing
+// marks its bottom edge.
+constexpr int kStartTextBand = 80;
+
 QImage StartPicture(int w, int h) {
   const bool landscape = w > h;
   QImage image = Blank(w, h, kSky);
   QPainter p(&image);
+  p.fillRect(QRect(0, 0, w, kStartTextBand), kNavy);
   p.setRenderHint(QPainter::Antialiasing);
-  const QPointF tip = landscape ? QPointF(w * 0.8, h * 0.62) : QPointF(w * 0.62, h * 0.52);
+  const QPointF tip = landscape ? QPointF(w * 0.8, h * 0.66) : QPointF(w * 0.62, h * 0.74);
   QPainterPath road;
   road.moveTo(w * 0.15, h);
-  road.cubicTo(w * 0.2, h * 0.75, tip.x() + w * 0.18, h * 0.8, tip.x(), tip.y());
+  road.cubicTo(w * 0.2, h * 0.8, tip.x() + w * 0.18, h * 0.85, tip.x(), tip.y());
   p.setPen(QPen(kRoad, std::min(w, h) / 10.0, Qt::SolidLine, Qt::RoundCap));
   p.drawPath(road);
   p.setPen(QPen(kWhite, kLine, Qt::DashLine, Qt::FlatCap));
   p.drawPath(road);
   DrawPin(p, tip, std::min(w, h) / 14.0);
   p.setPen(kNavy);
-  const int nameTop = h / 12, nameHeight = std::min(w, h) / 4;
+  const int nameTop = kStartTextBand + h / 40, nameHeight = std::min(w, h) / 4;
   p.setFont(Font(std::min(w, h) / 6, true));
   p.drawText(QRect(0, nameTop, w, nameHeight), Qt::AlignCenter, "Kavio");
   p.setFont(Font(12, false));
@@ -308,14 +314,16 @@ QImage UsRouteShield() {
   return image;
 }
 
-// State route: a green oval plate with a white rim.
+// State route: a green plate over the icon's whole width, outlined in a darker green. Its
+// text holds the prefix too ("SR-58"), which in the default font takes the whole width, so
+// the outline must not be white: the text's outer strokes lie on it.
 QImage StateRouteShield() {
   QImage image = IconBase();
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kWhite, kLine));
+  p.setPen(QPen(kStateGreenEdge, 1));
   p.setBrush(kStateGreen);
-  p.drawRoundedRect(QRectF(1, 7, kIconSide - 2, kIconSide - 14), 8, 8);
+  p.drawRoundedRect(QRectF(0.5, 7.5, kIconSide - 1, kIconSide - 15), 4, 4);
   return image;
 }
 

@@ -1,41 +1,42 @@
-// Menu 129, the frame's menu bar. It is never shown: the map view's buttons, the soft keys
-// and the key bindings send its commands, and its update handlers decide which of them are
-// enabled and checked.
+// Menu 129, the frame's menu bar. The bar itself is never shown: its Maps menu pops up from
+// the touch menu, and the map view's buttons, the soft keys and the key bindings send the
+// other commands.
 #include "resource.h"
+#include "ui/afxmenu.h"
 
 namespace {
 
-const MenuItemResource kMaps[] = {
+const AfxMenuItemTemplate kMaps[] = {
     {57601, u"Open ..."}, {57616, u"Recent File"}, {36000, u"List Active Map(s)"},
     {36010, u"Close Maps"}, {32891, u"Delete Map"}, {36020, u"About ..."},
 };
-const MenuItemResource kFind[] = {
+const AfxMenuItemTemplate kFind[] = {
     {36238, u"Recent Destinations"}, {36240, u"Outlook Contacts"}, {36247, u"Favorites"},
     {36242, u"Address"}, {36244, u"Intersection"}, {36246, u"Point of Interest"},
     {36221, u"My Friends"}, {36260, u"New Route"}, {36270, u"Reverse Route"},
 };
-const MenuItemResource kTervo[] = {
+const AfxMenuItemTemplate kTervo[] = {
     {36210, u"Flowwatch"}, {36200, u"Placeseek"}, {36222, u"Mapfetch"},
     {36220, u"Trailcast"}, {36223, u"Tervo Help"}, {36225, u"Login ..."},
 };
-const MenuItemResource kView[] = {
+const AfxMenuItemTemplate kView[] = {
     {36110, u"Text Directions"}, {36114, u"GPS Information"}, {36120, u"POIs Found"},
     {36122, u"Flowwatch"}, {36124, u"Trip Trace"}, {36126, u"Favorites"},
     {36150, u"Destination"}, {36160, u"Origin"}, {36170, u"Multi-stop"}, {36190, u"Full Route"},
 };
-const MenuItemResource kClear[] = {
+const AfxMenuItemTemplate kClear[] = {
     {36128, u"POIs Found"}, {36130, u"Flowwatch"}, {36132, u"Trip Trace"},
     {36134, u"Favorites"}, {36136, u"Route"}, {36138, u"Multi-stop"},
 };
-const MenuItemResource kTools[] = {
+const AfxMenuItemTemplate kTools[] = {
     {36300, u"Simulation"}, {35010, u"Turn GPS On/Off"}, {35011, u"Select Comm Port"},
     {35012, u"Select Baud Rate"}, {35013, u"Use Bluetooth GPS"}, {36310, u"Record Trip Trace"},
     {36320, u"Save a Place"}, {36321, u"Delete Favorites"}, {36322, u"Export Favorites"},
     {36330, u"Options..."},
 };
-const MenuItemResource kExit[] = {{57665, u"Exit"}};
+const AfxMenuItemTemplate kExit[] = {{57665, u"Exit"}};
 
-const MenuPopupResource kPopups[] = {
+const AfxMenuPopupTemplate kPopups[] = {
     {u"Maps", kMaps, std::size(kMaps)},          {u"Find", kFind, std::size(kFind)},
     {u"Tervo Navigator", kTervo, std::size(kTervo)}, {u"View", kView, std::size(kView)},
     {u"Clear", kClear, std::size(kClear)},       {u"Tools", kTools, std::size(kTools)},
@@ -44,4 +45,4 @@ const MenuPopupResource kPopups[] = {
 
 }  // namespace
 
-extern const MenuBarResource kMainMenuBar = {IDR_MAIN_MENU, kPopups, std::size(kPopups)};
+extern const AfxMenuTemplate kMainMenuBar = {IDR_MAIN_MENU, kPopups, std::size(kPopups)};

@@ -125,23 +125,8 @@ constexpr int IDC_MENU_PREVIOUS = 1038;
 constexpr UINT IDB_MENU_KEY_UP = 1018;
 constexpr UINT IDB_MENU_KEY_DOWN = 1019;
 
-// A menu bar as the program's own table: popups of command ids and texts (a popup without
-// a title is a command of the bar itself).
-struct MenuItemResource {
-  UINT id;
-  LPCTSTR text;
-};
-struct MenuPopupResource {
-  LPCTSTR title;
-  const MenuItemResource* items;
-  size_t count;
-};
-struct MenuBarResource {
-  UINT id;
-  const MenuPopupResource* popups;
-  size_t count;
-};
-extern const MenuBarResource kMainMenuBar;
+// The frame's menu bar 129 as a menu table.
+extern const AfxMenuTemplate kMainMenuBar;
 
 // The program's resource tables, for AfxSetResources.
 extern const AfxResourceSet kavioResources;

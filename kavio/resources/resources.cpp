@@ -107,5 +107,5 @@ const AfxDialogTemplate kDialogs[] = {
 }  // namespace
 
 extern const AfxResourceSet kavioResources = {
-    kStrings, std::size(kStrings), kDialogs, std::size(kDialogs), kavioBitmaps, kavioBitmapCount,
+    kStrings, std::size(kStrings), kDialogs, std::size(kDialogs), kavioBitmaps, kavioBitmapCount, &kMainMenuBar, 1,
 };

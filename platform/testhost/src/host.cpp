@@ -302,8 +302,56 @@ CString Host::Title() {
   return Query<CString>([] { return ui::TitleText(); });
 }
 
+std::vector<ui::MenuRowInfo> Host::MenuRows() {
+  return Query<std::vector<ui::MenuRowInfo>>([] { return ui::TrackedMenuRows(); });
+}
+
 bool Host::Screenshot(const std::string& path) {
   return Query<bool>([&] { return ui::SaveScreenshot(path); });
+}
+
+Host::GoldenResult Host::CompareWithGolden(const std::string& goldenPath, const std::string& failDir) {
+  return Query<GoldenResult>([&] {
+    const QImage screen = ui::GrabScreen();
+    const std::filesystem::path golden(goldenPath);
+    if (std::getenv("KAVIO_UPDATE_GOLDENS")) {
+      std::filesystem::create_directories(golden.parent_path());
+      const bool written = screen.save(QString::fromStdString(goldenPath), "PNG");
+      return GoldenResult{written, 0, written ? "written" : "cannot write " + goldenPath};
+    }
+    GoldenResult result;
+    const QImage expected = QImage(QString::fromStdString(goldenPath)).convertToFormat(QImage::Format_RGB32);
+    QImage diff = screen.convertToFormat(QImage::Format_RGB32);
+    if (expected.size() != screen.size()) {
+      result.differing = screen.width() * screen.height();
+      result.message = expected.isNull() ? "no golden " + goldenPath : "golden sized otherwise: " + goldenPath;
+    } else {
+      constexpr int kFade = 3;
+      for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+          const QRgb a = screen.pixel(x, y);
+          constexpr QRgb kColour = 0xFFFFFF;  // alpha left out
+          if ((a & kColour) == (expected.pixel(x, y) & kColour)) {
+            const int grey = 255 - (255 - qGray(a)) / kFade;
+            diff.setPixel(x, y, qRgb(grey, grey, grey));
+          } else {
+            ++result.differing;
+            diff.setPixel(x, y, qRgb(255, 0, 0));
+          }
+        }
+      }
+      result.message = std::to_string(result.differing) + " pixels differ from " + goldenPath;
+    }
+    result.matched = result.differing == 0;
+    if (!result.matched) {
+      std::filesystem::create_directories(failDir);
+      const std::string stem = (std::filesystem::path(failDir) / golden.stem()).string();
+      screen.save(QString::fromStdString(stem + "-actual.png"), "PNG");
+      diff.save(QString::fromStdString(stem + "-diff.png"), "PNG");
+      result.message += "; see " + stem + "-actual.png and -diff.png";
+    }
+    return result;
+  });
 }
 
 COLORREF Host::Pixel(int x, int y) {
@@ -336,6 +384,7 @@ std::vector<UINT> Host::TakeCommandsPostedToMain() {
 }
 
 void Host::EndEveryModal() {
+  Do([] { AfxEndMenuTracking(); });
   while (ModalDepth() > 0) {
     Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
   }

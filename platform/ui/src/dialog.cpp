@@ -22,7 +22,7 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::CreateFromTemplate(const AfxDialogTemplate& tpl) {
-  const CRect rect = (tpl.style & DS_FULLSCREEN) ? ui::VisibleDesktop() : CRect(tpl.rect);
+  const CRect rect = (tpl.style & DS_FULLSCREEN) ? ui::WindowedDesktop() : CRect(tpl.rect);
   QWidget* widget = ui::NewSurfaceWidget(ui::DesktopWidget());
   widget->setGeometry(ui::ToQRect(rect));
   CWnd* owner = parent_ ? parent_ : AfxGetMainWnd();
@@ -31,6 +31,7 @@ BOOL CDialog::CreateFromTemplate(const AfxDialogTemplate& tpl) {
   for (size_t i = 0; i < tpl.controlCount; ++i) controls_.emplace_back(ui::CreateControl(tpl.controls[i], this));
   widget->show();
   widget->raise();
+  ui::KeepBarsOnTop();
   return TRUE;
 }
 
@@ -42,6 +43,7 @@ INT_PTR CDialog::DoModal() {
   CWnd* focused = GetFocus();
   const HWND focusBefore = focused ? focused->m_hWnd : HWND();
   modalStack.push_back(this);
+  ui::FrontWindowChanged();
   const BOOL focusFirst = OnInitDialog();
   if (!ended_) {
     if (focusFirst) NextDlgCtrl();
@@ -49,6 +51,7 @@ INT_PTR CDialog::DoModal() {
     ui::RunLoop(&loop_);
   }
   std::erase(modalStack, this);
+  ui::FrontWindowChanged();
   DestroyWindow();
   controls_.clear();
   if (CWnd* previous = FromHandle(focusBefore)) previous->SetFocus();
@@ -138,7 +141,7 @@ constexpr int kBoxButtonHeight = 24;
 class PlainMessageBox : public CDialog {
  public:
   explicit PlainMessageBox(LPCTSTR text) : CDialog(0) {
-    const CRect d = ui::VisibleDesktop();
+    const CRect d = ui::WindowedDesktop();
     const int w = d.Width(), h = d.Height();
     items_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
                     {kBoxMargin, kBoxMargin, w - kBoxMargin, h - 2 * kBoxMargin - kBoxButtonHeight}};

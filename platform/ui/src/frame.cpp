@@ -10,6 +10,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_CREATE()
   ON_WM_CLOSE()
   ON_WM_SIZE()
+  ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
@@ -76,6 +77,38 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, void* extra) {
   if (CWnd::OnCmdMsg(id, code, extra)) return TRUE;
   CWinApp* app = AfxGetApp();
   return app && app->m_pMainWnd == this && app->OnCmdMsg(id, code, extra);
+}
+
+namespace {
+
+// An update handler's Enable and SetCheck applied to the menu item of its command.
+class MenuCmdUI : public CCmdUI {
+ public:
+  explicit MenuCmdUI(CMenu& menu) : menu_(menu) {}
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    menu_.EnableMenuItem(m_nID, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  }
+  void SetCheck(int check) override {
+    CCmdUI::SetCheck(check);
+    menu_.CheckMenuItem(m_nID, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+  }
+
+ private:
+  CMenu& menu_;
+};
+
+}  // namespace
+
+void CFrameWnd::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
+  if (!menu || sysMenu) return;
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    const UINT id = menu->GetMenuItemID(i);
+    if (id == 0 || id == kMenuItemNotFound) continue;
+    MenuCmdUI state(*menu);
+    state.m_nID = id;
+    OnCmdMsg(id, static_cast<int>(CN_UPDATE_COMMAND_UI), &state);
+  }
 }
 
 void CFrameWnd::OnClose() { DestroyWindow(); }

@@ -77,6 +77,8 @@ bool PreTranslateInput(QObject* receiver, QEvent* event) {
                      type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
   const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
   if (!mouse && !key) return false;
+  if (MenuTracking()) return MenuInput(receiver, event);
+  if (mouse && MenuHoldsStylus(type)) return true;
   auto* w = qobject_cast<QWidget*>(receiver);
   if (!w) return false;
   if (!IsInsideTopModal(w)) return true;

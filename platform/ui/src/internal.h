@@ -99,13 +99,25 @@ void ShutdownQueue();
 bool PreTranslateInput(QObject* receiver, QEvent* event);
 // Key code of a Qt key; 0 when the key means nothing to the program.
 UINT VirtualKeyOf(int qtKey);
+// While a pop-up menu is tracked it decides about every key and stylus event: TRUE when
+// the event is taken (or dropped), FALSE when it goes on to the menu's own widget.
+bool MenuTracking();
+bool MenuInput(QObject* receiver, QEvent* event);
+// TRUE for the stylus events up to the lift of a tap that left a menu.
+bool MenuHoldsStylus(QEvent::Type type);
 int QtKeyOf(UINT vk);
 
 // Device screen.
 QWidget* CreateDeviceScreen();
 QWidget* DeviceScreenWidget();
 void DestroyDeviceScreen();
-void SetFullScreen(bool on);
+// The desktop of a window that has not asked for full-screen mode (a dialog as it opens).
+CRect WindowedDesktop();
+// The window in front changed (a dialog opened or closed, a window's mode changed): the
+// bars show or hide for it.
+void FrontWindowChanged();
+// The bars stay over the program's windows; called after a window is raised.
+void KeepBarsOnTop();
 void CountRaise();
 
 // The device screen gained or lost the desktop's focus (WM_ACTIVATE to the main window).

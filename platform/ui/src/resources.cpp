@@ -1,5 +1,6 @@
 // Lookup in the program's resource tables.
 #include "platform/cstring.h"
+#include "ui/afxmenu.h"
 #include "ui/afxres.h"
 
 namespace {
@@ -38,6 +39,13 @@ const AfxBitmapResource* AfxFindBitmap(const char16_t* name) {
 LPCTSTR AfxFindString(UINT id) {
   for (size_t i = 0; resources && i < resources->stringCount; ++i) {
     if (resources->strings[i].id == id) return resources->strings[i].text;
+  }
+  return nullptr;
+}
+
+const AfxMenuTemplate* AfxFindMenuTemplate(UINT id) {
+  for (size_t i = 0; resources && i < resources->menuCount; ++i) {
+    if (resources->menus[i].id == id) return &resources->menus[i];
   }
   return nullptr;
 }

@@ -1,8 +1,13 @@
 // The device screen: one fixed-size top-level window that holds every program window,
-// with the handheld's top bar (title) and bottom bar (soft-key labels).
+// with the handheld's top bar (title) and bottom bar (soft-key labels). Full-screen mode
+// belongs to the window that asked for it, as the shell's does: the bars hide while that
+// window is in front (the innermost modal dialog, else the main window), and a dialog that
+// did not ask has them drawn over whatever lies under it.
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+
+#include <unordered_set>
 
 #include "internal.h"
 
@@ -10,7 +15,7 @@ namespace ui {
 namespace {
 
 CSize screenSize(240, 320);
-bool fullScreen = false;
+std::unordered_set<HWND> fullScreenWindows;
 CString title = u"Kavio";
 CString leftLabel, rightLabel;
 int raisedCount = 0;
@@ -20,31 +25,63 @@ const QColor kBarText(Qt::white);
 constexpr int kBarTextPixels = 12;
 constexpr int kLabelMargin = 6;
 
-class DeviceScreen : public QWidget {
+void PaintBar(QPainter& p, const QRect& bar, bool top) {
+  QFont f = p.font();
+  f.setPixelSize(kBarTextPixels);
+  f.setBold(true);
+  p.setFont(f);
+  p.fillRect(bar, kBarColour);
+  p.setPen(kBarText);
+  const QRect text = bar.adjusted(kLabelMargin, 0, -kLabelMargin, 0);
+  if (top) {
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, ToQ(title));
+  } else {
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, ToQ(leftLabel));
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignRight, ToQ(rightLabel));
+  }
+}
+
+// A bar drawn over the windows while a dialog that keeps the bars is in front of a window
+// that may reach under them; stylus events pass through it, as they pass the bars drawn
+// under the windows.
+class Bar : public QWidget {
  public:
-  DeviceScreen() {
-    setWindowTitle(ToQ(title));
-    setFixedSize(screenSize.cx, screenSize.cy);
+  Bar(QWidget* parent, bool top) : QWidget(parent), top_(top) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    PaintBar(p, rect(), top_);
+  }
+
+ private:
+  bool top_;
+};
+
+class DeviceScreen : public QWidget {
+ public:
+  DeviceScreen() : topBar(this, true), bottomBar(this, false) {
+    setWindowTitle(ToQ(title));
+    setFixedSize(screenSize.cx, screenSize.cy);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    topBar.setGeometry(0, 0, screenSize.cx, kTopBarHeight);
+    bottomBar.setGeometry(0, screenSize.cy - kBottomBarHeight, screenSize.cx, kBottomBarHeight);
+  }
+
+  Bar topBar;
+  Bar bottomBar;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (fullScreen) return;
-    QFont f = p.font();
-    f.setPixelSize(kBarTextPixels);
-    f.setBold(true);
-    p.setFont(f);
-    const QRect top(0, 0, width(), kTopBarHeight);
-    const QRect bottom(0, height() - kBottomBarHeight, width(), kBottomBarHeight);
-    p.fillRect(top, kBarColour);
-    p.fillRect(bottom, kBarColour);
-    p.setPen(kBarText);
-    p.drawText(top.adjusted(kLabelMargin, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(title));
-    p.drawText(bottom.adjusted(kLabelMargin, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(leftLabel));
-    p.drawText(bottom.adjusted(0, 0, -kLabelMargin, 0), Qt::AlignVCenter | Qt::AlignRight, ToQ(rightLabel));
+    if (IsFullScreen()) return;
+    PaintBar(p, QRect(0, 0, width(), kTopBarHeight), true);
+    PaintBar(p, QRect(0, height() - kBottomBarHeight, width(), kBottomBarHeight), false);
   }
   // Only a real window manager moves the focus; the offscreen platform's activation is
   // not the user's doing.
@@ -63,6 +100,43 @@ class DeviceScreen : public QWidget {
 
 DeviceScreen* screen = nullptr;
 
+// The window whose full-screen state counts for a window: a child's top-level window.
+HWND TopLevelOf(HWND hwnd) {
+  WindowRecord* rec = FindWindow(hwnd);
+  while (rec && (rec->style & WS_CHILD) && rec->parent) {
+    WindowRecord* parent = FindWindow(rec->parent);
+    if (!parent) break;
+    rec = parent;
+  }
+  return rec ? rec->hwnd : hwnd;
+}
+
+HWND FrontWindow() {
+  const auto& stack = AfxModalStack();
+  if (!stack.empty()) return stack.back()->m_hWnd;
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->m_hWnd : HWND();
+}
+
+CRect DesktopFor(bool full) {
+  if (full) return CRect(0, 0, screenSize.cx, screenSize.cy);
+  return CRect(0, kTopBarHeight, screenSize.cx, screenSize.cy - kBottomBarHeight);
+}
+
+void SetWindowFullScreen(HWND hwnd, bool on) {
+  const HWND window = TopLevelOf(hwnd);
+  if (on) {
+    fullScreenWindows.insert(window);
+  } else {
+    fullScreenWindows.erase(window);
+  }
+  // A full-screen dialog covers what its mode leaves visible.
+  WindowRecord* rec = FindWindow(window);
+  if (auto* dialog = rec ? dynamic_cast<CDialog*>(rec->object) : nullptr; dialog && (rec->style & DS_FULLSCREEN))
+    rec->widget->setGeometry(ToQRect(DesktopFor(on)));
+  FrontWindowChanged();
+}
+
 }  // namespace
 
 bool SetScreenSize(int width, int height) {
@@ -74,14 +148,30 @@ bool SetScreenSize(int width, int height) {
 
 CSize ScreenSize() { return screenSize; }
 
-CRect VisibleDesktop() {
-  if (fullScreen) return CRect(0, 0, screenSize.cx, screenSize.cy);
-  return CRect(0, kTopBarHeight, screenSize.cx, screenSize.cy - kBottomBarHeight);
+CRect VisibleDesktop() { return DesktopFor(IsFullScreen()); }
+
+CRect WindowedDesktop() { return DesktopFor(false); }
+
+void FrontWindowChanged() {
+  if (!screen) return;
+  const bool over = !AfxModalStack().empty() && !IsFullScreen();
+  screen->topBar.setVisible(over);
+  screen->bottomBar.setVisible(over);
+  KeepBarsOnTop();
+  screen->update();
+}
+
+void KeepBarsOnTop() {
+  if (!screen) return;
+  screen->topBar.raise();
+  screen->bottomBar.raise();
 }
 
 void SetTitleText(const CString& text) {
   title = text;
-  if (screen) screen->update();
+  if (!screen) return;
+  screen->update();
+  screen->topBar.update();
 }
 
 CString TitleText() { return title; }
@@ -89,12 +179,14 @@ CString TitleText() { return title; }
 void SetSoftKeyLabels(const CString& left, const CString& right) {
   leftLabel = left;
   rightLabel = right;
-  if (screen) screen->update();
+  if (!screen) return;
+  screen->update();
+  screen->bottomBar.update();
 }
 
 int RaisedCount() { return raisedCount; }
 void CountRaise() { ++raisedCount; }
-bool IsFullScreen() { return fullScreen; }
+bool IsFullScreen() { return fullScreenWindows.count(FrontWindow()) > 0; }
 
 void DeviceScreenClose() {
   if (screen) screen->close();
@@ -102,9 +194,9 @@ void DeviceScreenClose() {
 
 QWidget* CreateDeviceScreen() {
   if (!screen) screen = new DeviceScreen;
-  platform::SetFullScreenSink([](HWND, DWORD flags) {
-    if (flags & SHFS_HIDETASKBAR) SetFullScreen(true);
-    if (flags & SHFS_SHOWTASKBAR) SetFullScreen(false);
+  platform::SetFullScreenSink([](HWND hwnd, DWORD flags) {
+    if (flags & SHFS_HIDETASKBAR) SetWindowFullScreen(hwnd, true);
+    if (flags & SHFS_SHOWTASKBAR) SetWindowFullScreen(hwnd, false);
     return TRUE;
   });
   return screen;
@@ -117,16 +209,11 @@ void DestroyDeviceScreen() {
   platform::SetFullScreenSink({});
   delete screen;
   screen = nullptr;
-  fullScreen = false;
+  fullScreenWindows.clear();
   title = u"Kavio";
   leftLabel.Empty();
   rightLabel.Empty();
   raisedCount = 0;
-}
-
-void SetFullScreen(bool on) {
-  fullScreen = on;
-  if (screen) screen->update();
 }
 
 QImage GrabScreen() {

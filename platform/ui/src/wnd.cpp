@@ -37,7 +37,10 @@ BOOL CWnd::Create(LPCTSTR, LPCTSTR windowName, DWORD style, const RECT& rect, CW
   const CRect r(rect);
   SendMessage(WM_SIZE, 0, MAKELPARAM(r.Width(), r.Height()));
   if (style & WS_VISIBLE) widget->show();
-  if (!child) widget->raise();
+  if (!child) {
+    widget->raise();
+    ui::KeepBarsOnTop();
+  }
   Invalidate();
   return TRUE;
 }
@@ -153,7 +156,10 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
   if (flags & SWP_NOMOVE) x = g.x(), y = g.y();
   if (flags & SWP_NOSIZE) cx = g.width(), cy = g.height();
   MoveWindow(x, y, cx, cy);
-  if (!(flags & SWP_NOZORDER) && !insertAfter) rec->widget->raise();
+  if (!(flags & SWP_NOZORDER) && !insertAfter) {
+    rec->widget->raise();
+    ui::KeepBarsOnTop();
+  }
   if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
   return TRUE;
@@ -275,7 +281,10 @@ DWORD CWnd::GetStyle() const {
 }
 
 void CWnd::BringWindowToTop() {
-  if (WindowRecord* rec = FindWindow(m_hWnd)) rec->widget->raise();
+  WindowRecord* rec = FindWindow(m_hWnd);
+  if (!rec) return;
+  rec->widget->raise();
+  ui::KeepBarsOnTop();
 }
 
 BOOL CWnd::SetForegroundWindow() {

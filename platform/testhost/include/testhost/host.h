@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 #include "ui/afxwin.h"
+#include "ui/host.h"
 
 namespace testhost {
 
@@ -96,8 +97,20 @@ class Host {
   ListState List(int id);
   // The top bar's title.
   CString Title();
+  // The rows of the pop-up menu being tracked; empty while none is up.
+  std::vector<ui::MenuRowInfo> MenuRows();
 
   bool Screenshot(const std::string& path);
+  // The device screen against a golden picture, pixel for pixel. With KAVIO_UPDATE_GOLDENS
+  // set in the environment the screen is written as the golden instead (and matches). On a
+  // difference the screen and a diff picture (differing pixels red over a faded copy) go to
+  // `failDir` as <golden's name>-actual.png and -diff.png.
+  struct GoldenResult {
+    bool matched = false;
+    int differing = 0;  // pixels; all of them when the golden is missing or sized otherwise
+    std::string message;
+  };
+  GoldenResult CompareWithGolden(const std::string& goldenPath, const std::string& failDir);
   COLORREF Pixel(int x, int y);
   // The whole device screen at once, for checks over many pixels.
   struct Capture {

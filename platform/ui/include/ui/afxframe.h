@@ -9,6 +9,7 @@ class CDocument;
 class CView;
 class CDocTemplate;
 class CDC;
+class CMenu;
 
 struct CCreateContext {
   const CRuntimeClass* newViewClass = nullptr;
@@ -39,6 +40,9 @@ class CFrameWnd : public CWnd {
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnClose();
   afx_msg void OnSize(UINT type, int cx, int cy);
+  // Puts each command of the menu being opened to its update handler, which greys or
+  // checks it; commands without one keep their state.
+  afx_msg void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
   void PostNcDestroy() override;
 
   DECLARE_MESSAGE_MAP()

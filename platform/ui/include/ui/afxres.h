@@ -50,6 +50,8 @@ struct AfxBitmapResource {
   size_t size;
 };
 
+struct AfxMenuTemplate;
+
 struct AfxResourceSet {
   const AfxStringResource* strings;
   size_t stringCount;
@@ -57,6 +59,8 @@ struct AfxResourceSet {
   size_t dialogCount;
   const AfxBitmapResource* bitmaps;
   size_t bitmapCount;
+  const AfxMenuTemplate* menus = nullptr;
+  size_t menuCount = 0;
 };
 
 // The program names its resources once, before the framework starts.
@@ -66,3 +70,4 @@ const AfxBitmapResource* AfxFindBitmap(UINT id);
 const AfxBitmapResource* AfxFindBitmap(const char16_t* name);
 // The string table entry, or null.
 LPCTSTR AfxFindString(UINT id);
+const AfxMenuTemplate* AfxFindMenuTemplate(UINT id);

@@ -4,8 +4,6 @@
 
 #include "ui/afxwnd.h"
 
-class CMenu;
-
 // WM_ACTIVATE's low word of wParam.
 constexpr UINT WA_INACTIVE = 0;
 constexpr UINT WA_ACTIVE = 1;
@@ -78,10 +76,4 @@ int WaitCursorCount();
   {WM_SETTINGCHANGE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                 \
      AFX_SELF->OnSettingChange(static_cast<UINT>(w), reinterpret_cast<LPCTSTR>(l));            \
      return 0;                                                                                \
-   }},
-// WM_INITMENUPOPUP: the menu, its index and the system-menu flag.
-#define ON_WM_INITMENUPOPUP()                                                                        \
-  {WM_INITMENUPOPUP, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                        \
-     AFX_SELF->OnInitMenuPopup(reinterpret_cast<CMenu*>(w), LOWORD(l), HIWORD(l));                   \
-     return 0;                                                                                       \
    }},

@@ -6,6 +6,7 @@
 #include "ui/afxframe.h"
 #include "ui/afxgdi.h"
 #include "ui/afxlists.h"
+#include "ui/afxmenu.h"
 #include "ui/afxmsg.h"
 #include "ui/afxres.h"
 #include "ui/afxshell.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/afxgdi.h"
 #include "ui/afxmsg.h"
 
 namespace ui {
@@ -20,5 +21,16 @@ bool SaveScreenshot(const std::string& path);
 void SetQuitHook(std::function<void()> hook);
 // Every WM_COMMAND posted since the last call, from any thread.
 std::vector<MSG> TakePostedCommands();
+
+// The rows of the pop-up menu being tracked (none when no menu is up): command (0 for a
+// separator), text, state and the row's rectangle on the device screen.
+struct MenuRowInfo {
+  UINT id;
+  CString text;
+  bool enabled;
+  bool checked;
+  CRect rect;
+};
+std::vector<MenuRowInfo> TrackedMenuRows();
 
 }  // namespace ui

@@ -1,0 +1,70 @@
+// The frame's menus: which commands of a menu being opened are enabled and checked, and the
+// Maps menu popped up from the touch menu.
+#include "frame/kavio_doc.h"
+#include "frame/main_frame.h"
+#include "frame/map_files.h"
+#include "frame/map_view.h"
+#include "frame/utility.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Where the Maps menu opens: just below the top bar, at the screen's left edge.
+constexpr int kMapsMenuX = 1;
+constexpr int kMapsMenuY = 27;
+constexpr int kMapsMenuPosition = 0;
+
+constexpr UINT kNeedMaps[] = {36000, 36010, 36120, 36122, 36124, 36126, 36200, 36220,
+                              36222, 36225, 36238, 36240, 36241, 36242, 36244, 36246};
+constexpr UINT kClearFoundPlaces = 36128;
+constexpr UINT kClearTraffic = 36130;
+constexpr UINT kClearTripTrace = 36132;
+constexpr UINT kClearFavourites = 36134;
+constexpr UINT kClearRoute = 36136;
+constexpr UINT kClearStops = 36138;
+constexpr UINT kFlowwatch = 36210;
+constexpr UINT kMyFriends = 36221;
+constexpr UINT kNeedGpsOff[] = {ID_GPS_COM_PORT, ID_GPS_BAUD_RATE, ID_GPS_BLUETOOTH};
+
+}  // namespace
+
+void CMainFrame::EnableMenuCommand(CMenu& menu, UINT id, BOOL enable) {
+  menu.EnableMenuItem(id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+void CMainFrame::SetMenuCheck(CMenu& menu, UINT id, BOOL check) {
+  menu.CheckMenuItem(id, MF_BYCOMMAND | (check ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// The rules act on the menu being opened: the frame's own bar is never shown, and greying
+// its commands would leave the pop-up offering commands that need maps while none is open.
+void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
+  CFrameWnd::OnInitMenuPopup(menu, index, sysMenu);
+  ActivateMapView();
+  if (!menu) return;
+  CMapView* view = MapView();
+  auto* doc = view ? dynamic_cast<CKavio6Doc*>(view->GetDocument()) : nullptr;
+  const BOOL mapsOpen = doc && doc->mapsOpen;
+  for (UINT id : kNeedMaps) EnableMenuCommand(*menu, id, mapsOpen);
+  EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.foundPlacesShown);
+  EnableMenuCommand(*menu, kClearTraffic, view && view->places.trafficShown);
+  EnableMenuCommand(*menu, kClearTripTrace, view && view->places.tripTraceShown);
+  EnableMenuCommand(*menu, kClearFavourites, doc && doc->favoritesShown);
+  EnableMenuCommand(*menu, kClearRoute, view && view->routeState.routeCount > 0);
+  EnableMenuCommand(*menu, kClearStops, view && view->routeState.stopCount > 0);
+  BinPoint centre{};
+  if (view) view->GetViewCentreMapPoint(centre);
+  EnableMenuCommand(*menu, kFlowwatch, view && IsInServiceArea(centre.x, centre.y));
+  EnableMenuCommand(*menu, kMyFriends, sharingOn && friendCount >= 1);
+  for (UINT id : kNeedGpsOff) EnableMenuCommand(*menu, id, !gpsOn);
+  SetMenuCheck(*menu, ID_GPS_BLUETOOTH, useBluetooth);
+  SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);
+}
+
+void CMainFrame::OnMapsMenuPopup() {
+  CMenu bar;
+  if (!bar.LoadMenu(IDR_MAIN_MENU)) return;
+  SetForegroundWindow();
+  if (CMenu* maps = bar.GetSubMenu(kMapsMenuPosition)) maps->TrackPopupMenu(TPM_LEFTALIGN, kMapsMenuX, kMapsMenuY, this);
+  bar.DestroyMenu();
+}

@@ -1,0 +1,104 @@
+// Menus: menu bars and pop-ups built from the program's menu tables or item by item, the
+// enable and check state of their commands, and pop-ups tracked at a point of the screen.
+#pragma once
+
+#include <cstddef>
+
+#include "ui/afxwnd.h"
+
+struct AfxMenuData;
+using HMENU = AfxMenuData*;
+
+// A menu table: pop-ups of command ids and texts; a pop-up without a title stands for
+// commands of the bar itself.
+struct AfxMenuItemTemplate {
+  UINT id;
+  LPCTSTR text;
+};
+struct AfxMenuPopupTemplate {
+  LPCTSTR title;
+  const AfxMenuItemTemplate* items;
+  size_t count;
+};
+struct AfxMenuTemplate {
+  UINT id;
+  const AfxMenuPopupTemplate* popups;
+  size_t count;
+};
+
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+// What EnableMenuItem, CheckMenuItem and GetMenuState give for a command not in the menu.
+constexpr UINT kMenuItemNotFound = 0xFFFFFFFF;
+
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+
+class CMenu {
+ public:
+  CMenu() = default;
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+  // Destroys the menu this object loaded or created; a sub-menu's object owns nothing.
+  ~CMenu();
+
+  HMENU m_hMenu = nullptr;
+  HMENU GetSafeHmenu() const { return m_hMenu; }
+  // The object of a menu handle (each menu has one for its lifetime); null for null.
+  static CMenu* FromHandle(HMENU menu);
+
+  // FALSE when the resources hold no menu `id`.
+  BOOL LoadMenu(UINT id);
+  BOOL CreatePopupMenu();
+  // MF_STRING with a command id and text, MF_POPUP with the sub-menu's handle as the id
+  // (the sub-menu then belongs to this menu), or MF_SEPARATOR.
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCTSTR text = nullptr);
+  BOOL DestroyMenu();
+
+  int GetMenuItemCount() const;
+  // The command at a position; 0xFFFFFFFF for a sub-menu or a position outside the menu.
+  UINT GetMenuItemID(int position) const;
+  // The sub-menu at a position, or null.
+  CMenu* GetSubMenu(int position) const;
+  int GetMenuString(UINT item, CString& text, UINT flags) const;
+  // By command (searched in the sub-menus too) or by position. The previous state
+  // (MF_GRAYED, MF_DISABLED), or kMenuItemNotFound.
+  UINT EnableMenuItem(UINT item, UINT flags);
+  // The previous check state, or kMenuItemNotFound.
+  UINT CheckMenuItem(UINT item, UINT flags);
+  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP and MF_SEPARATOR bits, or kMenuItemNotFound.
+  UINT GetMenuState(UINT item, UINT flags) const;
+
+  // Sends WM_INITMENUPOPUP to the owner, then shows the pop-up with its top-left at the
+  // device-screen point (moved in when it would pass the screen's edge) and waits for the
+  // user: a tap on an enabled item (or Enter on the highlighted one) chooses it, a tap
+  // outside the menu or Esc leaves it. With TPM_RETURNCMD the chosen command (0 when left);
+  // otherwise the command is posted to the owner as WM_COMMAND and the result is TRUE when
+  // one was chosen.
+  BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);
+
+ private:
+  bool owns_ = false;
+};
+
+// The menu tracked at the moment; null when none.
+CMenu* AfxTrackedMenu();
+// Leaves the tracked menu as a tap outside it would (tests, shutdown).
+void AfxEndMenuTracking();
+
+// WM_INITMENUPOPUP: the menu being opened, its position in its parent and the system-menu
+// flag.
+#define ON_WM_INITMENUPOPUP()                                                                      \
+  {WM_INITMENUPOPUP, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                      \
+     AFX_SELF->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(w)), LOWORD(l), HIWORD(l)); \
+     return 0;                                                                                     \
+   }},
