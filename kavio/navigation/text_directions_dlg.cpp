@@ -8,6 +8,7 @@
 #include "navigation/route_summary.h"
 #include "resources/resource.h"
 #include "ui/device.h"
+#include "ui/afxmenu.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ const AfxDialogTemplate kTemplate = {
     IDD_TEXT_DIRECTIONS, u"Text Directions", DS_FULLSCREEN, {0, 26, 240, 294}, kControls, std::size(kControls)};
 
 // Menu 130: the dialog's two soft keys.
-const MenuItemResource kSoftKeys[] = {{IDCANCEL, u"Map"}, {IDOK, u"Done"}};
-const MenuPopupResource kSoftKeyPopups[] = {{nullptr, kSoftKeys, std::size(kSoftKeys)}};
-const MenuBarResource kSoftKeyBar = {IDR_TEXT_DIRECTIONS_MENU, kSoftKeyPopups, std::size(kSoftKeyPopups)};
+const AfxMenuItemTemplate kSoftKeys[] = {{IDCANCEL, u"Map"}, {IDOK, u"Done"}};
+const AfxMenuPopupTemplate kSoftKeyPopups[] = {{nullptr, kSoftKeys, std::size(kSoftKeys)}};
+const AfxMenuTemplate kSoftKeyBar = {IDR_TEXT_DIRECTIONS_MENU, kSoftKeyPopups, std::size(kSoftKeyPopups)};
 
 // Icons by line kind.
 struct KindIcon {
@@ -43,7 +44,7 @@ constexpr KindIcon kKindIcons[] = {
 constexpr UINT kOtherLineIcon = 1301;
 constexpr UINT kDestinationLineIcon = 1308;
 
-bool SetSoftKeys(const MenuBarResource& bar) {
+bool SetSoftKeys(const AfxMenuTemplate& bar) {
   if (bar.count < 1 || bar.popups[0].count < 2) return false;
   ui::SetSoftKeyLabels(bar.popups[0].items[0].text, bar.popups[0].items[1].text);
   return true;
@@ -187,7 +188,7 @@ BOOL CTextDirectionsDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     const UINT key = static_cast<UINT>(msg->wParam);
     if (key == VK_SOFTKEY_FIRST || key == VK_SOFTKEY_LAST) {
-      const MenuItemResource& item = kSoftKeyBar.popups[0].items[key == VK_SOFTKEY_FIRST ? 0 : 1];
+      const AfxMenuItemTemplate& item = kSoftKeyBar.popups[0].items[key == VK_SOFTKEY_FIRST ? 0 : 1];
       PostMessage(WM_COMMAND, item.id);
       return TRUE;
     }
