@@ -43,14 +43,14 @@ inline constexpr uint32_t kConnMinEntries = 2;
 inline constexpr uint32_t kConnMaxEntries = 8192;
 inline constexpr uint32_t kConnMaxAttributeItems = 80;
 inline constexpr int32_t kConnHeadingBias = 1440;  // quarter degrees
-inline constexpr uint32_t kConnNodeHead = 16;
+inline constexpr uint32_t kConnNodeHead = 12;  // y, x, two flags, m and L
 inline constexpr uint32_t kConnMaxNodeLinks = 32;
 inline constexpr uint32_t kConnMaxConditions = 255;
 
 // The connectivity file attached to a route handle, from disk or as an image.
 struct ConnectivityState {
-  // Set once the engine's network branches read the file; they answer "no
-  // file attached" until then, whatever is attached.
+  // A file or an image is attached and checked: expansion reads it. The
+  // builder sets it aside while it reads the map records.
   bool attached = false;
   int fd = -1;
   ConnPageCache* pages = nullptr;  // owned, while fd is open
