@@ -138,7 +138,8 @@ class Builder {
       const int32_t next = GeodexerNextID(ctx_->reader, &rec);
       if (next < 0) return next;
       if (next == 0) break;
-      const int32_t added = addFeature(rec.ref, rec.feature & ROUTE_FEATURE_MASK, false);
+      uint32_t index = 0;
+      const int32_t added = addFeature(rec.ref, rec.feature & ROUTE_FEATURE_MASK, false, &index);
       if (added < 0) return added;
     }
     for (size_t f = 0; f < features_.size(); ++f) {
@@ -238,21 +239,24 @@ class Builder {
   };
 
   // Adds the feature to the plan unless it is there (needed: a link of a
-  // node runs on it, whatever its level): its index, -1 when it is not
-  // stored, or a negative code below -1.
-  int32_t addFeature(const RecordRef& ref, uint32_t feature, bool needed) {
+  // node runs on it, whatever its level): 1 with its index, 0 when it is
+  // not stored, or a negative code.
+  int32_t addFeature(const RecordRef& ref, uint32_t feature, bool needed, uint32_t* index) {
     const auto known = index_.find(keyOf(ref, feature));
-    if (known != index_.end()) return static_cast<int32_t>(known->second);
+    if (known != index_.end()) {
+      *index = known->second;
+      return 1;
+    }
     HeldRecordGuard held(ctx_->reader, ref);
-    if (!held) return held.result() < 0 && held.result() != -1 ? held.result() : internalError();
+    if (!held) return internalError();
     const int32_t read = readFeatureTravel(ctx_, held.get(), feature, scratch_.get());
     if (read < 0) return read;
     const FeatureTravelInfo& travel = scratch_->travel;
     const int32_t level = featureLevel(travel);
-    if (travel.along.level < 0 && travel.against.level < 0) return needed ? internalError() : -1;
+    if (travel.along.level < 0 && travel.against.level < 0) return needed ? internalError() : 0;
     if (level > kMaxFileLevel) return PATHWERK_ERR_CONN_LEVEL;
     const bool full = level >= baseLevel_;
-    if (!full && !needed) return -1;
+    if (!full && !needed) return 0;
     if (!storableAttributes(scratch_->list)) return internalError();
     PlannedFeature f;
     f.ref = ref;
@@ -276,10 +280,10 @@ class Builder {
       const int32_t levels = planStops(table.view(), &f);
       if (levels < 0) return levels;
     }
-    const uint32_t i = static_cast<uint32_t>(features_.size());
+    *index = static_cast<uint32_t>(features_.size());
     features_.push_back(std::move(f));
-    index_[keyOf(ref, feature)] = i;
-    return static_cast<int32_t>(i);
+    index_[keyOf(ref, feature)] = *index;
+    return 1;
   }
 
   int32_t listPoints(HeldRecord* record, const NodeTableView& table, PlannedFeature* f) {
@@ -409,18 +413,19 @@ class Builder {
   // A link for the end c at the node, its feature planned and given an
   // entry at c's point: 1 or a negative code.
   int32_t addLinkEnd(const TurnCandidate& c, PlannedNode* node) {
-    const int32_t f = addFeature(c.ref, c.feature, true);
-    if (f < 0) return f == -1 ? internalError() : f;
-    PlannedFeature& feature = features_[static_cast<size_t>(f)];
+    uint32_t f = 0;
+    const int32_t added = addFeature(c.ref, c.feature, true, &f);
+    if (added < 1) return added < 0 ? added : internalError();
+    PlannedFeature& feature = features_[f];
     const int32_t p = pointAt(feature, c.position);
     if (p < 0) return internalError();
     PlannedPoint& point = feature.points[static_cast<size_t>(p)];
     if (!point.entry) {
       point.entry = true;
-      if (feature.full) pending_.push_back({static_cast<uint32_t>(f), static_cast<uint32_t>(p)});
+      if (feature.full) pending_.push_back({f, static_cast<uint32_t>(p)});
     }
     PlannedLink link;
-    link.feature = static_cast<uint32_t>(f);
+    link.feature = f;
     link.point = static_cast<uint32_t>(p);
     node->links.push_back(link);
     return 1;
