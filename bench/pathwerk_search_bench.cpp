@@ -12,11 +12,19 @@
 // query), peak_bytes (search memory and label tables), vs_dijkstra_time and
 // vs_dijkstra_settled (ratios to the heap baseline on the same queries).
 // BM_Tour runs tours through 10 stops on the smaller grid (see there).
+//
+// With the connectivity file (BM_ConnBuild: its build time and size): the
+// same queries read the network from the file attached as an image (file
+// 1), through a page cache that holds the file (2) or an eighth of it (3).
+// There cold also opens the file anew, so the page cache starts empty.
+// vs_map_time is the median over the queries of the time with the file over
+// the time without it, both measured in the same round.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/dijkstra_shortest_paths_no_color_map.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conn_built_file.h"
 #include "expand_node.h"
 #include "pathwerk.h"
 #include "record_cache.h"
@@ -243,6 +252,8 @@ struct Query {
 
 struct Setup {
   std::unique_ptr<Network> net;
+  std::unique_ptr<pathwerk_test::BuiltFile> conn;  // built on first use
+  double connBuildSeconds = 0;
   Csr csr;
   std::unique_ptr<BoostGraph> boost;
   std::vector<Query> queries[3];
@@ -285,6 +296,38 @@ Setup& SetupFor(int32_t nodes) {
   return s;
 }
 
+const pathwerk_test::BuiltFile& ConnFor(Setup& s) {
+  if (!s.conn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.conn = std::make_unique<pathwerk_test::BuiltFile>(s.net->ctx, 1);
+    s.connBuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s.conn->result() != 0) {
+      std::fprintf(stderr, "pathwerk_search_bench: the build gave %d\n", s.conn->result());
+      std::abort();
+    }
+  }
+  return *s.conn;
+}
+
+enum FileMode { kNoFile, kImage, kWholeCache, kEighthCache };
+
+// Attaches the setup's file to ctx as mode says: 0 or the attach's code.
+int32_t AttachFile(Setup& s, RouteContext* ctx, int32_t mode) {
+  const pathwerk_test::BuiltFile& file = ConnFor(s);
+  const int64_t bytes = static_cast<int64_t>(file.bytes().size());
+  if (mode == kImage) return file.AttachTo(ctx, pathwerk_test::BuiltFile::kImage);
+  const int64_t budget = mode == kWholeCache ? bytes + (bytes >> 4) : bytes / 8;
+  return file.AttachTo(ctx, pathwerk_test::BuiltFile::kFromDisk,
+                       static_cast<int32_t>(std::min<int64_t>(budget, 0x7fffffff)));
+}
+
+void BM_ConnBuild(benchmark::State& state) {
+  Setup& s = SetupFor(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ConnFor(s).result());
+  state.counters["build_seconds"] = s.connBuildSeconds;
+  state.counters["file_bytes"] = static_cast<double>(ConnFor(s).bytes().size());
+}
+
 RouteControl ControlFor(bool exact, RouteContext* ctx) {
   RouteControl control;
   PathwerkGetControl(ctx, &control);
@@ -303,23 +346,50 @@ void BM_Search(benchmark::State& state) {
   const Kind kind = static_cast<Kind>(state.range(1));
   const bool exact = state.range(2) != 0;
   const bool cold = state.range(3) != 0;
+  const int32_t mode = static_cast<int32_t>(state.range(4));
   Setup& s = SetupFor(nodes);
-  RouteContext* ctx = s.net->ctx;
+  RouteContext* plain = s.net->ctx;
+  RouteContext* ctx = plain;
+  std::unique_ptr<RouteContext, int32_t (*)(RouteContext*)> filed(nullptr, PathwerkDestroy);
+  if (mode != kNoFile) {
+    RouteContext* h = nullptr;
+    if (PathwerkCreate(&h, s.net->reader) != 1 || AttachFile(s, h, mode) != 0) state.SkipWithError("no file");
+    filed.reset(h);
+    ctx = h;
+  }
   const RouteControl control = ControlFor(exact, ctx);
-  if (PathwerkSetControl(ctx, &control) != 1) state.SkipWithError("control refused");
+  if (PathwerkSetControl(ctx, &control) != 1 || PathwerkSetControl(plain, &control) != 1)
+    state.SkipWithError("control refused");
   double settled = 0, labels = 0, peak = 0, seconds = 0, baselineSeconds = 0, baselineSettled = 0, worst = 1;
+  std::vector<double> vsMap;
   int64_t runs = 0;
   for (auto _ : state) {
     const Query& q = s.queries[kind][runs % kQueriesPerKind];
     const RouteRecord origin = Record(*s.net, q.originRoad, q.originForward);
     const RouteRecord target = Record(*s.net, q.targetRoad, q.targetForward);
     state.PauseTiming();
-    if (cold) pathwerk::FlushRecordCache(ctx->cache);
-    else PathwerkFind(ctx, &origin, 1, &target, 1);
+    if (cold) {
+      pathwerk::FlushRecordCache(ctx->cache);
+      if (mode == kWholeCache || mode == kEighthCache) AttachFile(s, ctx, mode);
+    } else {
+      PathwerkFind(ctx, &origin, 1, &target, 1);
+    }
+    double mapSeconds = 0;
+    if (mode != kNoFile) {
+      // The same query from the map records in the same round.
+      if (cold) pathwerk::FlushRecordCache(plain->cache);
+      else PathwerkFind(plain, &origin, 1, &target, 1);
+      const auto m0 = std::chrono::steady_clock::now();
+      PathwerkFind(plain, &origin, 1, &target, 1);
+      mapSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();
+      if (cold) pathwerk::FlushRecordCache(ctx->cache);
+    }
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t found = PathwerkFind(ctx, &origin, 1, &target, 1);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += took;
+    if (mode != kNoFile) vsMap.push_back(took / mapSeconds);
     if (found < 1) {
       state.SkipWithError("no route");
       break;
@@ -345,6 +415,10 @@ void BM_Search(benchmark::State& state) {
   state.counters["vs_dijkstra_time"] = seconds / baselineSeconds;
   state.counters["vs_dijkstra_settled"] = settled / baselineSettled;
   state.counters["worst_cost_ratio"] = worst;
+  if (!vsMap.empty()) {
+    std::nth_element(vsMap.begin(), vsMap.begin() + vsMap.size() / 2, vsMap.end());
+    state.counters["vs_map_time"] = vsMap[vsMap.size() / 2];
+  }
 }
 
 void BM_HeapDijkstra(benchmark::State& state) {
@@ -388,11 +462,12 @@ void BM_BoostDijkstra(benchmark::State& state) {
 constexpr int64_t kSizes[] = {224, 708};
 
 void SearchArguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"nodes", "kind", "exact", "cold"});
+  b->ArgNames({"nodes", "kind", "exact", "cold", "file"});
   for (int64_t size : kSizes)
     for (int64_t kind : {kShort, kMiddle, kLong})
       for (int64_t exact : {1, 0})
-        for (int64_t cold : {1, 0}) b->Args({size, kind, exact, cold});
+        for (int64_t cold : {1, 0})
+          for (int64_t file : {kNoFile, kImage, kWholeCache, kEighthCache}) b->Args({size, kind, exact, cold, file});
 }
 
 void BaselineArguments(benchmark::internal::Benchmark* b) {
@@ -401,6 +476,7 @@ void BaselineArguments(benchmark::internal::Benchmark* b) {
     for (int64_t kind : {kShort, kMiddle, kLong}) b->Args({size, kind});
 }
 
+BENCHMARK(BM_ConnBuild)->Arg(224)->Arg(708)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Apply(SearchArguments)->Iterations(2 * kQueriesPerKind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);

@@ -356,6 +356,13 @@ class Builder {
   int32_t planNode(uint32_t featureIndex, uint32_t pointIndex) {
     const RecordRef ref = features_[featureIndex].ref;
     const uint32_t point = features_[featureIndex].points[pointIndex].point;
+    // Gathering from one point of one record gives one list, whichever
+    // feature through the point asks: those features share the node record.
+    const FeatureKey at = keyOf(ref, point);
+    if (const auto known = nodeAt_.find(at); known != nodeAt_.end()) {
+      features_[featureIndex].points[pointIndex].node = known->second;
+      return 1;
+    }
     PinnedTable table;
     const int32_t got = NodeTableGet(ctx_, ref, std::max(QuadixF1(ref.key), 0), &table);
     if (got < 1) return got < 0 ? got : internalError();
@@ -406,6 +413,7 @@ class Builder {
     }
     if (node.links.size() > kMaxEntryLinks) return internalError();
     features_[featureIndex].points[pointIndex].node = static_cast<uint32_t>(nodes_.size());
+    nodeAt_[at] = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back(std::move(node));
     return 1;
   }
@@ -587,6 +595,7 @@ class Builder {
   std::vector<PlannedFeature> features_;
   std::map<FeatureKey, uint32_t> index_;
   std::vector<PlannedNode> nodes_;
+  std::map<FeatureKey, uint32_t> nodeAt_;  // by the record and point gathered from
   std::vector<std::pair<uint32_t, uint32_t>> pending_;  // entries still to gather at
 };
 
