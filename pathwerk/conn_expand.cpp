@@ -75,9 +75,9 @@ class FileExpansion {
       return 1;
     }
     if (back.entry.nodeOffset == 0) return 0;
-    const int32_t read = ConnReadFeatureTravel(ctx_, f, true, true, scratch_.get());
-    if (read < 0) return read;
-    const TravelHalf& half = along ? scratch_->travel.along : scratch_->travel.against;
+    const FeatureTravelInfo* travel = nullptr;
+    if (const int32_t read = travelOf(f, &travel); read < 0) return read;
+    const TravelHalf& half = along ? travel->along : travel->against;
     const int32_t length = static_cast<int32_t>(back.length);
     out->currentCost = linkCost(ctx_->costShift, length, half.costA);
     if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
@@ -142,11 +142,26 @@ class FileExpansion {
   }
 
  private:
-  int32_t addLink(const ConnLink& link, const ConnFeature& f, std::vector<TurnCandidate>* out,
-                  DirectionCounters* counters) {
+  // Both directions of f's attributes, interpreted once per attached file
+  // as a node table keeps them once per record: 0 or a negative code.
+  int32_t travelOf(const ConnFeature& f, const FeatureTravelInfo** out) {
+    auto& memo = ctx_->connectivity.travel;
+    if (const auto known = memo.find(f.offset); known != memo.end()) {
+      *out = &known->second;
+      return 0;
+    }
     const int32_t read = ConnReadFeatureTravel(ctx_, f, true, true, scratch_.get());
     if (read < 0) return read;
-    const FeatureTravelInfo& travel = scratch_->travel;
+    if (memo.size() >= kConnMemoEntries) memo.clear();
+    *out = &(memo[f.offset] = scratch_->travel);
+    return 0;
+  }
+
+  int32_t addLink(const ConnLink& link, const ConnFeature& f, std::vector<TurnCandidate>* out,
+                  DirectionCounters* counters) {
+    const FeatureTravelInfo* known = nullptr;
+    if (const int32_t read = travelOf(f, &known); read < 0) return read;
+    const FeatureTravelInfo& travel = *known;
     if (travel.along.level < 0 && travel.against.level < 0) return 1;
     TurnCandidate base;
     base.ref = f.ref;

@@ -197,10 +197,14 @@ int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
 
 int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
                         ConnFeature* out) {
-  const ConnectivityState& c = ctx->connectivity;
+  ConnectivityState& c = ctx->connectivity;
   if (*offset == 0) {
     const int32_t found = ConnFindFeature(ctx, ref, feature, offset);
     if (found < 1) return found;
+  }
+  if (const auto known = c.features.find(*offset); known != c.features.end()) {
+    *out = known->second;
+    return 1;
   }
   if (!featureOffset(c, *offset)) return internalError();
   RecordCursor cursor(c, *offset);
@@ -236,6 +240,8 @@ int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
   if (const int32_t r = connReadEntry(ctx, f, 0, &ends[0]); r < 1) return r;
   if (const int32_t r = connReadEntry(ctx, f, n - 1, &ends[1]); r < 1) return r;
   if (ends[0].point != first || ends[1].point != last) return internalError();
+  if (c.features.size() >= kConnMemoEntries) c.features.clear();
+  c.features[f.offset] = f;
   *out = f;
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 
 #include "conn_built_file.h"
 #include "internal_error.h"
+#include "route_context.h"
 #include "search_test_support.h"
 
 namespace pathwerk_test {
@@ -69,11 +71,11 @@ std::vector<Successor> ReachableLinks(const Network& net, const std::vector<Road
     if (Open(r, false)) add(net.Link(r.points.back(), r.points.front(), r.keyLevel));
   }
   Successor out[kCapacity];
-  int32_t costs[kCapacity];
+  int32_t costs[kCapacity], times[kCapacity];
   ExpandRequest request;
   request.level = 1;
   for (size_t i = 0; i < links.size(); ++i) {
-    const int32_t n = ExpandNode(net.ctx(), links[i], request, out, nullptr, costs, kCapacity);
+    const int32_t n = ExpandNode(net.ctx(), links[i], request, out, times, costs, kCapacity);
     EXPECT_GE(n, 0);
     for (int32_t k = 0; k < n; ++k) add(out[k]);
   }
@@ -89,14 +91,14 @@ void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::v
     for (int32_t level = 1; level <= kTopLevel; ++level) {
       for (const bool forward : {true, false}) {
         Successor a[kCapacity], b[kCapacity];
-        int32_t costsA[kCapacity], costsB[kCapacity];
+        int32_t costsA[kCapacity], costsB[kCapacity], timesA[kCapacity], timesB[kCapacity];
         ExpandRequest request;
         request.level = level;
         request.forward = forward;
-        const int32_t n = ExpandNode(plain, link, request, a, nullptr, costsA, kCapacity);
+        const int32_t n = ExpandNode(plain, link, request, a, timesA, costsA, kCapacity);
         Successor fromFile = link;
         fromFile.connectivityOffset = 0;
-        const int32_t m = ExpandNode(filed, fromFile, request, b, nullptr, costsB, kCapacity);
+        const int32_t m = ExpandNode(filed, fromFile, request, b, timesB, costsB, kCapacity);
         const std::string where = what + " link " + std::to_string(link.ref.key) + "/" +
                                   std::to_string(link.linkWord & 0x7ffffff) + " level " + std::to_string(level) +
                                   (forward ? " forward" : " backward");
@@ -119,6 +121,9 @@ void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::v
           EXPECT_LE(std::abs(a[i].length - b[i].length), slack) << where;
           const int64_t costSlack = ((int64_t{slack} * a[i].costA) >> 8) + (slack > 0 ? 1 : 0);
           EXPECT_LE(std::abs(int64_t{costsA[i]} - costsB[i]), costSlack) << where;
+          if (pathwerk::inTimeMode(plain)) {
+            EXPECT_LE(std::abs(int64_t{timesA[i]} - timesB[i]), costSlack) << where;
+          }
           EXPECT_NE(b[i].connectivityOffset, 0u) << where << ": a successor read from the file carries its record";
         }
         ++compared;
@@ -159,6 +164,22 @@ TEST(PathwerkConnEquality, EverySuccessorAtEveryLevelIsTheSame) {
       ExpectSameSuccessors(net.ctx(), filed.ctx(), links, std::string(f.name) + ", " + NameOf(how));
     }
   }
+}
+
+// In time mode the time costs agree too.
+TEST(PathwerkConnEquality, TimeCostsAreTheSame) {
+  const std::vector<Road> roads = RandomPlanarNetwork(6, 6, 11, 4);
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  Filed filed(net, file, Attach::kOnePage);
+  for (RouteContext* ctx : {net.ctx(), filed.ctx()}) {
+    RouteControl control;
+    PathwerkGetControl(ctx, &control);
+    control.timeMode = 1;
+    ASSERT_EQ(PathwerkSetControl(ctx, &control), 1);
+  }
+  ExpectSameSuccessors(net.ctx(), filed.ctx(), ReachableLinks(net, roads), "time mode");
 }
 
 std::vector<RouteRecord> Found(RouteContext* ctx, const RouteRecord& origin, const RouteRecord& target,
