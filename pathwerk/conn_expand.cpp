@@ -38,8 +38,7 @@ struct FileNode {
 
 class FileExpansion {
  public:
-  FileExpansion(RouteContext* ctx, const ExpandRequest& request)
-      : ctx_(ctx), request_(request), scratch_(std::make_unique<AttributeScratch>()) {}
+  FileExpansion(RouteContext* ctx, const ExpandRequest& request) : ctx_(ctx), request_(request) {}
 
   // The current link's feature record: 1, 0 when the file lacks it.
   int32_t currentFeature(const Successor& current, ConnFeature* out) {
@@ -150,10 +149,10 @@ class FileExpansion {
       *out = &known->second;
       return 0;
     }
-    const int32_t read = ConnReadFeatureTravel(ctx_, f, true, true, scratch_.get());
+    const int32_t read = ConnReadFeatureTravel(ctx_, f, true, true, scratch());
     if (read < 0) return read;
     if (memo.size() >= kConnMemoEntries) memo.clear();
-    *out = &(memo[f.offset] = scratch_->travel);
+    *out = &(memo[f.offset] = scratch()->travel);
     return 0;
   }
 
@@ -198,9 +197,9 @@ class FileExpansion {
     if (p.sources == kSourceMap) {
       HeldRecordGuard held(ctx_->reader, f.ref);
       if (!held) return internalError();
-      const int32_t read = readStretchRestrictions(ctx_, held.get(), f.feature, c->position, c->step, scratch_.get());
+      const int32_t read = readStretchRestrictions(ctx_, held.get(), f.feature, c->position, c->step, scratch());
       if (read < 0) return read;
-      const SegmentRestrictions& r = scratch_->restrictions;
+      const SegmentRestrictions& r = scratch()->restrictions;
       c->restrictedStretch = true;
       c->items[kAlong].assign(r.along, r.along + std::clamp(r.alongCount, 0, PATHWERK_MAX_RESTRICTIONS));
       c->items[kAgainst].assign(r.against, r.against + std::clamp(r.againstCount, 0, PATHWERK_MAX_RESTRICTIONS));
@@ -221,6 +220,13 @@ class FileExpansion {
       items.push_back(e);
     }
     return 0;
+  }
+
+  // The interpretation's large records, made only when an answer is not
+  // already kept.
+  AttributeScratch* scratch() {
+    if (!scratch_) scratch_ = std::make_unique<AttributeScratch>();
+    return scratch_.get();
   }
 
   RouteContext* ctx_;
