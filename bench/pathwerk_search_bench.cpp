@@ -7,10 +7,13 @@
 // is an arterial of level 3 kept in level-3 records, so the default
 // configuration can climb the road levels. Queries are short (about 8
 // blocks apart), middle (a quarter of the grid) and long (most of it).
-// Cold: the node-table cache is flushed before each query; warm: the same
-// query has just been answered. Counters: settled (labels settled per
-// query), peak_bytes (search memory and label tables), vs_dijkstra_time and
-// vs_dijkstra_settled (ratios to the heap baseline on the same queries).
+// Cold: the node-table cache is flushed before each query (the reader keeps
+// its decoded records); warm: the same query has just been answered.
+// Counters: settled (labels settled per query), peak_bytes (search memory
+// and label tables, not the open lists or the caches), vs_dijkstra_time
+// (the median over the rounds of the search's time over the heap
+// baseline's, the baseline run on the same query in the same round) and
+// vs_dijkstra_settled.
 // BM_Tour runs tours through 10 stops on the smaller grid (see there).
 //
 // With the connectivity file (BM_ConnBuild: its build time and size): the
@@ -247,7 +250,6 @@ struct Query {
   bool originForward, targetForward;
   int64_t optimum = -1;
   int32_t baselineSettled = 0;
-  double baselineSeconds = 0;
 };
 
 struct Setup {
@@ -282,14 +284,7 @@ Setup& SetupFor(int32_t nodes) {
       auto east = [&](int32_t i, int32_t j) { return net.eastOf[static_cast<size_t>(j) * nodes + i]; };
       Query q{east(i0, j0), east(i0 + di, j0 + dj), true, true};
       const int32_t start = q.originRoad * 2, goal = q.targetRoad * 2;
-      // The baseline's best of a few runs, for the time ratios.
-      q.baselineSeconds = 1e9;
-      for (int32_t run = 0; run < 5; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.optimum = HeapDijkstra(s.csr, start, goal, &q.baselineSettled);
-        q.baselineSeconds =
-            std::min(q.baselineSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      }
+      q.optimum = HeapDijkstra(s.csr, start, goal, &q.baselineSettled);
       s.queries[kind].push_back(q);
     }
   }
@@ -341,6 +336,11 @@ RouteControl ControlFor(bool exact, RouteContext* ctx) {
   return control;
 }
 
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 void BM_Search(benchmark::State& state) {
   const int32_t nodes = static_cast<int32_t>(state.range(0));
   const Kind kind = static_cast<Kind>(state.range(1));
@@ -360,8 +360,8 @@ void BM_Search(benchmark::State& state) {
   const RouteControl control = ControlFor(exact, ctx);
   if (PathwerkSetControl(ctx, &control) != 1 || PathwerkSetControl(plain, &control) != 1)
     state.SkipWithError("control refused");
-  double settled = 0, labels = 0, peak = 0, seconds = 0, baselineSeconds = 0, baselineSettled = 0, worst = 1;
-  std::vector<double> vsMap;
+  double settled = 0, labels = 0, peak = 0, baselineSettled = 0, worst = 1;
+  std::vector<double> vsMap, vsBaseline;
   int64_t runs = 0;
   for (auto _ : state) {
     const Query& q = s.queries[kind][runs % kQueriesPerKind];
@@ -374,6 +374,10 @@ void BM_Search(benchmark::State& state) {
     } else {
       PathwerkFind(ctx, &origin, 1, &target, 1);
     }
+    int32_t baselineSettledNow = 0;
+    const auto b0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(HeapDijkstra(s.csr, q.originRoad * 2, q.targetRoad * 2, &baselineSettledNow));
+    const double baselineNow = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
     double mapSeconds = 0;
     if (mode != kNoFile) {
       // The same query from the map records in the same round.
@@ -388,7 +392,7 @@ void BM_Search(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t found = PathwerkFind(ctx, &origin, 1, &target, 1);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    seconds += took;
+    vsBaseline.push_back(took / baselineNow);
     if (mode != kNoFile) vsMap.push_back(took / mapSeconds);
     if (found < 1) {
       state.SkipWithError("no route");
@@ -403,7 +407,6 @@ void BM_Search(benchmark::State& state) {
     settled += ctx->lastSearch.settled;
     labels += ctx->lastSearch.labels;
     peak = std::max(peak, static_cast<double>(ctx->lastSearch.memoryBytes));
-    baselineSeconds += q.baselineSeconds;
     baselineSettled += q.baselineSettled;
     ++runs;
   }
@@ -412,13 +415,10 @@ void BM_Search(benchmark::State& state) {
   state.counters["settled"] = settled / static_cast<double>(runs);
   state.counters["labels"] = labels / static_cast<double>(runs);
   state.counters["peak_bytes"] = peak;
-  state.counters["vs_dijkstra_time"] = seconds / baselineSeconds;
+  state.counters["vs_dijkstra_time"] = Median(vsBaseline);
   state.counters["vs_dijkstra_settled"] = settled / baselineSettled;
   state.counters["worst_cost_ratio"] = worst;
-  if (!vsMap.empty()) {
-    std::nth_element(vsMap.begin(), vsMap.begin() + vsMap.size() / 2, vsMap.end());
-    state.counters["vs_map_time"] = vsMap[vsMap.size() / 2];
-  }
+  if (!vsMap.empty()) state.counters["vs_map_time"] = Median(vsMap);
 }
 
 void BM_HeapDijkstra(benchmark::State& state) {
