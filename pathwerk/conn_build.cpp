@@ -6,6 +6,7 @@
 // measures it. The file is laid out in memory and written beside its target,
 // then renamed over it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,18 @@ constexpr int32_t kEndHeadingLimit = 4095;
 // A link part whose first stretch carries manoeuvre items names the map
 // record as the source of its stretch attributes.
 constexpr uint32_t kItemsFromMap = 1;
+// Where the fields go in the words of the records.
+constexpr int kEndHeadingShift = 14;
+constexpr int kEntryAgainstShifts[2] = {29, 26};
+constexpr int kEntryAlongShifts[2] = {23, 20};
+constexpr int kEntryPointShift = 5;
+constexpr int kLinkEntryShift = 17;
+constexpr int kLinkLevelShift = 14;
+constexpr uint32_t kPartPresent[2] = {1u << 7, 1u << 3};
+constexpr int kPartSourceShift[2] = {5, 1};
+constexpr int kPartHeadingShift = 12;  // headings stored to 1/65,536 of a turn
+constexpr uint32_t kPartBytes = 3;     // a heading and a condition count of 0
+constexpr mode_t kFileMode = 0644;
 
 uint64_t roundUp(uint64_t v, uint64_t to) { return (v + to - 1) / to * to; }
 
@@ -154,6 +167,15 @@ class Builder {
       if (gathered < 0) return gathered;
     }
     return 1;
+  }
+
+  // Numbers each feature's entries; done once every entry is known.
+  void numberEntries() {
+    for (PlannedFeature& f : features_) {
+      uint32_t e = 0;
+      for (PlannedPoint& p : f.points)
+        if (p.entry) p.entryIndex = e++;
+    }
   }
 
   // The whole file: 1 or a negative code.
@@ -463,7 +485,8 @@ class Builder {
   }
 
   static uint32_t linkSize(const PlannedLink& l) {
-    return static_cast<uint32_t>(roundUp(8 + (l.parts[0].present ? 3 : 0) + (l.parts[1].present ? 3 : 0), 4));
+    return static_cast<uint32_t>(
+        roundUp(8 + (l.parts[0].present ? kPartBytes : 0) + (l.parts[1].present ? kPartBytes : 0), 4));
   }
 
   static uint64_t nodeSize(const PlannedNode& n) {
@@ -519,7 +542,7 @@ class Builder {
                                   endHeading(f.points[last].at, f.points[last - 1].at)};
     for (int e = 0; e < 2; ++e) {
       const uint64_t block = at + kConnFeatureHead + e * kConnEndBlockBytes;
-      w.u32(block, headings[e] << 14);
+      w.u32(block, headings[e] << kEndHeadingShift);
       w.u32(block + 4, static_cast<uint32_t>(ends[e].x));
       w.u32(block + 8, static_cast<uint32_t>(ends[e].y));
     }
@@ -532,10 +555,12 @@ class Builder {
       if (!p.entry) continue;
       const PlannedNode* node = p.node == kNoNode ? nullptr : &nodes_[p.node];
       // Both level fields of a direction carry the arriving walk's level.
-      const uint32_t levels = (uint32_t{p.arrivingAgainst} << 29) | (uint32_t{p.arrivingAgainst} << 26) |
-                              (uint32_t{p.arrivingAlong} << 23) | (uint32_t{p.arrivingAlong} << 20);
+      uint32_t levels = 0;
+      for (int k = 0; k < 2; ++k)
+        levels |= (uint32_t{p.arrivingAgainst} << kEntryAgainstShifts[k]) |
+                  (uint32_t{p.arrivingAlong} << kEntryAlongShifts[k]);
       const uint32_t links = node ? static_cast<uint32_t>(node->links.size()) : 0;
-      w.u32(entries + 8 * uint64_t{e}, levels | (static_cast<uint32_t>(p.position) << 5) | links);
+      w.u32(entries + 8 * uint64_t{e}, levels | (static_cast<uint32_t>(p.position) << kEntryPointShift) | links);
       w.u32(entries + 8 * uint64_t{e} + 4, node ? node->offset : 0);
       if (e > 0) w.u32(lengths + 4 * uint64_t{e - 1}, stretchLength(f, previous, i));
       previous = i;
@@ -558,32 +583,20 @@ class Builder {
       const PlannedFeature& f = features_[l.feature];
       w.u32(at + kConnNodeHead + 4 * i, static_cast<uint32_t>(linkAt));
       w.u32(linkAt, f.offset);
-      uint32_t word = (f.points[l.point].entryIndex << 17) | (uint32_t{l.level} << 14);
-      static constexpr uint32_t kPresent[2] = {1u << 7, 1u << 3};
-      static constexpr int kSourceShift[2] = {5, 1};
+      uint32_t word = (f.points[l.point].entryIndex << kLinkEntryShift) | (uint32_t{l.level} << kLinkLevelShift);
       for (int p = 0; p < 2; ++p) {
         if (!l.parts[p].present) continue;
-        word |= kPresent[p];
-        if (l.parts[p].itemsFromMap) word |= kItemsFromMap << kSourceShift[p];
+        word |= kPartPresent[p];
+        if (l.parts[p].itemsFromMap) word |= kItemsFromMap << kPartSourceShift[p];
       }
       w.u32(linkAt + 4, word);
       uint64_t partAt = linkAt + 8;
       for (const PlannedPart& part : l.parts) {
         if (!part.present) continue;
-        w.u16(partAt, static_cast<uint32_t>(part.heading) >> 12);
-        partAt += 3;  // the heading, and a condition count of 0
+        w.u16(partAt, static_cast<uint32_t>(part.heading) >> kPartHeadingShift);
+        partAt += kPartBytes;
       }
       linkAt += linkSize(l);
-    }
-  }
-
- public:
-  // Numbers each feature's entries; done once every entry is known.
-  void numberEntries() {
-    for (PlannedFeature& f : features_) {
-      uint32_t e = 0;
-      for (PlannedPoint& p : f.points)
-        if (p.entry) p.entryIndex = e++;
     }
   }
 
@@ -605,6 +618,8 @@ int32_t writeBeside(const char* path, const std::vector<uint8_t>& file) {
   std::string temporary = std::string(path) + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return PATHWERK_ERR_CONN_OPEN;
+  // mkstemp makes the file private; the network is no secret.
+  fchmod(fd, kFileMode);
   size_t written = 0;
   while (written < file.size()) {
     const ssize_t n = connBuildWrite(fd, file.data() + written, file.size() - written);
