@@ -72,51 +72,11 @@ struct ConnFeature {
   uint32_t attributeItems = 0;
 };
 
-// The connectivity file attached to a route handle, from disk or as an image.
-struct ConnectivityState {
-  // A file or an image is attached and checked: expansion reads it. The
-  // builder sets it aside while it reads the map records.
-  bool attached = false;
-  int fd = -1;
-  ConnPageCache* pages = nullptr;  // owned, while fd is open
-  const uint8_t* image = nullptr;  // the caller's
-  uint64_t imageLength = 0;
-  uint32_t headerSize = 0;
-  uint32_t fileSize = 0;
-  int32_t versionMajor = 0;
-  int32_t versionMinor = 0;
-  int32_t baseLevel = 0;
-  uint32_t parameterOffset = 0;
-  uint32_t parameterLength = 0;
-  uint8_t* parameterBuffer = nullptr;  // owned, from PathwerkReadConnParam
-  uint32_t pageAreaOffset = 0;
-  uint32_t indexOffset = 0;
-  uint32_t indexEnd = 0;
-  std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
-  // Feature records already read and checked, and their attributes as the
-  // interpretation gave them, by record offset: expansion meets the same
-  // few records at every node around them. Emptied when full.
-  std::unordered_map<uint32_t, ConnFeature> features;
-  std::unordered_map<uint32_t, FeatureTravelInfo> travel;
-};
-
-inline constexpr size_t kConnMemoEntries = 1 << 16;
-
-inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
-
-// Detaches whatever is attached and frees what the state owns but the
-// parameter buffer.
-void connDetach(ConnectivityState& c);
-
 // Checks the header (at least 144 bytes, and its whole header size readable)
 // against the file's real length, keeps its fields and loads the bucket
 // table: 1, -5 wrong version, -9 built for another source count, -128 a field
 // out of its bounds, -7 a file shorter than the header says, -3 no memory.
 int32_t ConnParseHeader(RouteContext* ctx, const uint8_t* header, uint64_t realLength);
-
-// Copies length bytes at offset: 1, -128 when they leave the file or cross a
-// 65,536-byte block, -7 when the page cannot be read.
-int32_t connCopy(const ConnectivityState& c, uint64_t offset, uint32_t length, void* into);
 
 struct ConnPointEntry {
   uint32_t position = 0;  // in the record's entry list
@@ -159,6 +119,55 @@ struct ConnNode {
   uint32_t linkCount = 0;
   ConnLink links[kConnMaxNodeLinks];
 };
+
+// A node record read and checked once, every link decoded whatever its
+// level.
+struct ConnNodeLinks {
+  BinPoint point{};
+  uint8_t flags = 0, spare = 0, m = 0;
+  std::vector<ConnLink> links;
+};
+
+// The connectivity file attached to a route handle, from disk or as an image.
+struct ConnectivityState {
+  // A file or an image is attached and checked: expansion reads it. The
+  // builder sets it aside while it reads the map records.
+  bool attached = false;
+  int fd = -1;
+  ConnPageCache* pages = nullptr;  // owned, while fd is open
+  const uint8_t* image = nullptr;  // the caller's
+  uint64_t imageLength = 0;
+  uint32_t headerSize = 0;
+  uint32_t fileSize = 0;
+  int32_t versionMajor = 0;
+  int32_t versionMinor = 0;
+  int32_t baseLevel = 0;
+  uint32_t parameterOffset = 0;
+  uint32_t parameterLength = 0;
+  uint8_t* parameterBuffer = nullptr;  // owned, from PathwerkReadConnParam
+  uint32_t pageAreaOffset = 0;
+  uint32_t indexOffset = 0;
+  uint32_t indexEnd = 0;
+  std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
+  // Feature records already read and checked, and their attributes as the
+  // interpretation gave them, by record offset: expansion meets the same
+  // few records at every node around them. Emptied when full.
+  std::unordered_map<uint32_t, ConnFeature> features;
+  std::unordered_map<uint32_t, FeatureTravelInfo> travel;
+  std::unordered_map<uint32_t, ConnNodeLinks> nodes;
+};
+
+inline constexpr size_t kConnMemoEntries = 1 << 18;
+
+inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
+
+// Detaches whatever is attached and frees what the state owns but the
+// parameter buffer.
+void connDetach(ConnectivityState& c);
+
+// Copies length bytes at offset: 1, -128 when they leave the file or cross a
+// 65,536-byte block, -7 when the page cannot be read.
+int32_t connCopy(const ConnectivityState& c, uint64_t offset, uint32_t length, void* into);
 
 struct ConnWalk {
   int64_t length = 0;
