@@ -7,16 +7,27 @@
 // is an arterial of level 3 kept in level-3 records, so the default
 // configuration can climb the road levels. Queries are short (about 8
 // blocks apart), middle (a quarter of the grid) and long (most of it).
-// Cold: the node-table cache is flushed before each query; warm: the same
-// query has just been answered. Counters: settled (labels settled per
-// query), peak_bytes (search memory and label tables), vs_dijkstra_time and
-// vs_dijkstra_settled (ratios to the heap baseline on the same queries).
+// Cold: the node-table cache is flushed before each query (the reader keeps
+// its decoded records); warm: the same query has just been answered.
+// Counters: settled (labels settled per query), peak_bytes (search memory
+// and label tables, not the open lists or the caches), vs_dijkstra_time
+// (the median over the rounds of the search's time over the heap
+// baseline's, the baseline run on the same query in the same round) and
+// vs_dijkstra_settled.
 // BM_Tour runs tours through 10 stops on the smaller grid (see there).
+//
+// With the connectivity file (BM_ConnBuild: its build time and size): the
+// same queries read the network from the file attached as an image (file
+// 1), through a page cache that holds the file (2) or an eighth of it (3).
+// There cold also opens the file anew, so the page cache starts empty.
+// vs_map_time is the median over the queries of the time with the file over
+// the time without it, both measured in the same round.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/dijkstra_shortest_paths_no_color_map.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conn_built_file.h"
 #include "expand_node.h"
 #include "pathwerk.h"
 #include "record_cache.h"
@@ -238,11 +250,12 @@ struct Query {
   bool originForward, targetForward;
   int64_t optimum = -1;
   int32_t baselineSettled = 0;
-  double baselineSeconds = 0;
 };
 
 struct Setup {
   std::unique_ptr<Network> net;
+  std::unique_ptr<pathwerk_test::BuiltFile> conn;  // built on first use
+  double connBuildSeconds = 0;
   Csr csr;
   std::unique_ptr<BoostGraph> boost;
   std::vector<Query> queries[3];
@@ -271,18 +284,43 @@ Setup& SetupFor(int32_t nodes) {
       auto east = [&](int32_t i, int32_t j) { return net.eastOf[static_cast<size_t>(j) * nodes + i]; };
       Query q{east(i0, j0), east(i0 + di, j0 + dj), true, true};
       const int32_t start = q.originRoad * 2, goal = q.targetRoad * 2;
-      // The baseline's best of a few runs, for the time ratios.
-      q.baselineSeconds = 1e9;
-      for (int32_t run = 0; run < 5; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        q.optimum = HeapDijkstra(s.csr, start, goal, &q.baselineSettled);
-        q.baselineSeconds =
-            std::min(q.baselineSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-      }
+      q.optimum = HeapDijkstra(s.csr, start, goal, &q.baselineSettled);
       s.queries[kind].push_back(q);
     }
   }
   return s;
+}
+
+const pathwerk_test::BuiltFile& ConnFor(Setup& s) {
+  if (!s.conn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s.conn = std::make_unique<pathwerk_test::BuiltFile>(s.net->ctx, 1);
+    s.connBuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s.conn->result() != 0) {
+      std::fprintf(stderr, "pathwerk_search_bench: the build gave %d\n", s.conn->result());
+      std::abort();
+    }
+  }
+  return *s.conn;
+}
+
+enum FileMode { kNoFile, kImage, kWholeCache, kEighthCache };
+
+// Attaches the setup's file to ctx as mode says: 0 or the attach's code.
+int32_t AttachFile(Setup& s, RouteContext* ctx, int32_t mode) {
+  const pathwerk_test::BuiltFile& file = ConnFor(s);
+  const int64_t bytes = static_cast<int64_t>(file.bytes().size());
+  if (mode == kImage) return file.AttachTo(ctx, pathwerk_test::BuiltFile::kImage);
+  const int64_t budget = mode == kWholeCache ? bytes + (bytes >> 4) : bytes / 8;
+  return file.AttachTo(ctx, pathwerk_test::BuiltFile::kFromDisk,
+                       static_cast<int32_t>(std::min<int64_t>(budget, 0x7fffffff)));
+}
+
+void BM_ConnBuild(benchmark::State& state) {
+  Setup& s = SetupFor(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ConnFor(s).result());
+  state.counters["build_seconds"] = s.connBuildSeconds;
+  state.counters["file_bytes"] = static_cast<double>(ConnFor(s).bytes().size());
 }
 
 RouteControl ControlFor(bool exact, RouteContext* ctx) {
@@ -298,28 +336,64 @@ RouteControl ControlFor(bool exact, RouteContext* ctx) {
   return control;
 }
 
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 void BM_Search(benchmark::State& state) {
   const int32_t nodes = static_cast<int32_t>(state.range(0));
   const Kind kind = static_cast<Kind>(state.range(1));
   const bool exact = state.range(2) != 0;
   const bool cold = state.range(3) != 0;
+  const int32_t mode = static_cast<int32_t>(state.range(4));
   Setup& s = SetupFor(nodes);
-  RouteContext* ctx = s.net->ctx;
+  RouteContext* plain = s.net->ctx;
+  RouteContext* ctx = plain;
+  std::unique_ptr<RouteContext, int32_t (*)(RouteContext*)> filed(nullptr, PathwerkDestroy);
+  if (mode != kNoFile) {
+    RouteContext* h = nullptr;
+    if (PathwerkCreate(&h, s.net->reader) != 1 || AttachFile(s, h, mode) != 0) state.SkipWithError("no file");
+    filed.reset(h);
+    ctx = h;
+  }
   const RouteControl control = ControlFor(exact, ctx);
-  if (PathwerkSetControl(ctx, &control) != 1) state.SkipWithError("control refused");
-  double settled = 0, labels = 0, peak = 0, seconds = 0, baselineSeconds = 0, baselineSettled = 0, worst = 1;
+  if (PathwerkSetControl(ctx, &control) != 1 || PathwerkSetControl(plain, &control) != 1)
+    state.SkipWithError("control refused");
+  double settled = 0, labels = 0, peak = 0, baselineSettled = 0, worst = 1;
+  std::vector<double> vsMap, vsBaseline;
   int64_t runs = 0;
   for (auto _ : state) {
     const Query& q = s.queries[kind][runs % kQueriesPerKind];
     const RouteRecord origin = Record(*s.net, q.originRoad, q.originForward);
     const RouteRecord target = Record(*s.net, q.targetRoad, q.targetForward);
     state.PauseTiming();
-    if (cold) pathwerk::FlushRecordCache(ctx->cache);
-    else PathwerkFind(ctx, &origin, 1, &target, 1);
+    if (cold) {
+      pathwerk::FlushRecordCache(ctx->cache);
+      if (mode == kWholeCache || mode == kEighthCache) AttachFile(s, ctx, mode);
+    } else {
+      PathwerkFind(ctx, &origin, 1, &target, 1);
+    }
+    int32_t baselineSettledNow = 0;
+    const auto b0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(HeapDijkstra(s.csr, q.originRoad * 2, q.targetRoad * 2, &baselineSettledNow));
+    const double baselineNow = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+    double mapSeconds = 0;
+    if (mode != kNoFile) {
+      // The same query from the map records in the same round.
+      if (cold) pathwerk::FlushRecordCache(plain->cache);
+      else PathwerkFind(plain, &origin, 1, &target, 1);
+      const auto m0 = std::chrono::steady_clock::now();
+      PathwerkFind(plain, &origin, 1, &target, 1);
+      mapSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();
+      if (cold) pathwerk::FlushRecordCache(ctx->cache);
+    }
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t found = PathwerkFind(ctx, &origin, 1, &target, 1);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    vsBaseline.push_back(took / baselineNow);
+    if (mode != kNoFile) vsMap.push_back(took / mapSeconds);
     if (found < 1) {
       state.SkipWithError("no route");
       break;
@@ -333,7 +407,6 @@ void BM_Search(benchmark::State& state) {
     settled += ctx->lastSearch.settled;
     labels += ctx->lastSearch.labels;
     peak = std::max(peak, static_cast<double>(ctx->lastSearch.memoryBytes));
-    baselineSeconds += q.baselineSeconds;
     baselineSettled += q.baselineSettled;
     ++runs;
   }
@@ -342,9 +415,10 @@ void BM_Search(benchmark::State& state) {
   state.counters["settled"] = settled / static_cast<double>(runs);
   state.counters["labels"] = labels / static_cast<double>(runs);
   state.counters["peak_bytes"] = peak;
-  state.counters["vs_dijkstra_time"] = seconds / baselineSeconds;
+  state.counters["vs_dijkstra_time"] = Median(vsBaseline);
   state.counters["vs_dijkstra_settled"] = settled / baselineSettled;
   state.counters["worst_cost_ratio"] = worst;
+  if (!vsMap.empty()) state.counters["vs_map_time"] = Median(vsMap);
 }
 
 void BM_HeapDijkstra(benchmark::State& state) {
@@ -388,11 +462,12 @@ void BM_BoostDijkstra(benchmark::State& state) {
 constexpr int64_t kSizes[] = {224, 708};
 
 void SearchArguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"nodes", "kind", "exact", "cold"});
+  b->ArgNames({"nodes", "kind", "exact", "cold", "file"});
   for (int64_t size : kSizes)
     for (int64_t kind : {kShort, kMiddle, kLong})
       for (int64_t exact : {1, 0})
-        for (int64_t cold : {1, 0}) b->Args({size, kind, exact, cold});
+        for (int64_t cold : {1, 0})
+          for (int64_t file : {kNoFile, kImage, kWholeCache, kEighthCache}) b->Args({size, kind, exact, cold, file});
 }
 
 void BaselineArguments(benchmark::internal::Benchmark* b) {
@@ -401,6 +476,7 @@ void BaselineArguments(benchmark::internal::Benchmark* b) {
     for (int64_t kind : {kShort, kMiddle, kLong}) b->Args({size, kind});
 }
 
+BENCHMARK(BM_ConnBuild)->Arg(224)->Arg(708)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Apply(SearchArguments)->Iterations(2 * kQueriesPerKind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostDijkstra)->Apply(BaselineArguments)->Unit(benchmark::kMillisecond);

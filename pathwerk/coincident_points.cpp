@@ -23,8 +23,9 @@ struct PointToVisit {
   uint32_t point;
 };
 
-// Counts a feature through the node into the counters by its two-way code.
-int32_t countEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters) {
+}  // namespace
+
+int32_t countLinkEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters) {
   static constexpr uint32_t kByCode[12] = {2, 1, 1, 0, 0x0202, 0x0101, 0x0101, 0, 2, 1, 1, 0};
   const int32_t againstLevel = directionLevel(c.dirWord[kAgainst]);
   const int32_t alongLevel = directionLevel(c.dirWord[kAlong]);
@@ -44,6 +45,8 @@ int32_t countEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart,
   if (kind < 3) counters->byKind[kind] += kByCode[code];
   return 1;
 }
+
+namespace {
 
 // The slots of a point as a list (a point on one feature stands for one).
 std::vector<uint32_t> slotsOf(const NodeTableView& t, uint32_t point) {
@@ -161,7 +164,7 @@ class Gatherer {
       }
       return 1;
     }
-    const int32_t counted = countEnd(base, hasAgainstPart, hasAlongPart, counters_);
+    const int32_t counted = countLinkEnd(base, hasAgainstPart, hasAlongPart, counters_);
     if (counted < 0) return counted;
 
     for (const int32_t step : {1, -1}) {

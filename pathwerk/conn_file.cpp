@@ -191,6 +191,7 @@ int32_t PathwerkOpenConnectivity(RouteContext* handle, const char* path, int32_t
       connDetach(c);
       return result;
     }
+    c.attached = true;
     return 0;
   });
 }
@@ -214,6 +215,7 @@ int32_t PathwerkSetConnectivity(RouteContext* handle, const void* image, uint64_
       connDetach(c);
       return result;
     }
+    c.attached = true;
     return 0;
   });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "conn_page_cache.h"
@@ -43,48 +44,9 @@ inline constexpr uint32_t kConnMinEntries = 2;
 inline constexpr uint32_t kConnMaxEntries = 8192;
 inline constexpr uint32_t kConnMaxAttributeItems = 80;
 inline constexpr int32_t kConnHeadingBias = 1440;  // quarter degrees
-inline constexpr uint32_t kConnNodeHead = 16;
+inline constexpr uint32_t kConnNodeHead = 12;  // y, x, two flags, m and L
 inline constexpr uint32_t kConnMaxNodeLinks = 32;
 inline constexpr uint32_t kConnMaxConditions = 255;
-
-// The connectivity file attached to a route handle, from disk or as an image.
-struct ConnectivityState {
-  // Set once the engine's network branches read the file; they answer "no
-  // file attached" until then, whatever is attached.
-  bool attached = false;
-  int fd = -1;
-  ConnPageCache* pages = nullptr;  // owned, while fd is open
-  const uint8_t* image = nullptr;  // the caller's
-  uint64_t imageLength = 0;
-  uint32_t headerSize = 0;
-  uint32_t fileSize = 0;
-  int32_t versionMajor = 0;
-  int32_t versionMinor = 0;
-  int32_t baseLevel = 0;
-  uint32_t parameterOffset = 0;
-  uint32_t parameterLength = 0;
-  uint8_t* parameterBuffer = nullptr;  // owned, from PathwerkReadConnParam
-  uint32_t pageAreaOffset = 0;
-  uint32_t indexOffset = 0;
-  uint32_t indexEnd = 0;
-  std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
-};
-
-inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
-
-// Detaches whatever is attached and frees what the state owns but the
-// parameter buffer.
-void connDetach(ConnectivityState& c);
-
-// Checks the header (at least 144 bytes, and its whole header size readable)
-// against the file's real length, keeps its fields and loads the bucket
-// table: 1, -5 wrong version, -9 built for another source count, -128 a field
-// out of its bounds, -7 a file shorter than the header says, -3 no memory.
-int32_t ConnParseHeader(RouteContext* ctx, const uint8_t* header, uint64_t realLength);
-
-// Copies length bytes at offset: 1, -128 when they leave the file or cross a
-// 65,536-byte block, -7 when the page cannot be read.
-int32_t connCopy(const ConnectivityState& c, uint64_t offset, uint32_t length, void* into);
 
 struct ConnEnd {
   bool stored = false;
@@ -109,6 +71,12 @@ struct ConnFeature {
   uint32_t attributesAt = 0;
   uint32_t attributeItems = 0;
 };
+
+// Checks the header (at least 144 bytes, and its whole header size readable)
+// against the file's real length, keeps its fields and loads the bucket
+// table: 1, -5 wrong version, -9 built for another source count, -128 a field
+// out of its bounds, -7 a file shorter than the header says, -3 no memory.
+int32_t ConnParseHeader(RouteContext* ctx, const uint8_t* header, uint64_t realLength);
 
 struct ConnPointEntry {
   uint32_t position = 0;  // in the record's entry list
@@ -151,6 +119,55 @@ struct ConnNode {
   uint32_t linkCount = 0;
   ConnLink links[kConnMaxNodeLinks];
 };
+
+// A node record read and checked once, every link decoded whatever its
+// level.
+struct ConnNodeLinks {
+  BinPoint point{};
+  uint8_t flags = 0, spare = 0, m = 0;
+  std::vector<ConnLink> links;
+};
+
+// The connectivity file attached to a route handle, from disk or as an image.
+struct ConnectivityState {
+  // A file or an image is attached and checked: expansion reads it. The
+  // builder sets it aside while it reads the map records.
+  bool attached = false;
+  int fd = -1;
+  ConnPageCache* pages = nullptr;  // owned, while fd is open
+  const uint8_t* image = nullptr;  // the caller's
+  uint64_t imageLength = 0;
+  uint32_t headerSize = 0;
+  uint32_t fileSize = 0;
+  int32_t versionMajor = 0;
+  int32_t versionMinor = 0;
+  int32_t baseLevel = 0;
+  uint32_t parameterOffset = 0;
+  uint32_t parameterLength = 0;
+  uint8_t* parameterBuffer = nullptr;  // owned, from PathwerkReadConnParam
+  uint32_t pageAreaOffset = 0;
+  uint32_t indexOffset = 0;
+  uint32_t indexEnd = 0;
+  std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
+  // Feature records already read and checked, and their attributes as the
+  // interpretation gave them, by record offset: expansion meets the same
+  // few records at every node around them. Emptied when full.
+  std::unordered_map<uint32_t, ConnFeature> features;
+  std::unordered_map<uint32_t, FeatureTravelInfo> travel;
+  std::unordered_map<uint32_t, ConnNodeLinks> nodes;
+};
+
+inline constexpr size_t kConnMemoEntries = 1 << 18;
+
+inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
+
+// Detaches whatever is attached and frees what the state owns but the
+// parameter buffer.
+void connDetach(ConnectivityState& c);
+
+// Copies length bytes at offset: 1, -128 when they leave the file or cross a
+// 65,536-byte block, -7 when the page cannot be read.
+int32_t connCopy(const ConnectivityState& c, uint64_t offset, uint32_t length, void* into);
 
 struct ConnWalk {
   int64_t length = 0;

@@ -197,10 +197,14 @@ int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
 
 int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
                         ConnFeature* out) {
-  const ConnectivityState& c = ctx->connectivity;
+  ConnectivityState& c = ctx->connectivity;
   if (*offset == 0) {
     const int32_t found = ConnFindFeature(ctx, ref, feature, offset);
     if (found < 1) return found;
+  }
+  if (const auto known = c.features.find(*offset); known != c.features.end()) {
+    *out = known->second;
+    return 1;
   }
   if (!featureOffset(c, *offset)) return internalError();
   RecordCursor cursor(c, *offset);
@@ -236,6 +240,8 @@ int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
   if (const int32_t r = connReadEntry(ctx, f, 0, &ends[0]); r < 1) return r;
   if (const int32_t r = connReadEntry(ctx, f, n - 1, &ends[1]); r < 1) return r;
   if (ends[0].point != first || ends[1].point != last) return internalError();
+  if (c.features.size() >= kConnMemoEntries) c.features.clear();
+  c.features[f.offset] = f;
   *out = f;
   return 1;
 }
@@ -366,7 +372,11 @@ int32_t ConnReadLink(RouteContext* ctx, uint32_t offset, int32_t level, ConnLink
   return 1;
 }
 
-int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
+namespace {
+
+// Reads and checks the node record at offset with every link: 1 or a
+// negative code.
+int32_t readNodeLinks(RouteContext* ctx, uint32_t offset, ConnNodeLinks* out) {
   const ConnectivityState& c = ctx->connectivity;
   if (!recordOffset(c, offset)) return internalError();
   RecordCursor cursor(c, offset);
@@ -378,12 +388,37 @@ int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode
   out->flags = bytes[0];
   out->spare = bytes[1];
   out->m = bytes[2];
-  out->linkCount = bytes[3];
-  if (out->linkCount > kConnMaxNodeLinks || out->m > 2 * out->linkCount) return internalError();
+  const uint32_t linkCount = bytes[3];
+  if (linkCount > kConnMaxNodeLinks || out->m > 2 * linkCount) return internalError();
   uint32_t links[kConnMaxNodeLinks];
-  if (const int32_t r = cursor.bytes(links, 4 * out->linkCount); r < 1) return r;
-  for (uint32_t i = 0; i < out->linkCount; ++i)
-    if (const int32_t r = ConnReadLink(ctx, links[i], level, &out->links[i]); r < 1) return r;
+  if (const int32_t r = cursor.bytes(links, 4 * linkCount); r < 1) return r;
+  out->links.resize(linkCount);
+  for (uint32_t i = 0; i < linkCount; ++i)
+    if (const int32_t r = ConnReadLink(ctx, links[i], 0, &out->links[i]); r < 1) return r;
+  return 1;
+}
+
+}  // namespace
+
+int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
+  ConnectivityState& c = ctx->connectivity;
+  auto known = c.nodes.find(offset);
+  if (known == c.nodes.end()) {
+    ConnNodeLinks node;
+    if (const int32_t r = readNodeLinks(ctx, offset, &node); r < 1) return r;
+    if (c.nodes.size() >= kConnMemoEntries) c.nodes.clear();
+    known = c.nodes.emplace(offset, std::move(node)).first;
+  }
+  const ConnNodeLinks& node = known->second;
+  out->point = node.point;
+  out->flags = node.flags;
+  out->spare = node.spare;
+  out->m = node.m;
+  out->linkCount = static_cast<uint32_t>(node.links.size());
+  for (uint32_t i = 0; i < out->linkCount; ++i) {
+    out->links[i] = node.links[i];
+    out->links[i].skipped = node.links[i].level < level;
+  }
   return 1;
 }
 

@@ -2,10 +2,12 @@
 #include "expand_node.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "expansion_parts.h"
 #include "feature_walk.h"
 #include "held_record_guard.h"
 #include "internal_error.h"
@@ -35,12 +37,6 @@ bool latitudeAt(HeldRecord* record, const NodeTableView& table, uint32_t feature
   *latitude = table.position(static_cast<uint32_t>(point)).y;
   return true;
 }
-
-// The walked link from a node in step: fills the successor's geometry.
-struct WalkedLink {
-  WalkEnd end;
-  int32_t length = 0;
-};
 
 // The map record and node table that candidates are walked in. Most
 // candidates at a node lie in one record, so both are kept from one
@@ -143,6 +139,28 @@ int32_t locateNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   return 1;
 }
 
+// Time mode: the time cost added on reaching successor s of candidate c,
+// turn included. Forward it is the successor's own, its time-dependent
+// attributes evaluated at the time it is reached; backward the current
+// link's. 0 or a negative code.
+int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate& c, const Successor& s,
+                      const ExpandRequest& request, int32_t turnCost, int32_t currentTime, int32_t* out) {
+  const bool along = successorAlong(s);
+  int32_t linkTime = request.forward ? linkCost(ctx->costShift, s.length, s.costB) : currentTime;
+  if (request.forward && (c.dirWord[along ? kAlong : kAgainst] & kDirTimed)) {
+    walker->release();  // one record held at a time
+    HeldRecordGuard record(ctx->reader, c.ref);
+    if (!record) return internalError();
+    TravelHalf half;
+    const int32_t e = EvaluateLink(ctx, record.get(), c.feature, along, s.length, linkTime, kTimedIterations, &half,
+                                   &linkTime);
+    if (e < 0) return e;
+  }
+  return addRunningTime(request, turnCost, linkTime, out);
+}
+
+}  // namespace
+
 // The index of the current link's own end among the candidates gathered at
 // its node (that end leaves the node towards the link's other end), or -1.
 int32_t incomingLink(const std::vector<TurnCandidate>& candidates, const Successor& current, int32_t nodePosition,
@@ -188,23 +206,7 @@ int32_t fillSuccessor(const TurnCandidate& c, const WalkedLink& walked, const Ex
   return 0;
 }
 
-// Time mode: the time cost added on reaching successor s of candidate c,
-// turn included. Forward it is the successor's own, its time-dependent
-// attributes evaluated at the time it is reached; backward the current
-// link's. 0 or a negative code.
-int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate& c, const Successor& s,
-                      const ExpandRequest& request, int32_t turnCost, int32_t currentTime, int32_t* out) {
-  const bool along = successorAlong(s);
-  int32_t linkTime = request.forward ? linkCost(ctx->costShift, s.length, s.costB) : currentTime;
-  if (request.forward && (c.dirWord[along ? kAlong : kAgainst] & kDirTimed)) {
-    walker->release();  // one record held at a time
-    HeldRecordGuard record(ctx->reader, c.ref);
-    if (!record) return internalError();
-    TravelHalf half;
-    const int32_t e = EvaluateLink(ctx, record.get(), c.feature, along, s.length, linkTime, kTimedIterations, &half,
-                                   &linkTime);
-    if (e < 0) return e;
-  }
+int32_t addRunningTime(const ExpandRequest& request, int32_t turnCost, int32_t linkTime, int32_t* out) {
   if (linkTime < 0) return PATHWERK_ERR_OVERFLOW;
   // The running time may be negative (a target seed takes off the part
   // of its segment beyond the target); only its growth past the 32-bit
@@ -214,14 +216,36 @@ int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate
   return addCosts(linkTime, turnCost, out) ? 0 : PATHWERK_ERR_OVERFLOW;
 }
 
-}  // namespace
+int32_t admittedTurnCost(const RouteContext* ctx, const TurnCandidate& c) {
+  if (c.verdict == kBarred || (c.verdict == kRestricted && !restrictionsIgnored(ctx))) return -1;
+  const int32_t model = ctx->costModel.turn[c.sector];
+  return model < 0 ? -1 : model >> ctx->costShift;
+}
+
+int32_t addConditions(const ExpandRequest& request, const TurnCandidate& c, Successor* s) {
+  if (!request.alloc) return 0;
+  for (const RestrictionEntry& item : c.travelItems(request.forward, false)) {
+    const int32_t inserted =
+        ConditionListInsert(request.alloc, request.allocContext, item.identifier, item.kind, &s->conditions);
+    if (inserted < 0) return inserted;
+  }
+  return 0;
+}
 
 int32_t EvaluateLink(RouteContext* ctx, HeldRecord* record, uint32_t feature, bool along, int32_t length,
                      int32_t timeCost, int32_t iterationLimit, TravelHalf* out, int32_t* outTimeCost) {
+  return evaluateLinkTravel(
+      ctx, [&](AttributeScratch* scratch) { return readFeatureTravel(ctx, record, feature, scratch); }, along, length,
+      timeCost, iterationLimit, out, outTimeCost);
+}
+
+int32_t evaluateLinkTravel(RouteContext* ctx, const std::function<int32_t(AttributeScratch*)>& readTravel, bool along,
+                           int32_t length, int32_t timeCost, int32_t iterationLimit, TravelHalf* out,
+                           int32_t* outTimeCost) {
   auto scratch = std::make_unique<AttributeScratch>();
   int32_t time = timeCost;
   for (int32_t pass = 0;; ++pass) {
-    const int32_t read = readFeatureTravel(ctx, record, feature, scratch.get());
+    const int32_t read = readTravel(scratch.get());
     if (read < 0) return read;
     *out = along ? scratch->travel.along : scratch->travel.against;
     if (out->level < 0 || !inTimeMode(ctx)) break;
@@ -241,6 +265,9 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   const int32_t shift = ctx->costShift;
   const bool timeMode = inTimeMode(ctx);
   if (timeMode && !timeCosts) return PATHWERK_ERR_ARGUMENT;
+  int32_t fromFile = 0;
+  const int32_t served = connExpandNode(ctx, current, request, out, timeCosts, costs, capacity, &fromFile);
+  if (served != 0) return served < 0 ? served : fromFile;
 
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, current.ref, keyLevelOf(current.ref), &table);
@@ -274,10 +301,8 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   // Most candidates lie in the current record: the walker starts with its table.
   WalkRecord walker(ctx, current.ref, std::move(table));
   for (const TurnCandidate& c : candidates) {
-    if (c.verdict == kBarred || (c.verdict == kRestricted && !restrictionsIgnored(ctx))) continue;
-    const int32_t model = ctx->costModel.turn[c.sector];
-    if (model < 0) continue;
-    const int32_t turnCost = model >> shift;
+    const int32_t turnCost = admittedTurnCost(ctx, c);
+    if (turnCost < 0) continue;
     if (n >= capacity) return internalError();
 
     // Forward the candidate leaves the node and is walked to its arrival;
@@ -295,13 +320,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
       const int32_t timed = successorTime(ctx, &walker, c, s, request, turnCost, node.currentTime, &timeCosts[n]);
       if (timed < 0) return timed;
     }
-    if (request.alloc) {
-      for (const RestrictionEntry& item : c.travelItems(request.forward, false)) {
-        const int32_t inserted =
-            ConditionListInsert(request.alloc, request.allocContext, item.identifier, item.kind, &s.conditions);
-        if (inserted < 0) return inserted;
-      }
-    }
+    if (const int32_t added = addConditions(request, c, &s); added < 0) return added;
     ++n;
   }
   return n;

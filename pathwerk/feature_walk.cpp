@@ -24,6 +24,23 @@ uint32_t featureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feat
   return 0;
 }
 
+int32_t walkStopsAt(RouteContext* ctx, const NodeTableView& table, uint32_t point, bool restricted, int32_t level,
+                    FinerPoint* finer) {
+  const int32_t levelByte = table.header().level;
+  if (level < levelByte) {
+    const int32_t hit = FindPointInFinerRecords(ctx, table.position(point), level, levelByte - 1, finer);
+    if (hit < 0) return hit;
+    if (hit == 1) {
+      PinnedTable finerTable;
+      const int32_t got = NodeTableGet(ctx, finer->ref, finer->keyLevel, &finerTable);
+      if (got < 1) return got < 0 ? got : internalError();
+      if (finerTable.view().highLevel(finer->pointIndex) >= level) return kStopsInFinerRecord;
+    }
+  }
+  if (restricted) return 1;
+  return table.slotCount(point) >= 2 && table.secondLevel(point) >= level ? 1 : 0;
+}
+
 int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView& table, uint32_t feature,
                       int32_t position, int32_t step, int32_t level, WalkEnd* end) {
   if ((step != 1 && step != -1) || table.header().state != kTableLinked) return internalError();
@@ -37,7 +54,6 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
   end->pointIndex = previous;
   end->position = position;
   end->point = from;
-  const int32_t levelByte = table.header().level;
   for (;;) {
     int32_t found = -1;
     const int32_t point = fTgxRecFeatureNextPointSegDesc(record, feature, previousPosition, step, &found, nullptr);
@@ -61,25 +77,13 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     end->pointIndex = static_cast<uint32_t>(point);
     end->position = found;
     end->point = to;
-    const uint32_t slots = table.slotCount(point);
-    if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return internalError();
-    if (level < levelByte) {
-      FinerPoint finer;
-      const int32_t hit = FindPointInFinerRecords(ctx, to, level, levelByte - 1, &finer);
-      if (hit < 0) return hit;
-      if (hit == 1) {
-        PinnedTable finerTable;
-        const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &finerTable);
-        if (got < 1) return got < 0 ? got : internalError();
-        if (finerTable.view().highLevel(finer.pointIndex) >= level) {
-          end->inFinerRecord = true;
-          end->finer = finer;
-          return 1;
-        }
-      }
+    if (table.slotCount(point) <= 1 && table.highLevel(point) != table.secondLevel(point)) return internalError();
+    const int32_t stops = walkStopsAt(ctx, table, point, end->restricted, level, &end->finer);
+    if (stops < 0) return stops;
+    if (stops > 0) {
+      end->inFinerRecord = stops == kStopsInFinerRecord;
+      return 1;
     }
-    if (end->restricted) return 1;
-    if (slots >= 2 && table.secondLevel(point) >= level) return 1;
     previous = static_cast<uint32_t>(point);
     previousPosition = found;
     from = to;

@@ -21,6 +21,14 @@ struct WalkEnd {
   FinerPoint finer{};
 };
 
+// Whether a walk at level that has just walked a stretch (restricted or
+// not) to point stops there: 1, kStopsInFinerRecord when the node lies in
+// the finer record put in finer, 0 when it walks on, or a negative code.
+// The walk and the connectivity builder decide each point alike by it.
+inline constexpr int32_t kStopsInFinerRecord = 2;
+int32_t walkStopsAt(RouteContext* ctx, const NodeTableView& table, uint32_t point, bool restricted, int32_t level,
+                    FinerPoint* finer);
+
 // Walks from position in step (+1 or -1) to the next node of level: 1 when a
 // node was reached, 0 when the feature ended first (end then holds its last
 // point), or a negative code.

@@ -332,6 +332,7 @@ Successor labelLink(const Label& label) {
   s.linkWord = label.id.linkWord & kLinkIdentityMask;
   s.flagWord = label.id.flagWord;
   s.end = label.id.point;
+  s.connectivityOffset = label.id.connectivityOffset;
   s.conditions = label.id.conditions;
   return s;
 }

@@ -84,6 +84,11 @@ struct TurnQuery {
   bool multiWay = false;
 };
 
+// Counts a feature end at a node into the counters by its two-way code
+// (which parts of the feature leave the node, which directions are open):
+// 1, or -128 for an end with neither part or a code out of range.
+int32_t countLinkEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters);
+
 // The link ends at the node (point of table, a linked table of ref), in
 // every record that shares it and in connectors: 1 or a negative code.
 // heldRef, when given, holds ref already: the node's own record is read

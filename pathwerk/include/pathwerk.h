@@ -46,9 +46,11 @@ extern "C" {
 #define PATHWERK_ERR_CONN_OPEN (-4)
 #define PATHWERK_ERR_CONN_FORMAT (-5)
 #define PATHWERK_ERR_CONN_READ (-7)
+#define PATHWERK_ERR_CONN_WRITE (-8)
 #define PATHWERK_ERR_CONN_SOURCES (-9)
 #define PATHWERK_ERR_NO_CONN (-11)
 #define PATHWERK_ERR_DIRECTION (-13)
+#define PATHWERK_ERR_CONN_LEVEL (-14)
 #define PATHWERK_ERR_OVERFLOW (-15)
 #define PATHWERK_ERR_ATTRIBUTES (-31)
 #define PATHWERK_ERR_INTERNAL (-128)
@@ -464,6 +466,24 @@ PATHWERK_API int32_t PathwerkGetConnParam(const void* header, uintptr_t out[3]);
  * copy to make: use PathwerkGetConnParam on it), -3 no memory, -7 short
  * read. */
 PATHWERK_API int32_t PathwerkReadConnParam(RouteContext* handle, uintptr_t out[3]);
+
+/* What PathwerkBuildConnectivity is given. */
+typedef struct ConnBuildParams {
+  int32_t baseLevel;      /* features of a lower level get no record (0..7) */
+  const void* parameters; /* stored in the header as they are */
+  int32_t parameterLength;
+} ConnBuildParams;
+
+/* 0 with the connectivity file of the maps open in the handle's reader
+ * written at path. The file is written beside path under another name and
+ * renamed over path once complete, so that on any failure a file already at
+ * path stays as it was. The network is read from the map records, whatever
+ * is attached. -2 null handle, path or params, a negative length or a length
+ * without parameters; -3 no memory; -4 the file cannot be created; -8 a
+ * write, flush, sync or rename fails; -14 a feature of a level above 7; -128
+ * a record too large for one 65,536-byte block, an offset past 2^32 or a
+ * network the file cannot hold as the map records give it. */
+PATHWERK_API int32_t PathwerkBuildConnectivity(RouteContext* handle, const char* path, const ConnBuildParams* params);
 
 #ifdef __cplusplus
 }

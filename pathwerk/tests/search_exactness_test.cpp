@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "conn_built_file.h"
 #include "internal_error.h"
 #include "search_test_support.h"
 
@@ -85,8 +87,14 @@ void ExpectJoinedUp(const std::vector<RouteRecord>& records, const std::vector<R
 
 // Runs the queries exactly and by default; *routes counts the routes found.
 void CheckQueries(const std::vector<Road>& roads, const std::vector<Query>& queries, const std::string& name,
-                  int32_t* routesOut) {
+                  int32_t* routesOut, bool withFile = false) {
   Network net(roads);
+  std::unique_ptr<BuiltFile> file;
+  if (withFile) {
+    file = std::make_unique<BuiltFile>(net.ctx(), 1);
+    ASSERT_EQ(file->result(), 0) << name;
+    ASSERT_EQ(file->AttachTo(net.ctx(), BuiltFile::kImage), 0) << name;
+  }
   RoadIndex index(net, roads);
   const LinkGraph graph(net, roads, index);
   EXPECT_GT(graph.EdgeCount(), roads.size()) << name;
@@ -192,6 +200,22 @@ TEST(PathwerkSearchExactness, GridsAtEveryLatitudeWithEndsInsideStreets) {
     CheckQueries(roads, RandomQueries(roads, 60, 13, c.pieces > 1), c.name, &routes);
     EXPECT_GE(routes, 50) << c.name;
   }
+}
+
+// The search reads the same network from the connectivity file. (Away
+// from the equator a two-way link running north or south is stored at the
+// latitude of one end only; docs/pathwerk.md says what that changes.)
+TEST(PathwerkSearchExactness, NetworksWithTheConnectivityFileAttached) {
+  int32_t routes = 0;
+  const std::vector<Road> grid = VariedGrid();
+  CheckQueries(grid, RandomQueries(grid, 40, 11), "grid with file", &routes, true);
+  EXPECT_GE(routes, 35);
+  const std::vector<Road> pieces = LongStreetGrid(0, 3);
+  CheckQueries(pieces, RandomQueries(pieces, 60, 13, true), "equator pieces with file", &routes, true);
+  EXPECT_GE(routes, 50);
+  const std::vector<Road> planar = RandomPlanarNetwork(16, 16, 2026, 20);
+  CheckQueries(planar, RandomQueries(planar, 60, 5), "planar with file", &routes, true);
+  EXPECT_GE(routes, 40);
 }
 
 TEST(PathwerkSearchExactness, RandomPlanarNetworkWithTurnBans) {

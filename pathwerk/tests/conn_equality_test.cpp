@@ -1,0 +1,273 @@
+// Attached or not, the connectivity file gives the same network: the same
+// successors at every link end and level, the same routes and the same
+// connections at a record's end, whether the file is an image or read
+// through a page cache of one page or of the whole file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "conn_built_file.h"
+#include "internal_error.h"
+#include "route_context.h"
+#include "search_test_support.h"
+
+namespace pathwerk_test {
+namespace {
+
+using pathwerk::ExpandNode;
+using pathwerk::ExpandRequest;
+using pathwerk::Successor;
+
+constexpr int32_t kCapacity = 64;
+constexpr int32_t kTopLevel = 4;
+
+enum class Attach { kImage, kOnePage, kWholeFile };
+constexpr Attach kAttachments[] = {Attach::kImage, Attach::kOnePage, Attach::kWholeFile};
+const char* NameOf(Attach a) { return a == Attach::kImage ? "image" : a == Attach::kOnePage ? "one page" : "whole file"; }
+
+// A second handle on the network's reader with the network's file attached.
+class Filed {
+ public:
+  Filed(const Network& net, const BuiltFile& file, Attach how) {
+    EXPECT_EQ(PathwerkCreate(&ctx_, net.reader()), 1);
+    EXPECT_EQ(file.AttachTo(ctx_, how == Attach::kImage ? BuiltFile::kImage : BuiltFile::kFromDisk,
+                            how == Attach::kOnePage ? 1 : 64 << 20),
+              0);
+  }
+  ~Filed() { PathwerkDestroy(ctx_); }
+  Filed(const Filed&) = delete;
+  Filed& operator=(const Filed&) = delete;
+  RouteContext* ctx() const { return ctx_; }
+
+ private:
+  RouteContext* ctx_ = nullptr;
+};
+
+auto IdentityOf(const Successor& s) {
+  return std::make_tuple(s.ref.key, s.ref.source, s.ref.part, s.linkWord & 0x0fffffffu);
+}
+
+// Every link that expansion without the file reaches at level 1, forward,
+// from the whole roads travelled either way.
+std::vector<Successor> ReachableLinks(const Network& net, const std::vector<Road>& roads) {
+  std::vector<Successor> links;
+  std::set<decltype(IdentityOf(Successor{}))> seen;
+  const auto add = [&](const Successor& s) {
+    if (seen.insert(IdentityOf(s)).second) links.push_back(s);
+  };
+  for (const Road& r : roads) {
+    if (Open(r, true)) add(net.Link(r.points.front(), r.points.back(), r.keyLevel));
+    if (Open(r, false)) add(net.Link(r.points.back(), r.points.front(), r.keyLevel));
+  }
+  Successor out[kCapacity];
+  int32_t costs[kCapacity], times[kCapacity];
+  ExpandRequest request;
+  request.level = 1;
+  for (size_t i = 0; i < links.size(); ++i) {
+    const int32_t n = ExpandNode(net.ctx(), links[i], request, out, times, costs, kCapacity);
+    EXPECT_GE(n, 0);
+    for (int32_t k = 0; k < n; ++k) add(out[k]);
+  }
+  return links;
+}
+
+// The successors of link with and without the file, field by field but the
+// feature-record offset, at every level and both ways.
+void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::vector<Successor>& links,
+                          const std::string& what) {
+  int32_t compared = 0;
+  for (const Successor& link : links) {
+    for (int32_t level = 1; level <= kTopLevel; ++level) {
+      for (const bool forward : {true, false}) {
+        Successor a[kCapacity], b[kCapacity];
+        int32_t costsA[kCapacity], costsB[kCapacity], timesA[kCapacity], timesB[kCapacity];
+        ExpandRequest request;
+        request.level = level;
+        request.forward = forward;
+        const int32_t n = ExpandNode(plain, link, request, a, timesA, costsA, kCapacity);
+        Successor fromFile = link;
+        fromFile.connectivityOffset = 0;
+        const int32_t m = ExpandNode(filed, fromFile, request, b, timesB, costsB, kCapacity);
+        const std::string where = what + " link " + std::to_string(link.ref.key) + "/" +
+                                  std::to_string(link.linkWord & 0x7ffffff) + " level " + std::to_string(level) +
+                                  (forward ? " forward" : " backward");
+        ASSERT_EQ(n, m) << where << " (last internal error at " << pathwerk::lastInternalError().file << ":"
+                        << pathwerk::lastInternalError().line << ")";
+        for (int32_t i = 0; i < n; ++i) {
+          EXPECT_EQ(IdentityOf(a[i]), IdentityOf(b[i])) << where << " successor " << i;
+          EXPECT_EQ(a[i].linkWord, b[i].linkWord) << where;
+          EXPECT_EQ(a[i].flagWord, b[i].flagWord) << where;
+          EXPECT_EQ(a[i].end.x, b[i].end.x) << where;
+          EXPECT_EQ(a[i].end.y, b[i].end.y) << where;
+          EXPECT_EQ(a[i].departure, b[i].departure) << where;
+          EXPECT_EQ(a[i].costA, b[i].costA) << where;
+          EXPECT_EQ(a[i].packed, b[i].packed) << where;
+          // A link of one stored stretch (every link of level 1 here)
+          // measures the same; a longer one sums its stretches, each
+          // rounded down on its own: at most one unit per stretch, and a
+          // stretch here is at least a block long.
+          const int32_t slack = level == 1 ? 0 : a[i].length / kBlockLength;
+          EXPECT_LE(std::abs(a[i].length - b[i].length), slack) << where;
+          const int64_t costSlack = ((int64_t{slack} * a[i].costA) >> 8) + (slack > 0 ? 1 : 0);
+          EXPECT_LE(std::abs(int64_t{costsA[i]} - costsB[i]), costSlack) << where;
+          if (pathwerk::inTimeMode(plain)) {
+            EXPECT_LE(std::abs(int64_t{timesA[i]} - timesB[i]), costSlack) << where;
+          }
+          EXPECT_NE(b[i].connectivityOffset, 0u) << where << ": a successor read from the file carries its record";
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0) << what;
+}
+
+struct Fixture {
+  const char* name;
+  std::vector<Road> roads;
+};
+
+std::vector<Fixture> Fixtures() {
+  std::vector<Road> oneWays = Grid(8, 8);
+  Dice dice(5);
+  for (Road& r : oneWays) {
+    r.value = "L1 A" + std::to_string(1024 + dice.Below(1024));
+    if (dice.Chance(20)) r.value += dice.Chance(50) ? " O+" : " O-";
+  }
+  return {
+      {"link fixture", LinkFixture()},
+      {"one-way grid", oneWays},
+      {"planar with bans", RandomPlanarNetwork(10, 10, 2026, 12)},
+      {"arterial grid", ArterialGrid(13, 4, 3)},
+  };
+}
+
+TEST(PathwerkConnEquality, EverySuccessorAtEveryLevelIsTheSame) {
+  for (const Fixture& f : Fixtures()) {
+    Network net(f.roads);
+    const BuiltFile file(net.ctx(), 1);
+    ASSERT_EQ(file.result(), 0) << f.name;
+    const std::vector<Successor> links = ReachableLinks(net, f.roads);
+    for (const Attach how : kAttachments) {
+      Filed filed(net, file, how);
+      ExpectSameSuccessors(net.ctx(), filed.ctx(), links, std::string(f.name) + ", " + NameOf(how));
+    }
+  }
+}
+
+// In time mode the time costs agree too.
+TEST(PathwerkConnEquality, TimeCostsAreTheSame) {
+  const std::vector<Road> roads = RandomPlanarNetwork(6, 6, 11, 4);
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  Filed filed(net, file, Attach::kOnePage);
+  for (RouteContext* ctx : {net.ctx(), filed.ctx()}) {
+    RouteControl control;
+    PathwerkGetControl(ctx, &control);
+    control.timeMode = 1;
+    ASSERT_EQ(PathwerkSetControl(ctx, &control), 1);
+  }
+  ExpectSameSuccessors(net.ctx(), filed.ctx(), ReachableLinks(net, roads), "time mode");
+}
+
+std::vector<RouteRecord> Found(RouteContext* ctx, const RouteRecord& origin, const RouteRecord& target,
+                               int32_t* result) {
+  *result = PathwerkFind(ctx, &origin, 1, &target, 1);
+  std::vector<RouteRecord> records;
+  int32_t count = 0;
+  const RouteRecord* array = nullptr;
+  if (*result > 0 && PathwerkRetrieve(ctx, &count, &array) == 1) records.assign(array, array + count);
+  return records;
+}
+
+// The same records and cost for random pairs of roads, exactly and by
+// default.
+TEST(PathwerkConnEquality, RoutesAreTheSame) {
+  for (const Fixture& f : Fixtures()) {
+    Network net(f.roads);
+    const BuiltFile file(net.ctx(), 1);
+    ASSERT_EQ(file.result(), 0) << f.name;
+    RoadIndex index(net, f.roads);
+    for (const Attach how : kAttachments) {
+      Filed filed(net, file, how);
+      Dice dice(17);
+      const int32_t n = static_cast<int32_t>(f.roads.size());
+      for (int32_t q = 0; q < 100; ++q) {
+        const RoadEnd o{dice.Below(n), dice.Chance(50)}, t{dice.Below(n), dice.Chance(50)};
+        if (o.road == t.road || !Open(f.roads[o.road], o.forward) || !Open(f.roads[t.road], t.forward)) continue;
+        const RouteRecord origin = index.Record(o, true), target = index.Record(t, false);
+        for (const bool exact : {true, false}) {
+          RouteControl control = ExactControl(net.ctx());
+          if (!exact) std::memcpy(&control, &pathwerk::kDefaultControl, sizeof control);
+          ASSERT_EQ(PathwerkSetControl(net.ctx(), &control), 1);
+          ASSERT_EQ(PathwerkSetControl(filed.ctx(), &control), 1);
+          int32_t a = 0, b = 0;
+          const std::vector<RouteRecord> plain = Found(net.ctx(), origin, target, &a);
+          const std::vector<RouteRecord> withFile = Found(filed.ctx(), origin, target, &b);
+          const std::string what = std::string(f.name) + ", " + NameOf(how) + (exact ? ", exact" : ", default") +
+                                   ", road " + std::to_string(o.road) + " to " + std::to_string(t.road);
+          ASSERT_EQ(a, b) << what;
+          if (a <= 0) continue;
+          ASSERT_EQ(plain.size(), withFile.size()) << what;
+          EXPECT_EQ(std::memcmp(plain.data(), withFile.data(), plain.size() * sizeof(RouteRecord)), 0) << what;
+          EXPECT_EQ(PathwerkCost(net.ctx()), PathwerkCost(filed.ctx())) << what;
+        }
+      }
+    }
+  }
+}
+
+// An origin and a target on adjacent links meet directly while the file is
+// attached: a seed (no record offset) and a successor read from the file
+// name the same node.
+TEST(PathwerkConnEquality, AdjacentOriginAndTargetMeet) {
+  const std::vector<Road> roads = Grid(4, 4);
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  Filed filed(net, file, Attach::kOnePage);
+  const RouteControl exact = ExactControl(filed.ctx());
+  ASSERT_EQ(PathwerkSetControl(filed.ctx(), &exact), 1);
+  const RouteRecord origin = net.Record(At(1, 1), At(2, 1));
+  const RouteRecord target = net.Record(At(2, 1), At(3, 1));
+  int32_t found = 0;
+  const std::vector<RouteRecord> records = Found(filed.ctx(), origin, target, &found);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(PathwerkCost(filed.ctx()), 2 * ((kBlockLength * kDefaultFactor) >> 8));
+}
+
+TEST(PathwerkConnEquality, ConnectionsAtARecordsEndAreTheSame) {
+  const std::vector<Road> roads = LinkFixture();
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  RoadIndex index(net, roads);
+  Filed filed(net, file, Attach::kImage);
+  for (int32_t r = 0; r < static_cast<int32_t>(roads.size()); ++r) {
+    for (const bool forward : {true, false}) {
+      const RouteRecord record = index.Record(r, forward);
+      for (const int32_t end : {0, 1}) {
+        LinkConnection a[32] = {}, b[32] = {};
+        const int32_t n = PathwerkFeatConnectRadius(net.ctx(), &record, end, a, 32, 1, -1);
+        const int32_t m = PathwerkFeatConnectRadius(filed.ctx(), &record, end, b, 32, 1, -1);
+        ASSERT_EQ(n, m) << "road " << r;
+        for (int32_t i = 0; i < n; ++i) EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof a[i]), 0) << "road " << r;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pathwerk_test
