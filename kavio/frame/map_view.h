@@ -211,6 +211,8 @@ class CMapView : public CView {
   int tapSource = 0;
   // name!place!range!point of the last place found on the map.
   CString foundPlaceText;
+  // The first two points of the first destination candidate.
+  BinPoint destinationHead[2] = {};
   // Menu paging.
   int menuStart = 0;
   int subMenuStart = 0;

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kWholeViewPanel = 3;
+constexpr UINT kCycleNaviViewCommand = 35003;
 constexpr int kBottomBarRise = 46, kBottomBarHeight = 44;
 constexpr int kMenuButtonLeft = 1, kMenuButtonRight = 59;
 constexpr int kSaveButtonLeft = 61, kSaveButtonRight = 119;
@@ -54,7 +55,13 @@ void CMapView::OnLButtonDown(UINT, CPoint point) {
   dragRect = CRect(x, y, x, y);
   dragRectShown = 0;
   tapOnMap = IsInMapArea(x, y) ? 1 : 0;
-  if (tapOnMap) ShowTapInfo(x, y);
+  if (tapOnMap) {
+    ShowTapInfo(x, y);
+  } else if (routeState.routeCount > 0 && routeState.currentIndex < routeState.routeCount - 1 &&
+             (IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart))) {
+    // A tap on the panel along a route shows its next display mode.
+    SendMessage(WM_COMMAND, kCycleNaviViewCommand);
+  }
   stylusCaptured = 1;
   boxDrag = 0;
   panDrag = 0;

@@ -139,6 +139,12 @@ int CMapView::SetDestinationFromPick() {
   routeState.destination.point = FeatureListPoint(routeState.destination.candidates, count);
   SetFrameDestinationPoint(routeState.destination.point, TRUE);
   routeState.routeWanted = 1;
+  const RouteRecord& first = routeState.destination.candidates[0];
+  BinPoint* points = nullptr;
+  if (TgxBinFeaturePoints(reader, Word(first, 0), Word(first, 1), Word(first, 2), Word(first, 3), &points) >= 2 && points) {
+    destinationHead[0] = points[0];
+    destinationHead[1] = points[1];
+  }
   return 1;
 }
 

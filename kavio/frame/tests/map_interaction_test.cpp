@@ -27,6 +27,11 @@ using testhost::Host;
 namespace {
 
 CMainFrame* Frame() { return GetMainFrame(); }
+
+void Shot(Host& h, const std::string& name) {
+  std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+  EXPECT_TRUE(h.Screenshot(KAVIO_SCREENSHOT_DIR "/" + name + ".png")) << name;
+}
 CMapView* View() { return GetMainFrame()->MapView(); }
 
 struct SampleTown {
@@ -115,6 +120,23 @@ TEST(MapInteraction, DragsZoomOutByHeightOrToTheBoxAndLeftUpDoesNothing) {
     // A box: its scale, and its middle becomes the map's centre.
     ShowAt(h, 0, 0, 50);
     const POINT a{40, 60}, b{120, 140};
+    h.Do([=] {
+      View()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a.x, a.y));
+      View()->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(b.x, b.y));
+    });
+    EXPECT_NE(h.Pixel(ScreenOf(h, {b.x - 1, (a.y + b.y) / 2}).x, ScreenOf(h, {b.x - 1, (a.y + b.y) / 2}).y),
+              h.Query<COLORREF>([=] {
+                CDC memory;
+                CClientDC dc(View());
+                memory.CreateCompatibleDC(&dc);
+                CBitmap* old = memory.SelectObject(&View()->backBuffer);
+                const COLORREF c = memory.GetPixel(b.x - 1, (a.y + b.y) / 2);
+                memory.SelectObject(old);
+                return c;
+              }));
+    Shot(h, "interact-zoom-box");
+    h.Do([=] { View()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(a.x, a.y)); });
+    ShowAt(h, 0, 0, 50);
     const BinPoint want = h.Query<BinPoint>([=] {
       BinPoint m0, m1;
       View()->ScreenToMap(a.x, a.y, m0, FALSE);
@@ -148,7 +170,7 @@ TEST(MapInteraction, HoldThenDragPansWithAPreviewAndStopsFollowing) {
     h.Do([=] { View()->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.Width() / 2 + 40, c.Height() / 2 + 30)); });
     // The preview: the old picture shifted over white.
     EXPECT_EQ(h.Pixel(ScreenOf(h, {5, 5}).x, ScreenOf(h, {5, 5}).y), RGB(255, 255, 255));
-    h.Screenshot(KAVIO_SCREENSHOT_DIR "/interact-pan-preview.png");
+    Shot(h, "interact-pan-preview");
     h.Do([=] { View()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.Width() / 2 + 40, c.Height() / 2 + 30)); });
     (void)from;
     (void)to;
@@ -252,7 +274,7 @@ TEST(MapInteraction, TapNamesTheStreetInABalloonAndTheHighlightErasesItself) {
       return r;
     });
     EXPECT_EQ(h.Pixel(popup.left + 3, popup.top + 1), CMapView::kPopupBack);
-    h.Screenshot(KAVIO_SCREENSHOT_DIR "/interact-tap-balloon.png");
+    Shot(h, "interact-tap-balloon");
     // The balloon beside the tap, inside the margins.
     EXPECT_GE(popup.left, 20 - 2);
     EXPECT_LE(popup.right, Client(h).right - 20 + 2);
@@ -324,32 +346,87 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
       View()->MapToScreen(road.x, road.y, p);
       return p;
     }));
+    // 30 pixels along the road from the tap: clear of the markers, on the candidates.
+    const CPoint along = h.Query<CPoint>([=] {
+      CMapView* v = View();
+      BinPoint* points = nullptr;
+      v->FindNearestRoads(road, 50);
+      const uint32_t* w = reinterpret_cast<const uint32_t*>(&v->pickList[0]);
+      TgxBinFeaturePoints(v->reader, w[0], w[1], w[2], w[3], &points);
+      POINT a, b;
+      v->MapToScreen(points[0].x, points[0].y, a);
+      v->MapToScreen(points[1].x, points[1].y, b);
+      v->pickCount = 0;
+      POINT m;
+      v->MapToScreen(road.x, road.y, m);
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      CPoint p(m.x + static_cast<int>(std::lround(30 * (b.x - a.x) / length)),
+               m.y + static_cast<int>(std::lround(30 * (b.y - a.y) / length)));
+      v->ClientToScreen(&p);
+      return p;
+    });
+    auto setAs = [&](int row) {
+      h.DoubleTap(street.x, street.y);
+      EXPECT_EQ(h.TopDialogId(), 279u);
+      for (int i = 0; i < row; ++i) h.Key(VK_DOWN);
+      h.Key(VK_RETURN);
+    };
+
     h.DoubleTap(street.x, street.y);
     ASSERT_EQ(h.TopDialogId(), 279u);
+    Shot(h, "interact-set-as");
     EXPECT_EQ(h.Title().ToUtf8(), "Set as:");
+    EXPECT_EQ(h.List(1541).rows.size(), 3u);
+    EXPECT_FALSE(h.ControlVisible(1038));
     const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
     EXPECT_EQ(found.Left(8).ToUtf8(), "US-23!!!") << found.ToUtf8();
-    h.Key(VK_RETURN);
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
-    EXPECT_EQ(h.Query<int>([] { return Frame()->destinationValid; }), 1);
-    EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationLines[0]; }).ToUtf8(), "US-23");
     // The point text: latitude first, on the road's piece.
     const CString pointText = found.Mid(8);
     const int comma = pointText.Find(u", ");
     ASSERT_GT(comma, 0);
     EXPECT_NEAR(std::stol(pointText.Left(comma).ToUtf8()), road.y, 2000);
     EXPECT_NEAR(std::stol(pointText.Mid(comma + 2).ToUtf8()), road.x, 8000);
-    h.Screenshot(KAVIO_SCREENSHOT_DIR "/interact-destination.png");
-    // A stop, then a second at the same place: refused.
-    for (int i = 0; i < 2; ++i) {
-      h.DoubleTap(street.x, street.y);
-      h.Key(VK_DOWN);
-      h.Key(VK_DOWN);
-      h.Key(VK_RETURN);
-      if (i == 1) h.Key(VK_RETURN);  // the refusal's message
-    }
+    // Cancelled: nothing is set.
+    h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+
+    // Drawn in the order stops, origin, destination: each new end shows on top.
+    setAs(2);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.stopCount; }), 1);
+    EXPECT_EQ(h.Pixel(along.x, along.y), RGB(255, 0, 255));
+    setAs(1);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.origin.count; }), 0);
+    EXPECT_EQ(h.Pixel(along.x, along.y), RGB(0, 255, 0));
+    setAs(0);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+    EXPECT_EQ(h.Pixel(along.x, along.y), RGB(255, 0, 0));
+    EXPECT_EQ(h.Query<int>([] { return Frame()->destinationValid; }), 1);
+    EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationLines[0]; }).ToUtf8(), "US-23");
+    Shot(h, "interact-route-ends");
+    // A second stop at the same place is refused with its message.
+    setAs(2);
+    EXPECT_EQ(h.ModalDepth(), 1u);
+    h.Key(VK_RETURN);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.stopCount; }), 1);
+  });
+}
+
+// A full pick list of hits that give records each: the list stops before it could overflow.
+TEST(MapInteraction, TwentyFiveCandidatesStopTheLoop) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { PathwerkAttrInterp(View()->reader, OpenRoads, NoRestrictions, 0, 1); });
+    const int count = h.Query<int>([] {
+      CMapView* v = View();
+      v->FindNearestRoads(townmap::at(150, 0), 200);
+      const RouteRecord hit = v->pickList[0];
+      std::fill(std::begin(v->pickList), std::end(v->pickList), hit);
+      v->pickCount = kMaxCandidates;
+      v->SetDestinationFromPick();
+      return v->routeState.destination.count;
+    });
+    EXPECT_GE(count, kMaxCandidates - 1);
+    EXPECT_LE(count, kMaxCandidates);
   });
 }
 
