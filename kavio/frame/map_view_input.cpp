@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kWholeViewPanel = 3;
 constexpr UINT kCycleNaviViewCommand = 35003;
+constexpr int kStillPixels = 3;
 constexpr int kBottomBarRise = 46, kBottomBarHeight = 44;
 constexpr int kMenuButtonLeft = 1, kMenuButtonRight = 59;
 constexpr int kSaveButtonLeft = 61, kSaveButtonRight = 119;
@@ -84,6 +85,10 @@ void CMapView::OnStylusHeld() {
 
 void CMapView::OnMouseMove(UINT flags, CPoint point) {
   if (!mapsOpen || !(flags & MK_LBUTTON) || (point.x == tapPoint.x && point.y == tapPoint.y)) return;
+  // A stylus that trembles within a few pixels still holds still.
+  if (!panDrag && !boxDrag && std::abs(point.x - tapPoint.x) <= kStillPixels &&
+      std::abs(point.y - tapPoint.y) <= kStillPixels)
+    return;
   if (holdPending) {
     holdPending = 0;
     KillTimer(kHoldTimer);

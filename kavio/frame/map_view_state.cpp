@@ -131,7 +131,7 @@ void CMapView::ShowTapInfo(int x, int y) {
   if (!reader) return;
   BinPoint at;
   ScreenToMap(x, y, at, FALSE);
-  CTapFeaturePicker picker(this, reader, proj.scale, TapTolerance(x, y));
+  CTapFeaturePicker picker(reader, proj.scale, TapTolerance(x, y));
   BinPoint p0{}, p1{};
   RouteRecord record{};
   if (!picker.PickFeatureByScale(at, p0, p1, record)) return;

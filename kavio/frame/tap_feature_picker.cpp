@@ -19,8 +19,8 @@ uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint3
 
 }  // namespace
 
-CTapFeaturePicker::CTapFeaturePicker(CMapView* view, Geodexer* reader, int scale, int radius)
-    : view_(view), reader_(reader), scale_(scale), radius_(radius) {}
+CTapFeaturePicker::CTapFeaturePicker(Geodexer* reader, int scale, int radius)
+    : reader_(reader), scale_(scale), radius_(radius) {}
 
 int CTapFeaturePicker::PickFeatureByScale(const BinPoint& point, BinPoint& p0, BinPoint& p1, RouteRecord& record) {
   if (!reader_) return 0;

@@ -7,8 +7,6 @@
 
 #include "ui/afxwin.h"
 
-class CMapView;
-
 // The balloon's outline (round the text box with the pointer to the anchor) and its box.
 struct BalloonLayout {
   static constexpr int kPoints = 7;
@@ -25,7 +23,7 @@ class CTapFeaturePicker : public CCmdTarget {
   static constexpr int kMargin = 20;
   static constexpr int kPointer = 15;
 
-  CTapFeaturePicker(CMapView* view, Geodexer* reader, int scale, int radius);
+  CTapFeaturePicker(Geodexer* reader, int scale, int radius);
 
   // 1 when a road was found: its record and the first two points of the piece picked.
   int PickFeatureByScale(const BinPoint& point, BinPoint& p0, BinPoint& p1, RouteRecord& record);
@@ -41,7 +39,6 @@ class CTapFeaturePicker : public CCmdTarget {
   static BalloonLayout LayoutBalloon(int clientWidth, POINT anchor, int height, int width);
 
  private:
-  CMapView* view_;
   Geodexer* reader_;
   int scale_;
   int radius_;

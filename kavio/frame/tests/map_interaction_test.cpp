@@ -117,6 +117,11 @@ TEST(MapInteraction, DragsZoomOutByHeightOrToTheBoxAndLeftUpDoesNothing) {
       EXPECT_EQ(Scale(h), k.wantScale) << k.scale << " rise " << k.rise << " dx " << k.dx;
       EXPECT_FALSE(h.Query<bool>([] { return View()->panDrag || View()->boxDrag; }));
     }
+    // A tap that trembles by two pixels is still a tap.
+    ShowAt(h, 0, 0, 50);
+    const CPoint tremble = ScreenOf(h, {x, bottom});
+    h.Drag(tremble.x, tremble.y, tremble.x + 2, tremble.y + 2);
+    EXPECT_EQ(Scale(h), 50);
     // A box: its scale, and its middle becomes the map's centre.
     ShowAt(h, 0, 0, 50);
     const POINT a{40, 60}, b{120, 140};
@@ -304,7 +309,7 @@ TEST(MapInteraction, PickByScaleBand) {
     for (const Case& k : cases) {
       const CString name = h.Query<CString>([&] {
         CMapView* v = View();
-        CTapFeaturePicker picker(v, v->reader, k.scale, 600);
+        CTapFeaturePicker picker(v->reader, k.scale, 600);
         BinPoint p0{}, p1{};
         RouteRecord r{};
         if (!picker.PickFeatureByScale(townmap::at(k.east, k.north), p0, p1, r)) return CString(u"-");
@@ -530,6 +535,33 @@ TEST(MapInteraction, SimulationStartsOnlyWithARouteAndStopsOnlyItself) {
       Frame()->gpsOn = 0;
       View()->routeState.routeCount = 0;
     });
+  });
+}
+
+TEST(MapInteraction, ViewSettingsFollowTheFrame) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] {
+      View()->currentHeading = 30.0;
+      Frame()->headingUp = 1;
+      Frame()->nightView = 1;
+      View()->ApplyViewSettings(TRUE);
+    });
+    // Keeping the others: only the rotation follows.
+    EXPECT_DOUBLE_EQ(h.Query<double>([] { return View()->proj.rotationDeg; }), 330.0);
+    EXPECT_EQ(h.Query<COLORREF>([] { return View()->background; }), 0xD2FFFFu);
+    h.Do([] { View()->ApplyViewSettings(FALSE); });
+    EXPECT_EQ(h.Query<COLORREF>([] { return View()->background; }), 0x80C0C0u);
+    h.Do([] {
+      Frame()->birdView = 2;
+      View()->ApplyViewSettings(FALSE);
+    });
+    EXPECT_GT(h.Query<int>([] { return View()->proj.horizonRows; }), 0);
+    h.Do([] {
+      Frame()->headingUp = 0;
+      View()->ApplyViewSettings(FALSE);
+    });
+    EXPECT_DOUBLE_EQ(h.Query<double>([] { return View()->proj.rotationDeg; }), 0.0);
   });
 }
 
