@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -324,6 +325,47 @@ TEST(MapInteraction, PickByScaleBand) {
         EXPECT_NE(name, CString(u"Keskuskatu")) << k.scale;
       }
     }
+  });
+}
+
+// Around the market square the two main streets share the top priority: the piece the
+// reader delivers first wins, later ones of the same priority do not replace it.
+TEST(MapInteraction, BoxPickKeepsTheFirstOfEqualPriority) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const BinPoint at = townmap::at(0, 0);
+    constexpr int r = 900;
+    const std::pair<std::vector<RouteRecord>, RouteRecord> got =
+        h.Query<std::pair<std::vector<RouteRecord>, RouteRecord>>([&] {
+          Geodexer* reader = View()->reader;
+          int32_t lo = 0, hi = 0;
+          GeodexerPriBar(reader, &lo, &hi);
+          TgxBinReaderRectLimit(reader, at.x - r, at.y - r, at.x + r, at.y + r);
+          GeodexerPriBarLimit(reader, lo + 1, hi);
+          GeodexerCatFilter(reader, 1, "7");
+          GeodexerCatFilter(reader, 0, nullptr);
+          GeodexerCatFilter(reader, 2, nullptr);
+          GeodexerCatFilter(reader, 'B', nullptr);
+          GeodexerReset(reader);
+          std::vector<std::pair<int, RouteRecord>> pieces;
+          char code[6];
+          RouteRecord piece{};
+          BinPoint* points = nullptr;
+          while (TgxBinReaderNextFeature(reader, code, nullptr, nullptr, nullptr, &piece, &points) >= 2)
+            pieces.emplace_back(code[0] - '0', piece);
+          int top = 0;
+          for (const auto& p : pieces) top = std::max(top, p.first);
+          std::vector<RouteRecord> best;
+          for (const auto& p : pieces)
+            if (p.first == top) best.push_back(p.second);
+          CTapFeaturePicker picker(reader, 101, r);
+          BinPoint p0{}, p1{};
+          RouteRecord record{};
+          picker.PickInBox(at, r, record, p0, p1, 1);
+          return std::pair{best, record};
+        });
+    ASSERT_GE(got.first.size(), 2u);
+    EXPECT_EQ(std::memcmp(&got.second, &got.first.front(), sizeof(RouteRecord)), 0);
   });
 }
 
