@@ -458,6 +458,28 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
   });
 }
 
+// Roads whose records the reader cannot give (no route interpretation installed): the
+// destination is cleared, and a double tap where no road is does nothing.
+TEST(MapInteraction, NoRecordsOrNoRoadChangeNothing) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const int result = h.Query<int>([] {
+      CMapView* v = View();
+      v->SetFrameDestinationPoint(townmap::at(0, 0), TRUE);
+      v->FindNearestRoads(townmap::at(150, 0), 200);
+      return v->pickCount > 0 ? v->SetDestinationFromPick() : -1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(h.Query<int>([] { return Frame()->destinationValid; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->pickCount; }), 0);
+    ShowAt(h, -6000, -8000, 8);  // the lake
+    const CPoint lake = ScreenOf(h, {120, 150});
+    h.DoubleTap(lake.x, lake.y);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+  });
+}
+
 // A full pick list of hits that give records each: the list stops before it could overflow.
 TEST(MapInteraction, TwentyFiveCandidatesStopTheLoop) {
   SampleTown town;
@@ -550,6 +572,7 @@ TEST(MapInteraction, TrafficIncidentAndCameraWithOnlyStreamLinksPlayed) {
 
 TEST(MapInteraction, SimulationStartsOnlyWithARouteAndStopsOnlyItself) {
   SampleTown town;
+  platform::SetPowerStatus(AC_LINE_ONLINE);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     struct Case {
       int route, gpsOn, simulating;
@@ -572,12 +595,30 @@ TEST(MapInteraction, SimulationStartsOnlyWithARouteAndStopsOnlyItself) {
       EXPECT_EQ(h.Query<int>([] { return Frame()->simulationOn; }), k.wantSimulating);
       EXPECT_EQ(h.Query<int>([] { return View()->simulating; }), k.wantSimulating);
       EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), k.wantGpsOn);
+      // Timer 101 runs with the simulation: on mains each tick keeps the device awake.
+      platform::TakeDeviceCalls();
+      h.Advance(2000);
+      const std::vector<std::string> calls = platform::TakeDeviceCalls();
+      const bool ticked = std::any_of(calls.begin(), calls.end(),
+                                      [](const std::string& c) { return c.rfind("keybd_event", 0) == 0; });
+      EXPECT_EQ(ticked, k.wantSimulating == 1) << k.route << k.gpsOn << k.simulating;
     }
+    // The command itself: disabled without a route.
+    h.Do([] { View()->SendMessage(WM_COMMAND, ID_SIMULATION); });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->simulationOn; }), 0);
+    h.Do([] {
+      View()->routeState.routeCount = 1;
+      View()->SendMessage(WM_COMMAND, ID_SIMULATION);
+    });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->simulationOn; }), 1);
+    h.Do([] { View()->SendMessage(WM_COMMAND, ID_SIMULATION); });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->simulationOn; }), 0);
     h.Do([] {
       Frame()->gpsOn = 0;
       View()->routeState.routeCount = 0;
     });
   });
+  platform::SetPowerStatus(AC_LINE_UNKNOWN);
 }
 
 TEST(MapInteraction, ViewSettingsFollowTheFrame) {
