@@ -277,7 +277,11 @@ class CMapView : public CView {
   BOOL CanZoomOut() const;
   // The slider's position in and out; the scale follows when it changed.
   void ZoomWithSlider(int mode, CZoomSliderDlg& dialog);
+  // The main menu (mode 1) or a find menu (mode 0) from page start `first`: the find menu's
+  // result (1500 + the button), 80 or 90 for its page keys, 2 when cancelled; the main menu
+  // posts its command and gives 0.
   int RunButtonMenu(int mode, int first, int count);
+  // A find menu over items first .. first + count - 1 with paging: its result, or 0.
   int RunPagedButtonMenu(int first, int count);
   void SplitDestinationAddress();
   // The "Set as:" flow for a place found on the map: 1 when it became a route end.

@@ -24,7 +24,6 @@ constexpr int kSliderSpan = 100;
 constexpr int kBirdViewLevel = 2;
 constexpr int kMainMenu = 1;
 constexpr int kMainMenuPages = 16;
-constexpr int kFindItemBase = 1500;
 // Main menu items that need a route or a destination.
 constexpr int kItemTextDirections = 5, kItemShowDestination = 7, kItemClearRoute = 10;
 // Region menu items that need a destination or an origin.
@@ -145,7 +144,7 @@ int CMapView::RunButtonMenu(int mode, int first, int count) {
       if (start >= kMainMenuPages) start = 0;
       continue;
     }
-    if (mode != kMainMenu) return item - kFindItemBase;
+    if (mode != kMainMenu) return item;
     menuStart = start;
     if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, static_cast<WPARAM>(item));
     return 0;

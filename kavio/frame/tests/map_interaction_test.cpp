@@ -16,6 +16,7 @@
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/utility.h"
 #include "frame/tap_feature_picker.h"
 #include "frame/zoom_slider_dlg.h"
 #include "navigation/road_info.h"
@@ -480,6 +481,51 @@ TEST(MapInteraction, NoRecordsOrNoRoadChangeNothing) {
   });
 }
 
+// Reverse Route: the ends change places, each on the roads at the other's point. The middle
+// of a street of three pieces lies in its second piece.
+TEST(MapInteraction, ReverseRouteAndStreetMidpoint) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { PathwerkAttrInterp(View()->reader, OpenRoads, NoRestrictions, 0, 1); });
+    struct Ends {
+      BinPoint origin, destination;
+    };
+    auto ends = [&] {
+      return h.Query<Ends>([] { return Ends{View()->routeState.origin.point, View()->routeState.destination.point}; });
+    };
+    h.Do([] {
+      CMapView* v = View();
+      v->SetDestinationAtPoint(townmap::at(150, 0));
+      v->SetOriginAtPoint(townmap::at(0, 550));
+    });
+    const Ends before = ends();
+    ASSERT_NE(before.origin.x, 0);
+    ASSERT_NE(before.destination.x, 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->SwapRouteEnds(FALSE, FALSE); }), 1);
+    const Ends after = ends();
+    // On the same roads: within a block (100 m is about 670 units north), the ends 550 m apart.
+    EXPECT_LT(MapDistance(after.destination.x, after.destination.y, before.origin.x, before.origin.y), 670);
+    EXPECT_LT(MapDistance(after.origin.x, after.origin.y, before.destination.x, before.destination.y), 670);
+
+    const std::pair<BinPoint, BinPoint> mid = h.Query<std::pair<BinPoint, BinPoint>>([] {
+      CMapView* v = View();
+      RouteRecord street[3];
+      for (int i = 0; i < 3; ++i) {
+        v->FindNearestRoads(townmap::at(150 + 100 * i, 0), 50);
+        street[i] = v->pickList[0];
+      }
+      BinPoint out{};
+      v->GetFeaturesMidpoint(v->reader, street, 3, out);
+      BinPoint* points = nullptr;
+      const uint32_t* w = reinterpret_cast<const uint32_t*>(&street[1]);
+      TgxBinFeaturePoints(v->reader, w[0], w[1], w[2], w[3], &points);
+      return std::pair{out, BinPoint{(points[0].x + points[1].x) / 2, (points[0].y + points[1].y) / 2}};
+    });
+    EXPECT_EQ(mid.first.x, mid.second.x);
+    EXPECT_EQ(mid.first.y, mid.second.y);
+  });
+}
+
 // A full pick list of hits that give records each: the list stops before it could overflow.
 TEST(MapInteraction, TwentyFiveCandidatesStopTheLoop) {
   SampleTown town;
@@ -712,6 +758,32 @@ TEST(MapInteraction, MapMenuPagingAndDestinationLines) {
     h.Do([] { View()->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU); });
     for (int page = 0; page < 4; ++page) h.Do([] { AfxModalStack().back()->SendMessage(WM_COMMAND, IDOK); });
     EXPECT_EQ(h.Query<int>([] { return dynamic_cast<CButtonMenuDlg*>(AfxModalStack().back())->firstItem; }), 0);
+
+    // A find menu of eight items: next wraps to its first page, back from there returns to
+    // the main menu at its saved page, a button gives its result.
+    while (h.ModalDepth() > 0) h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+    h.TakeCommandsPostedToMain();
+    int result = -1;
+    auto start = [&] { h.Do([&] { result = View()->RunPagedButtonMenu(16, 8); }); };
+    auto page = [&] { return h.Query<int>([] { return dynamic_cast<CButtonMenuDlg*>(AfxModalStack().back())->firstItem; }); };
+    auto press = [&](UINT id) { h.Do([=] { AfxModalStack().back()->SendMessage(WM_COMMAND, id); }); };
+    start();
+    EXPECT_EQ(page(), 16);
+    press(IDOK);
+    EXPECT_EQ(page(), 20);
+    press(IDOK);
+    EXPECT_EQ(page(), 16);
+    h.Do([] { View()->menuStart = 8; });
+    press(1038);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{ID_MAP_BUTTON_MENU});
+    ASSERT_EQ(h.TopDialogId(), 291u);
+    EXPECT_EQ(page(), 8);
+    while (h.ModalDepth() > 0) h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+    start();
+    press(IDOK);
+    press(1501);
+    EXPECT_EQ(result, 1501);
 
     struct Case {
       const char16_t* text;
