@@ -13,7 +13,7 @@ constexpr uint32_t kPointClass = 0;
 constexpr uint32_t kBoundaryClass = 'B';
 constexpr const char* kStreetDigit = "7";
 constexpr int kNearestHits = 2;
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
+constexpr int kCodeSize = 6;
 
 uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
 

@@ -459,13 +459,14 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
   });
 }
 
-// Roads whose records the reader cannot give (no route interpretation installed): the
+// Roads whose records the reader cannot give (no route interpretation): the
 // destination is cleared, and a double tap where no road is does nothing.
 TEST(MapInteraction, NoRecordsOrNoRoadChangeNothing) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const int result = h.Query<int>([] {
       CMapView* v = View();
+      PathwerkAttrClear(v->reader);
       v->SetFrameDestinationPoint(townmap::at(0, 0), TRUE);
       v->FindNearestRoads(townmap::at(150, 0), 200);
       return v->pickCount > 0 ? v->SetDestinationFromPick() : -1;
