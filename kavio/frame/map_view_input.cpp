@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kWholeViewPanel = 3;
 constexpr UINT kCycleNaviViewCommand = 35003;
+constexpr UINT kNewRouteCommand = 36260;
 constexpr int kStillPixels = 3;
 constexpr int kBottomBarRise = 46, kBottomBarHeight = 44;
 constexpr int kMenuButtonLeft = 1, kMenuButtonRight = 59;
@@ -61,7 +62,7 @@ void CMapView::OnLButtonDown(UINT, CPoint point) {
   } else if (routeState.routeCount > 0 && routeState.currentIndex < routeState.routeCount - 1 &&
              (IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart))) {
     // A tap on the panel along a route shows its next display mode.
-    SendMessage(WM_COMMAND, kCycleNaviViewCommand);
+    PostToMain(kCycleNaviViewCommand);
   }
   stylusCaptured = 1;
   boxDrag = 0;
@@ -333,6 +334,8 @@ int CMapView::HandleMapKey(UINT key, UINT, int modifiers) {
         AdjustForNavPanel(corner);
         OnLButtonDblClk(0, CPoint((proj.client.left + corner.x) / 2,
                                   (proj.client.top + proj.horizonRows + corner.y) / 2));
+      } else if (routeState.destination.count > 0) {
+        PostToMain(kNewRouteCommand);
       }
       return 1;
     default:

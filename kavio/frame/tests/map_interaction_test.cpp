@@ -256,6 +256,33 @@ TEST(MapInteraction, ScreenButtons) {
     tap({c.right - 10, c.bottom - 8});
     EXPECT_EQ(h.Query<int>([] { return Frame()->nonUsLocale; }), 1 - units);
     EXPECT_EQ(h.Query<int>([] { return Frame()->voiceStyle; }), units == 0 ? 2 : 1);
+    // Along a simulated route a tap on the panel strip asks for its next display mode.
+    h.Do([] {
+      View()->naviMode = 1;
+      View()->routeState.routeCount = 2;
+      Frame()->simulationOn = 1;
+    });
+    EXPECT_EQ(tap({c.Width() / 2, c.bottom - 10}), std::vector<UINT>{35003});
+    h.Do([] {
+      View()->naviMode = 0;
+      View()->routeState.routeCount = 0;
+      Frame()->simulationOn = 0;
+    });
+    // Enter: following with a destination asks for a new route; moved away, it is a double
+    // tap in the middle of the map.
+    h.Do([] {
+      View()->followGps = 1;
+      View()->routeState.destination.count = 1;
+    });
+    h.Key(VK_RETURN);
+    EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{36260});
+    h.Do([] {
+      View()->routeState.destination.count = 0;
+      View()->followGps = 0;
+    });
+    h.Key(VK_RETURN);
+    EXPECT_EQ(h.TopDialogId(), 279u);
+    while (h.ModalDepth() > 0) h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
     // In bird view a tap in the sky ends it.
     h.Do([] { View()->OnToggleBirdView(); });
     EXPECT_EQ(h.Query<int>([] { return View()->proj.birdView; }), 2);
