@@ -286,6 +286,9 @@ class CMapView : public CView {
   void SplitDestinationAddress();
   // The "Set as:" flow for a place found on the map: 1 when it became a route end.
   int SetPlaceAs(UINT mode, const BinPoint& point);
+  // The roads near a point in growing rings (168 units, five tries a ring, rings five times
+  // wider, up to 20973): 1 when the pick list holds a road.
+  int FindStreetInSearchRange(const BinPoint& point);
   int SetDestinationAtPoint(const BinPoint& point);
   int SetOriginAtPoint(const BinPoint& point);
   int AddStopAtPoint(const BinPoint& point);

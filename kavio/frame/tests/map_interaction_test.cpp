@@ -554,6 +554,29 @@ TEST(MapInteraction, ReverseRouteAndStreetMidpoint) {
   });
 }
 
+// A point away from the roads takes the nearest street in reach; one beyond every road
+// says so for three seconds and shows the place.
+TEST(MapInteraction, PointsAwayFromRoadsFindTheNearestStreetOrSaySo) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { PathwerkAttrInterp(View()->reader, OpenRoads, NoRestrictions, 0, 1); });
+    EXPECT_EQ(h.Query<int>([] { return View()->SetDestinationAtPoint(townmap::at(150, 50)); }), 1);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    const BinPoint far = townmap::at(60000, 60000);
+    int result = -1;
+    h.Do([&] { result = View()->SetOriginAtPoint(far); });
+    EXPECT_EQ(h.ModalDepth(), 1u);
+    h.Advance(3000);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.origin.count; }), 0);
+    const BinPoint centre = Centre(h);
+    EXPECT_EQ(centre.x, far.x);
+    EXPECT_EQ(centre.y, far.y);
+  });
+}
+
 // A full pick list of hits that give records each: the list stops before it could overflow.
 TEST(MapInteraction, TwentyFiveCandidatesStopTheLoop) {
   SampleTown town;
