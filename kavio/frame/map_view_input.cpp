@@ -128,7 +128,8 @@ void CMapView::OnLButtonUp(UINT, CPoint point) {
   panDrag = boxDrag = 0;
   if (!mapsOpen || naviMode == kWholeViewPanel) return;
   const int x = point.x, y = point.y;
-  if (pan) PanBy(tapPoint.x - x, tapPoint.y - y);
+  // A hold lifted where it began moves nothing and keeps following the position.
+  if (pan && (x != tapPoint.x || y != tapPoint.y)) PanBy(tapPoint.x - x, tapPoint.y - y);
   if (!box) return;
   HideTapPopup();
   const CRect& c = proj.client;

@@ -185,6 +185,13 @@ TEST(MapInteraction, HoldThenDragPansWithAPreviewAndStopsFollowing) {
     EXPECT_LT(after.x, before.x);  // dragged right: the map moves east of the old centre's left
     EXPECT_GT(after.y, before.y);  // dragged down: north comes into view
     EXPECT_EQ(h.Query<int>([] { return View()->followGps; }), 0);
+    // A hold lifted where it began keeps the map and its following.
+    h.Do([] { View()->followGps = 1; });
+    const BinPoint still = Centre(h);
+    const CPoint middle = ScreenOf(h, {c.Width() / 2, c.Height() / 2});
+    h.Hold(middle.x, middle.y, CMapView::kHoldMs + 50);
+    EXPECT_EQ(h.Query<int>([] { return View()->followGps; }), 1);
+    EXPECT_EQ(Centre(h).x, still.x);
   });
 }
 
@@ -205,6 +212,14 @@ TEST(MapInteraction, ArrowsPanByAThirdControlTurnsAndKeysWithoutMapsAreIgnored) 
     h.Key(VK_RIGHT);
     EXPECT_DOUBLE_EQ(h.Query<double>([] { return View()->proj.rotationDeg; }), 355.0);
     Press(h, WM_KEYUP, VK_CONTROL);
+    // However far the pan, the centre stays on the map.
+    h.Do([] {
+      View()->SetViewRotation(0.0);
+      View()->PanBy(1 << 20, -(1 << 20));  // far east and north
+    });
+    const BinRect map = h.Query<BinRect>([] { return View()->mapRect; });
+    EXPECT_EQ(Centre(h).x, map.x1);
+    EXPECT_EQ(Centre(h).y, map.y1);
   });
   // No maps: keys change nothing and a tap asks for a map.
   testhost::FreshDataRoot root;
