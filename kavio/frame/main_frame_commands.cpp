@@ -122,7 +122,6 @@ void CMainFrame::OnCloseMaps() {
   ActivateMapView();
   CMapView* view = MapView();
   if (!view) return;
-  view->SaveOpenMapList();
   view->routeState.routeCount = 0;
   view->routeState.stopCount = 0;
   view->routeState.routeWords[0] = view->routeState.routeWords[1] = 0;

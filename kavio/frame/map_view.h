@@ -296,7 +296,6 @@ class CMapView : public CView {
   static CString FormatPointText(const BinPoint& point);
   // The map-unit extent of 6 pixels at a screen point.
   void GetTapTolerance(int x, int y, int& tx, int& ty) const;
-  void SaveOpenMapList();
 
   // --- The view's requests to open a map (36030 by file name, 36040 by full path): the
   // name or path, and the answer, 1 when the map was opened, else 0.
@@ -328,7 +327,3 @@ class CMapView : public CView {
 extern int theGuidanceWord;
 extern int theSimulationRunning;
 extern char theGpsStatusChar;
-// The open maps' paths, saved before the maps close.
-constexpr int kOpenMapListSize = 10;
-extern CString theOpenMapList[kOpenMapListSize];
-extern int theOpenMapCount;

@@ -4,15 +4,11 @@
 #include <cmath>
 
 #include "frame/button_menu_dlg.h"
-#include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "frame/zoom_slider_dlg.h"
 #include "resources/resource.h"
-
-CString theOpenMapList[kOpenMapListSize];
-int theOpenMapCount = 0;
 
 namespace {
 
@@ -188,13 +184,4 @@ void CMapView::SplitDestinationAddress() {
   address.destinationLines[0] = house.IsEmpty() ? street : house + u" " + street;
   address.destinationLines[1] = city;
   address.destinationLines[2] = fields[3];
-}
-
-void CMapView::SaveOpenMapList() {
-  auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
-  theOpenMapCount = 0;
-  if (!doc) return;
-  const int n = std::min({mapCount, doc->mapCount, kOpenMapListSize});
-  for (int i = 0; i < n; ++i) theOpenMapList[i] = doc->mapPaths[i];
-  theOpenMapCount = n;
 }
