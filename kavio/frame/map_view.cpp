@@ -72,6 +72,20 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_COMMAND(kCycleNaviViewCommand, OnCycleNaviView)
   ON_UPDATE_COMMAND_UI(kCycleNaviViewCommand, OnUpdateCycleNaviView)
   ON_COMMAND(kTextDirectionsCommand, OnTextDirections)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEMOVE()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+  ON_WM_KEYDOWN()
+  ON_WM_KEYUP()
+  ON_COMMAND(ID_SIMULATION, OnSimulation)
+  ON_UPDATE_COMMAND_UI(ID_SIMULATION, UpdateSimulationCommand)
+  ON_COMMAND(ID_ZOOM_IN, OnZoomIn)
+  ON_UPDATE_COMMAND_UI(ID_ZOOM_IN, UpdateZoomIn)
+  ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
+  ON_UPDATE_COMMAND_UI(ID_ZOOM_OUT, UpdateZoomOut)
+  ON_COMMAND(ID_BIRD_VIEW, OnToggleBirdView)
+  ON_COMMAND(ID_MAP_BUTTON_MENU, OnMapMenu)
 END_MESSAGE_MAP()
 
 BOOL CMapView::PreTranslateMessage(MSG* msg) {
@@ -433,19 +447,13 @@ BOOL CMapView::IsSimulating() const {
   return frame && frame->simulationOn ? TRUE : FALSE;
 }
 
-// The view settings, the tap popup, its windows, the guidance state, the route and the
-// simulation come with the map interaction; until then there is nothing to apply, hide,
-// create, reset, clear or stop.
-void CMapView::ApplyViewSettings() {}
-void CMapView::HideTapPopup() {}
-void CMapView::CreateOverlayWindows() {}
-void CMapView::ResetGuidanceState() {}
-void CMapView::ClearRouteState() {}
-void CMapView::OnSimulation() {}
-
 // The guidance tick's first step: the frame's GPS state while maps are open, and the
 // system clock from the first valid fixes.
 void CMapView::OnTimer(UINT_PTR id) {
+  if (id == kHoldTimer) {
+    OnStylusHeld();
+    return;
+  }
   if (id != kGuidanceTimer) return;
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;

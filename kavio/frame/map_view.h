@@ -3,6 +3,7 @@
 // guidance, address search and the places services keep per view.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <geodex.h>
@@ -16,6 +17,7 @@
 #include "ui/afxwin.h"
 
 class CKavio6Doc;
+class CZoomSliderDlg;
 
 class CMapView : public CView {
   DECLARE_DYNCREATE(CMapView)
@@ -234,8 +236,9 @@ class CMapView : public CView {
   void DrawTripTrace(CDC* dc);
   void DrawTripPoints(CDC* dc);
 
-  // Brings the view in line with the frame's settings.
-  void ApplyViewSettings();
+  // Brings the view in line with the frame's settings; with keepOthers only the heading-up
+  // rotation.
+  void ApplyViewSettings(BOOL keepOthers = FALSE);
   void HideTapPopup();
   void CreateOverlayWindows();
   void ResetGuidanceState();
@@ -243,6 +246,130 @@ class CMapView : public CView {
   void ClearRouteState();
   // Starts or stops the route simulation.
   void OnSimulation();
+
+  // --- Map interaction: view state, the tap popup, the stylus, keys, zoom and the map menu.
+  static constexpr COLORREF kHighlightColour = 0xD2FF00;
+  static constexpr COLORREF kPopupBack = 0x800000;
+  static constexpr COLORREF kPopupText = 0xFFFFFF;
+  static constexpr UINT kPopupId = 65535;
+  static constexpr UINT_PTR kHoldTimer = 107;
+  // How long the stylus must stay still on the map before a press counts as a hold.
+  static constexpr UINT kHoldMs = 500;
+
+  int simulating = 0;
+  int arrivalAllowed = 0;
+  int guidanceRestart = 0;
+  int guidanceCounters[3] = {};
+  int promptCounters[3] = {};
+  // The tap popup, its callout outline and the status line.
+  std::unique_ptr<CWnd> tapPopup;
+  std::unique_ptr<CWnd> statusLine;
+  int tapPopupShown = 0;
+  std::vector<POINT> highlight;
+  // The roads of the last pick, emptied by each use.
+  RouteRecord pickList[kMaxCandidates] = {};
+  int pickCount = 0;
+  // Tap state.
+  POINT tapPoint = {0, 0};
+  CRect dragRect;
+  BYTE panDrag = 0;
+  BYTE boxDrag = 0;
+  int tapOnMap = 0;
+  // 1 while the stylus is down and has not yet been held or moved away.
+  int holdPending = 0;
+  // The stylus went down on this view and is not yet lifted.
+  int stylusCaptured = 0;
+  // The drag rectangle is drawn over the map.
+  int dragRectShown = 0;
+  int controlHeld = 0;
+  int tapSource = 0;
+  // name!place!range!point of the last place found on the map.
+  CString foundPlaceText;
+  // The first two points of the first destination candidate.
+  BinPoint destinationHead[2] = {};
+  // Menu paging.
+  int menuStart = 0;
+  int subMenuStart = 0;
+  int menuReturn = 0;
+
+  afx_msg void UpdateSimulationCommand(CCmdUI* ui);
+  // Close Maps: route state, popup, status line and panel gone, the map area white.
+  void ClearView();
+  void EmptyRouteHook();
+  void ClearDirectionTexts();
+  void ShowTapInfo(int x, int y);
+  void XorHighlight(CDC* dc, const POINT* points, int count);
+  void DestroyOverlayWindows();
+  void ShowTapPopup(const CRect& rect, const CString& text);
+  BOOL IsInCompassBox(int x, int y) const;
+  BOOL IsInMapArea(int x, int y) const;
+  // Reverse Route: 1 when both ends were set again.
+  int SwapRouteEnds(BOOL keepOrigin, BOOL keepDestination);
+  BOOL FindNearestRoads(const BinPoint& point, int radius);
+  void SetFrameDestinationPoint(const BinPoint& point, BOOL valid);
+  BinPoint GetFrameDestinationPoint() const;
+  int TapTolerance(int x, int y) const;
+
+  // Picking and refinement.
+  BOOL IsExcludedRoad(const RouteRecord& record) const;
+  void RepickAvoidingExcludedRoads();
+  // The segment of the feature whose street name contains the (upper-case) search text.
+  BOOL ReadStreetNameAttrs(const RouteRecord& feature, const CString& searchText, RouteRecord& segment);
+  // The usable street segment nearest to a point in degrees, found in growing boxes, as
+  // the only entry of the pick list: 1, or 0 when none lies within 400 m.
+  int ScanNearbyFeatures(double lon, double lat);
+
+  // Stylus and keys.
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnLButtonUp(UINT flags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+  afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+  int HandleScreenButtons(int act, int x, int y);
+  int TapTrafficItem(int x, int y, BOOL cameras);
+  void ZoomToScreenBox(int x0, int y0, int x1, int y1);
+  void PanBy(int dx, int dy);
+  void MoveCenterBy(int dx, int dy);
+  int HandleMapKey(UINT key, UINT repeat, int modifiers);
+  // The hold timer: the stylus stayed still on the map.
+  void OnStylusHeld();
+  int PickFeatureAtScreenPoint(int x, int y, BinPoint& out);
+  int SetDestinationFromPick();
+  int SetOriginFromPick(BOOL saveLeg);
+  int AddStopFromPick();
+  void GetFeaturesMidpoint(Geodexer* features, const RouteRecord* records, int count, BinPoint& out);
+
+  // Zoom and the map menu.
+  afx_msg void OnZoomIn();
+  afx_msg void OnZoomOut();
+  afx_msg void UpdateZoomIn(CCmdUI* ui);
+  afx_msg void UpdateZoomOut(CCmdUI* ui);
+  afx_msg void OnToggleBirdView();
+  afx_msg void OnMapMenu();
+  BOOL CanZoomIn() const;
+  BOOL CanZoomOut() const;
+  // The slider's position in and out; the scale follows when it changed.
+  void ZoomWithSlider(int mode, CZoomSliderDlg& dialog);
+  // The main menu (mode 1) or a find menu (mode 0) from page start `first`: the find menu's
+  // result (1500 + the button), 80 or 90 for its page keys, 2 when cancelled; the main menu
+  // posts its command and gives 0.
+  int RunButtonMenu(int mode, int first, int count);
+  // A find menu over items first .. first + count - 1 with paging: its result, or 0.
+  int RunPagedButtonMenu(int first, int count);
+  void SplitDestinationAddress();
+  // The "Set as:" flow for a place found on the map: 1 when it became a route end.
+  int SetPlaceAs(UINT mode, const BinPoint& point);
+  // The roads near a point in growing rings (168 units, five tries a ring, rings five times
+  // wider, up to 20973): 1 when the pick list holds a road.
+  int FindStreetInSearchRange(const BinPoint& point);
+  int SetDestinationAtPoint(const BinPoint& point);
+  int SetOriginAtPoint(const BinPoint& point);
+  int AddStopAtPoint(const BinPoint& point);
+  // "y, x" of a map point.
+  static CString FormatPointText(const BinPoint& point);
+  // The map-unit extent of 6 pixels at a screen point.
+  void GetTapTolerance(int x, int y, int& tx, int& ty) const;
 
   // --- The view's requests to open a map (36030 by file name, 36040 by full path): the
   // name or path, and the answer, 1 when the map was opened, else 0.
@@ -282,3 +409,9 @@ class CMapView : public CView {
   void DrawRecordPolyline(CDC* dc, const RouteRecord& record);
   void DropDocumentMaps();
 };
+
+// Process-wide words of guidance: its state word, whether a simulation runs, and the
+// receiver's status character.
+extern int theGuidanceWord;
+extern int theSimulationRunning;
+extern char theGpsStatusChar;

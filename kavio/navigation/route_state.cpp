@@ -11,6 +11,7 @@ constexpr COLORREF kDestinationCandidates = 0x0000FF;
 
 void CMapView::ResetMultiStops() {
   for (RouteEnd& stop : routeState.stops) stop = RouteEnd{};
+  for (RouteEnd& stop : routeState.stopArrivals) stop = RouteEnd{};
   std::fill(std::begin(routeState.stopOrder), std::end(routeState.stopOrder), -1);
   routeState.stopCount = 0;
 }

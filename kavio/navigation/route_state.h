@@ -44,7 +44,8 @@ struct RouteState {
   int currentIndex = 0;
   RouteEnd origin;
   RouteEnd destination;
-  RouteEnd stops[kMaxStops];
+  RouteEnd stops[kMaxStops];        // the roads leaving each stop
+  RouteEnd stopArrivals[kMaxStops];  // the roads reaching each stop
   int stopOrder[kMaxStops] = {};  // the order of the stops along the route; -1 unused
   int stopCount = 0;
   int routeWanted = 0;

@@ -158,6 +158,9 @@ std::vector<Picture> ListDialogPictures() {
       {0, "MBMAPF", SoftKeyFace("Map", kWideMiddleWidth, true)},
       {1016, "", SoftKeyFace("Map", kNarrowMiddleWidth, false)},
       {1017, "", SoftKeyFace("Map", kNarrowMiddleWidth, true)},
+      // The save key of "Set as:".
+      {1020, "", SoftKeyFace("Save", kSoftKeyWidth, false)},
+      {1021, "", SoftKeyFace("Save", kSoftKeyWidth, true)},
       {262, "", TickBox(kWhite, kNavy, &kOrange)},
       {263, "", TickBox(kWhite, kNavy, nullptr)},
       {264, "", TickBox(kGrey, kRoad, nullptr)},

@@ -38,6 +38,14 @@ constexpr UINT ID_LOGIN = 36225;
 constexpr UINT ID_OPTIONS = 36330;
 constexpr UINT ID_MAPS_MENU = 36335;
 constexpr UINT ID_HEADING_UP = 36341;
+// Commands of the map view and those it posts.
+constexpr UINT ID_FILE_OPEN_MAP = 57601;
+constexpr UINT ID_ZOOM_IN = 35001;
+constexpr UINT ID_ZOOM_OUT = 35002;
+constexpr UINT ID_BIRD_VIEW = 36116;
+constexpr UINT ID_SIMULATION = 36300;
+constexpr UINT ID_SAVE_A_PLACE = 36320;
+constexpr UINT ID_MAP_BUTTON_MENU = 32870;
 
 // Timers: the frame's once-a-second tick, and the view's guidance tick that it posts.
 constexpr UINT_PTR kFrameTimer = 101;

@@ -63,7 +63,9 @@ TEST(FrameKeys, SoftKeysOptionsViewCycleAndMapMenu) {
     h.SoftKey(4);
     EXPECT_TRUE(h.Query<bool>([] { return Frame()->IsMapViewActive() != FALSE; }));
     EXPECT_EQ(h.Query<int>([] { return Frame()->currentView; }), kMapViewIndex);
-    EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{32870});
+    // Without maps the map menu asks for one: File Open, whose dialog is closed again.
+    EXPECT_EQ(h.TakeCommandsPostedToMain(), (std::vector<UINT>{32870, ID_FILE_OPEN}));
+    while (h.ModalDepth() > 0) h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
     // While a dialog runs, its keys are its own.
     h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_FILE_OPEN); });
     ASSERT_EQ(h.ModalDepth(), 1u);

@@ -1,10 +1,15 @@
 #include "platform/shell.h"
 
+#include <spawn.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <utility>
+
+extern char** environ;
 
 namespace {
 
@@ -94,6 +99,20 @@ void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink) {
 }
 
 void RecordDeviceCall(std::string call) { Record(std::move(call)); }
+
+BOOL StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string call = "StartProcess " + program;
+  for (const std::string& a : arguments) call += " " + a;
+  Record(std::move(call));
+  const char* player = std::getenv("KAVIO_MEDIA_PLAYER");
+  if (program != "wmplayer.exe" || !player || !*player) return FALSE;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(player));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawnp(&pid, player, nullptr, nullptr, argv.data(), environ) == 0 ? TRUE : FALSE;
+}
 
 std::vector<std::string> TakeDeviceCalls() {
   std::lock_guard lock(g_mutex);

@@ -22,7 +22,7 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Delete, VK_DELETE}, {Qt::Key_F1, 0xFFFA},       {Qt::Key_F2, 0xFFFB},
     {Qt::Key_F3, 0xFFFC},        {Qt::Key_F4, 0xFFFD},       {Qt::Key_F5, 0xFFFE},
-    {Qt::Key_F6, 0xFFFF},
+    {Qt::Key_F6, 0xFFFF},        {Qt::Key_Plus, VK_OEM_PLUS}, {Qt::Key_Minus, VK_OEM_MINUS},
 };
 
 bool IsInsideTopModal(const QWidget* w) {

@@ -40,6 +40,11 @@ void SetPowerStatus(BYTE acLineStatus);
 void SetKeyEventSink(std::function<void(BYTE vk, DWORD flags)> sink);
 void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink);
 
+// Starts a program with one argument vector (no shell): "wmplayer.exe" is the media player
+// named by $KAVIO_MEDIA_PLAYER, without which nothing is started. Each call is recorded as
+// "StartProcess <program> <argument>...". TRUE when a process was started.
+BOOL StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+
 // Adds a stand-in's call to the record (the UI layer's stand-ins use it).
 void RecordDeviceCall(std::string call);
 

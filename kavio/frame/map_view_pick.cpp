@@ -1,0 +1,204 @@
+// Picking the road under the stylus and making it a route end: the destination, the origin
+// or a stop, with a pick that landed on ramps moved to the usable roads beside them.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/map_view.h"
+#include "frame/utility.h"
+
+namespace {
+
+constexpr uint32_t kRoadFilter = 'R';
+constexpr const char* kPickDigits = "457";
+constexpr const char* kStreetDigit = "7";
+constexpr int kPickStep = 24;
+constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
+constexpr double kRepickRadiusDegrees = 0.03;
+constexpr double kUnitsPerDegree = 745654.0444444445;
+constexpr double kDegreesPerUnit = 1.341104507446289e-6;
+// Each hit adds up to two records; the loop stops before the list could overflow.
+constexpr int kOriginRecordsPerHit = 2;
+
+uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
+
+int32_t ToUnits(double degrees) { return static_cast<int32_t>(std::lround(degrees * kUnitsPerDegree)); }
+
+}  // namespace
+
+BOOL CMapView::IsExcludedRoad(const RouteRecord& record) const {
+  if (!reader) return FALSE;
+  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  for (int index = 0;; ++index) {
+    const int left = TgxFeatureOneAttr(reader, Word(record, 0), Word(record, 1), Word(record, 2), Word(record, 3),
+                                       index, code, value, text);
+    if (left < 1) return FALSE;
+    if (std::strlen(code) >= 3 && code[1] == '7' && code[2] == '1' && std::strlen(value) >= 2 &&
+        (value[1] == 'E' || value[1] == 'X'))
+      return TRUE;
+  }
+}
+
+void CMapView::RepickAvoidingExcludedRoads() {
+  if (!reader || pickCount < 1) return;
+  if (!address.searchText.IsEmpty()) {
+    for (int i = 0; i < pickCount; ++i) {
+      RouteRecord segment{};
+      if (ReadStreetNameAttrs(pickList[i], address.searchText, segment)) {
+        pickList[0] = segment;
+        return;
+      }
+    }
+  }
+  double* degrees = nullptr;
+  if (TgxFeaturePoints(reader, Word(pickList[0], 0), Word(pickList[0], 1), Word(pickList[0], 2), Word(pickList[0], 3),
+                       &degrees) < 1 ||
+      !degrees)
+    return;
+  double lon = degrees[0], lat = degrees[1];
+  auto nearestAround = [&]() {
+    GeodexerCatFilter(reader, kRoadFilter, kStreetDigit);
+    int32_t aux = 0;
+    pickCount = std::clamp(
+        TgxFeatureNearest(reader, lon, lat, kRepickRadiusDegrees, 0.0, -1.0, pickList, kMaxCandidates, &aux), 0,
+        kMaxCandidates);
+    for (int i = 0; i < pickCount; ++i)
+      if (!IsExcludedRoad(pickList[i])) return true;
+    return false;
+  };
+  if (nearestAround()) return;
+  // Only ramps nearby: look again around the vertex of those ramps nearest to the point.
+  const int32_t ux = ToUnits(lon), uy = ToUnits(lat);
+  BinPoint vertex{ux, uy};
+  LONG best = -1;
+  for (int i = 0; i < pickCount; ++i) {
+    BinPoint* points = nullptr;
+    const int n = TgxBinFeaturePoints(reader, Word(pickList[i], 0), Word(pickList[i], 1), Word(pickList[i], 2),
+                                      Word(pickList[i], 3), &points);
+    for (int k = 0; points && k < n; ++k) {
+      const LONG d = MapDistance(ux, uy, points[k].x, points[k].y);
+      if (best < 0 || d < best) {
+        best = d;
+        vertex = points[k];
+      }
+    }
+  }
+  lon = vertex.x * kDegreesPerUnit;
+  lat = vertex.y * kDegreesPerUnit;
+  if (nearestAround() || ScanNearbyFeatures(lon, lat)) return;
+  nearestAround();
+}
+
+int CMapView::PickFeatureAtScreenPoint(int x, int y, BinPoint& out) {
+  pickCount = 0;
+  out = BinPoint{0, 0};
+  if (!reader) return 0;
+  BinPoint a, b;
+  ScreenToMap(x, y, a, FALSE);
+  ScreenToMap(x + kPickStep, y + kPickStep, b, FALSE);
+  const int distance = std::abs(b.x - a.x) + std::abs(b.y - a.y);
+  GeodexerCatFilter(reader, kRoadFilter, kPickDigits);
+  int32_t aux = 0;
+  pickCount = std::clamp(TgxBinFeatureNearest(reader, a.x, a.y, std::max(distance, 1), 0, -1, pickList, kMaxCandidates, &aux),
+                         0, kMaxCandidates);
+  out = FeatureListPoint(pickList, pickCount);
+  return out.x != 0 || out.y != 0 ? 1 : 0;
+}
+
+namespace {
+
+// Appends the records from which a route leaves (direction 1) or reaches (0) each hit.
+int CollectOrigins(Geodexer* reader, const RouteRecord* hits, int hitCount, int direction, RouteEnd& end) {
+  end.count = 0;
+  for (int i = 0; i < hitCount && end.count + kOriginRecordsPerHit <= kMaxCandidates; ++i) {
+    const int added = TgxSegmentOriginIDs(reader, direction, 0, hits[i], end.candidates + end.count);
+    if (added > 0) end.count += added;
+  }
+  return end.count;
+}
+
+}  // namespace
+
+int CMapView::SetDestinationFromPick() {
+  routeState.destination.count = 0;
+  if (!reader) return 0;
+  for (int i = 0; i < pickCount; ++i) {
+    if (IsExcludedRoad(pickList[i])) {
+      RepickAvoidingExcludedRoads();
+      break;
+    }
+  }
+  const int count = CollectOrigins(reader, pickList, pickCount, 0, routeState.destination);
+  pickCount = 0;
+  if (count == 0) {
+    SetFrameDestinationPoint(BinPoint{0, 0}, FALSE);
+    return 0;
+  }
+  routeState.routeCount = 0;
+  routeState.destination.point = FeatureListPoint(routeState.destination.candidates, count);
+  SetFrameDestinationPoint(routeState.destination.point, TRUE);
+  routeState.routeWanted = 1;
+  const RouteRecord& first = routeState.destination.candidates[0];
+  BinPoint* points = nullptr;
+  if (TgxBinFeaturePoints(reader, Word(first, 0), Word(first, 1), Word(first, 2), Word(first, 3), &points) >= 2 && points) {
+    destinationHead[0] = points[0];
+    destinationHead[1] = points[1];
+  }
+  return 1;
+}
+
+int CMapView::SetOriginFromPick(BOOL) {
+  if (!reader) return 0;
+  const int count = CollectOrigins(reader, pickList, pickCount, 1, routeState.origin);
+  pickCount = 0;
+  if (count == 0) return 0;
+  routeState.origin.point = FeatureListPoint(routeState.origin.candidates, count);
+  return 1;
+}
+
+int CMapView::AddStopFromPick() {
+  if (!reader || routeState.stopCount >= kMaxStops) return 0;
+  int slot = routeState.stopOrder[routeState.stopCount];
+  if (slot < 0 || slot >= kMaxStops) slot = routeState.stopOrder[routeState.stopCount] = routeState.stopCount;
+  RouteEnd& leaving = routeState.stops[slot];
+  RouteEnd& reaching = routeState.stopArrivals[slot];
+  const int ok = CollectOrigins(reader, pickList, pickCount, 1, leaving) > 0 &&
+                 CollectOrigins(reader, pickList, pickCount, 0, reaching) > 0;
+  routeState.routeCount = 0;
+  pickCount = 0;
+  if (!ok) return 0;
+  leaving.point = FeatureListPoint(leaving.candidates, leaving.count);
+  reaching.point = FeatureListPoint(reaching.candidates, reaching.count);
+  for (int i = 0; i < routeState.stopCount; ++i) {
+    const int earlier = routeState.stopOrder[i];
+    if (earlier < 0 || earlier >= kMaxStops) continue;
+    const BinPoint& p = routeState.stopArrivals[earlier].point;
+    if (p.x == reaching.point.x && p.y == reaching.point.y) return 0;
+  }
+  return 1;
+}
+
+void CMapView::GetFeaturesMidpoint(Geodexer* features, const RouteRecord* records, int count, BinPoint& out) {
+  auto segmentsOf = [&](const RouteRecord& r, RouteRecord** table) {
+    return std::max(TgxFeatureSegmentIDs(features, r, table), 0);
+  };
+  int total = 0;
+  for (int i = 0; i < count; ++i) {
+    RouteRecord* table = nullptr;
+    total += segmentsOf(records[i], &table);
+  }
+  int running = 0;
+  for (int i = 0; i < count; ++i) {
+    RouteRecord* table = nullptr;
+    const int n = segmentsOf(records[i], &table);
+    running += n;
+    if (running <= total / 2 || !table || n == 0) continue;
+    const RouteRecord segment = table[n / 2 > 0 ? n / 2 - 1 : 0];
+    BinPoint* points = nullptr;
+    if (TgxBinFeaturePoints(features, Word(segment, 0), Word(segment, 1), Word(segment, 2), Word(segment, 3), &points) >= 2 &&
+        points)
+      out = BinPoint{(points[0].x + points[1].x) / 2, (points[0].y + points[1].y) / 2};
+    return;
+  }
+}
