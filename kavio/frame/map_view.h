@@ -212,7 +212,6 @@ class CMapView : public CView {
   // Orders the stops from the origin (or the GPS position snapped to the roads): FALSE
   // when that position is near no road.
   BOOL OrderStops();
-  void OrderStopsExhaustive();
   // Ordering 3: routes to the stop at the leg index only. TRUE when a route was found.
   BOOL RouteNextLeg();
   // Ordering 2: routes every leg and joins them; a failed leg clears the route.

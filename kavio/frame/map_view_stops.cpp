@@ -124,13 +124,6 @@ BOOL CMapView::OrderStops() {
   return TRUE;
 }
 
-void CMapView::OrderStopsExhaustive() {
-  BinPoint points[kStopSlots];
-  for (int slot = 0; slot < kStopSlots; ++slot) points[slot] = routeState.stops[slot].point;
-  OrderStopsEveryOrder(routeState.stopOrder, std::min(routeState.stopCount, kMostStopsForEveryOrder), points,
-                       points[kSavedOriginSlot], points[kSavedDestinationSlot]);
-}
-
 void CMapView::SaveRecentDestination() {
   // The recent destinations come with the user's places; a new route calls this.
 }

@@ -22,7 +22,7 @@ int64_t StopTourScore(const int* order, int count, const BinPoint* points, BinPo
   return score + Distance(points[order[count - 1]], destination);
 }
 
-void OrderStopsEveryOrder(int* order, int count, const BinPoint* points, BinPoint origin, BinPoint destination) {
+void OrderStopsExhaustive(int* order, int count, const BinPoint* points, BinPoint origin, BinPoint destination) {
   if (count < 2) return;
   const std::vector<int> given(order, order + count);
   std::vector<int> places(static_cast<size_t>(count));
@@ -55,5 +55,5 @@ void OrderStopSlots(int* order, int count, const BinPoint* points, BinPoint orig
   if (count > kMostStopsForEveryOrder)
     OrderStopsNearestNext(order, count, points, origin);
   else
-    OrderStopsEveryOrder(order, count, points, origin, destination);
+    OrderStopsExhaustive(order, count, points, origin, destination);
 }

@@ -20,7 +20,7 @@ int64_t StopTourScore(const int* order, int count, const BinPoint* points, BinPo
 
 // Rearranges order[0..count) into the order of the shortest tour; of equal tours the first
 // found (the orders are tried in lexicographic order of their places) wins.
-void OrderStopsEveryOrder(int* order, int count, const BinPoint* points, BinPoint origin, BinPoint destination);
+void OrderStopsExhaustive(int* order, int count, const BinPoint* points, BinPoint origin, BinPoint destination);
 
 // Orders a route's stops: every order up to kMostStopsForEveryOrder stops, the nearest next
 // stop above.

@@ -213,6 +213,13 @@ TEST(MultiStop, OneLegAtATimeRoutesToTheNextStop) {
     h.Do([] { PickRouteWithStops(2); });
     h.Do([] { Command(ID_ROUTE_NEW); });
     ASSERT_EQ(h.TopDialogId(), IDD_MULTI_STOP);
+    // Sorting puts the stops back in the shorter order and shows the dialog again.
+    TapRow(h, 1);
+    h.Tap(h.ControlCentre(IDC_STOP_UP));
+    EXPECT_EQ(ListTexts(h)[0], u"SECOND ST, LEHTOLA");
+    h.Tap(h.ControlCentre(IDC_STOP_ORDER));
+    ASSERT_EQ(h.TopDialogId(), IDD_MULTI_STOP);
+    EXPECT_EQ(ListTexts(h), (std::vector<CString>{u"FIRST ST, LEHTOLA", u"SECOND ST, LEHTOLA"}));
     h.TakeSounds();
     h.Tap(h.ControlCentre(IDC_STOP_ONE_LEG));
     EXPECT_EQ(h.ModalDepth(), 0u);
