@@ -119,8 +119,8 @@ BOOL CMapView::OrderStops() {
   }
   BinPoint points[kStopSlots];
   for (int slot = 0; slot < kStopSlots; ++slot) points[slot] = routeState.stops[slot].point;
-  OrderStopSlots(routeState.stopOrder, std::clamp(routeState.stopCount, 0, kMaxStops), points,
-                 points[kSavedOriginSlot], points[kSavedDestinationSlot]);
+  OrderStopSlots(routeState.stopOrder, std::clamp(routeState.stopCount, 0, kMaxStops), points, points[kSavedOriginSlot],
+                 points[kSavedDestinationSlot]);
   return TRUE;
 }
 

@@ -63,19 +63,20 @@ BOOL CMultiStopDlg::OnInitDialog() {
 void CMultiStopDlg::LayOut(int width, int height) {
   if (CWnd* picture = GetDlgItem(IDC_STOP_PICTURE)) picture->MoveWindow(0, 0, width, height);
   list.MoveWindow(0, 0, width, height - kStopRowOffset - kKeyGap);
-  const int ids[kKeys] = {IDC_STOP_UP,     IDC_STOP_DOWN,   IDC_STOP_ONE_LEG, IDC_STOP_ORDER,
+  const int ids[kKeys] = {IDC_STOP_UP,          IDC_STOP_DOWN,   IDC_STOP_ONE_LEG, IDC_STOP_ORDER,
                           IDC_STOP_THROUGH_ALL, IDC_STOP_DELETE, IDCANCEL,         IDOK};
   for (int i = 0; i < kKeys; ++i) {
     keys_[i] = std::make_unique<CBitmapButton>();
     keys_[i]->AutoLoad(static_cast<UINT>(ids[i]), this);
   }
   if (width < kWideFrom)
-    keys_[kMap]->LoadBitmaps(IDB_NARROW_CANCEL_UP, IDB_NARROW_CANCEL_DOWN, IDB_NARROW_CANCEL_DOWN, IDB_NARROW_CANCEL_UP);
+    keys_[kMap]->LoadBitmaps(IDB_NARROW_CANCEL_UP, IDB_NARROW_CANCEL_DOWN, IDB_NARROW_CANCEL_DOWN,
+                             IDB_NARROW_CANCEL_UP);
   // The five keys of route mode share the row's width.
   const int stride = (width - 1) / (kThroughAll + 1);
   for (int i = kUp; i <= kThroughAll; ++i) {
-    keys_[i]->MoveWindow(1 + i * stride, height - kStopRowOffset - kKeyGap - 1, std::min(kStopKeyWidth, stride - kKeyGap),
-                         kKeyHeight);
+    keys_[i]->MoveWindow(1 + i * stride, height - kStopRowOffset - kKeyGap - 1,
+                         std::min(kStopKeyWidth, stride - kKeyGap), kKeyHeight);
     keys_[i]->ShowWindow(editMode ? SW_HIDE : SW_SHOW);
   }
   const int y = height - kSoftRowOffset;

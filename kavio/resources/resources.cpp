@@ -116,7 +116,8 @@ const AfxDialogTemplate kDialogs[] = {
     {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
     {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
-    {IDD_MULTI_STOP, u"Multiple Stop", DS_FULLSCREEN, {0, 26, 240, 294}, kMultiStopControls, std::size(kMultiStopControls)},
+    {IDD_MULTI_STOP, u"Multiple Stop", DS_FULLSCREEN, {0, 26, 240, 294}, kMultiStopControls,
+     std::size(kMultiStopControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
 };
 

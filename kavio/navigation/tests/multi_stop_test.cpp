@@ -46,8 +46,8 @@ RouteEnd RoadsAt(double east, double north) {
   GeodexerCatFilter(view->reader, 'R', "7");
   int32_t overflow = 0;
   RouteEnd end;
-  end.count = std::max(0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates,
-                                               kMaxCandidates, &overflow));
+  end.count = std::max(
+      0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates, kMaxCandidates, &overflow));
   end.point = p;
   return end;
 }
@@ -99,9 +99,9 @@ TEST(MultiStop, TheDialogMovesAndDeletesStopsAndClosesWithTheLast) {
     h.Tap(h.ControlCentre(IDC_STOP_UP));
     EXPECT_EQ(ListTexts(h)[0], u"SECOND ST, LEHTOLA");
     EXPECT_EQ(h.Query<std::vector<int>>([] {
-                const int* order = View()->routeState.stopOrder;
-                return std::vector<int>(order, order + 4);
-              }),
+      const int* order = View()->routeState.stopOrder;
+      return std::vector<int>(order, order + 4);
+    }),
               (std::vector<int>{1, 0, 2, 3}));
     TapRow(h, 2);
     h.Tap(h.ControlCentre(IDC_STOP_DOWN));
@@ -121,13 +121,14 @@ TEST(MultiStop, TheDialogMovesAndDeletesStopsAndClosesWithTheLast) {
     // destination.
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Query<std::vector<int>>([] {
-                const int* order = View()->routeState.stopOrder;
-                return std::vector<int>(order, order + kStopSlots);
-              }),
+      const int* order = View()->routeState.stopOrder;
+      return std::vector<int>(order, order + kStopSlots);
+    }),
               (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 10, 11}));
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.multiStopMode; }), 0);
     EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
-    EXPECT_TRUE(h.Query<bool>([] { return SameFirstRoad(View()->routeState.destination, View()->routeState.stops[11]); }));
+    EXPECT_TRUE(
+        h.Query<bool>([] { return SameFirstRoad(View()->routeState.destination, View()->routeState.stops[11]); }));
   });
 }
 
@@ -170,9 +171,9 @@ TEST(MultiStop, TheEleventhStopAndARepeatedOneAreRefused) {
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] { PickRouteWithStops(1); });
     EXPECT_EQ(h.Query<int>([] {
-                const RouteEnd again = RoadsAt(kStops[0][0], kStops[0][1]);
-                return View()->AddStopFromPick(again.candidates, again.count, again.point, u"AGAIN!LEHTOLA!!");
-              }),
+      const RouteEnd again = RoadsAt(kStops[0][0], kStops[0][1]);
+      return View()->AddStopFromPick(again.candidates, again.count, again.point, u"AGAIN!LEHTOLA!!");
+    }),
               0);
     h.Do([] {
       for (int i = 1; i < kMaxStops; ++i) {
@@ -269,7 +270,8 @@ TEST(MultiStop, JoinedLegsMarkTheirStopsInTheRowsAndAFailedLegClearsTheRoute) {
     const std::vector<int> ends = h.Query<std::vector<int>>([] { return View()->routeState.legs.ends; });
     ASSERT_EQ(ends.size(), 4u);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), ends.back());
-    EXPECT_TRUE(h.Query<bool>([] { return SameFirstRoad(View()->routeState.destination, View()->routeState.stops[11]); }));
+    EXPECT_TRUE(
+        h.Query<bool>([] { return SameFirstRoad(View()->routeState.destination, View()->routeState.stops[11]); }));
     EXPECT_TRUE(h.Query<bool>([] { return SameFirstRoad(View()->routeState.origin, View()->routeState.stops[10]); }));
     // One entry of the rows ends at each stop.
     const int stopEntries = h.Query<int>([] {
@@ -289,6 +291,35 @@ TEST(MultiStop, JoinedLegsMarkTheirStopsInTheRowsAndAFailedLegClearsTheRoute) {
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
     EXPECT_TRUE(h.Query<bool>([] { return View()->routeState.legs.ends.empty() && View()->directions.rowCount == 0; }));
+  });
+}
+
+// From the GPS position: the first leg starts there, the bird view goes off, and the
+// snapped start is kept as the saved origin for the next ordering.
+TEST(MultiStop, AJoinedRouteFromTheGpsPositionTurnsTheBirdViewOff) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] {
+      PickRouteWithStops(2);
+      CMapView* view = View();
+      view->routeState.origin = RouteEnd{};
+      view->routeState.gpsIsRouteStart = 1;
+      view->routeState.gpsPosition = townmap::at(kOrigin[0], kOrigin[1]);
+      view->proj.birdView = 1;
+      GetMainFrame()->birdView = 1;
+      GetMainFrame()->gpsOn = 1;
+    });
+    h.Do([] { Command(ID_ROUTE_NEW); });
+    ASSERT_EQ(h.TopDialogId(), IDD_MULTI_STOP);
+    h.Tap(h.ControlCentre(IDC_STOP_ORDER));
+    ASSERT_EQ(h.TopDialogId(), IDD_MULTI_STOP);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.stops[10].count; }), 0);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<size_t>([] { return View()->routeState.legs.ends.size(); }), 3u);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->proj.birdView + GetMainFrame()->birdView; }), 0);
+    h.Do([] { GetMainFrame()->gpsOn = 0; });
   });
 }
 
