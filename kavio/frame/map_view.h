@@ -98,7 +98,7 @@ class CMapView : public CView {
   int statusLineShown = 0;
 
   // Builds the rows, the tracking list and the text directions of routeState.route.
-  // multiStop is the multi-stop routes' flag; their stops come with them. Failures are
+  // multiStop is the joined multi-stop route's flag: the rows then mark its stops. Failures are
   // told to the user and leave no rows.
   void BuildDirections(int multiStop);
   // Frees the rows and everything that reads them.
@@ -198,6 +198,44 @@ class CMapView : public CView {
   // --- Route state (route planning's side).
   void ResetMultiStops();
   void DrawCandidateRoads(CDC* dc);
+
+  // --- Multi-stop routes (map_view_stops.cpp).
+  // The picked roads become the next stop: 1, or 0 when there are none, the stop equals an
+  // earlier one, or ten stops are held (then the limit question).
+  int AddStopFromPick(const RouteRecord* records, int count, BinPoint point, const CString& placeText);
+  // As AddStopFromPick, with the roads that reach the stop and those the next leg leaves on.
+  int AddStop(const RouteEnd& reaching, const RouteEnd& leaving, const CString& placeText);
+  // "Maximum multi-stop is 10 ..."; yes opens the stop editor.
+  void ReportMultiStopLimit();
+  // A new route with the dialog when there is a start (the GPS or an origin): 1, else 0.
+  BOOL StartRouteIfPossible();
+  // Saves the destination (0) into slot 11 or the origin (1) into slot 10.
+  void CopyRouteEnd(int which);
+  // Slot order[orderIndex] becomes the destination (0) or the origin (1).
+  void RestoreRouteEnd(int which, int orderIndex);
+  // Orders the stops from the origin (or the GPS position snapped to the roads): FALSE
+  // when that position is near no road.
+  BOOL OrderStops();
+  // Ordering 3: routes to the stop at the leg index only. TRUE when a route was found.
+  BOOL RouteNextLeg();
+  // Ordering 2: routes every leg and joins them; a failed leg clears the route.
+  BOOL RouteAllLegs(BOOL showDialog);
+  // Adds the view's route as the next leg: FALSE (after "Insufficient memory") when the
+  // joined array cannot grow, which keeps what it held.
+  BOOL AppendLeg();
+  void TakeJoinedRoute();
+  void FreeLegs();
+  // The 1-based record indices at which the joined route reaches its stops.
+  std::vector<int> JoinedStopRecords() const;
+  // The arrival question's answers at a stop: yes routes the next leg; no puts the route's
+  // own ends back and steps the leg index back, never below 0.
+  void ContinueToNextStop();
+  void StayAtStop();
+  // Each new route: "Alarm2.wav", the recent destination when asked, the arrival armed.
+  void AnnounceNewRoute(BOOL saveDestination);
+  void SaveRecentDestination();
+  // Command 36170: the stops, arranged and deleted, or one of them shown.
+  void OnMultiStopEditor();
 
   // --- Route calculation (map_view_route.cpp).
   // TRUE when a route of at least one record is held afterwards.
@@ -380,7 +418,8 @@ class CMapView : public CView {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR id);
   // Route commands and their enable rules.
-  afx_msg void OnNewRoute();
+  // With showDialog and stops, the Multiple Stop dialog chooses how they are driven.
+  afx_msg void OnNewRoute(BOOL showDialog = TRUE);
   afx_msg void OnReverseRoute();
   afx_msg void OnClearRoute();
   afx_msg void OnClearMultiStops();
@@ -408,6 +447,7 @@ class CMapView : public CView {
   int WalkRoute(CDC* dc, int from, int to, int width, int& runStart, bool countFromFirstVisible);
   void DrawRecordPolyline(CDC* dc, const RouteRecord& record);
   void DropDocumentMaps();
+  BOOL ChooseStopsDriving();
 };
 
 // Process-wide words of guidance: its state word, whether a simulation runs, and the

@@ -43,10 +43,7 @@ void CMapView::BuildDirections(int multiStop) {
   if (wantedScale != proj.scale) SetScale(wantedScale);
   ShowStatusLine(u"Creating Route List...");
 
-  // The record indices of a multi-stop route's stops come with multi-stop routes: until
-  // then every route is built as an ordinary one.
-  static_cast<void>(multiStop);
-  const std::vector<int> stops;
+  const std::vector<int> stops = multiStop ? JoinedStopRecords() : std::vector<int>();
   const int recordCount = std::min(routeState.routeCount, static_cast<int>(routeState.route.size()));
   FreeDirections();
   if (!BuildDirectionSet(reader, route, routeState.route.data(), recordCount, destinationName, stops, directions)) {

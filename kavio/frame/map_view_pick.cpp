@@ -158,25 +158,16 @@ int CMapView::SetOriginFromPick(BOOL) {
 }
 
 int CMapView::AddStopFromPick() {
-  if (!reader || routeState.stopCount >= kMaxStops) return 0;
-  int slot = routeState.stopOrder[routeState.stopCount];
-  if (slot < 0 || slot >= kMaxStops) slot = routeState.stopOrder[routeState.stopCount] = routeState.stopCount;
-  RouteEnd& leaving = routeState.stops[slot];
-  RouteEnd& reaching = routeState.stopArrivals[slot];
-  const int ok = CollectOrigins(reader, pickList, pickCount, 1, leaving) > 0 &&
-                 CollectOrigins(reader, pickList, pickCount, 0, reaching) > 0;
-  routeState.routeCount = 0;
+  if (!reader) return 0;
+  RouteEnd leaving;
+  RouteEnd reaching;
+  const bool found = CollectOrigins(reader, pickList, pickCount, 1, leaving) > 0 &&
+                     CollectOrigins(reader, pickList, pickCount, 0, reaching) > 0;
   pickCount = 0;
-  if (!ok) return 0;
+  if (!found) return 0;
   leaving.point = FeatureListPoint(leaving.candidates, leaving.count);
   reaching.point = FeatureListPoint(reaching.candidates, reaching.count);
-  for (int i = 0; i < routeState.stopCount; ++i) {
-    const int earlier = routeState.stopOrder[i];
-    if (earlier < 0 || earlier >= kMaxStops) continue;
-    const BinPoint& p = routeState.stopArrivals[earlier].point;
-    if (p.x == reaching.point.x && p.y == reaching.point.y) return 0;
-  }
-  return 1;
+  return AddStop(reaching, leaving, CString());
 }
 
 void CMapView::GetFeaturesMidpoint(Geodexer* features, const RouteRecord* records, int count, BinPoint& out) {

@@ -224,13 +224,6 @@ void CMapView::ReverseRoute() {
   Redraw();
 }
 
-void CMapView::OnNewRoute() {
-  ResetGuidanceState();
-  if (CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x, routeState.gpsPosition.y))
-    sndPlaySound(kRouteReady, SND_ASYNC);
-  Redraw();
-}
-
 void CMapView::OnReverseRoute() { ReverseRoute(); }
 
 void CMapView::OnClearRoute() {

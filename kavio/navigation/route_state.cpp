@@ -1,5 +1,5 @@
-// The view's route state: the stops emptied, and the candidate roads of the route's ends
-// and stops drawn over the map.
+// The view's route state: the candidate roads of the route's ends and stops drawn over
+// the map.
 #include "frame/map_view.h"
 
 namespace {
@@ -8,13 +8,6 @@ constexpr COLORREF kStopCandidates = 0xFF00FF;
 constexpr COLORREF kOriginCandidates = 0x00FF00;
 constexpr COLORREF kDestinationCandidates = 0x0000FF;
 }  // namespace
-
-void CMapView::ResetMultiStops() {
-  for (RouteEnd& stop : routeState.stops) stop = RouteEnd{};
-  for (RouteEnd& stop : routeState.stopArrivals) stop = RouteEnd{};
-  std::fill(std::begin(routeState.stopOrder), std::end(routeState.stopOrder), -1);
-  routeState.stopCount = 0;
-}
 
 void CMapView::DrawRecordPolyline(CDC* dc, const RouteRecord& r) {
   BinPoint* points = nullptr;

@@ -35,8 +35,22 @@ struct VehicleSettings {
   char classCharacter = ' ';
 };
 
-// How the stops are driven, after a reset: one leg at a time.
+// The stop slots: the stops, then the saved origin and destination, which keep their
+// places at the end of the order table.
+constexpr int kStopSlots = 12;
+constexpr int kSavedOriginSlot = 10;
+constexpr int kSavedDestinationSlot = 11;
+
+// How the stops are driven: one route through all of them, with the leg advanced as each
+// is passed, or one leg at a time (also after a reset).
+constexpr int kOrderingThroughAll = 2;
 constexpr int kOrderingOneLeg = 3;
+
+// The legs of a route through the stops, joined into one.
+struct JoinedLegs {
+  std::vector<RouteRecord> records;
+  std::vector<int> ends;  // the joined record count at the end of each leg
+};
 
 struct RouteState {
   std::vector<RouteRecord> route;  // the view's copy of the route
@@ -44,9 +58,12 @@ struct RouteState {
   int currentIndex = 0;
   RouteEnd origin;
   RouteEnd destination;
-  RouteEnd stops[kMaxStops];        // the roads leaving each stop
-  RouteEnd stopArrivals[kMaxStops];  // the roads reaching each stop
-  int stopOrder[kMaxStops] = {};  // the order of the stops along the route; -1 unused
+  // Each slot's destination side: the roads where the stop is reached, and its mark.
+  RouteEnd stops[kStopSlots];
+  // Each slot's origin side: the roads the next leg starts on.
+  RouteEnd stopDepartures[kStopSlots];
+  CString stopTexts[kStopSlots];  // the place text: street!city!...
+  int stopOrder[kStopSlots] = {};  // slot numbers in driving order
   int stopCount = 0;
   int routeWanted = 0;
   int gpsIsRouteStart = 0;
@@ -59,7 +76,10 @@ struct RouteState {
   RouteRequest request;           // the reader's context word while routes are searched
   int multiStopMode = 0;
   int ordering = kOrderingOneLeg;
-  int legIndex = 0;
+  int legIndex = 0;  // the next stop to reach; 0 also when heading for the destination
+  JoinedLegs legs;
+  int lastStopEntry = -1;  // the row entry of the last stop passed on a joined route
+  int arrivalArmed = 0;    // set by each new route; guidance announces the arrival once
   RouteEnd snapHits;              // the roads SnapPositionToRoad found
   // The category text the view last set for each selector of the reader it changes
   // while searching roads ('R'), so that it can put it back.

@@ -655,6 +655,53 @@ void AddGuidancePictures(std::vector<Picture>& all) {
   all.push_back({1308, "", Flag(true)});
 }
 
+// --- The multiple-stop dialog's keys: arrows that move a stop, the ways of driving the
+// stops, and delete. The move keys also have a greyed face for the list's ends.
+
+constexpr int kStopKeyWidth = 46;
+
+// A key with an arrow pointing up or down in place of a label.
+QImage ArrowKeyFace(bool up, bool focus, bool disabled) {
+  QImage image = Blank(kStopKeyWidth, kSoftKeyHeight, kSky);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(disabled ? kRoad : kNavy, kLine));
+  p.setBrush(disabled ? QColor(0xb4, 0xbd, 0xc9) : focus ? kOrange : kNavy);
+  p.drawRoundedRect(QRectF(1, 1, kStopKeyWidth - 2, kSoftKeyHeight - 2), 6, 6);
+  const double cx = kStopKeyWidth / 2.0, top = 8, bottom = kSoftKeyHeight - 8, half = 8;
+  const QPointF arrow[] = {{cx, up ? top : bottom}, {cx + half, up ? bottom : top}, {cx - half, up ? bottom : top}};
+  p.setPen(Qt::NoPen);
+  p.setBrush(kWhite);
+  p.drawPolygon(arrow, 3);
+  return image;
+}
+
+void AddMultiStopPictures(std::vector<Picture>& all) {
+  const struct {
+    const char* caption;
+    bool up;
+  } arrows[] = {{"MBUP", true}, {"MBDN", false}};
+  for (const auto& a : arrows) {
+    all.push_back({0, std::string(a.caption) + "U", ArrowKeyFace(a.up, false, false)});
+    all.push_back({0, std::string(a.caption) + "F", ArrowKeyFace(a.up, true, false)});
+    all.push_back({0, std::string(a.caption) + "X", ArrowKeyFace(a.up, false, true)});
+  }
+  const struct {
+    const char* caption;
+    const char* label;
+    int width;
+  } keys[] = {{"MBSS", "Leg", kStopKeyWidth},
+              {"MBOP", "Sort", kStopKeyWidth},
+              {"MBDD", "All", kStopKeyWidth},
+              {"MBDEL", "Delete", kSoftKeyWidth}};
+  for (const auto& k : keys) {
+    all.push_back({0, std::string(k.caption) + "U", SoftKeyFace(k.label, k.width, false)});
+    all.push_back({0, std::string(k.caption) + "F", SoftKeyFace(k.label, k.width, true)});
+  }
+}
+
+// --- End of the multiple-stop dialog.
+
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
       {140, "", StartPicture(240, 320)},
@@ -681,6 +728,7 @@ std::vector<Picture> AllPictures() {
   AddOverlayIcons(all);
   AddMapViewPictures(all);
   AddGuidancePictures(all);
+  AddMultiStopPictures(all);
   return all;
 }
 

@@ -100,6 +100,19 @@ constexpr UINT IDB_PICK_BACK = 258;
 constexpr UINT IDB_NARROW_CANCEL_UP = 1016;
 constexpr UINT IDB_NARROW_CANCEL_DOWN = 1017;
 
+// The multiple-stop dialog: the stops in driving order, the keys that move and delete
+// them and the ways of driving them.
+constexpr UINT IDD_MULTI_STOP = 280;
+constexpr int IDC_STOP_LIST = 1541;
+constexpr int IDC_STOP_UP = 281;
+constexpr int IDC_STOP_DOWN = 282;
+constexpr int IDC_STOP_ONE_LEG = 283;
+constexpr int IDC_STOP_ORDER = 284;
+constexpr int IDC_STOP_THROUGH_ALL = 285;
+constexpr int IDC_STOP_DELETE = 286;
+constexpr int IDC_STOP_PICTURE = 1530;
+constexpr UINT ID_MULTI_STOP_EDITOR = 36170;
+
 // The check list: several lines ticked, with select all and clear all.
 constexpr UINT IDD_CHECK_LIST = 260;
 constexpr int IDC_CHECK_LIST = 1169;

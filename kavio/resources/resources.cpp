@@ -36,6 +36,21 @@ const AfxControlTemplate kPickListControls[] = {
     {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
 };
 
+// The multiple-stop dialog: the list, the five keys of route mode in a row, then delete,
+// the map key and OK; the dialog lays them out for its size when it opens.
+const AfxControlTemplate kMultiStopControls[] = {
+    {AfxControlKind::Picture, IDC_STOP_PICTURE, u"PickBack", 0, {0, 0, 240, 268}},
+    {AfxControlKind::ListBox, IDC_STOP_LIST, u"", 0, {0, 0, 240, 203}},
+    {AfxControlKind::BitmapButton, IDC_STOP_UP, u"MBUP", 0, {1, 205, 47, 234}},
+    {AfxControlKind::BitmapButton, IDC_STOP_DOWN, u"MBDN", 0, {49, 205, 95, 234}},
+    {AfxControlKind::BitmapButton, IDC_STOP_ONE_LEG, u"MBSS", 0, {97, 205, 143, 234}},
+    {AfxControlKind::BitmapButton, IDC_STOP_ORDER, u"MBOP", 0, {145, 205, 191, 234}},
+    {AfxControlKind::BitmapButton, IDC_STOP_THROUGH_ALL, u"MBDD", 0, {193, 205, 239, 234}},
+    {AfxControlKind::BitmapButton, IDC_STOP_DELETE, u"MBDEL", 0, {1, 238, 90, 267}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
+    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
+};
+
 // The check list: a report list without a header and four buttons; laid out when it opens.
 const AfxControlTemplate kCheckListControls[] = {
     {AfxControlKind::Picture, IDC_CHECK_PICTURE, u"MessageBack", 0, {0, 0, 240, 268}},
@@ -101,6 +116,8 @@ const AfxDialogTemplate kDialogs[] = {
     {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},
     {IDD_MESSAGE, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kMessageControls, std::size(kMessageControls)},
     {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
+    {IDD_MULTI_STOP, u"Multiple Stop", DS_FULLSCREEN, {0, 26, 240, 294}, kMultiStopControls,
+     std::size(kMultiStopControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
 };
 
