@@ -138,7 +138,6 @@ int CMapView::SetPlaceAs(UINT mode, const BinPoint& point) {
         return 0;
       }
       done = AddStopAtPoint(point);
-      if (done) ++routeState.stopCount;
       break;
   }
   if (!done) return 0;
