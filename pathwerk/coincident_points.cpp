@@ -68,9 +68,8 @@ int32_t connectorEnd(HeldRecord* record, uint32_t feature, int32_t position, int
 
 class Gatherer {
  public:
-  Gatherer(RouteContext* ctx, int32_t level, std::vector<TurnCandidate>* out,
-           DirectionCounters* counters)
-      : ctx_(ctx), level_(level), out_(out), counters_(counters) {}
+  Gatherer(RouteContext* ctx, std::vector<TurnCandidate>* out, DirectionCounters* counters)
+      : ctx_(ctx), out_(out), counters_(counters) {}
 
   int32_t add(const RecordRef& ref, uint32_t point) {
     for (const PointToVisit& v : visit_)
@@ -109,9 +108,9 @@ class Gatherer {
   int32_t visitPoint(const PointToVisit& v, const NodeTableView& table, HeldRecord* record) {
     if (v.point >= table.header().pointCount) return internalError();
     const BinPoint node = table.position(v.point);
-    if (visit_.size() == 1 && level_ < table.header().level) {
+    if (visit_.size() == 1 && table.header().level > kFinestKeyLevel) {
       FinerPoint finer;
-      const int32_t hit = FindPointInFinerRecords(ctx_, node, level_, table.header().level - 1, &finer);
+      const int32_t hit = FindPointInFinerRecords(ctx_, node, kFinestKeyLevel, table.header().level - 1, &finer);
       if (hit < 0) return hit;
       if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
     }
@@ -189,7 +188,6 @@ class Gatherer {
   }
 
   RouteContext* ctx_;
-  int32_t level_;
   std::vector<TurnCandidate>* out_;
   DirectionCounters* counters_;
   std::vector<PointToVisit> visit_;
@@ -199,11 +197,11 @@ class Gatherer {
 }  // namespace
 
 int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,
-                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters,
+                         int32_t /*level*/, std::vector<TurnCandidate>* out, DirectionCounters* counters,
                          std::optional<HeldRecordGuard>* heldRef) {
   out->clear();
   *counters = DirectionCounters{};
-  auto gatherer = std::make_unique<Gatherer>(ctx, level, out, counters);
+  auto gatherer = std::make_unique<Gatherer>(ctx, out, counters);
   gatherer->add(ref, point);
   return gatherer->run(table, heldRef);
 }

@@ -63,15 +63,18 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     end->point = to;
     const uint32_t slots = table.slotCount(point);
     if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return internalError();
-    if (level < levelByte) {
+    if (levelByte > kFinestKeyLevel) {
+      // The finest record holding the point is linked to every record above
+      // it there, this one included: its second level tells whether another
+      // road of the search level meets the walked one.
       FinerPoint finer;
-      const int32_t hit = FindPointInFinerRecords(ctx, to, level, levelByte - 1, &finer);
+      const int32_t hit = FindPointInFinerRecords(ctx, to, kFinestKeyLevel, levelByte - 1, &finer);
       if (hit < 0) return hit;
       if (hit == 1) {
         PinnedTable finerTable;
         const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &finerTable);
         if (got < 1) return got < 0 ? got : internalError();
-        if (finerTable.view().highLevel(finer.pointIndex) >= level) {
+        if (finerTable.view().secondLevel(finer.pointIndex) >= level) {
           end->inFinerRecord = true;
           end->finer = finer;
           return 1;
