@@ -487,7 +487,7 @@ namespace {
 // east on D and south on E. A is kept at the given key level, the others at
 // key level 0; value is A's and B's (a shared ban bars the turn from A onto B).
 // When A runs on to (4, 0), B meets it at a point inside the feature.
-enum MixedRoad { kMixedOrigin, kMixedA, kMixedB, kMixedTarget, kMixedC, kMixedD, kMixedE };
+enum MixedRoad { kMixedOrigin, kMixedA, kMixedB, kMixedTarget, kMixedC, kMixedD, kMixedE, kMixedF };
 
 std::vector<Road> MixedKeyLevels(int32_t keyLevelOfA, const std::string& value, bool aRunsOn) {
   std::vector<tgxwrite::Point> a = {At(0, 0), At(2, 0)};
@@ -537,6 +537,47 @@ TEST(PathwerkSearch, StreetsInRecordsOfDifferentKeyLevelsJoinUp) {
       }
       EXPECT_EQ(taken, c.roads);
       if (keyLevelOfA == 0) plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
+}
+
+TEST(PathwerkSearch, AManoeuvreBanLeavesItsRoadsPassableAlongThemselves) {
+  // A and B run over two stretches each, every stretch carrying the roads'
+  // items; a street F goes on east from (2, 0). A ban from A onto B bars the
+  // turn at (2, 0), not the way along A or along B through their middles.
+  const struct Case {
+    const char* what;
+    RoadEnd origin, target;
+    bool targetWhole;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"from A's first half straight on", {kMixedA, true, 0}, {kMixedF, true, 0}, true, {kMixedA, kMixedF}},
+      {"to A's second half", {kMixedOrigin, true, 0}, {kMixedA, true, 1}, false, {kMixedOrigin, kMixedA}},
+      {"from B's first half", {kMixedB, true, 0}, {kMixedTarget, true, 0}, true, {kMixedB, kMixedTarget}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const std::string value : {"L1", "L1 R1"}) {
+      SCOPED_TRACE(value);
+      std::vector<Road> roads = MixedKeyLevels(0, value, false);
+      for (const int32_t r : {kMixedA, kMixedB}) roads[r] = Split({roads[r]}, 2).front();
+      roads.push_back({{At(2, 0), At(4, 0)}, "L1", 0});
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      const RouteRecord origin = index.Record(c.origin, true);
+      const RouteRecord target = c.targetWhole ? index.Record(c.target.road, true) : index.Record(c.target, false);
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (value == "L1") plainCost = PathwerkCost(net.ctx());
       else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
     }
   }
