@@ -63,10 +63,13 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     end->point = to;
     const uint32_t slots = table.slotCount(point);
     if (slots <= 1 && table.highLevel(point) != table.secondLevel(point)) return internalError();
+    if (end->restricted) return 1;
+    if (slots >= 2 && table.secondLevel(point) >= level) return 1;
+    // A node that only a finer record knows of, looked for last as the
+    // dearest test. The finest record holding the point is linked to every
+    // record above it there, this one included: its second level tells
+    // whether another road of the search level meets the walked one.
     if (levelByte > kFinestKeyLevel) {
-      // The finest record holding the point is linked to every record above
-      // it there, this one included: its second level tells whether another
-      // road of the search level meets the walked one.
       FinerPoint finer;
       const int32_t hit = FindPointInFinerRecords(ctx, to, kFinestKeyLevel, levelByte - 1, &finer);
       if (hit < 0) return hit;
@@ -81,8 +84,6 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
         }
       }
     }
-    if (end->restricted) return 1;
-    if (slots >= 2 && table.secondLevel(point) >= level) return 1;
     previous = static_cast<uint32_t>(point);
     previousPosition = found;
     from = to;
