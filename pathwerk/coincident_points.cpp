@@ -68,8 +68,9 @@ int32_t connectorEnd(HeldRecord* record, uint32_t feature, int32_t position, int
 
 class Gatherer {
  public:
-  Gatherer(RouteContext* ctx, std::vector<TurnCandidate>* out, DirectionCounters* counters)
-      : ctx_(ctx), out_(out), counters_(counters) {}
+  Gatherer(RouteContext* ctx, int32_t level, std::vector<TurnCandidate>* out,
+           DirectionCounters* counters)
+      : ctx_(ctx), level_(level), out_(out), counters_(counters) {}
 
   int32_t add(const RecordRef& ref, uint32_t point) {
     for (const PointToVisit& v : visit_)
@@ -112,7 +113,11 @@ class Gatherer {
       FinerPoint finer;
       const int32_t hit = FindPointInFinerRecords(ctx_, node, kFinestKeyLevel, table.header().level - 1, &finer);
       if (hit < 0) return hit;
-      if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
+      // Finer roads that all lie below the search level would only be
+      // dropped again.
+      const int32_t reached = hit == 1 ? FinerNodeAtLevel(ctx_, finer, level_) : 0;
+      if (reached < 0) return reached;
+      if (reached == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
     }
     const int32_t cosine = FcSin(node.y + FC_QUARTER_TURN);
     for (const uint32_t slot : slotsOf(table, v.point)) {
@@ -188,6 +193,7 @@ class Gatherer {
   }
 
   RouteContext* ctx_;
+  int32_t level_;
   std::vector<TurnCandidate>* out_;
   DirectionCounters* counters_;
   std::vector<PointToVisit> visit_;
@@ -197,11 +203,11 @@ class Gatherer {
 }  // namespace
 
 int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,
-                         int32_t /*level*/, std::vector<TurnCandidate>* out, DirectionCounters* counters,
+                         int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters,
                          std::optional<HeldRecordGuard>* heldRef) {
   out->clear();
   *counters = DirectionCounters{};
-  auto gatherer = std::make_unique<Gatherer>(ctx, out, counters);
+  auto gatherer = std::make_unique<Gatherer>(ctx, level, out, counters);
   gatherer->add(ref, point);
   return gatherer->run(table, heldRef);
 }

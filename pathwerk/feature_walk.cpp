@@ -66,22 +66,17 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
     if (end->restricted) return 1;
     if (slots >= 2 && table.secondLevel(point) >= level) return 1;
     // A node that only a finer record knows of, looked for last as the
-    // dearest test. The finest record holding the point is linked to every
-    // record above it there, this one included: its second level tells
-    // whether another road of the search level meets the walked one.
+    // dearest test.
     if (levelByte > kFinestKeyLevel) {
       FinerPoint finer;
       const int32_t hit = FindPointInFinerRecords(ctx, to, kFinestKeyLevel, levelByte - 1, &finer);
       if (hit < 0) return hit;
-      if (hit == 1) {
-        PinnedTable finerTable;
-        const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &finerTable);
-        if (got < 1) return got < 0 ? got : internalError();
-        if (finerTable.view().secondLevel(finer.pointIndex) >= level) {
-          end->inFinerRecord = true;
-          end->finer = finer;
-          return 1;
-        }
+      const int32_t node = hit == 1 ? FinerNodeAtLevel(ctx, finer, level) : 0;
+      if (node < 0) return node;
+      if (node == 1) {
+        end->inFinerRecord = true;
+        end->finer = finer;
+        return 1;
       }
     }
     previous = static_cast<uint32_t>(point);

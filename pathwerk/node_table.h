@@ -191,5 +191,10 @@ struct FinerPoint {
 };
 int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_t lowest, int32_t highest,
                                 FinerPoint* out);
+// 1 when another road of level or above meets the roads of coarser records
+// at the finer point, else 0, or a negative code. The finest record holding
+// the point is linked to every record above it there: its second level counts
+// the coarser roads as one.
+int32_t FinerNodeAtLevel(RouteContext* ctx, const FinerPoint& finer, int32_t level);
 
 }  // namespace pathwerk

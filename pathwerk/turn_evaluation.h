@@ -86,8 +86,8 @@ struct TurnQuery {
 
 // The link ends at the node (point of table, a linked table of ref), in
 // every record that shares it and in connectors: 1 or a negative code. The
-// map's records are gathered at every key level whatever the search level:
-// turn evaluation drops the ends below it.
+// finer records are asked at every key level below the table's, whatever the
+// search level, and visited where they hold a road of the search level.
 // heldRef, when given, holds ref already: the node's own record is read
 // through it and let go of before any other record is visited.
 int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,
