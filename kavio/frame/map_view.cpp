@@ -47,6 +47,7 @@ const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
 constexpr UINT kCycleNaviViewCommand = 35003;
 constexpr UINT kTextDirectionsCommand = 36110;
+constexpr UINT kSimulationCommand = 36300;
 
 }  // namespace
 
@@ -72,6 +73,7 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_COMMAND(kCycleNaviViewCommand, OnCycleNaviView)
   ON_UPDATE_COMMAND_UI(kCycleNaviViewCommand, OnUpdateCycleNaviView)
   ON_COMMAND(kTextDirectionsCommand, OnTextDirections)
+  ON_COMMAND(kSimulationCommand, OnSimulation)
 END_MESSAGE_MAP()
 
 BOOL CMapView::PreTranslateMessage(MSG* msg) {
@@ -433,23 +435,9 @@ BOOL CMapView::IsSimulating() const {
   return frame && frame->simulationOn ? TRUE : FALSE;
 }
 
-// The view settings, the tap popup, its windows, the guidance state, the route and the
-// simulation come with the map interaction; until then there is nothing to apply, hide,
-// create, reset, clear or stop.
+// The view settings, the tap popup, its windows and the route state come with the map
+// interaction; until then there is nothing to apply, hide, create or clear.
 void CMapView::ApplyViewSettings() {}
 void CMapView::HideTapPopup() {}
 void CMapView::CreateOverlayWindows() {}
-void CMapView::ResetGuidanceState() {}
 void CMapView::ClearRouteState() {}
-void CMapView::OnSimulation() {}
-
-// The guidance tick's first step: the frame's GPS state while maps are open, and the
-// system clock from the first valid fixes.
-void CMapView::OnTimer(UINT_PTR id) {
-  if (id != kGuidanceTimer) return;
-  CMainFrame* frame = GetMainFrame();
-  if (!frame) return;
-  const auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
-  if (doc && doc->mapsOpen > 0) frame->PostMessage(WM_COMMAND, ID_GPS_STATE);
-  frame->SetClockFromFix(theNmeaReceiver.Snapshot());
-}

@@ -78,10 +78,11 @@ void CMapView::ApplyRouteRules() {
 }
 
 void CMapView::ClearRoute(BOOL clearEnds) {
+  // The simulator drives on the route copy: it lets go before the copy is freed.
+  if (IsSimulating()) OnSimulation();
   routeState.route.clear();
   routeState.routeCount = 0;
   FreeDirections();
-  if (IsSimulating()) OnSimulation();
   if (!clearEnds) return;
   routeState.origin = RouteEnd{};
   routeState.destination = RouteEnd{};
@@ -226,6 +227,7 @@ void CMapView::ReverseRoute() {
 
 void CMapView::OnNewRoute() {
   ResetGuidanceState();
+  arrivalArmed = 1;
   if (CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x, routeState.gpsPosition.y))
     sndPlaySound(kRouteReady, SND_ASYNC);
   Redraw();
