@@ -89,7 +89,9 @@ void CMapView::OnTimer(UINT_PTR id) {
 }
 
 void CMapView::GuidanceTick(CMainFrame& frame) {
-  if (mapsOpen) {
+  // The frame's state follows the document's maps, which the view takes only when it attaches.
+  const CKavio6Doc* doc = DocumentOf(*this);
+  if (doc && doc->mapsOpen > 0) {
     frame.PostMessage(WM_COMMAND, ID_GPS_STATE);
   } else {
     frame.SetClockFromFix(theNmeaReceiver.Snapshot());

@@ -228,4 +228,37 @@ TEST(GuidanceTick, LeavingTheRouteRoutesAgainUnlessManual) {
   theNmeaReceiver.ResetFix();
 }
 
+// The exit number comes from the text line three after the entry's; a route whose lines end
+// sooner says nothing.
+TEST(GuidanceTick, AMissingExitLineSaysNothing) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    RouteAcrossTown(h);
+    h.Do([] {
+      CMapView* view = View();
+      view->directionTexts[3] = u" 0.05 km   3rd EXIT at KOIVUKATU";
+      view->PlayExitNumberPrompt(0);
+    });
+    EXPECT_EQ(Played(h), std::vector<std::u16string>{u"\\Program Files\\Kavio\\3ext.wav"});
+    h.Do([] {
+      CMapView* view = View();
+      view->directionTexts.resize(3);
+      view->PlayExitNumberPrompt(0);
+      view->PlayExitNumberPrompt(view->directions.rowCount);
+    });
+    EXPECT_TRUE(Played(h).empty());
+  });
+}
+
+// The frame answers while the request is sent: a map it cannot open is not waited for.
+TEST(GuidanceTick, AMapThatCannotBeOpenedIsNotWaitedFor) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    EXPECT_EQ(h.Query<int>([] { return View()->RequestMapOpen(u"Hwy_Nowhere.tgx"); }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->mapOpenResult; }), 0);
+    EXPECT_EQ(h.Query<CString>([] { return View()->pendingMapName; }), CString(u"Hwy_Nowhere.tgx"));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+  });
+}
+
 }  // namespace
