@@ -282,7 +282,6 @@ void CMapView::AutoZoom(POINT position) {
         Redraw();
       }
     }
-    routeTracker.ClearZoomEvents();
   } else if (events.zoomOut) {
     zoomedIn = 0;
     if (proj.scale != savedScale && savedScale > 0 && followGps) {
