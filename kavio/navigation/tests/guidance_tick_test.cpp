@@ -261,4 +261,78 @@ TEST(GuidanceTick, AMapThatCannotBeOpenedIsNotWaitedFor) {
   });
 }
 
+// Multi-stop legs at the tick. Ordering 2 (one route through the stops): passing a stop's
+// row moves the leg on once, back to 0 past the last stop. Ordering 3 (a leg at a time): the
+// arrival asks whether to go on; "No" keeps the leg.
+TEST(GuidanceTick, MultiStopLegsMoveOnAtStopsAndAtTheArrival) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    RouteAcrossTown(h, 1500, 0);
+    h.Do([] {
+      theNmeaReceiver.simulationRestart = 0;
+      GetMainFrame()->gpsOn = 1;
+      View()->address.destinationLines[0] = u"US-23";
+      View()->address.destinationLines[1] = u"LEHTOLA";
+      RouteState& state = View()->routeState;
+      state.multiStopMode = 1;
+      state.ordering = 2;
+      state.stopCount = 1;
+      state.legIndex = 0;
+    });
+    // The middle of row `row`, driven along it.
+    auto tickOnRow = [&h](int row, double speed) {
+      h.Do([row, speed] {
+        CMapView* view = View();
+        const RouteSegmentRow& r = view->directions.rows[static_cast<size_t>(row)];
+        view->matchedRow = row;
+        theNmeaReceiver.Publish(FixAt((r.startX + r.endX) / 2, (r.startY + r.endY) / 2, r.heading * 57.29577951308232,
+                                      speed));
+      });
+      Tick(h);
+    };
+    // Two rows of different entries, each made the last rows of a stop's entry.
+    const std::pair<int, int> stops = h.Query<std::pair<int, int>>([] {
+      std::vector<RouteSegmentRow>& rows = View()->directions.rows;
+      const int first = 2, count = View()->directions.rowCount;
+      int second = first + 1;
+      while (second < count - 5 && rows[static_cast<size_t>(second)].entryIndex == rows[first].entryIndex) ++second;
+      for (int k : {first, second}) {
+        rows[static_cast<size_t>(k)].turn = kTurnStop;
+        rows[static_cast<size_t>(k)].rowInEntry = static_cast<int16_t>(rows[static_cast<size_t>(k)].entryRows - 1);
+      }
+      return std::make_pair(first, second < count - 5 ? second : -1);
+    });
+    ASSERT_GT(stops.second, 0);
+    auto leg = [&h] { return h.Query<int>([] { return View()->routeState.legIndex; }); };
+    tickOnRow(stops.first, 30);
+    EXPECT_EQ(leg(), 1);
+    tickOnRow(stops.first, 30);
+    EXPECT_EQ(leg(), 1);
+    tickOnRow(stops.second, 30);
+    EXPECT_EQ(leg(), 0);
+
+    h.Do([] {
+      RouteState& state = View()->routeState;
+      state.ordering = 3;
+      state.stopCount = 2;
+      state.legIndex = 0;
+    });
+    const int last = h.Query<int>([] { return View()->directions.rowCount - 1; });
+    tickOnRow(last, 1000);  // a second or less to go
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT),
+              CString(u"Arrive at 1st Multi-Stop\nUS-23\nLEHTOLA\n\nContinue to Next Multi-Stop?"));
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(leg(), 0);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->arrivalArmed; }), 0);
+    h.Do([] {
+      View()->routeState.multiStopMode = 0;
+      GetMainFrame()->gpsOn = 0;
+    });
+  });
+  theNmeaReceiver.ResetFix();
+}
+
 }  // namespace
