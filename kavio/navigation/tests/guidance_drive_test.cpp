@@ -156,11 +156,17 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
     EXPECT_TRUE(std::any_of(panel.begin(), panel.end(),
                             [](const PanelMoment& p) { return p.name == CString(u"2nd EXIT at KESKUSKATU"); }));
 
-    // Again, and the route cleared while it runs: the drive stops first and nothing is left
-    // pointing into the freed route.
+    // Again, and a new route while it runs: the old route's records are freed, and the
+    // sanitizers would see a drive that went on over them.
     Command(h, kSimulationCommand);
     h.Advance(3000);
     EXPECT_EQ(h.Query<DWORD>([] { return theNmeaReceiver.simulationRestart; }), 0u);
+    Command(h, ID_ROUTE_NEW);
+    ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    h.Advance(3000);
+    // And the route cleared while the drive runs: it stops first.
+    if (!h.Query<int>([] { return GetMainFrame()->simulationOn; })) Command(h, kSimulationCommand);
+    h.Advance(2000);
     Command(h, ID_CLEAR_ROUTE);
     EXPECT_EQ(h.Query<int>([] { return GetMainFrame()->simulationOn; }), 0);
     EXPECT_FALSE(h.Query<bool>([] { return View()->routeSimulator.IsDriving() != FALSE; }));
