@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t kPickRadius = 1000;
 constexpr UINT kSimulationCommand = 36300;
+constexpr UINT kReplayKey = 0xFFF6;
 constexpr int kLongestDriveSeconds = 900;
 constexpr size_t kToGoSampleSeconds = 30;
 const double kOrigin[2] = {4000, -2000};  // on I-75, northbound
@@ -116,6 +117,15 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
           EXPECT_TRUE(Shoot(h, "guidance-first-manoeuvre-mode" + std::to_string(mode) + ".png"));
         }
         h.Do([] { View()->UpdateNavPanel(TRUE, 1); });
+        // The replay key says the prompt again, in its second warning's words.
+        std::vector<Heard> replayed;
+        ASSERT_TRUE(h.TakeSounds().empty());
+        EXPECT_TRUE(h.Query<bool>([] { return View()->HandleViewKey(kReplayKey) != FALSE; }));
+        for (const platform::SoundEvent& e : h.TakeSounds()) {
+          const std::u16string& name = e.name.str();
+          replayed.push_back({name.substr(name.rfind(u'\\') + 1), e.synchronous});
+        }
+        EXPECT_EQ(replayed, (std::vector<Heard>{{u"hwyext2.wav", true}, {u"onrt.wav", false}}));
       }
     }
     const std::vector<Heard> expected = {
