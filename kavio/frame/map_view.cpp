@@ -47,6 +47,7 @@ const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
 constexpr UINT kCycleNaviViewCommand = 35003;
 constexpr UINT kTextDirectionsCommand = 36110;
+constexpr UINT kSimulationCommand = 36300;
 
 }  // namespace
 
@@ -448,17 +449,3 @@ BOOL CMapView::IsSimulating() const {
   return frame && frame->simulationOn ? TRUE : FALSE;
 }
 
-// The guidance tick's first step: the frame's GPS state while maps are open, and the
-// system clock from the first valid fixes.
-void CMapView::OnTimer(UINT_PTR id) {
-  if (id == kHoldTimer) {
-    OnStylusHeld();
-    return;
-  }
-  if (id != kGuidanceTimer) return;
-  CMainFrame* frame = GetMainFrame();
-  if (!frame) return;
-  const auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
-  if (doc && doc->mapsOpen > 0) frame->PostMessage(WM_COMMAND, ID_GPS_STATE);
-  frame->SetClockFromFix(theNmeaReceiver.Snapshot());
-}

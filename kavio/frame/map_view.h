@@ -12,12 +12,16 @@
 #include "address/address_state.h"
 #include "frame/projection.h"
 #include "navigation/directions_builder.h"
+#include "navigation/guidance_prompts.h"
+#include "navigation/route_simulator.h"
 #include "navigation/route_state.h"
 #include "places/places_state.h"
 #include "ui/afxwin.h"
 
 class CKavio6Doc;
 class CZoomSliderDlg;
+class CMainFrame;
+struct GpsFix;
 
 class CMapView : public CView {
   DECLARE_DYNCREATE(CMapView)
@@ -78,7 +82,7 @@ class CMapView : public CView {
   RouteState routeState;
   double currentHeading = 0.0;
   CRouteTracker routeTracker;
-  CRouteEta routeEta;
+  CRouteSimulator routeSimulator;
   CNavPanel navPanel;
   CTextDirectionsDlg textDirections;
 
@@ -282,7 +286,7 @@ class CMapView : public CView {
   void ResetGuidanceState();
   // Forgets the route and what goes with it.
   void ClearRouteState();
-  // Starts or stops the route simulation.
+  // Command 36300: starts the simulated drive along the route, or stops it.
   void OnSimulation();
 
   // --- Map interaction: view state, the tap popup, the stylus, keys, zoom and the map menu.
@@ -294,11 +298,7 @@ class CMapView : public CView {
   // How long the stylus must stay still on the map before a press counts as a hold.
   static constexpr UINT kHoldMs = 500;
 
-  int simulating = 0;
-  int arrivalAllowed = 0;
   int guidanceRestart = 0;
-  int guidanceCounters[3] = {};
-  int promptCounters[3] = {};
   // The tap popup, its callout outline and the status line.
   std::unique_ptr<CWnd> tapPopup;
   std::unique_ptr<CWnd> statusLine;
@@ -408,6 +408,43 @@ class CMapView : public CView {
   static CString FormatPointText(const BinPoint& point);
   // The map-unit extent of 6 pixels at a screen point.
   void GetTapTolerance(int x, int y, int& tx, int& ty) const;
+  // --- Guidance (kavio/navigation/map_view_guidance.cpp).
+  int matchedRow = 0;
+  int routeEnded = 0;
+  int zoomedIn = 0;
+  int savedScale = 0;
+  PromptCounters promptCounters;
+  // Set while a guidance tick runs: a tick that comes meanwhile is skipped.
+  int tickRunning = 0;
+  void GuidanceTick(CMainFrame& frame);
+  // Matches the position to the route, re-routes or says why not, speaks the due prompt and
+  // zooms near a manoeuvre.
+  void GuidanceStep(POINT position, double course, double speed, float hdop);
+  // The voice folder's file, when voice guidance is on; async returns at once.
+  void PlayVoicePrompt(LPCTSTR file, BOOL async);
+  void PlayManeuverPrompt(int row);
+  void PlayExitNumberPrompt(int row);
+  // kind: a SimulationEvent.
+  void PlaySimulationPrompt(int kind);
+  void ResetPromptCounters();
+  // Opens the maps that hold the point (highway maps first unless skipped): 1 when the point
+  // lies on an open road map afterwards.
+  int OpenMapsForPoint(int32_t x, int32_t y, BOOL skipHighwayMaps);
+  // Asks the frame to open the named map (command 36030): 1 when it did.
+  int RequestMapOpen(const CString& name);
+  // 1 when a road of an open map other than a highway map lies near the point.
+  int IsPointOnOpenRoadMap(int32_t x, int32_t y);
+  void RecordTripPoint(const GpsFix& fix);
+  void RouteAgainFromPosition();
+
+ private:
+  void AdvancePassedStop();
+  void FollowPosition(POINT position);
+  void CheckArrival();
+  void SpeakDuePrompt();
+  void AutoZoom(POINT position);
+
+ public:
 
   // --- The view's requests to open a map (36030 by file name, 36040 by full path): the
   // name or path, and the answer, 1 when the map was opened, else 0.
@@ -450,8 +487,5 @@ class CMapView : public CView {
   BOOL ChooseStopsDriving();
 };
 
-// Process-wide words of guidance: its state word, whether a simulation runs, and the
-// receiver's status character.
+// The process-wide state word of guidance.
 extern int theGuidanceWord;
-extern int theSimulationRunning;
-extern char theGpsStatusChar;

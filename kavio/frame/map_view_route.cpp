@@ -78,10 +78,11 @@ void CMapView::ApplyRouteRules() {
 }
 
 void CMapView::ClearRoute(BOOL clearEnds) {
+  // The simulator drives on the route copy: it lets go before the copy is freed.
+  if (IsSimulating()) OnSimulation();
   routeState.route.clear();
   routeState.routeCount = 0;
   FreeDirections();
-  if (IsSimulating()) OnSimulation();
   if (!clearEnds) return;
   routeState.origin = RouteEnd{};
   routeState.destination = RouteEnd{};

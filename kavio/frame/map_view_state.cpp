@@ -12,8 +12,6 @@
 #include "resources/resource.h"
 
 int theGuidanceWord = 0;
-int theSimulationRunning = 0;
-char theGpsStatusChar = '0';
 
 namespace {
 
@@ -57,35 +55,6 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-void CMapView::OnSimulation() {
-  ResetGuidanceState();
-  CMainFrame* frame = GetMainFrame();
-  if (!frame) return;
-  if (!simulating && !IsSimulating() && routeState.routeCount > 0) {
-    if (frame->gpsOn) frame->StopGps();
-    arrivalAllowed = 1;
-    naviMode = frame->naviView;
-    simulating = 1;
-    frame->simulationOn = 1;
-    frame->gpsOn = 1;
-    frame->StartGpsTimer();
-    theSimulationRunning = 1;
-    Invalidate();
-    return;
-  }
-  // Only a running simulation is stopped: a real GPS stays on.
-  if (!simulating && !IsSimulating()) return;
-  simulating = 0;
-  routeState.gpsIsRouteStart = 0;
-  theGpsStatusChar = '0';
-  frame->simulationOn = 0;
-  frame->gpsOn = 0;
-  frame->StopGpsTimer();
-  std::fill(std::begin(guidanceCounters), std::end(guidanceCounters), 0);
-  theSimulationRunning = 0;
-  Invalidate();
-}
-
 void CMapView::UpdateSimulationCommand(CCmdUI* ui) {
   ui->Enable(routeState.routeCount > 0);
   ui->SetCheck(IsSimulating() ? 1 : 0);
@@ -105,7 +74,8 @@ void CMapView::ClearView() {
 }
 
 void CMapView::ClearRouteState() {
-  if (CMainFrame* frame = GetMainFrame()) frame->simulationOn = 0;
+  // The simulator drives over the route copy: it stops before the copy goes.
+  if (IsSimulating()) OnSimulation();
   routeState.route.clear();
   routeState.routeCount = 0;
   ResetMultiStops();
@@ -114,7 +84,6 @@ void CMapView::ClearRouteState() {
   routeState.destination.point = BinPoint{0, 0};
   routeState.destination.count = 0;
   mapsOpen = 0;
-  simulating = 0;
   guidanceRestart = 1;
   theGuidanceWord = 0;
 }
@@ -300,7 +269,3 @@ int CMapView::TapTolerance(int x, int y) const {
   return std::abs(b.x - a.x) + std::abs(b.y - a.y);
 }
 
-void CMapView::ResetGuidanceState() {
-  std::fill(std::begin(guidanceCounters), std::end(guidanceCounters), 0);
-  std::fill(std::begin(promptCounters), std::end(promptCounters), 0);
-}

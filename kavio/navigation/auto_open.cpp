@@ -1,3 +1,3 @@
 #include "navigation/auto_open.h"
 
-int autoOpenCounter = 0;
+int autoOpenCounter = 20;

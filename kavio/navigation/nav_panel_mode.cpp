@@ -116,8 +116,6 @@ bool CMapView::CanReplayPrompt() const {
   return routeState.routeCount > 0 && row && currentDirectionRow < directions.rowCount - 1 && guided;
 }
 
-// The speech of the guidance comes with its own work.
-void CMapView::PlayManeuverPrompt() {}
 // The recent destinations come with the address search.
 void CMapView::OpenRecentDestinations() {}
 

@@ -85,6 +85,3 @@ struct RouteState {
   // while searching roads ('R'), so that it can put it back.
   char roadFilter[kRoadFilterRoom] = {};
 };
-
-// The remaining-time model: a member of the view, built by guidance.
-class CRouteEta {};

@@ -701,11 +701,10 @@ TEST(MapInteraction, SimulationStartsOnlyWithARouteAndStopsOnlyItself) {
         CMapView* v = View();
         v->routeState.routeCount = k.route;
         Frame()->gpsOn = k.gpsOn;
-        Frame()->simulationOn = v->simulating = k.simulating;
+        Frame()->simulationOn = k.simulating;
         v->OnSimulation();
       });
       EXPECT_EQ(h.Query<int>([] { return Frame()->simulationOn; }), k.wantSimulating);
-      EXPECT_EQ(h.Query<int>([] { return View()->simulating; }), k.wantSimulating);
       EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), k.wantGpsOn);
       // Timer 101 runs with the simulation: on mains each tick keeps the device awake.
       platform::TakeDeviceCalls();
