@@ -18,6 +18,7 @@
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_layout.h"
 #include "ui/drawlog.h"
 
@@ -28,17 +29,7 @@ namespace {
 CKavio6Doc* Doc() { return dynamic_cast<CKavio6Doc*>(GetMainFrame()->GetActiveDocument()); }
 CMapView* View() { return GetMainFrame()->MapView(); }
 
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 // What a golden shows: the centre in metres from the town's middle, the scale, the
 // bird-view level, the colours, the rotation.

@@ -22,6 +22,7 @@
 #include "navigation/road_info.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_layout.h"
 
 using testhost::Host;
@@ -36,17 +37,7 @@ void Shot(Host& h, const std::string& name) {
 }
 CMapView* View() { return GetMainFrame()->MapView(); }
 
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 // Every road open both ways at one cost: enough for a pick's route-end records.
 void OpenRoads(const AttributeList*, uintptr_t, void* out, uintptr_t) {

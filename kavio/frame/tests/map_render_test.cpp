@@ -14,6 +14,7 @@
 #include "frame/render_tables.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_layout.h"
 #include "ui/drawlog.h"
 
@@ -24,18 +25,7 @@ namespace {
 CKavio6Doc* Doc() { return dynamic_cast<CKavio6Doc*>(GetMainFrame()->GetActiveDocument()); }
 CMapView* View() { return GetMainFrame()->MapView(); }
 
-// The sample map and its index in a fresh data root.
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 // Shows the map at `centre` (metres from the town's middle) and renders it.
 void RenderAt(CDC& dc, double east, double north, int scale, int birdLevel = 0) {

@@ -11,6 +11,7 @@
 #include "frame/map_view.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_layout.h"
 #include "ui/drawlog.h"
 
@@ -52,17 +53,7 @@ namespace {
 CMainFrame* Frame() { return GetMainFrame(); }
 CMapView* View() { return Frame()->MapView(); }
 
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 void RenderAt(double east, double north, int scale) {
   CMapView* view = View();

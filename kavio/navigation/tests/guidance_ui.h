@@ -10,22 +10,13 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 namespace guidance_test {
 
 inline CMapView* View() { return GetMainFrame()->MapView(); }
 
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 // The view builds on the test map's handles, whose interpretation opens every road; the
 // document's own come back at the end.

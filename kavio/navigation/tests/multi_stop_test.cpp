@@ -11,6 +11,7 @@
 #include "frame/map_view.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_layout.h"
 #include "ui/afxshell.h"
 
@@ -27,17 +28,7 @@ constexpr const char16_t* kStopTexts[] = {u"FIRST ST!LEHTOLA!!", u"SECOND ST!LEH
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 // The roads near a point of the town, as a pick would leave them.
 RouteEnd RoadsAt(double east, double north) {

@@ -10,6 +10,7 @@
 #include "frame/map_view.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_layout.h"
 #include "ui/afxshell.h"
 
@@ -25,17 +26,7 @@ constexpr double kOnMotorway[2] = {4000, 1800};
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
-struct SampleTown {
-  SampleTown() {
-    const std::filesystem::path folder = root.Path() / "My Documents";
-    std::filesystem::create_directories(folder);
-    std::filesystem::path map(KAVIO_SAMPLE_MAP);
-    std::filesystem::copy_file(map, folder / "lehtola.tgx");
-    std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
-  }
-  std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
-  testhost::FreshDataRoot root;
-};
+using kaviotest::SampleTown;
 
 // The roads near a point of the town become one end, as a pick would leave them.
 void PickEnd(const double where[2], RouteEnd& end) {
