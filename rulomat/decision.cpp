@@ -78,6 +78,17 @@ bool priorityBefore(const RulNode* a, const RulNode* b) {
   return static_cast<uint32_t>(a->rule.priority) < static_cast<uint32_t>(b->rule.priority);
 }
 
+// Stable, and without the temporary buffer that std::stable_sort takes: route searches
+// decide short rule lists in their inner loop, where no allocation belongs.
+void sortByPriority(RulNode** order, int32_t count) {
+  for (int32_t i = 1; i < count; ++i) {
+    RulNode* const rule = order[i];
+    int32_t j = i;
+    for (; j > 0 && priorityBefore(rule, order[j - 1]); --j) order[j] = order[j - 1];
+    order[j] = rule;
+  }
+}
+
 }  // namespace
 
 bool vehicleMatches(const RulNode* tree, int32_t type, int32_t measure) {
@@ -106,7 +117,7 @@ int32_t decide(RulPool* pool, int32_t mode, RulNode* const* rules, int32_t count
   } else {
     std::copy(rules, rules + count, fixedOrder);
   }
-  std::stable_sort(order, order + count, priorityBefore);
+  sortByPriority(order, count);
 
   RulWindow window{};
   bool haveWindow = false;
