@@ -52,6 +52,10 @@ struct HeldRecord {
 
 namespace geodex {
 
+// Lets the held-record slots of handle drop their blocks of a source whose
+// caches are going away, so that no later release unlocks freed memory.
+void forgetSourceRecords(Geodexer* handle, const TgxSource* source);
+
 // Visits the text triples of the record's current feature in order: its
 // descriptor's triple, the text switches before its first point, then the
 // text switches strictly between the entry numbers runLo and runHi (none

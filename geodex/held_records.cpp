@@ -1,5 +1,6 @@
 // Getting and releasing held records: decoded record parts locked in the
 // record cache for the duration of a client's use.
+#include "arena.h"
 #include "decoded_record.h"
 #include "guard.h"
 #include "handle.h"
@@ -81,12 +82,14 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
     if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
     if (!ref || !out || ref->source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
     handle->lastError = 0;
+    Arena* arena = Arena::fromHandle(handle->arena);
+    if (!arena) return fail(handle, GEODEX_ERR_ARGUMENT);
     HeldRecord* previous = nullptr;
     HeldRecord* free = nullptr;
     for (HeldRecord& slot : handle->slots) {
       const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
       if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
-        TgxTagT6(handle->arena, slot.block);
+        arena->lockKnown(slot.block);
         ++slot.useCount;
         if (more) *more = slot.nextPart != 0;
         *out = &slot;
@@ -112,7 +115,7 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
       slot.owner = nullptr;
       return 0;
     }
-    TgxTagT6(handle->arena, read.block);
+    arena->lockKnown(read.block);
     slot.useCount = 1;
     decodeHeader(slot, read, source);
     if (more) *more = slot.nextPart != 0;
@@ -124,8 +127,20 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
 int32_t TgxRdrReleaseRecord(HeldRecord* record) {
   if (!record || record->useCount < 1) return -1;
   --record->useCount;
-  TgxTagT8(record->owner->arena, record->block);
+  // The block is the reader's own, locked since the get; a slot whose source
+  // has gone has no block left to unlock.
+  Arena* arena = Arena::fromHandle(record->owner->arena);
+  if (arena && record->block) arena->unlockKnown(record->block);
   return 1;
 }
 
 }  // extern "C"
+
+namespace geodex {
+
+void forgetSourceRecords(Geodexer* handle, const TgxSource* source) {
+  for (HeldRecord& slot : handle->slots)
+    if (slot.source == source) slot.block = nullptr;
+}
+
+}  // namespace geodex
