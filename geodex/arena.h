@@ -121,6 +121,9 @@ class Arena {
   std::int32_t lockKnown(void* payload);
   std::int32_t unlockKnown(void* payload);
   std::int32_t touchKnown(void* payload);
+  // Blocks freed so far. While the count stays the same, every block handed
+  // out before is still allocated where it was.
+  std::uint32_t blocksFreed() const { return blocksFreed_; }
 
   // Sum of the sizes of all blocks whose lock count is 0 (TgxTagT13),
   // saturated at INT32_MAX.

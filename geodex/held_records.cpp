@@ -62,6 +62,28 @@ PartResult findBody(Geodexer* handle, TgxSource* source, const RecordRef& ref, c
   return r;
 }
 
+// A released slot that still names part 0 of the wanted record, and whose
+// block no eviction can have freed since it was filled, is taken again
+// directly: the same lock and use as a lookup in the part cache would give,
+// without descending the cache's tree.
+bool takeReleasedSlot(Geodexer* handle, Arena& arena, HeldRecord& slot) {
+  if (slot.block == nullptr || slot.freedAtFill != arena.blocksFreed()) return false;
+  ++handle->cacheAccesses;
+  arena.touchKnown(slot.block);
+  arena.lockKnown(slot.block);
+  const HeldRecord blank;
+  slot.useCount = 1;
+  if (slot.nextPart != 0) slot.nextPart = kNextPartFromCache;
+  slot.entries = blank.entries;
+  slot.entryCount = blank.entryCount;
+  slot.text = blank.text;
+  slot.feature = blank.feature;
+  slot.leadingSwitches = blank.leadingSwitches;
+  slot.lastPosition = blank.lastPosition;
+  slot.bitSet = blank.bitSet;
+  return true;
+}
+
 // A slot whose read was cut short names a record it does not hold: the next
 // part of that record must not take it for its previous part.
 void releaseUnusedSlots(Geodexer* handle) {
@@ -86,6 +108,7 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
     if (!arena) return fail(handle, GEODEX_ERR_ARGUMENT);
     HeldRecord* previous = nullptr;
     HeldRecord* free = nullptr;
+    HeldRecord* released = nullptr;
     for (HeldRecord& slot : handle->slots) {
       const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
       if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
@@ -96,7 +119,13 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
         return 1;
       }
       if (sameRecord && ref->part > 0 && slot.ref.part == ref->part - 1) previous = &slot;
+      if (sameRecord && ref->part == 0 && slot.ref.part == 0 && slot.useCount == 0) released = &slot;
       if (slot.useCount == 0) free = &slot;
+    }
+    if (released && takeReleasedSlot(handle, *arena, *released)) {
+      if (more) *more = released->nextPart != 0;
+      *out = released;
+      return 1;
     }
     if (!free) return fail(handle, GEODEX_ERR_NO_SLOT);
     // The previous part's slot may be the one about to be reused.
@@ -117,6 +146,7 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
     }
     arena->lockKnown(read.block);
     slot.useCount = 1;
+    slot.freedAtFill = arena->blocksFreed();
     decodeHeader(slot, read, source);
     if (more) *more = slot.nextPart != 0;
     *out = &slot;
