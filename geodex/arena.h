@@ -114,6 +114,17 @@ class Arena {
   std::int32_t touch(void* payload, std::int32_t where);
   std::int32_t clearCallback(void* payload);
 
+  // As lock, unlock and touch(payload, 1), for a payload that the caller
+  // knows to be an allocated block of this arena (one it holds locked, or one
+  // a cache lookup has just returned): the block is found without reading
+  // its trailer, which lies on another cache line.
+  std::int32_t lockKnown(void* payload);
+  std::int32_t unlockKnown(void* payload);
+  std::int32_t touchKnown(void* payload);
+  // Blocks freed so far. While the count stays the same, every block handed
+  // out before is still allocated where it was.
+  std::uint32_t blocksFreed() const { return blocksFreed_; }
+
   // Sum of the sizes of all blocks whose lock count is 0 (TgxTagT13),
   // saturated at INT32_MAX.
   std::int32_t availableBytes() const;
@@ -150,6 +161,11 @@ class Arena {
   void* payloadOf(ArenaRef block) const { return at(block) + kBlockHeaderBytes; }
   // The header ref of a payload of this arena, or 0 when it is not one.
   ArenaRef blockOf(const void* payload) const;
+  // The header ref of a payload known to be a block of this arena.
+  ArenaRef knownBlockOf(const void* payload) const;
+  std::int32_t lockBlock(ArenaRef block);
+  std::int32_t unlockBlock(ArenaRef block);
+  std::int32_t touchBlock(ArenaRef block, std::int32_t where);
   const TgxEvictCallback* callbackOf(const BlockHeader& block) const;
 
   void formatRegion(std::byte* base, std::uint32_t bytes);

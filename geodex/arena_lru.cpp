@@ -30,8 +30,11 @@ void Arena::lruPushOldest(ArenaRef block) {
   oldest_ = block;
 }
 
-std::int32_t Arena::touch(void* payload, std::int32_t where) {
-  ArenaRef block = blockOf(payload);
+std::int32_t Arena::touch(void* payload, std::int32_t where) { return touchBlock(blockOf(payload), where); }
+
+std::int32_t Arena::touchKnown(void* payload) { return touchBlock(knownBlockOf(payload), 1); }
+
+std::int32_t Arena::touchBlock(ArenaRef block, std::int32_t where) {
   if (block == 0 || (where != 1 && where != -1)) return TGX_ARENA_BAD_ARGUMENT;
   if (header(block).useCount == 0) return TGX_ARENA_NOT_ALLOCATED;
   if (where == 1 && block != newest_) {
@@ -44,8 +47,11 @@ std::int32_t Arena::touch(void* payload, std::int32_t where) {
   return 1;
 }
 
-std::int32_t Arena::lock(void* payload) {
-  ArenaRef block = blockOf(payload);
+std::int32_t Arena::lock(void* payload) { return lockBlock(blockOf(payload)); }
+
+std::int32_t Arena::lockKnown(void* payload) { return lockBlock(knownBlockOf(payload)); }
+
+std::int32_t Arena::lockBlock(ArenaRef block) {
   if (block == 0) return TGX_ARENA_BAD_ARGUMENT;
   BlockHeader& h = header(block);
   if (h.useCount == 0) return TGX_ARENA_NOT_ALLOCATED;
@@ -53,8 +59,11 @@ std::int32_t Arena::lock(void* payload) {
   return ++h.lockCount;
 }
 
-std::int32_t Arena::unlock(void* payload) {
-  ArenaRef block = blockOf(payload);
+std::int32_t Arena::unlock(void* payload) { return unlockBlock(blockOf(payload)); }
+
+std::int32_t Arena::unlockKnown(void* payload) { return unlockBlock(knownBlockOf(payload)); }
+
+std::int32_t Arena::unlockBlock(ArenaRef block) {
   if (block == 0) return TGX_ARENA_BAD_ARGUMENT;
   BlockHeader& h = header(block);
   if (h.useCount == 0) return TGX_ARENA_NOT_ALLOCATED;

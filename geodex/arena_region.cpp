@@ -135,6 +135,16 @@ ArenaRef Arena::blockOf(const void* payload) const {
   return 0;
 }
 
+ArenaRef Arena::knownBlockOf(const void* payload) const {
+  auto* p = static_cast<const std::byte*>(payload);
+  for (std::uint32_t index = 0; index < regionCount_; ++index) {
+    const std::byte* base = regions_[index];
+    if (p >= base + kFirstBlockOffset + kBlockHeaderBytes && p < base + region(index).bytes)
+      return makeRef(index, static_cast<std::uint32_t>(p - base) - kBlockHeaderBytes);
+  }
+  return 0;
+}
+
 const TgxEvictCallback* Arena::callbackOf(const BlockHeader& block) const {
   const TgxEvictCallback* callback = nullptr;
   if (block.flags & kHasCallback) std::memcpy(&callback, block.slot.callback, sizeof callback);

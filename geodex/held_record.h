@@ -26,6 +26,7 @@ struct HeldRecord {
   uint32_t nextPart = 0;  // file offset of the next part, kNextPartFromCache, or 0
   uint32_t recordEnd = 0;  // end of the record's bytes when nextPart is an offset
   int32_t useCount = 0;   // 0: the slot is free
+  uint32_t freedAtFill = 0;  // the arena's count of freed blocks when the slot was filled
   TgxSource* source = nullptr;
   uint32_t descriptorSize = 10;
 
@@ -51,6 +52,10 @@ struct HeldRecord {
 };
 
 namespace geodex {
+
+// Lets the held-record slots of handle drop their blocks of a source whose
+// caches are going away, so that no later release unlocks freed memory.
+void forgetSourceRecords(Geodexer* handle, const TgxSource* source);
 
 // Visits the text triples of the record's current feature in order: its
 // descriptor's triple, the text switches before its first point, then the

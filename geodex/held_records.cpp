@@ -1,5 +1,6 @@
 // Getting and releasing held records: decoded record parts locked in the
 // record cache for the duration of a client's use.
+#include "arena.h"
 #include "decoded_record.h"
 #include "guard.h"
 #include "handle.h"
@@ -61,6 +62,28 @@ PartResult findBody(Geodexer* handle, TgxSource* source, const RecordRef& ref, c
   return r;
 }
 
+// A released slot that still names part 0 of the wanted record, and whose
+// block no eviction can have freed since it was filled, is taken again
+// directly: the same lock and use as a lookup in the part cache would give,
+// without descending the cache's tree.
+bool takeReleasedSlot(Geodexer* handle, Arena& arena, HeldRecord& slot) {
+  if (slot.block == nullptr || slot.freedAtFill != arena.blocksFreed()) return false;
+  ++handle->cacheAccesses;
+  arena.touchKnown(slot.block);
+  arena.lockKnown(slot.block);
+  const HeldRecord blank;
+  slot.useCount = 1;
+  if (slot.nextPart != 0) slot.nextPart = kNextPartFromCache;
+  slot.entries = blank.entries;
+  slot.entryCount = blank.entryCount;
+  slot.text = blank.text;
+  slot.feature = blank.feature;
+  slot.leadingSwitches = blank.leadingSwitches;
+  slot.lastPosition = blank.lastPosition;
+  slot.bitSet = blank.bitSet;
+  return true;
+}
+
 // A slot whose read was cut short names a record it does not hold: the next
 // part of that record must not take it for its previous part.
 void releaseUnusedSlots(Geodexer* handle) {
@@ -81,19 +104,28 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
     if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
     if (!ref || !out || ref->source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
     handle->lastError = 0;
+    Arena* arena = Arena::fromHandle(handle->arena);
+    if (!arena) return fail(handle, GEODEX_ERR_ARGUMENT);
     HeldRecord* previous = nullptr;
     HeldRecord* free = nullptr;
+    HeldRecord* released = nullptr;
     for (HeldRecord& slot : handle->slots) {
       const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
       if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
-        TgxTagT6(handle->arena, slot.block);
+        arena->lockKnown(slot.block);
         ++slot.useCount;
         if (more) *more = slot.nextPart != 0;
         *out = &slot;
         return 1;
       }
       if (sameRecord && ref->part > 0 && slot.ref.part == ref->part - 1) previous = &slot;
+      if (sameRecord && ref->part == 0 && slot.ref.part == 0 && slot.useCount == 0) released = &slot;
       if (slot.useCount == 0) free = &slot;
+    }
+    if (released && takeReleasedSlot(handle, *arena, *released)) {
+      if (more) *more = released->nextPart != 0;
+      *out = released;
+      return 1;
     }
     if (!free) return fail(handle, GEODEX_ERR_NO_SLOT);
     // The previous part's slot may be the one about to be reused.
@@ -112,8 +144,9 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
       slot.owner = nullptr;
       return 0;
     }
-    TgxTagT6(handle->arena, read.block);
+    arena->lockKnown(read.block);
     slot.useCount = 1;
+    slot.freedAtFill = arena->blocksFreed();
     decodeHeader(slot, read, source);
     if (more) *more = slot.nextPart != 0;
     *out = &slot;
@@ -124,8 +157,20 @@ int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out
 int32_t TgxRdrReleaseRecord(HeldRecord* record) {
   if (!record || record->useCount < 1) return -1;
   --record->useCount;
-  TgxTagT8(record->owner->arena, record->block);
+  // The block is the reader's own, locked since the get; a slot whose source
+  // has gone has no block left to unlock.
+  Arena* arena = Arena::fromHandle(record->owner->arena);
+  if (arena && record->block) arena->unlockKnown(record->block);
   return 1;
 }
 
 }  // extern "C"
+
+namespace geodex {
+
+void forgetSourceRecords(Geodexer* handle, const TgxSource* source) {
+  for (HeldRecord& slot : handle->slots)
+    if (slot.source == source) slot.block = nullptr;
+}
+
+}  // namespace geodex

@@ -1,5 +1,6 @@
 #include "guard.h"
 #include "map_source.h"
+#include "held_record.h"
 
 #include <cstring>
 #include <new>
@@ -96,6 +97,7 @@ TgxSource* TgxSrcF1(void) {
 
 void TgxSrcF2(TgxSource* source) {
   if (!source) return;
+  if (source->owner) forgetSourceRecords(source->owner, source);
   clearSourceCaches(source->caches);
   delete source;
 }

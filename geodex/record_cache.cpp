@@ -57,7 +57,8 @@ PageEntry* findPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t w
     std::uint64_t end = std::uint64_t{page->firstEntry} + page->entryCount;
     bool holds = page->firstEntry <= wanted && wanted < end && (!needsFollowing || wanted + std::uint64_t{1} < end);
     if (holds) {
-      TgxTagT10(cache->arena, page, 1);
+      // Tree entries are the cache's own blocks.
+      if (Arena* arena = Arena::fromHandle(cache->arena)) arena->touchKnown(page);
       return page;
     }
   }
@@ -183,7 +184,8 @@ void* findEntry(TgxCacheHeader* cache, const void* key) {
   if (cache == nullptr || key == nullptr) return nullptr;
   FcBtiNode* found = nullptr;
   if (FcBtiFindForce(&cache->tree, const_cast<void*>(key), 0, &found, 0) != 1) return nullptr;
-  TgxTagT10(cache->arena, found, 1);
+  // Tree entries are the cache's own blocks.
+  if (Arena* arena = Arena::fromHandle(cache->arena)) arena->touchKnown(found);
   return found;
 }
 

@@ -2,9 +2,9 @@
 // in its own record, in every record linked to that point, in the finer
 // records below the table's level, and beyond connector features.
 #include <algorithm>
-#include <memory>
 #include <optional>
 
+#include "expansion_scratch.h"
 #include "feature_walk.h"
 #include "held_record_guard.h"
 #include "internal_error.h"
@@ -17,11 +17,6 @@ namespace pathwerk {
 namespace {
 
 constexpr int kConnectorKind = 3;
-
-struct PointToVisit {
-  RecordRef ref;
-  uint32_t point;
-};
 
 }  // namespace
 
@@ -48,15 +43,6 @@ int32_t countLinkEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongP
 
 namespace {
 
-// The slots of a point as a list (a point on one feature stands for one).
-std::vector<uint32_t> slotsOf(const NodeTableView& t, uint32_t point) {
-  const uint32_t count = t.slotCount(point);
-  if (count == 1) return {t.singleSlot(point)};
-  std::vector<uint32_t> list(count);
-  if (count > 1) std::memcpy(list.data(), t.slots(point), 4 * count);
-  return list;
-}
-
 // The far end of a connector feature from position in step: its point.
 int32_t connectorEnd(HeldRecord* record, uint32_t feature, int32_t position, int32_t step) {
   int32_t point = -1;
@@ -71,12 +57,15 @@ int32_t connectorEnd(HeldRecord* record, uint32_t feature, int32_t position, int
 
 class Gatherer {
  public:
-  Gatherer(RouteContext* ctx, int32_t level, std::vector<TurnCandidate>* out,
-           DirectionCounters* counters)
-      : ctx_(ctx), level_(level), out_(out), counters_(counters) {}
+  Gatherer(RouteContext* ctx, int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters,
+           GatherLists* lists)
+      : ctx_(ctx), level_(level), out_(out), counters_(counters), visit_(lists->points),
+        scratch_(lists->attributes) {
+    visit_.clear();
+  }
 
   int32_t add(const RecordRef& ref, uint32_t point) {
-    for (const PointToVisit& v : visit_)
+    for (const GatherPoint& v : visit_)
       if (v.point == point && compareRecordRefs(v.ref, ref) == 0) return 1;
     if (visit_.size() >= static_cast<size_t>(kMaxNodePoints)) return internalError();
     visit_.push_back({ref, point});
@@ -85,7 +74,7 @@ class Gatherer {
 
   int32_t run(const NodeTableView& first, std::optional<HeldRecordGuard>* heldFirst) {
     for (size_t i = 0; i < visit_.size(); ++i) {
-      const PointToVisit v = visit_[i];
+      const GatherPoint v = visit_[i];
       PinnedTable pin;
       NodeTableView table = first;
       std::optional<HeldRecordGuard> own;
@@ -109,7 +98,7 @@ class Gatherer {
   }
 
  private:
-  int32_t visitPoint(const PointToVisit& v, const NodeTableView& table, HeldRecord* record) {
+  int32_t visitPoint(const GatherPoint& v, const NodeTableView& table, HeldRecord* record) {
     if (v.point >= table.header().pointCount) return internalError();
     const BinPoint node = table.position(v.point);
     if (visit_.size() == 1 && level_ < table.header().level) {
@@ -119,7 +108,12 @@ class Gatherer {
       if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
     }
     const int32_t cosine = FcSin(node.y + FC_QUARTER_TURN);
-    for (const uint32_t slot : slotsOf(table, v.point)) {
+    // A point on one feature keeps its one slot in place of a list.
+    const uint32_t count = table.slotCount(v.point);
+    const uint32_t single = count == 1 ? table.singleSlot(v.point) : 0;
+    const uint32_t* slots = count == 1 ? &single : (count > 1 ? table.slots(v.point) : nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t slot = slots[i];
       if (slot & kSlotLink) {
         if (slotAdjacent(slot) >= table.header().adjacentCount) return internalError();
         if (add(table.adjacentRef(slotAdjacent(slot)), slotOtherPoint(slot)) < 0) return internalError();
@@ -131,7 +125,7 @@ class Gatherer {
     return 1;
   }
 
-  int32_t addFeature(const PointToVisit& v, const NodeTableView& table, HeldRecord* record, uint32_t slot,
+  int32_t addFeature(const GatherPoint& v, const NodeTableView& table, HeldRecord* record, uint32_t slot,
                      const BinPoint& node, int32_t cosine) {
     const uint32_t feature = slotFeature(slot);
     const int32_t position = static_cast<int32_t>(slotPosition(slot));
@@ -195,8 +189,8 @@ class Gatherer {
   int32_t level_;
   std::vector<TurnCandidate>* out_;
   DirectionCounters* counters_;
-  std::vector<PointToVisit> visit_;
-  AttributeScratch scratch_;
+  std::vector<GatherPoint>& visit_;
+  AttributeScratch& scratch_;
 };
 
 }  // namespace
@@ -206,9 +200,11 @@ int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTabl
                          std::optional<HeldRecordGuard>* heldRef) {
   out->clear();
   *counters = DirectionCounters{};
-  auto gatherer = std::make_unique<Gatherer>(ctx, level, out, counters);
-  gatherer->add(ref, point);
-  return gatherer->run(table, heldRef);
+  ExpansionScratch& scratch = expansionScratchOf(ctx);
+  Borrowed<GatherLists> lists(&scratch.gather, &scratch.gatherLent);
+  Gatherer gatherer(ctx, level, out, counters, &*lists);
+  gatherer.add(ref, point);
+  return gatherer.run(table, heldRef);
 }
 
 }  // namespace pathwerk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expansion_parts.h"
+#include "expansion_scratch.h"
 #include "feature_walk.h"
 #include "held_record_guard.h"
 #include "internal_error.h"
@@ -282,7 +283,9 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   const int32_t located = locateNode(ctx, current, request, table.view(), held->get(), &node);
   if (located < 1) return located;
 
-  std::vector<TurnCandidate> candidates;
+  ExpansionScratch& scratch = expansionScratchOf(ctx);
+  Borrowed<std::vector<TurnCandidate>> lent(&scratch.candidates, &scratch.candidatesLent);
+  std::vector<TurnCandidate>& candidates = *lent;
   DirectionCounters counters;
   const int32_t gathered =
       GatherCoincident(ctx, current.ref, table.view(), node.point, request.level, &candidates, &counters, &held);

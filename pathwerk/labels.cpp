@@ -10,7 +10,9 @@ namespace pathwerk {
 
 namespace {
 
-constexpr int kInitialSlotBits = 14;
+// A short route labels a few hundred nodes: the tables start small and grow
+// with the search rather than being cleared at full size on every find.
+constexpr int kInitialSlotBits = 8;
 // Probe runs stay short while at most half the slots are taken.
 constexpr size_t kMaxLoadDivisor = 2;
 // Fibonacci hashing spreads the identity hash (record key in its low bits)

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "fixcalc.h"
 #include "internal_error.h"
 #include "pathwerk.h"
 
@@ -35,12 +33,15 @@ CacheEntry* entryOf(void* payload) {
   return reinterpret_cast<CacheEntry*>(static_cast<uint8_t*>(payload) - CacheEntry::kHeadBytes);
 }
 
+// Fibonacci hashing of the whole key, reduced to the slot count by a
+// multiply rather than a division, since the count need not be a power of two.
+constexpr uint64_t kKeySpread = 0x9e3779b97f4a7c15u;
+
 int32_t slotOf(const RecordCache* cache, const RecordRef& key) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, &key.key, 4);
-  std::memcpy(bytes + 4, &key.source, 2);
-  std::memcpy(bytes + 6, &key.part, 2);
-  return FcCrc(bytes, cache->keyMask, 8) % cache->slotCount;
+  const uint64_t packed =
+      uint64_t{key.key} | (uint64_t{key.source} << 32) | (uint64_t{key.part} << 48);
+  const uint64_t spread = (packed * kKeySpread) >> 32;
+  return static_cast<int32_t>((spread * static_cast<uint64_t>(cache->slotCount)) >> 32);
 }
 
 void unlinkFromChain(RecordCache* cache, CacheEntry* e) {
@@ -150,7 +151,6 @@ int32_t CreateRecordCache(Geodexer* reader, RecordCache** out, int32_t slotCount
   auto* cache = new (std::nothrow) RecordCache;
   if (!cache) return PATHWERK_ERR_MEMORY;
   cache->reader = reader;
-  std::memset(cache->keyMask, 0xff, sizeof cache->keyMask);
   cache->budget = budget < 1 ? kDefaultCacheBudget : budget;
   cache->slotCount = slotCount < 1 ? kDefaultCacheSlots : slotCount;
   cache->slots = static_cast<CacheEntry**>(std::calloc(cache->slotCount, sizeof(CacheEntry*)));

@@ -15,7 +15,6 @@ struct CacheEntry;
 
 struct RecordCache {
   Geodexer* reader = nullptr;
-  uint8_t keyMask[8];
   int32_t budget = 0;
   int32_t pinnedBytes = 0;
   int32_t releasedBytes = 0;

@@ -23,6 +23,7 @@ struct OwnedFree {
     clearRoute(ctx);
     std::free(ctx->sourceBoxes);
     if (ctx->cache) DestroyRecordCache(ctx->cache);
+    DestroyExpansionScratch(ctx->expansionScratch);
     connDetach(ctx->connectivity);
     std::free(ctx->connectivity.parameterBuffer);
     delete ctx;

@@ -7,6 +7,11 @@
 #include "pathwerk.h"
 #include "record_cache.h"
 
+namespace pathwerk {
+struct ExpansionScratch;
+void DestroyExpansionScratch(ExpansionScratch* scratch);
+}  // namespace pathwerk
+
 // Figures of the last search try, for measurements.
 struct SearchFigures {
   int32_t settled = 0;       // labels settled by both sides
@@ -41,6 +46,7 @@ struct RouteContext {
   int32_t legCount = 0;
   Geodexer* reader = nullptr;
   pathwerk::RecordCache* cache = nullptr;  // owned
+  pathwerk::ExpansionScratch* expansionScratch = nullptr;  // owned, made by the first expansion
   int32_t attributeCycle = 0;
   int32_t costShift = 0;
   int32_t retryCount = 3;

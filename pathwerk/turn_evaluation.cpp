@@ -100,7 +100,8 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
   const int32_t in = ManeuverItemsIn(incomingItems, q.forward, timeMode, q.pathConditions, &maneuvers);
   if (in < 0) return in;
 
-  std::vector<TurnCandidate> kept;
+  // The kept candidates move down in place, in their order.
+  size_t kept = 0;
   int32_t continuing = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(cs.size()); ++i) {
     if (i == q.incoming) continue;
@@ -140,9 +141,10 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
     c.verdict = barred ? uint8_t{kBarred} : (restricted ? uint8_t{kRestricted} : road);
     c.flags |= 0x2;
     if (c.verdict == kContinues) ++continuing;
-    kept.push_back(std::move(c));
+    if (kept != static_cast<size_t>(i)) cs[kept] = std::move(c);
+    ++kept;
   }
-  cs = std::move(kept);
+  cs.resize(kept);
   return continuing;
 }
 

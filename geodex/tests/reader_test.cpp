@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "arena.h"
 #include "handle.h"
 #include "index_pages.h"
 #include "index_summary.h"
@@ -377,6 +378,43 @@ TEST(HeldRecords, SlotsCountTheirUsers) {
   EXPECT_EQ(-2, TgxRdrGetRecord(h, &badSource, &a, nullptr));
   const RecordRef absent{refs[0].key - 1, 0, 0};
   EXPECT_EQ(0, TgxRdrGetRecord(h, &absent, &a, nullptr));
+}
+
+// A released slot is taken again without a cache lookup only while its block
+// cannot have been freed: after evictions the record is read afresh, locked
+// once and with the same bytes.
+TEST(HeldRecords, AReleasedSlotIsTakenAgainOnlyWhileItsBlockStays) {
+  TempDir dir;
+  Handle h;
+  ASSERT_EQ(1, GeodexerOpen(h, writeMap(dir, "row.tgx", row(3)).c_str(), kArenaBytes));
+  const RecordRef ref{*row(3).records[1].key, 0, 0};
+  geodex::Arena* arena = geodex::Arena::fromHandle(h.h->arena);
+  HeldRecord* first = nullptr;
+  ASSERT_EQ(1, TgxRdrGetRecord(h, &ref, &first, nullptr));
+  const std::vector<uint8_t> bytes(first->body, first->body + geodex::readU16(first->body));
+  ASSERT_EQ(0, fTgxRecFeatureDesc(first, 0, 0, nullptr));
+  ASSERT_EQ(0, first->feature);
+  EXPECT_EQ(1, TgxRdrReleaseRecord(first));
+
+  const uint32_t accesses = h.h->cacheAccesses;
+  HeldRecord* again = nullptr;
+  ASSERT_EQ(1, TgxRdrGetRecord(h, &ref, &again, nullptr));
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(accesses + 1, h.h->cacheAccesses);  // counted as the cache hit it stands for
+  EXPECT_EQ(1, arena->lockCountOf(again->block));
+  EXPECT_EQ(geodex::kNoFeature, again->feature);
+  EXPECT_EQ(1, TgxRdrReleaseRecord(again));
+  EXPECT_EQ(0, arena->lockCountOf(again->block));
+
+  geodex::PartRead cached;
+  while (geodex::findPart(h.h->sources[0]->caches, ref.key, 0, &cached)) ASSERT_EQ(1, TgxTagT11(h.h->arena));
+  HeldRecord* fresh = nullptr;
+  ASSERT_EQ(1, TgxRdrGetRecord(h, &ref, &fresh, nullptr));
+  ASSERT_TRUE(geodex::findPart(h.h->sources[0]->caches, ref.key, 0, &cached));
+  EXPECT_EQ(cached.block, fresh->block);
+  EXPECT_EQ(1, arena->lockCountOf(fresh->block));
+  EXPECT_EQ(bytes, std::vector<uint8_t>(fresh->body, fresh->body + bytes.size()));
+  EXPECT_EQ(1, TgxRdrReleaseRecord(fresh));
 }
 
 TEST(HeldRecords, AccessorsOfPointsAndFeatures) {
