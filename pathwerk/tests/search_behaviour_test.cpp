@@ -477,3 +477,111 @@ TEST(PathwerkSearch, OverlappingRunsOnOneStreetGoAroundTheBlock) {
 
 }  // namespace
 }  // namespace pathwerk_test
+
+namespace pathwerk_test {
+namespace {
+
+// A street kept in a coarser record than the streets it meets: from the
+// origin street east to (0, 0), on along A to (2, 0), left onto B up to
+// (2, 2) and right onto the target street; the way round runs north on C,
+// east on D and south on E. A is kept at the given key level, the others at
+// key level 0; value is A's and B's (a shared ban bars the turn from A onto B).
+// When A runs on to (4, 0), B meets it at a point inside the feature.
+enum MixedRoad { kMixedOrigin, kMixedA, kMixedB, kMixedTarget, kMixedC, kMixedD, kMixedE, kMixedF };
+
+std::vector<Road> MixedKeyLevels(int32_t keyLevelOfA, const std::string& value, bool aRunsOn) {
+  std::vector<tgxwrite::Point> a = {At(0, 0), At(2, 0)};
+  if (aRunsOn) a.push_back(At(4, 0));
+  std::vector<Road> roads = {{{At(-2, 0), At(0, 0)}}, {a, value},          {{At(2, 0), At(2, 2)}, value},
+                             {{At(2, 2), At(4, 2)}},  {{At(0, 0), At(0, 4)}}, {{At(0, 4), At(2, 4)}},
+                             {{At(2, 4), At(2, 2)}}};
+  for (Road& r : roads) r.keyLevel = 0;
+  roads[kMixedA].keyLevel = keyLevelOfA;
+  return roads;
+}
+
+TEST(PathwerkSearch, StreetsInRecordsOfDifferentKeyLevelsJoinUp) {
+  const std::vector<int32_t> through = {kMixedA, kMixedB, kMixedTarget};
+  const std::vector<int32_t> round = {kMixedOrigin, kMixedC, kMixedD, kMixedE, kMixedTarget};
+  const struct Case {
+    const char* what;
+    int32_t origin;
+    std::string value;
+    bool aRunsOn;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"from A", kMixedA, "L1", false, through},
+      {"from the origin street over A", kMixedOrigin, "L1", false, {kMixedOrigin, kMixedA, kMixedB, kMixedTarget}},
+      {"round the turn barred from A onto B", kMixedOrigin, "L1 R1", false, round},
+      {"off A inside it", kMixedOrigin, "L1", true, {kMixedOrigin, kMixedA, kMixedB, kMixedTarget}},
+      {"round the turn barred off A inside it", kMixedOrigin, "L1 R1", true, round},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const int32_t keyLevelOfA : {0, 1}) {
+      SCOPED_TRACE(keyLevelOfA);
+      const std::vector<Road> roads = MixedKeyLevels(keyLevelOfA, c.value, c.aRunsOn);
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      const RouteRecord origin = index.Record(c.origin, true), target = index.Record(kMixedTarget, true);
+      const uint32_t errorsBefore = pathwerk::internalErrorCount();
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
+      EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (keyLevelOfA == 0) plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
+}
+
+TEST(PathwerkSearch, AManoeuvreBanLeavesItsRoadsPassableAlongThemselves) {
+  // A and B run over two stretches each, every stretch carrying the roads'
+  // items; a street F goes on east from (2, 0). A ban from A onto B bars the
+  // turn at (2, 0), not the way along A or along B through their middles.
+  const struct Case {
+    const char* what;
+    RoadEnd origin, target;
+    bool targetWhole;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"from A's first half straight on", {kMixedA, true, 0}, {kMixedF, true, 0}, true, {kMixedA, kMixedF}},
+      {"to A's second half", {kMixedOrigin, true, 0}, {kMixedA, true, 1}, false, {kMixedOrigin, kMixedA}},
+      {"from B's first half", {kMixedB, true, 0}, {kMixedTarget, true, 0}, true, {kMixedB, kMixedTarget}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const std::string value : {"L1", "L1 R1"}) {
+      SCOPED_TRACE(value);
+      std::vector<Road> roads = MixedKeyLevels(0, value, false);
+      for (const int32_t r : {kMixedA, kMixedB}) roads[r] = Split({roads[r]}, 2).front();
+      roads.push_back({{At(2, 0), At(4, 0)}, "L1", 0});
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      const RouteRecord origin = index.Record(c.origin, true);
+      const RouteRecord target = c.targetWhole ? index.Record(c.target.road, true) : index.Record(c.target, false);
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (value == "L1") plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pathwerk_test
