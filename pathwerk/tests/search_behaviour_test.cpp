@@ -2,8 +2,11 @@
 // retries, bad input, and what the handle holds afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 #include "internal_error.h"
@@ -578,6 +581,83 @@ TEST(PathwerkSearch, AManoeuvreBanLeavesItsRoadsPassableAlongThemselves) {
       }
       EXPECT_EQ(taken, c.roads);
       if (value == "L1") plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
+}
+
+// A roundabout of one-way quarter arcs (six stretches each, so that the ring
+// itself turns nowhere) where a main road running west to east is cut by a
+// gap. The main road and the ring are kept at the given key level, the streets
+// at key level 0. From the origin block westwards to the target street north
+// of the main road: through the roundabout (right in, right out, right onto
+// the target street) or round the block over the finer streets (right at
+// (4, 0), left at (4, 1), left onto the target street at (2, 1)).
+enum RingRoad { kRingOrigin, kRingEast, kRingEN, kRingNW, kRingWS, kRingSE, kRingWest, kRingTarget, kRingS1, kRingS2 };
+
+std::vector<Road> RingOnAMainRoad(int32_t keyLevelOfMainRoad) {
+  constexpr int32_t kRadius = kBlock / 4;
+  constexpr int32_t kSteps = 6;
+  const tgxwrite::Point c = At(3, 0);
+  auto onRing = [&](int32_t quarter, int32_t step) {
+    const double a = std::numbers::pi / 2 * (quarter + static_cast<double>(step) / kSteps);
+    return tgxwrite::Point{c.x + static_cast<int32_t>(std::lround(kRadius * std::cos(a))),
+                           c.y + static_cast<int32_t>(std::lround(kRadius * std::sin(a)))};
+  };
+  std::vector<Road> roads = {{{At(5, 0), At(4, 0)}, "L2"}, {{At(4, 0), onRing(0, 0)}, "L2"}};
+  for (int32_t quarter = 0; quarter < 4; ++quarter) {
+    std::vector<tgxwrite::Point> arc;
+    for (int32_t step = 0; step <= kSteps; ++step) arc.push_back(onRing(quarter, step));
+    roads.push_back({arc, "L2 O+"});
+  }
+  for (Road& r : roads) r.keyLevel = keyLevelOfMainRoad;
+  roads.push_back({{onRing(2, 0), At(2, 0)}, "L2", keyLevelOfMainRoad});
+  roads.push_back({{At(2, 0), At(2, 1)}, "L1", 0});
+  roads.push_back({{At(4, 0), At(4, 1)}, "L1", 0});
+  roads.push_back({{At(4, 1), At(2, 1)}, "L1", 0});
+  return roads;
+}
+
+TEST(PathwerkSearch, ARoundaboutOnAMainRoadInACoarserRecordJoinsTheFinerStreets) {
+  const struct Case {
+    const char* what;
+    bool rightTurnsDearer;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"right turns cheaper: through the roundabout", false,
+       {kRingOrigin, kRingEast, kRingEN, kRingNW, kRingWest, kRingTarget}},
+      // Left and right cost as the engine's default model mirrored: the three
+      // right turns of the way through cost more than two left turns and a
+      // block and a quarter of street more.
+      {"right turns dearer: round the block", true, {kRingOrigin, kRingS1, kRingS2, kRingTarget}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const int32_t keyLevel : {0, 1}) {
+      SCOPED_TRACE(keyLevel);
+      const std::vector<Road> roads = RingOnAMainRoad(keyLevel);
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      CostModel model;
+      ASSERT_EQ(PathwerkGetCostModel(net.ctx(), &model), 1);
+      if (c.rightTurnsDearer)
+        for (int32_t sector = 1; sector < 8; ++sector) std::swap(model.turn[sector], model.turn[16 - sector]);
+      ASSERT_EQ(PathwerkSetCostModel(net.ctx(), &model), 1);
+      const RouteRecord origin = index.Record(kRingOrigin, true);
+      const RouteRecord targets[] = {index.Record(kRingTarget, true), index.Record(kRingTarget, false)};
+      const uint32_t errorsBefore = pathwerk::internalErrorCount();
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, targets, 2), 0);
+      EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (keyLevel == 0) plainCost = PathwerkCost(net.ctx());
       else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
     }
   }
