@@ -627,8 +627,8 @@ TEST(PathwerkSearch, ARoundaboutOnAMainRoadInACoarserRecordJoinsTheFinerStreets)
       {"right turns cheaper: through the roundabout", false,
        {kRingOrigin, kRingEast, kRingEN, kRingNW, kRingWest, kRingTarget}},
       // Left and right cost as the engine's default model mirrored: the three
-      // right turns of the way through cost more than two left turns and a
-      // block and a quarter of street more.
+      // right turns of the way through cost more than one right turn, two
+      // left turns and some three quarters of a block of street more.
       {"right turns dearer: round the block", true, {kRingOrigin, kRingS1, kRingS2, kRingTarget}},
   };
   for (const Case& c : cases) {
