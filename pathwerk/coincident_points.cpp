@@ -101,11 +101,15 @@ class Gatherer {
   int32_t visitPoint(const GatherPoint& v, const NodeTableView& table, HeldRecord* record) {
     if (v.point >= table.header().pointCount) return internalError();
     const BinPoint node = table.position(v.point);
-    if (visit_.size() == 1 && level_ < table.header().level) {
+    if (visit_.size() == 1 && table.header().level > kFinestKeyLevel) {
       FinerPoint finer;
-      const int32_t hit = FindPointInFinerRecords(ctx_, node, level_, table.header().level - 1, &finer);
+      const int32_t hit = FindPointInFinerRecords(ctx_, node, kFinestKeyLevel, table.header().level - 1, &finer);
       if (hit < 0) return hit;
-      if (hit == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
+      // Finer roads that all lie below the search level would only be
+      // dropped again.
+      const int32_t reached = hit == 1 ? FinerNodeAtLevel(ctx_, finer, level_) : 0;
+      if (reached < 0) return reached;
+      if (reached == 1 && add(finer.ref, finer.pointIndex) < 0) return internalError();
     }
     const int32_t cosine = FcSin(node.y + FC_QUARTER_TURN);
     // A point on one feature keeps its one slot in place of a list.

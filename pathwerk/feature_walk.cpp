@@ -26,19 +26,18 @@ uint32_t featureSlotAt(const NodeTableView& table, uint32_t point, uint32_t feat
 
 int32_t walkStopsAt(RouteContext* ctx, const NodeTableView& table, uint32_t point, bool restricted, int32_t level,
                     FinerPoint* finer) {
-  const int32_t levelByte = table.header().level;
-  if (level < levelByte) {
-    const int32_t hit = FindPointInFinerRecords(ctx, table.position(point), level, levelByte - 1, finer);
-    if (hit < 0) return hit;
-    if (hit == 1) {
-      PinnedTable finerTable;
-      const int32_t got = NodeTableGet(ctx, finer->ref, finer->keyLevel, &finerTable);
-      if (got < 1) return got < 0 ? got : internalError();
-      if (finerTable.view().highLevel(finer->pointIndex) >= level) return kStopsInFinerRecord;
-    }
-  }
   if (restricted) return 1;
-  return table.slotCount(point) >= 2 && table.secondLevel(point) >= level ? 1 : 0;
+  if (table.slotCount(point) >= 2 && table.secondLevel(point) >= level) return 1;
+  // A node that only a finer record knows of, looked for last as the dearest test. A
+  // record of key level k holds roads of level k and up, so any finer record may hold a
+  // road of the search level.
+  const int32_t levelByte = table.header().level;
+  if (levelByte <= kFinestKeyLevel) return 0;
+  const int32_t hit = FindPointInFinerRecords(ctx, table.position(point), kFinestKeyLevel, levelByte - 1, finer);
+  if (hit < 0) return hit;
+  const int32_t node = hit == 1 ? FinerNodeAtLevel(ctx, *finer, level) : 0;
+  if (node < 0) return node;
+  return node == 1 ? kStopsInFinerRecord : 0;
 }
 
 int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView& table, uint32_t feature,

@@ -17,7 +17,7 @@ struct WalkEnd {
   // pair, the others to the major-y pair.
   uint64_t majorX = 0, minorY = 0, minorX = 0, majorY = 0;
   bool restricted = false;     // the last stretch walked carries restrictions
-  bool inFinerRecord = false;  // the node was found in a finer record
+  bool inFinerRecord = false;  // the node is one only in a finer record
   FinerPoint finer{};
 };
 

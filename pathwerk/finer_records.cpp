@@ -47,4 +47,11 @@ int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_
   return 0;
 }
 
+int32_t FinerNodeAtLevel(RouteContext* ctx, const FinerPoint& finer, int32_t level) {
+  PinnedTable table;
+  const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &table);
+  if (got < 1) return got < 0 ? got : internalError();
+  return table.view().secondLevel(finer.pointIndex) >= level ? 1 : 0;
+}
+
 }  // namespace pathwerk

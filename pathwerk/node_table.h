@@ -180,6 +180,10 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
 int32_t NodeTableFindPoint(const NodeTableView& table, int32_t x, int32_t y);
 // 1 with the level, record and point index of the first finer record (key
 // levels lowest..highest) that has a routable point at point; 0 when none.
+// A record of key level k holds roads of level k and up, so a road that a
+// search at any level may take can lie in a record of the finest key level:
+// the callers look from there up to just below their own table's level.
+inline constexpr int32_t kFinestKeyLevel = 0;
 struct FinerPoint {
   int32_t keyLevel;
   RecordRef ref;
@@ -187,5 +191,10 @@ struct FinerPoint {
 };
 int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_t lowest, int32_t highest,
                                 FinerPoint* out);
+// 1 when another road of level or above meets the roads of coarser records
+// at the finer point, else 0, or a negative code. The finest record holding
+// the point is linked to every record above it there: its second level counts
+// the coarser roads as one.
+int32_t FinerNodeAtLevel(RouteContext* ctx, const FinerPoint& finer, int32_t level);
 
 }  // namespace pathwerk

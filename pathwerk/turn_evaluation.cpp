@@ -70,6 +70,15 @@ bool crossesBisector(const RouteContext* ctx, const TurnCandidate& incoming, con
   return ctx->control.side != 0 ? c.turn > upper : c.turn < lower;
 }
 
+// A point where the incoming feature meets no other road: its one other end
+// there is the feature's own next stretch. Manoeuvre items name turns from
+// one road onto another, and the items a feature carries reach every one of
+// its stretches, so between two of its own stretches they bar nothing.
+bool withinOneFeature(const std::vector<TurnCandidate>& cs) {
+  return cs.size() == 2 && compareRecordRefs(cs[0].ref, cs[1].ref) == 0 && cs[0].feature == cs[1].feature &&
+         cs[0].position == cs[1].position;
+}
+
 }  // namespace
 
 BinAngle normaliseAngle(int64_t angle) {
@@ -95,6 +104,7 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
   const bool timeMode = inTimeMode(ctx);
   const bool ignoreRestrictions = restrictionsIgnored(ctx);
   const bool sideTest = sideTestApplies(ctx, q, counters);
+  const bool noTurn = withinOneFeature(cs);
   IncomingManeuvers maneuvers;
   const std::vector<RestrictionEntry>& incomingItems = incoming.travelItems(q.forward, true);
   const int32_t in = ManeuverItemsIn(incomingItems, q.forward, timeMode, q.pathConditions, &maneuvers);
@@ -124,7 +134,7 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
       barred = true;
     }
     const std::vector<RestrictionEntry>& items = c.travelItems(q.forward, false);
-    if (!incomingItems.empty() || !items.empty()) {
+    if (!noTurn && (!incomingItems.empty() || !items.empty())) {
       bool continues = false;
       const int32_t tested =
           ManeuverItemsTest(items, q.forward, timeMode, maneuvers, ctx->control.turnSwitches, &continues);

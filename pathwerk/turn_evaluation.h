@@ -90,7 +90,9 @@ struct TurnQuery {
 int32_t countLinkEnd(const TurnCandidate& c, bool hasAgainstPart, bool hasAlongPart, DirectionCounters* counters);
 
 // The link ends at the node (point of table, a linked table of ref), in
-// every record that shares it and in connectors: 1 or a negative code.
+// every record that shares it and in connectors: 1 or a negative code. The
+// finer records are asked at every key level below the table's, whatever the
+// search level, and visited where they hold a road of the search level.
 // heldRef, when given, holds ref already: the node's own record is read
 // through it and let go of before any other record is visited.
 int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTableView& table, uint32_t point,

@@ -2,8 +2,11 @@
 // retries, bad input, and what the handle holds afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 #include "internal_error.h"
@@ -473,6 +476,191 @@ TEST(PathwerkSearch, OverlappingRunsOnOneStreetGoAroundTheBlock) {
   }
   EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
   EXPECT_EQ(HeldRecords(net.reader()), 0);
+}
+
+}  // namespace
+}  // namespace pathwerk_test
+
+namespace pathwerk_test {
+namespace {
+
+// A street kept in a coarser record than the streets it meets: from the
+// origin street east to (0, 0), on along A to (2, 0), left onto B up to
+// (2, 2) and right onto the target street; the way round runs north on C,
+// east on D and south on E. A is kept at the given key level, the others at
+// key level 0; value is A's and B's (a shared ban bars the turn from A onto B).
+// When A runs on to (4, 0), B meets it at a point inside the feature.
+enum MixedRoad { kMixedOrigin, kMixedA, kMixedB, kMixedTarget, kMixedC, kMixedD, kMixedE, kMixedF };
+
+std::vector<Road> MixedKeyLevels(int32_t keyLevelOfA, const std::string& value, bool aRunsOn) {
+  std::vector<tgxwrite::Point> a = {At(0, 0), At(2, 0)};
+  if (aRunsOn) a.push_back(At(4, 0));
+  std::vector<Road> roads = {{{At(-2, 0), At(0, 0)}}, {a, value},          {{At(2, 0), At(2, 2)}, value},
+                             {{At(2, 2), At(4, 2)}},  {{At(0, 0), At(0, 4)}}, {{At(0, 4), At(2, 4)}},
+                             {{At(2, 4), At(2, 2)}}};
+  for (Road& r : roads) r.keyLevel = 0;
+  roads[kMixedA].keyLevel = keyLevelOfA;
+  return roads;
+}
+
+TEST(PathwerkSearch, StreetsInRecordsOfDifferentKeyLevelsJoinUp) {
+  const std::vector<int32_t> through = {kMixedA, kMixedB, kMixedTarget};
+  const std::vector<int32_t> round = {kMixedOrigin, kMixedC, kMixedD, kMixedE, kMixedTarget};
+  const struct Case {
+    const char* what;
+    int32_t origin;
+    std::string value;
+    bool aRunsOn;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"from A", kMixedA, "L1", false, through},
+      {"from the origin street over A", kMixedOrigin, "L1", false, {kMixedOrigin, kMixedA, kMixedB, kMixedTarget}},
+      {"round the turn barred from A onto B", kMixedOrigin, "L1 R1", false, round},
+      {"off A inside it", kMixedOrigin, "L1", true, {kMixedOrigin, kMixedA, kMixedB, kMixedTarget}},
+      {"round the turn barred off A inside it", kMixedOrigin, "L1 R1", true, round},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const int32_t keyLevelOfA : {0, 1}) {
+      SCOPED_TRACE(keyLevelOfA);
+      const std::vector<Road> roads = MixedKeyLevels(keyLevelOfA, c.value, c.aRunsOn);
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      const RouteRecord origin = index.Record(c.origin, true), target = index.Record(kMixedTarget, true);
+      const uint32_t errorsBefore = pathwerk::internalErrorCount();
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
+      EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (keyLevelOfA == 0) plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
+}
+
+TEST(PathwerkSearch, AManoeuvreBanLeavesItsRoadsPassableAlongThemselves) {
+  // A and B run over two stretches each, every stretch carrying the roads'
+  // items; a street F goes on east from (2, 0). A ban from A onto B bars the
+  // turn at (2, 0), not the way along A or along B through their middles.
+  const struct Case {
+    const char* what;
+    RoadEnd origin, target;
+    bool targetWhole;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"from A's first half straight on", {kMixedA, true, 0}, {kMixedF, true, 0}, true, {kMixedA, kMixedF}},
+      {"to A's second half", {kMixedOrigin, true, 0}, {kMixedA, true, 1}, false, {kMixedOrigin, kMixedA}},
+      {"from B's first half", {kMixedB, true, 0}, {kMixedTarget, true, 0}, true, {kMixedB, kMixedTarget}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const std::string value : {"L1", "L1 R1"}) {
+      SCOPED_TRACE(value);
+      std::vector<Road> roads = MixedKeyLevels(0, value, false);
+      for (const int32_t r : {kMixedA, kMixedB}) roads[r] = Split({roads[r]}, 2).front();
+      roads.push_back({{At(2, 0), At(4, 0)}, "L1", 0});
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      const RouteRecord origin = index.Record(c.origin, true);
+      const RouteRecord target = c.targetWhole ? index.Record(c.target.road, true) : index.Record(c.target, false);
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, &target, 1), 0);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (value == "L1") plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
+}
+
+// A roundabout of one-way quarter arcs (six stretches each, so that the ring
+// itself turns nowhere) where a main road running west to east is cut by a
+// gap. The main road and the ring are kept at the given key level, the streets
+// at key level 0. From the origin block westwards to the target street north
+// of the main road: through the roundabout (right in, right out, right onto
+// the target street) or round the block over the finer streets (right at
+// (4, 0), left at (4, 1), left onto the target street at (2, 1)).
+enum RingRoad { kRingOrigin, kRingEast, kRingEN, kRingNW, kRingWS, kRingSE, kRingWest, kRingTarget, kRingS1, kRingS2 };
+
+std::vector<Road> RingOnAMainRoad(int32_t keyLevelOfMainRoad) {
+  constexpr int32_t kRadius = kBlock / 4;
+  constexpr int32_t kSteps = 6;
+  const tgxwrite::Point c = At(3, 0);
+  auto onRing = [&](int32_t quarter, int32_t step) {
+    const double a = std::numbers::pi / 2 * (quarter + static_cast<double>(step) / kSteps);
+    return tgxwrite::Point{c.x + static_cast<int32_t>(std::lround(kRadius * std::cos(a))),
+                           c.y + static_cast<int32_t>(std::lround(kRadius * std::sin(a)))};
+  };
+  std::vector<Road> roads = {{{At(5, 0), At(4, 0)}, "L2"}, {{At(4, 0), onRing(0, 0)}, "L2"}};
+  for (int32_t quarter = 0; quarter < 4; ++quarter) {
+    std::vector<tgxwrite::Point> arc;
+    for (int32_t step = 0; step <= kSteps; ++step) arc.push_back(onRing(quarter, step));
+    roads.push_back({arc, "L2 O+"});
+  }
+  for (Road& r : roads) r.keyLevel = keyLevelOfMainRoad;
+  roads.push_back({{onRing(2, 0), At(2, 0)}, "L2", keyLevelOfMainRoad});
+  roads.push_back({{At(2, 0), At(2, 1)}, "L1", 0});
+  roads.push_back({{At(4, 0), At(4, 1)}, "L1", 0});
+  roads.push_back({{At(4, 1), At(2, 1)}, "L1", 0});
+  return roads;
+}
+
+TEST(PathwerkSearch, ARoundaboutOnAMainRoadInACoarserRecordJoinsTheFinerStreets) {
+  const struct Case {
+    const char* what;
+    bool rightTurnsDearer;
+    std::vector<int32_t> roads;
+  } cases[] = {
+      {"right turns cheaper: through the roundabout", false,
+       {kRingOrigin, kRingEast, kRingEN, kRingNW, kRingWest, kRingTarget}},
+      // Left and right cost as the engine's default model mirrored: the three
+      // right turns of the way through cost more than one right turn, two
+      // left turns and some three quarters of a block of street more.
+      {"right turns dearer: round the block", true, {kRingOrigin, kRingS1, kRingS2, kRingTarget}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t plainCost = 0;
+    for (const int32_t keyLevel : {0, 1}) {
+      SCOPED_TRACE(keyLevel);
+      const std::vector<Road> roads = RingOnAMainRoad(keyLevel);
+      Network net(roads);
+      RoadIndex index(net, roads);
+      const RouteControl exact = ExactControl(net.ctx());
+      ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+      CostModel model;
+      ASSERT_EQ(PathwerkGetCostModel(net.ctx(), &model), 1);
+      if (c.rightTurnsDearer)
+        for (int32_t sector = 1; sector < 8; ++sector) std::swap(model.turn[sector], model.turn[16 - sector]);
+      ASSERT_EQ(PathwerkSetCostModel(net.ctx(), &model), 1);
+      const RouteRecord origin = index.Record(kRingOrigin, true);
+      const RouteRecord targets[] = {index.Record(kRingTarget, true), index.Record(kRingTarget, false)};
+      const uint32_t errorsBefore = pathwerk::internalErrorCount();
+      ASSERT_GT(PathwerkFind(net.ctx(), &origin, 1, targets, 2), 0);
+      EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
+      std::vector<int32_t> taken;
+      for (const RouteRecord& r : Route(net.ctx())) {
+        const int32_t road = index.RoadOf(r.ref, r.feature & ROUTE_FEATURE_MASK);
+        if (taken.empty() || taken.back() != road) taken.push_back(road);
+      }
+      EXPECT_EQ(taken, c.roads);
+      if (keyLevel == 0) plainCost = PathwerkCost(net.ctx());
+      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+    }
+  }
 }
 
 }  // namespace

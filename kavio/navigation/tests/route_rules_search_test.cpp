@@ -127,9 +127,8 @@ TEST_F(RouteRulesSearch, TheDefaultConfigurationKeepsOffMotorways) {
 }
 
 // The sample town's two barred left turns (docs/tgx-tools.md): other vehicle types and the
-// default configuration take the one barred to vehicle type 10, and the one barred at night is
-// taken by type 10 too. (Type 10 at its own barred turn finds no route in the sample town: see
-// docs/kavio-routing.md.)
+// default configuration take the one barred to vehicle type 10, type 10 drives round it, and the
+// one barred at night is taken by type 10 too.
 TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
   TestMap map{std::string(KAVIO_SAMPLE_MAP)};
   ASSERT_EQ(map.error(), "");
@@ -147,11 +146,13 @@ TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
     const char* what;
     double from[2], turnOnto[2], to[2];
     int32_t config;
+    bool takesTheTurn;
   } cases[] = {
-      {"type 12 at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350}, 12},
+      {"type 12 at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350}, 12, true},
       {"the default configuration at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350},
-       kConfigDefault},
-      {"type 10 at the turn barred at night", {-150, 600}, {-100, 650}, {-100, 750}, kConfigVehicle},
+       kConfigDefault, true},
+      {"type 10 round the turn barred to it", {150, -500}, {200, -450}, {200, -350}, kConfigVehicle, false},
+      {"type 10 at the turn barred at night", {-150, 600}, {-100, 650}, {-100, 750}, kConfigVehicle, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,8 +163,15 @@ TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
                   CostFigureFor(request_));
     const std::vector<RouteRecord> route = map.Find(from, to);
     ASSERT_FALSE(route.empty());
-    EXPECT_TRUE(std::any_of(route.begin(), route.end(),
-                            [&](const RouteRecord& r) { return RouteRecordSameFeature(&r, &onto) != 0; }));
+    if (c.takesTheTurn) {
+      EXPECT_TRUE(std::any_of(route.begin(), route.end(),
+                              [&](const RouteRecord& r) { return RouteRecordSameFeature(&r, &onto) != 0; }));
+    }
+    // Whether the route goes from the road turned from straight onto the road turned onto.
+    const bool turns = std::adjacent_find(route.begin(), route.end(), [&](const RouteRecord& a, const RouteRecord& b) {
+                         return RouteRecordSameFeature(&a, &from) != 0 && RouteRecordSameFeature(&b, &onto) != 0;
+                       }) != route.end();
+    EXPECT_EQ(turns, c.takesTheTurn);
   }
 }
 
