@@ -7,6 +7,7 @@
 
 #include "conn_format.h"
 #include "expansion_parts.h"
+#include "expansion_scratch.h"
 #include "held_record_guard.h"
 #include "internal_error.h"
 
@@ -38,7 +39,8 @@ struct FileNode {
 
 class FileExpansion {
  public:
-  FileExpansion(RouteContext* ctx, const ExpandRequest& request) : ctx_(ctx), request_(request) {}
+  FileExpansion(RouteContext* ctx, const ExpandRequest& request, std::vector<ConnFeature>* features)
+      : ctx_(ctx), request_(request), features_(*features) {}
 
   // The current link's feature record: 1, 0 when the file lacks it.
   int32_t currentFeature(const Successor& current, ConnFeature* out) {
@@ -74,8 +76,12 @@ class FileExpansion {
       return 1;
     }
     if (back.entry.nodeOffset == 0) return 0;
+    ConnKnownFeature* known = nullptr;
+    uint32_t offset = f.offset;
+    if (const int32_t read = connKnownFeature(ctx_, f.ref, f.feature, &offset, &known); read < 1)
+      return read < 0 ? read : internalError();
     const FeatureTravelInfo* travel = nullptr;
-    if (const int32_t read = travelOf(f, &travel); read < 0) return read;
+    if (const int32_t read = travelOf(*known, &travel); read < 0) return read;
     const TravelHalf& half = along ? travel->along : travel->against;
     const int32_t length = static_cast<int32_t>(back.length);
     out->currentCost = linkCost(ctx_->costShift, length, half.costA);
@@ -95,11 +101,11 @@ class FileExpansion {
     for (uint32_t i = 0; i < node.linkCount; ++i) {
       const ConnLink& link = node.links[i];
       if (link.skipped) continue;
-      ConnFeature f;
+      ConnKnownFeature* f = nullptr;
       uint32_t offset = link.featureOffset;
-      const int32_t read = ConnReadFeature(ctx_, RecordRef{}, 0, &offset, &f);
+      const int32_t read = connKnownFeature(ctx_, RecordRef{}, 0, &offset, &f);
       if (read < 1) return read < 0 ? read : internalError();
-      const int32_t added = addLink(link, f, out, counters);
+      const int32_t added = addLink(link, *f, out, counters);
       if (added < 0) return added;
     }
     return 1;
@@ -141,26 +147,27 @@ class FileExpansion {
   }
 
  private:
-  // Both directions of f's attributes, interpreted once per attached file
-  // as a node table keeps them once per record: 0 or a negative code.
-  int32_t travelOf(const ConnFeature& f, const FeatureTravelInfo** out) {
-    auto& memo = ctx_->connectivity.travel;
-    if (const auto known = memo.find(f.offset); known != memo.end()) {
-      *out = &known->second;
-      return 0;
+  // Both directions of the feature's attributes, interpreted once per
+  // attribute cycle of the reader (a node table keeps them once per
+  // record, and a new cycle empties the node tables): 0 or a negative code.
+  int32_t travelOf(ConnKnownFeature& known, const FeatureTravelInfo** out) {
+    if (!known.interpreted || known.cycle != ctx_->attributeCycle) {
+      const int32_t read = ConnReadFeatureTravel(ctx_, known.feature, true, true, scratch());
+      if (read < 0) return read;
+      known.travel = scratch()->travel;
+      known.cycle = ctx_->attributeCycle;
+      known.interpreted = true;
     }
-    const int32_t read = ConnReadFeatureTravel(ctx_, f, true, true, scratch());
-    if (read < 0) return read;
-    if (memo.size() >= kConnMemoEntries) memo.clear();
-    *out = &(memo[f.offset] = scratch()->travel);
+    *out = &known.travel;
     return 0;
   }
 
-  int32_t addLink(const ConnLink& link, const ConnFeature& f, std::vector<TurnCandidate>* out,
+  int32_t addLink(const ConnLink& link, ConnKnownFeature& known, std::vector<TurnCandidate>* out,
                   DirectionCounters* counters) {
-    const FeatureTravelInfo* known = nullptr;
-    if (const int32_t read = travelOf(f, &known); read < 0) return read;
-    const FeatureTravelInfo& travel = *known;
+    const FeatureTravelInfo* interpreted = nullptr;
+    if (const int32_t read = travelOf(known, &interpreted); read < 0) return read;
+    const FeatureTravelInfo& travel = *interpreted;
+    const ConnFeature& f = known.feature;
     if (travel.along.level < 0 && travel.against.level < 0) return 1;
     TurnCandidate base;
     base.ref = f.ref;
@@ -232,7 +239,7 @@ class FileExpansion {
   RouteContext* ctx_;
   const ExpandRequest& request_;
   std::unique_ptr<AttributeScratch> scratch_;
-  std::vector<ConnFeature> features_;
+  std::vector<ConnFeature>& features_;
 };
 
 }  // namespace
@@ -241,7 +248,9 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
                        int32_t* timeCosts, int32_t* costs, int32_t capacity, int32_t* count) {
   *count = 0;
   if (!servedByFile(ctx, request.level)) return 0;
-  FileExpansion file(ctx, request);
+  ExpansionScratch& scratch = expansionScratchOf(ctx);
+  Borrowed<FileLists> lists(&scratch.file, &scratch.fileLent);
+  FileExpansion file(ctx, request, &lists->features);
   ConnFeature f;
   const int32_t found = file.currentFeature(current, &f);
   if (found < 1) return found;
@@ -249,10 +258,11 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
   const int32_t located = file.locate(current, f, &at);
   if (located < 1) return located;
   if (at.noWayBack) return 1;
-  auto node = std::make_unique<ConnNode>();
-  if (const int32_t r = ConnReadNode(ctx, at.nodeOffset, request.level, node.get()); r < 1) return r;
+  ConnNode* node = &lists->node;
+  if (const int32_t r = ConnReadNode(ctx, at.nodeOffset, request.level, node); r < 1) return r;
 
-  std::vector<TurnCandidate> candidates;
+  Borrowed<std::vector<TurnCandidate>> lent(&scratch.candidates, &scratch.candidatesLent);
+  std::vector<TurnCandidate>& candidates = *lent;
   DirectionCounters counters;
   if (const int32_t r = file.gather(*node, &candidates, &counters); r < 0) return r;
   TurnQuery query;

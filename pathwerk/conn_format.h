@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "conn_memo.h"
 #include "conn_page_cache.h"
 #include "geodex.h"
 
@@ -120,6 +120,17 @@ struct ConnNode {
   ConnLink links[kConnMaxNodeLinks];
 };
 
+inline constexpr size_t kConnMemoEntries = 1 << 18;
+
+// A feature record read and checked once, and both directions of its
+// attributes once interpreted under the reader's attribute cycle.
+struct ConnKnownFeature {
+  ConnFeature feature;
+  bool interpreted = false;
+  int32_t cycle = 0;
+  FeatureTravelInfo travel{};
+};
+
 // A node record read and checked once, every link decoded whatever its
 // level.
 struct ConnNodeLinks {
@@ -149,15 +160,12 @@ struct ConnectivityState {
   uint32_t indexOffset = 0;
   uint32_t indexEnd = 0;
   std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
-  // Feature records already read and checked, and their attributes as the
-  // interpretation gave them, by record offset: expansion meets the same
-  // few records at every node around them. Emptied when full.
-  std::unordered_map<uint32_t, ConnFeature> features;
-  std::unordered_map<uint32_t, FeatureTravelInfo> travel;
-  std::unordered_map<uint32_t, ConnNodeLinks> nodes;
+  // Feature records already read and checked, with their attributes as the
+  // interpretation gave them, and node records, by record offset: expansion
+  // meets the same few records at every node around them. Emptied when full.
+  ConnMemo<ConnKnownFeature> features{kConnMemoEntries};
+  ConnMemo<ConnNodeLinks> nodes{kConnMemoEntries};
 };
-
-inline constexpr size_t kConnMemoEntries = 1 << 18;
 
 inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
 
@@ -183,6 +191,10 @@ int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
 // 0 absent, or a negative code.
 int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
                         ConnFeature* out);
+// As ConnReadFeature, with the record as kept: valid until the next record
+// is read.
+int32_t connKnownFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
+                         ConnKnownFeature** out);
 // Both directions of f from its stored attribute list, as
 // readFeatureTravelWanted gives them from the map record: 0 or a negative
 // code.

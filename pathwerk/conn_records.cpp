@@ -197,13 +197,21 @@ int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
 
 int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
                         ConnFeature* out) {
+  ConnKnownFeature* known = nullptr;
+  const int32_t r = connKnownFeature(ctx, ref, feature, offset, &known);
+  if (r == 1) *out = known->feature;
+  return r;
+}
+
+int32_t connKnownFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
+                         ConnKnownFeature** out) {
   ConnectivityState& c = ctx->connectivity;
   if (*offset == 0) {
     const int32_t found = ConnFindFeature(ctx, ref, feature, offset);
     if (found < 1) return found;
   }
-  if (const auto known = c.features.find(*offset); known != c.features.end()) {
-    *out = known->second;
+  if (ConnKnownFeature* known = c.features.find(*offset)) {
+    *out = known;
     return 1;
   }
   if (!featureOffset(c, *offset)) return internalError();
@@ -240,9 +248,7 @@ int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
   if (const int32_t r = connReadEntry(ctx, f, 0, &ends[0]); r < 1) return r;
   if (const int32_t r = connReadEntry(ctx, f, n - 1, &ends[1]); r < 1) return r;
   if (ends[0].point != first || ends[1].point != last) return internalError();
-  if (c.features.size() >= kConnMemoEntries) c.features.clear();
-  c.features[f.offset] = f;
-  *out = f;
+  *out = &c.features.put(f.offset, ConnKnownFeature{f});
   return 1;
 }
 
@@ -402,14 +408,13 @@ int32_t readNodeLinks(RouteContext* ctx, uint32_t offset, ConnNodeLinks* out) {
 
 int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
   ConnectivityState& c = ctx->connectivity;
-  auto known = c.nodes.find(offset);
-  if (known == c.nodes.end()) {
-    ConnNodeLinks node;
-    if (const int32_t r = readNodeLinks(ctx, offset, &node); r < 1) return r;
-    if (c.nodes.size() >= kConnMemoEntries) c.nodes.clear();
-    known = c.nodes.emplace(offset, std::move(node)).first;
+  const ConnNodeLinks* known = c.nodes.find(offset);
+  if (!known) {
+    ConnNodeLinks read;
+    if (const int32_t r = readNodeLinks(ctx, offset, &read); r < 1) return r;
+    known = &c.nodes.put(offset, std::move(read));
   }
-  const ConnNodeLinks& node = known->second;
+  const ConnNodeLinks& node = *known;
   out->point = node.point;
   out->flags = node.flags;
   out->spare = node.spare;

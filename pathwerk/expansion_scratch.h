@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "conn_format.h"
 #include "route_attributes.h"
 #include "turn_evaluation.h"
 
@@ -22,11 +23,20 @@ struct GatherLists {
   AttributeScratch attributes;
 };
 
+// Expansion from the connectivity file: the node record read, and the
+// feature record of each of its link ends.
+struct FileLists {
+  ConnNode node;
+  std::vector<ConnFeature> features;
+};
+
 struct ExpansionScratch {
   std::vector<TurnCandidate> candidates;
   GatherLists gather;
+  FileLists file;
   bool candidatesLent = false;
   bool gatherLent = false;
+  bool fileLent = false;
 };
 
 // The handle's scratch, made on first use (throws std::bad_alloc).

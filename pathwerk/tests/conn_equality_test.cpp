@@ -248,6 +248,40 @@ TEST(PathwerkConnEquality, AdjacentOriginAndTargetMeet) {
   EXPECT_EQ(PathwerkCost(filed.ctx()), 2 * ((kBlockLength * kDefaultFactor) >> 8));
 }
 
+// The test interpretation with every cost factor doubled.
+void DoubledInterpretation(const AttributeList* in, uintptr_t request, void* out, uintptr_t context) {
+  FeatureInterpretation(in, request, out, context);
+  auto* info = static_cast<FeatureTravelInfo*>(out);
+  for (TravelHalf* h : {&info->along, &info->against}) h->costA = h->costB = 2 * h->costA;
+}
+
+// The file keeps each feature's interpreted attributes: a new
+// interpretation must reach the search with the file as it reaches the
+// search on map records.
+TEST(PathwerkConnEquality, ANewInterpretationReachesTheFile) {
+  const std::vector<Road> roads = Grid(4, 4);
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  Filed filed(net, file, Attach::kImage);
+  const RouteControl exact = ExactControl(filed.ctx());
+  ASSERT_EQ(PathwerkSetControl(filed.ctx(), &exact), 1);
+  ASSERT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0));
+  const RouteRecord target = net.Record(At(2, 3), At(3, 3));
+  int32_t found = 0;
+  Found(filed.ctx(), origin, target, &found);
+  ASSERT_GT(found, 0);
+  const int32_t before = PathwerkCost(filed.ctx());
+  ASSERT_EQ(PathwerkAttrInterp(net.reader(), DoubledInterpretation, SegmentInterpretation, 0, kMinCost), 1);
+  Found(net.ctx(), origin, target, &found);
+  ASSERT_GT(found, 0);
+  Found(filed.ctx(), origin, target, &found);
+  ASSERT_GT(found, 0);
+  EXPECT_GT(PathwerkCost(net.ctx()), before);
+  EXPECT_EQ(PathwerkCost(filed.ctx()), PathwerkCost(net.ctx()));
+}
+
 TEST(PathwerkConnEquality, ConnectionsAtARecordsEndAreTheSame) {
   const std::vector<Road> roads = LinkFixture();
   Network net(roads);
