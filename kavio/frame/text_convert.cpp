@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <bit>
-#include <cctype>
 #include <cstring>
 
 #include "utility.h"
@@ -88,8 +87,10 @@ char16_t* CStringToWide(const CString& text, char16_t* wide) {
   return wide + text.GetLength();
 }
 
+// Map texts are 8-bit Latin letters: they take the same upper case as the program's strings,
+// so that a name read from the map matches a search text upper-cased as a string.
 void UpperCaseInPlace(char* narrow) {
-  TransformUntilZero(narrow, [](unsigned char b) { return static_cast<unsigned char>(std::toupper(b)); });
+  TransformUntilZero(narrow, [](unsigned char b) { return static_cast<unsigned char>(UpperCase(b)); });
 }
 
 void StripHighBits(char* data) {

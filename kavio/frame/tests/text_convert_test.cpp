@@ -100,7 +100,8 @@ TEST(TextConvert, TransformsStopAtAByteThatWasZero) {
       {ScrambleXor9D, std::string("\x9d" "a\0a", 4), std::string("\x00\xfc\0a", 4)},
       {ScrambleXor7F, std::string("\x7f\xff\0\x01", 4), std::string("\x00\x80\0\x01", 4)},
       {StripHighBits, std::string("\x80\xc1\0\xc1", 4), std::string("\x00\x41\0\xc1", 4)},
-      {UpperCaseInPlace, std::string("ab\xe9z\0q", 6), std::string("AB\xe9Z\0q", 6)},
+      // Latin letters of the map's code page too, the division sign not.
+      {UpperCaseInPlace, std::string("ab\xe9z\xe4\xf7\0q", 8), std::string("AB\xc9Z\xc4\xf7\0q", 8)},
   };
   for (const auto& c : cases) {
     std::string data = c.in;
