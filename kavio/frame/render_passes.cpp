@@ -148,6 +148,18 @@ bool OnScreen(const MapLabel& label, const CRect& screen) {
   return true;
 }
 
+// Selects the point features and boundaries of the rows up to priority, and nothing else.
+void SelectPointRows(Geodexer* reader, int priority) {
+  char points[8], boundaries[8];
+  PointRowCharacters(false, priority, points, sizeof points);
+  PointRowCharacters(true, priority, boundaries, sizeof boundaries);
+  GeodexerCatFilter(reader, 0, points);
+  GeodexerCatFilter(reader, 'B', boundaries);
+  GeodexerCatFilter(reader, 1, nullptr);
+  GeodexerCatFilter(reader, 2, nullptr);
+  GeodexerReset(reader);
+}
+
 }  // namespace
 
 void CMapView::SelectNewPen(CDC* dc, int style, int width, COLORREF colour) {
@@ -222,14 +234,7 @@ void CMapView::DrawStatusIcons(CDC* dc, BOOL force) {
 }
 
 void CMapView::CollectPlaceLabels(int level) {
-  char points[8], boundaries[8];
-  PointRowCharacters(false, minPriority, points, sizeof points);
-  PointRowCharacters(true, minPriority, boundaries, sizeof boundaries);
-  GeodexerCatFilter(reader, 0, points);
-  GeodexerCatFilter(reader, 'B', boundaries);
-  GeodexerCatFilter(reader, 1, nullptr);
-  GeodexerCatFilter(reader, 2, nullptr);
-  GeodexerReset(reader);
+  SelectPointRows(reader, minPriority);
   char code[kCodeSize], name[kNameSize], value[kValueSize];
   BinPoint* pts = nullptr;
   for (;;) {
@@ -400,14 +405,7 @@ void CMapView::ReadMapCountry(const RouteRecord& piece) {
 }
 
 void CMapView::DrawPointSymbols(CDC* dc) {
-  char points[8], boundaries[8];
-  PointRowCharacters(false, kMaxLowPriority, points, sizeof points);
-  PointRowCharacters(true, kMaxLowPriority, boundaries, sizeof boundaries);
-  GeodexerCatFilter(reader, 0, points);
-  GeodexerCatFilter(reader, 'B', boundaries);
-  GeodexerCatFilter(reader, 1, nullptr);
-  GeodexerCatFilter(reader, 2, nullptr);
-  GeodexerReset(reader);
+  SelectPointRows(reader, kMaxLowPriority);
   char code[kCodeSize];
   int lastPriority = -1;
   COLORREF lastColour = 0;
