@@ -3,7 +3,7 @@
 // headings and lengths as stored, and each link walked over the stored
 // point entries. Turn evaluation is the same as without the file.
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 #include "conn_format.h"
 #include "expansion_parts.h"
@@ -39,25 +39,40 @@ struct FileNode {
 
 class FileExpansion {
  public:
-  FileExpansion(RouteContext* ctx, const ExpandRequest& request, std::vector<ConnFeature>* features)
-      : ctx_(ctx), request_(request), features_(*features) {}
+  FileExpansion(RouteContext* ctx, const ExpandRequest& request) : ctx_(ctx), request_(request) {}
 
-  // The current link's feature record: 1, 0 when the file lacks it.
-  int32_t currentFeature(const Successor& current, ConnFeature* out) {
-    uint32_t offset = current.connectivityOffset;
-    if (offset != 0) {
-      const int32_t r = ConnReadFeature(ctx_, current.ref, successorFeature(current), &offset, out);
-      if (r < 0) return r;
-      if (r == 1 && compareRecordRefs(out->ref, current.ref) == 0 && out->feature == successorFeature(current))
-        return 1;
-      offset = 0;
+  // Where the expansion starts, from the node record the current link
+  // carries: 1, 0 when it carries none or its own end is not there (the
+  // feature record answers then), or a negative code.
+  int32_t locateByNode(const Successor& current, FileNode* out) {
+    const bool along = successorAlong(current);
+    out->position = static_cast<int32_t>(successorArrival(current));
+    if (current.connectivityNode == 0) return 0;
+    out->nodeOffset = current.connectivityNode;
+    if (request_.forward) return 1;
+    // Backward the current link is walked back from its arrival node: that
+    // is the walk of its own end there.
+    ConnNodeLinks* arrival = nullptr;
+    if (const int32_t r = prepared(current.connectivityNode, &arrival); r < 1) return r;
+    const int32_t step = along ? -1 : 1;
+    for (ConnNodeEnd& e : arrival->ends) {
+      if (e.feature != successorFeature(current) || e.position != out->position || e.step != step ||
+          compareRecordRefs(e.ref, current.ref) != 0)
+        continue;
+      const ConnEndWalk* back = nullptr;
+      if (const int32_t r = walk(e, &back); r < 1) return r;
+      if (back->node == 0) return 0;
+      return walkedBack(*back, e.costA[along ? kAlong : kAgainst], e.costB[along ? kAlong : kAgainst], out);
     }
-    return ConnReadFeature(ctx_, current.ref, successorFeature(current), &offset, out);
+    return 0;
   }
 
-  // Where the expansion starts: 1, 0 when the file holds no node there (the
-  // map records answer then), or a negative code.
-  int32_t locate(const Successor& current, const ConnFeature& f, FileNode* out) {
+  // Where the expansion starts, from the current link's feature record: 1,
+  // 0 when the file holds no node there (the map records answer then), or a
+  // negative code.
+  int32_t locateByFeature(const Successor& current, FileNode* out) {
+    ConnFeature f;
+    if (const int32_t found = currentFeature(current, &f); found < 1) return found;
     const bool along = successorAlong(current);
     out->position = static_cast<int32_t>(successorArrival(current));
     ConnPointEntry entry;
@@ -83,60 +98,71 @@ class FileExpansion {
     const FeatureTravelInfo* travel = nullptr;
     if (const int32_t read = travelOf(*known, &travel); read < 0) return read;
     const TravelHalf& half = along ? travel->along : travel->against;
-    const int32_t length = static_cast<int32_t>(back.length);
-    out->currentCost = linkCost(ctx_->costShift, length, half.costA);
-    if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
-    if (inTimeMode(ctx_)) out->currentTime = linkCost(ctx_->costShift, length, half.costB);
-    out->position = static_cast<int32_t>(back.point);
-    out->nodeOffset = back.entry.nodeOffset;
+    const ConnEndWalk kept{request_.level, back.point, back.entry.nodeOffset, back.end,
+                           static_cast<int32_t>(back.length)};
+    return walkedBack(kept, half.costA, half.costB, out);
+  }
+
+  // The node record at offset, its link ends made ready under the reader's
+  // attribute cycle: 1 or a negative code. Valid until the next node
+  // record is read.
+  int32_t prepared(uint32_t offset, ConnNodeLinks** out) {
+    ConnNodeLinks* node = nullptr;
+    if (const int32_t r = connKnownNode(ctx_, offset, &node); r < 1) return r;
+    if (!node->prepared || node->cycle != ctx_->attributeCycle) {
+      if (const int32_t r = prepare(node); r < 0) return r;
+    }
+    *out = node;
     return 1;
   }
 
-  // The node's link ends as gathering gives them, with the feature record
-  // of each: 1 or a negative code.
-  int32_t gather(const ConnNode& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) {
+  // The node's link ends that the search level lists, as gathering gives
+  // them: 1 or a negative code.
+  int32_t gather(const ConnNodeLinks& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
     out->clear();
-    features_.clear();
     *counters = DirectionCounters{};
-    for (uint32_t i = 0; i < node.linkCount; ++i) {
-      const ConnLink& link = node.links[i];
-      if (link.skipped) continue;
-      ConnKnownFeature* f = nullptr;
-      uint32_t offset = link.featureOffset;
-      const int32_t read = connKnownFeature(ctx_, RecordRef{}, 0, &offset, &f);
-      if (read < 1) return read < 0 ? read : internalError();
-      const int32_t added = addLink(link, *f, out, counters);
-      if (added < 0) return added;
+    for (size_t i = 0; i < node.links.size(); ++i) {
+      if (skipped(node, static_cast<uint32_t>(i))) continue;
+      for (int k = 0; k < 3; ++k) counters->byKind[k] += node.counts[i][k];
+    }
+    for (const ConnNodeEnd& e : node.ends) {
+      if (skipped(node, e.link)) continue;
+      if (out->size() >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
+      out->push_back(candidateOf(node, e));
     }
     return 1;
   }
 
-  const ConnFeature* featureOf(const TurnCandidate& c) const {
-    for (const ConnFeature& f : features_)
-      if (compareRecordRefs(f.ref, c.ref) == 0 && f.feature == c.feature) return &f;
-    return nullptr;
-  }
-
-  // The candidate walked to the next node of the search level: 1 or a
-  // negative code.
-  int32_t walk(const TurnCandidate& c, const ConnFeature& f, WalkedLink* out) {
-    ConnWalk w;
-    const int32_t walked = ConnWalkToNode(ctx_, f, c.position, c.step, request_.level, 0, &w);
-    if (walked < 0) return walked;
-    if (w.point == c.position || w.positionFromMap) return internalError();
-    out->end.position = static_cast<int32_t>(w.point);
-    out->end.point = w.end;
-    out->length = static_cast<int32_t>(w.length);
+  // The end walked to the next node of the search level, kept for that
+  // level: 1 or a negative code.
+  int32_t walk(ConnNodeEnd& e, const ConnEndWalk** out) {
+    if (e.walk.level != request_.level) {
+      ConnFeature f;
+      uint32_t offset = e.featureOffset;
+      if (const int32_t r = ConnReadFeature(ctx_, RecordRef{}, 0, &offset, &f); r < 1)
+        return r < 0 ? r : internalError();
+      ConnWalk w;
+      const int32_t walked = ConnWalkToNode(ctx_, f, e.position, e.step, request_.level, 0, &w);
+      if (walked < 0) return walked;
+      if (w.point == e.position) return internalError();
+      e.walk = ConnEndWalk{request_.level, w.point, w.positionFromMap ? 0 : w.entry.nodeOffset, w.end,
+                           static_cast<int32_t>(w.length)};
+    }
+    *out = &e.walk;
     return 1;
   }
 
   // Time mode: the time cost added on reaching s, as the map branch gives
   // it, the attributes read from the feature record.
-  int32_t successorTime(const TurnCandidate& c, const ConnFeature& f, const Successor& s, int32_t turnCost,
+  int32_t successorTime(const TurnCandidate& c, uint32_t featureOffset, const Successor& s, int32_t turnCost,
                         int32_t currentTime, int32_t* out) {
     const bool along = successorAlong(s);
     int32_t linkTime = request_.forward ? linkCost(ctx_->costShift, s.length, s.costB) : currentTime;
     if (request_.forward && (c.dirWord[along ? kAlong : kAgainst] & kDirTimed)) {
+      ConnFeature f;
+      uint32_t offset = featureOffset;
+      if (const int32_t r = ConnReadFeature(ctx_, RecordRef{}, 0, &offset, &f); r < 1)
+        return r < 0 ? r : internalError();
       TravelHalf half;
       const int32_t e = evaluateLinkTravel(
           ctx_, [&](AttributeScratch* scratch) { return ConnReadFeatureTravel(ctx_, f, true, true, scratch); }, along,
@@ -147,6 +173,103 @@ class FileExpansion {
   }
 
  private:
+  // The current link's feature record: 1, 0 when the file lacks it.
+  int32_t currentFeature(const Successor& current, ConnFeature* out) {
+    uint32_t offset = current.connectivityOffset;
+    if (offset != 0) {
+      const int32_t r = ConnReadFeature(ctx_, current.ref, successorFeature(current), &offset, out);
+      if (r < 0) return r;
+      if (r == 1 && compareRecordRefs(out->ref, current.ref) == 0 && out->feature == successorFeature(current))
+        return 1;
+      offset = 0;
+    }
+    return ConnReadFeature(ctx_, current.ref, successorFeature(current), &offset, out);
+  }
+
+  // The node reached by walking the current link back, with the link's own
+  // cost: 1 or -15.
+  int32_t walkedBack(const ConnEndWalk& back, int32_t costA, int32_t costB, FileNode* out) const {
+    out->currentCost = linkCost(ctx_->costShift, back.length, costA);
+    if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
+    if (inTimeMode(ctx_)) out->currentTime = linkCost(ctx_->costShift, back.length, costB);
+    out->position = static_cast<int32_t>(back.position);
+    out->nodeOffset = back.node;
+    return 1;
+  }
+
+  bool skipped(const ConnNodeLinks& node, uint32_t link) const { return node.links[link].level < request_.level; }
+
+  static TurnCandidate candidateOf(const ConnNodeLinks& node, const ConnNodeEnd& e) {
+    TurnCandidate c;
+    c.ref = e.ref;
+    c.feature = e.feature;
+    c.position = e.position;
+    c.step = e.step;
+    for (int d = 0; d < 2; ++d) {
+      c.dirWord[d] = e.dirWord[d];
+      c.costA[d] = e.costA[d];
+      c.costB[d] = e.costB[d];
+      const RestrictionEntry* items = node.items.data() + e.itemsAt[d];
+      c.items[d].assign(items, items + e.itemCount[d]);
+    }
+    c.heading = e.heading;
+    c.featureHeading = e.featureHeading;
+    c.restrictedStretch = e.restrictedStretch;
+    return c;
+  }
+
+  // Every link of the node whatever its level: its counters and its ends.
+  // 0 or a negative code; on an error the node stays unprepared.
+  int32_t prepare(ConnNodeLinks* node) {
+    node->prepared = false;
+    node->ends.clear();
+    node->items.clear();
+    node->counts.assign(node->links.size(), {});
+    std::vector<TurnCandidate> ends;
+    for (size_t i = 0; i < node->links.size(); ++i) {
+      const ConnLink& link = node->links[i];
+      ConnKnownFeature* f = nullptr;
+      uint32_t offset = link.featureOffset;
+      const int32_t read = connKnownFeature(ctx_, RecordRef{}, 0, &offset, &f);
+      if (read < 1) return read < 0 ? read : internalError();
+      DirectionCounters counted;
+      ends.clear();
+      if (const int32_t added = addLink(link, *f, &ends, &counted); added < 0) return added;
+      for (int k = 0; k < 3; ++k) node->counts[i][k] = counted.byKind[k];
+      ConnPointEntry entry;
+      if (const int32_t r = connReadEntry(ctx_, f->feature, link.entry, &entry); r < 1) return r;
+      for (const TurnCandidate& c : ends) {
+        node->ends.push_back(endOf(node, static_cast<uint32_t>(i), c));
+        node->ends.back().pointNode = entry.nodeOffset;
+      }
+    }
+    node->cycle = ctx_->attributeCycle;
+    node->prepared = true;
+    return 0;
+  }
+
+  static ConnNodeEnd endOf(ConnNodeLinks* node, uint32_t link, const TurnCandidate& c) {
+    ConnNodeEnd e;
+    e.link = link;
+    e.featureOffset = node->links[link].featureOffset;
+    e.ref = c.ref;
+    e.feature = c.feature;
+    e.position = c.position;
+    e.step = c.step;
+    for (int d = 0; d < 2; ++d) {
+      e.dirWord[d] = c.dirWord[d];
+      e.costA[d] = c.costA[d];
+      e.costB[d] = c.costB[d];
+      e.itemsAt[d] = static_cast<uint32_t>(node->items.size());
+      e.itemCount[d] = static_cast<uint32_t>(c.items[d].size());
+      node->items.insert(node->items.end(), c.items[d].begin(), c.items[d].end());
+    }
+    e.heading = c.heading;
+    e.featureHeading = c.featureHeading;
+    e.restrictedStretch = c.restrictedStretch;
+    return e;
+  }
+
   // Both directions of the feature's attributes, interpreted once per
   // attribute cycle of the reader (a node table keeps them once per
   // record, and a new cycle empties the node tables): 0 or a negative code.
@@ -181,7 +304,6 @@ class FileExpansion {
     base.costB[kAgainst] = travel.against.costB;
     const int32_t counted = countLinkEnd(base, link.parts[1].present, link.parts[0].present, counters);
     if (counted < 0) return counted;
-    features_.push_back(f);
     for (int p = 0; p < 2; ++p) {
       const ConnLinkPart& part = link.parts[p];
       if (!part.present) continue;
@@ -229,17 +351,16 @@ class FileExpansion {
     return 0;
   }
 
-  // The interpretation's large records, made only when an answer is not
-  // already kept.
+  // The interpretation's large records: the handle's, borrowed only when an
+  // answer is not already kept.
   AttributeScratch* scratch() {
-    if (!scratch_) scratch_ = std::make_unique<AttributeScratch>();
-    return scratch_.get();
+    if (!lists_) lists_.emplace(&expansionScratchOf(ctx_).gather, &expansionScratchOf(ctx_).gatherLent);
+    return &(*lists_)->attributes;
   }
 
   RouteContext* ctx_;
   const ExpandRequest& request_;
-  std::unique_ptr<AttributeScratch> scratch_;
-  std::vector<ConnFeature>& features_;
+  std::optional<Borrowed<GatherLists>> lists_;
 };
 
 }  // namespace
@@ -248,19 +369,16 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
                        int32_t* timeCosts, int32_t* costs, int32_t capacity, int32_t* count) {
   *count = 0;
   if (!servedByFile(ctx, request.level)) return 0;
-  ExpansionScratch& scratch = expansionScratchOf(ctx);
-  Borrowed<FileLists> lists(&scratch.file, &scratch.fileLent);
-  FileExpansion file(ctx, request, &lists->features);
-  ConnFeature f;
-  const int32_t found = file.currentFeature(current, &f);
-  if (found < 1) return found;
+  FileExpansion file(ctx, request);
   FileNode at;
-  const int32_t located = file.locate(current, f, &at);
+  int32_t located = file.locateByNode(current, &at);
+  if (located == 0) located = file.locateByFeature(current, &at);
   if (located < 1) return located;
   if (at.noWayBack) return 1;
-  ConnNode* node = &lists->node;
-  if (const int32_t r = ConnReadNode(ctx, at.nodeOffset, request.level, node); r < 1) return r;
+  ConnNodeLinks* node = nullptr;
+  if (const int32_t r = file.prepared(at.nodeOffset, &node); r < 1) return r;
 
+  ExpansionScratch& scratch = expansionScratchOf(ctx);
   Borrowed<std::vector<TurnCandidate>> lent(&scratch.candidates, &scratch.candidatesLent);
   std::vector<TurnCandidate>& candidates = *lent;
   DirectionCounters counters;
@@ -277,23 +395,32 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
 
   const bool timeMode = inTimeMode(ctx);
   int32_t n = 0;
+  // The kept candidates are in the order of the node's ends.
+  auto end = node->ends.begin();
   for (const TurnCandidate& c : candidates) {
+    while (end != node->ends.end() && !(end->feature == c.feature && end->position == c.position &&
+                                        end->step == c.step && compareRecordRefs(end->ref, c.ref) == 0))
+      ++end;
+    if (end == node->ends.end()) return internalError();
     const int32_t turnCost = admittedTurnCost(ctx, c);
     if (turnCost < 0) continue;
     if (n >= capacity) return internalError();
-    const ConnFeature* cf = file.featureOf(c);
-    if (!cf) return internalError();
+    const ConnEndWalk* w = nullptr;
+    if (const int32_t r = file.walk(*end, &w); r < 1) return r;
+    if (w->node == 0) return internalError();
     WalkedLink walked;
-    if (const int32_t w = file.walk(c, *cf, &walked); w < 0) return w;
+    walked.end.position = static_cast<int32_t>(w->position);
+    walked.end.point = w->point;
+    walked.length = w->length;
     Successor& s = out[n];
-    if (const int32_t filled = fillSuccessor(c, walked, request, node->point, timeMode, &s); filled < 0)
-      return filled;
-    s.connectivityOffset = cf->offset;
+    if (const int32_t filled = fillSuccessor(c, walked, request, node->point, timeMode, &s); filled < 0) return filled;
+    s.connectivityOffset = end->featureOffset;
+    s.connectivityNode = request.forward ? w->node : end->pointNode;
     const int32_t ownCost = request.forward ? linkCost(ctx->costShift, walked.length, s.costA) : at.currentCost;
     if (ownCost < 0) return PATHWERK_ERR_OVERFLOW;
     if (!addCosts(ownCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;
     if (timeMode) {
-      const int32_t timed = file.successorTime(c, *cf, s, turnCost, at.currentTime, &timeCosts[n]);
+      const int32_t timed = file.successorTime(c, end->featureOffset, s, turnCost, at.currentTime, &timeCosts[n]);
       if (timed < 0) return timed;
     }
     if (const int32_t added = addConditions(request, c, &s); added < 0) return added;

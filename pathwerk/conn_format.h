@@ -4,12 +4,14 @@
 // be gone after any further read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "conn_memo.h"
 #include "conn_page_cache.h"
 #include "geodex.h"
+#include "pathwerk.h"
 
 struct RouteContext;
 
@@ -44,7 +46,7 @@ inline constexpr uint32_t kConnMinEntries = 2;
 inline constexpr uint32_t kConnMaxEntries = 8192;
 inline constexpr uint32_t kConnMaxAttributeItems = 80;
 inline constexpr int32_t kConnHeadingBias = 1440;  // quarter degrees
-inline constexpr uint32_t kConnNodeHead = 12;  // y, x, two flags, m and L
+inline constexpr uint32_t kConnNodeHead = 12;      // y, x, two flags, m and L
 inline constexpr uint32_t kConnMaxNodeLinks = 32;
 inline constexpr uint32_t kConnMaxConditions = 255;
 
@@ -94,8 +96,8 @@ struct ConnCondition {
 
 struct ConnLinkPart {
   bool present = false;
-  uint8_t sources = 0;     // the two attribute-source bits
-  uint32_t heading = 0;    // BinAngle
+  uint8_t sources = 0;   // the two attribute-source bits
+  uint32_t heading = 0;  // BinAngle
   uint32_t conditionCount = 0;
   uint32_t conditionsAt = 0;  // file offset of the list, 0 for none
 };
@@ -131,12 +133,53 @@ struct ConnKnownFeature {
   FeatureTravelInfo travel{};
 };
 
+// The walk of a link end from its node to the next node of a search level,
+// kept for the level it was last asked at: the search meets every node at
+// the same few levels, mostly one.
+struct ConnEndWalk {
+  int32_t level = 0;      // 0: not walked yet
+  uint32_t position = 0;  // the far node's feature position
+  uint32_t node = 0;      // its node record, 0 when the file has none there
+  BinPoint point{};
+  int32_t length = 0;
+};
+
+// A link end of a node as expansion meets it: the turn candidate that its
+// link part gives under one attribute cycle of the reader (attributes
+// interpreted, the stored heading, the first stretch's items), and its
+// walk.
+struct ConnNodeEnd {
+  uint32_t link = 0;  // index in the node's links
+  uint32_t featureOffset = 0;
+  // The node record of the end's own point: this node's, or another's where
+  // the end is a connector's far end or lies in another record.
+  uint32_t pointNode = 0;
+  RecordRef ref{};
+  uint16_t feature = 0;
+  uint16_t position = 0;
+  int32_t step = 0;
+  uint32_t dirWord[2] = {};
+  int32_t costA[2] = {};
+  int32_t costB[2] = {};
+  BinAngle heading = 0;
+  BinAngle featureHeading = 0;
+  bool restrictedStretch = false;
+  uint32_t itemsAt[2] = {};  // in the node's items, by direction of travel
+  uint32_t itemCount[2] = {};
+  ConnEndWalk walk;
+};
+
 // A node record read and checked once, every link decoded whatever its
-// level.
+// level, and what expansion takes from it, made once per attribute cycle.
 struct ConnNodeLinks {
   BinPoint point{};
   uint8_t flags = 0, spare = 0, m = 0;
   std::vector<ConnLink> links;
+  bool prepared = false;
+  int32_t cycle = 0;
+  std::vector<ConnNodeEnd> ends;                // in the order gathering lists them
+  std::vector<std::array<uint32_t, 3>> counts;  // per link: its direction counters by kind
+  std::vector<RestrictionEntry> items;
 };
 
 // The connectivity file attached to a route handle, from disk or as an image.
@@ -189,8 +232,7 @@ struct ConnWalk {
 int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset);
 // Reads and checks the record at *offset (found first when *offset is 0): 1,
 // 0 absent, or a negative code.
-int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
-                        ConnFeature* out);
+int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset, ConnFeature* out);
 // As ConnReadFeature, with the record as kept: valid until the next record
 // is read.
 int32_t connKnownFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
@@ -213,6 +255,9 @@ int32_t ConnWalkToNode(RouteContext* ctx, const ConnFeature& f, uint32_t point, 
                        int64_t partial, ConnWalk* out);
 int32_t ConnReadLink(RouteContext* ctx, uint32_t offset, int32_t level, ConnLink* out);
 int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out);
+// The node record at offset as kept, read and checked on first use: 1 or a
+// negative code. Valid until the next node record is read.
+int32_t connKnownNode(RouteContext* ctx, uint32_t offset, ConnNodeLinks** out);
 // The condition list of a link part (0 forward, 1 backward): the count
 // written (at most max), or a negative code.
 int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max);

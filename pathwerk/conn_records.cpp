@@ -195,8 +195,7 @@ int32_t ConnFindFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featur
   return 0;
 }
 
-int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset,
-                        ConnFeature* out) {
+int32_t ConnReadFeature(RouteContext* ctx, const RecordRef& ref, uint32_t feature, uint32_t* offset, ConnFeature* out) {
   ConnKnownFeature* known = nullptr;
   const int32_t r = connKnownFeature(ctx, ref, feature, offset, &known);
   if (r == 1) *out = known->feature;
@@ -406,14 +405,21 @@ int32_t readNodeLinks(RouteContext* ctx, uint32_t offset, ConnNodeLinks* out) {
 
 }  // namespace
 
-int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
+int32_t connKnownNode(RouteContext* ctx, uint32_t offset, ConnNodeLinks** out) {
   ConnectivityState& c = ctx->connectivity;
-  const ConnNodeLinks* known = c.nodes.find(offset);
+  ConnNodeLinks* known = c.nodes.find(offset);
   if (!known) {
     ConnNodeLinks read;
     if (const int32_t r = readNodeLinks(ctx, offset, &read); r < 1) return r;
     known = &c.nodes.put(offset, std::move(read));
   }
+  *out = known;
+  return 1;
+}
+
+int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
+  ConnNodeLinks* known = nullptr;
+  if (const int32_t r = connKnownNode(ctx, offset, &known); r < 1) return r;
   const ConnNodeLinks& node = *known;
   out->point = node.point;
   out->flags = node.flags;

@@ -16,7 +16,8 @@ struct Successor {
   RecordRef ref{};
   uint32_t linkWord = 0;  // bits 0-13 feature, 14-26 arrival position, 27 along, 28-30 level reached at
   uint32_t flagWord = 0;  // bit 0 reached at a level below the link's own
-  uint32_t connectivityOffset = 0;
+  uint32_t connectivityOffset = 0;  // the feature's record in the connectivity file, 0 unknown
+  uint32_t connectivityNode = 0;    // the arrival node's record there, 0 unknown
   BinPoint end{};  // the arrival node
   ConditionEntry* conditions = nullptr;
   uint32_t departure = 0;  // feature position at which the link starts

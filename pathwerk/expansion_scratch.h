@@ -23,20 +23,11 @@ struct GatherLists {
   AttributeScratch attributes;
 };
 
-// Expansion from the connectivity file: the node record read, and the
-// feature record of each of its link ends.
-struct FileLists {
-  ConnNode node;
-  std::vector<ConnFeature> features;
-};
-
 struct ExpansionScratch {
   std::vector<TurnCandidate> candidates;
   GatherLists gather;
-  FileLists file;
   bool candidatesLent = false;
   bool gatherLent = false;
-  bool fileLent = false;
 };
 
 // The handle's scratch, made on first use (throws std::bad_alloc).

@@ -159,6 +159,7 @@ NodeIdentity identityOf(const Successor& s) {
   id.linkWord = (s.linkWord & kLinkIdentityMask) | (level << kLinkLevelShift);
   id.flagWord = 0;
   id.connectivityOffset = s.connectivityOffset;
+  id.connectivityNode = s.connectivityNode;
   id.point = s.end;
   id.conditions = s.conditions;
   return id;
@@ -203,7 +204,7 @@ int32_t seedSide(SearchState& s, int32_t side, const RouteRecord* records, int32
     if (seeded != 0) return seeded;
     if (!usable) continue;
     entry.departure = static_cast<uint32_t>(i);
-    NodeIdentity id{entry.ref, entry.linkWord, entry.flagWord, 0, entry.end, entry.conditions};
+    NodeIdentity id{entry.ref, entry.linkWord, entry.flagWord, 0, entry.end, 0, entry.conditions};
     const int32_t labelled = LabelNode(s, side, nullptr, id, entry, 0, cost, s.timeMode ? time : 0);
     if (labelled < 0) return labelled;
     if (s.timeMode && (entry.packed & kPackedTimed) && !(entry.packed & kPackedTimed2)) s.side[side].timeBlocked = true;
@@ -333,6 +334,7 @@ Successor labelLink(const Label& label) {
   s.flagWord = label.id.flagWord;
   s.end = label.id.point;
   s.connectivityOffset = label.id.connectivityOffset;
+  s.connectivityNode = label.id.connectivityNode;
   s.conditions = label.id.conditions;
   return s;
 }

@@ -43,6 +43,7 @@ struct NodeIdentity {
   uint32_t flagWord;  // bit 0: exempt from the level and cost filter
   uint32_t connectivityOffset;
   BinPoint point;
+  uint32_t connectivityNode;  // like connectivityOffset, no part of the identity
   ConditionEntry* conditions;
 };
 

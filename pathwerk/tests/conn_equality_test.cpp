@@ -34,7 +34,9 @@ constexpr int32_t kTopLevel = 4;
 
 enum class Attach { kImage, kOnePage, kWholeFile };
 constexpr Attach kAttachments[] = {Attach::kImage, Attach::kOnePage, Attach::kWholeFile};
-const char* NameOf(Attach a) { return a == Attach::kImage ? "image" : a == Attach::kOnePage ? "one page" : "whole file"; }
+const char* NameOf(Attach a) {
+  return a == Attach::kImage ? "image" : a == Attach::kOnePage ? "one page" : "whole file";
+}
 
 // A second handle on the network's reader with the network's file attached.
 class Filed {
@@ -82,55 +84,85 @@ std::vector<Successor> ReachableLinks(const Network& net, const std::vector<Road
   return links;
 }
 
+// The links as expansion from the file gives them, each carrying its
+// feature and arrival node records, where the next expansion starts.
+std::map<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteContext* filed,
+                                                                    const std::vector<Successor>& links) {
+  std::map<decltype(IdentityOf(Successor{})), Successor> carried;
+  Successor out[kCapacity];
+  int32_t costs[kCapacity], times[kCapacity];
+  for (const Successor& link : links) {
+    for (const bool forward : {true, false}) {
+      ExpandRequest request;
+      request.level = 1;
+      request.forward = forward;
+      const int32_t n = ExpandNode(filed, link, request, out, times, costs, kCapacity);
+      for (int32_t k = 0; k < n; ++k) carried.emplace(IdentityOf(out[k]), out[k]);
+    }
+  }
+  return carried;
+}
+
 // The successors of link with and without the file, field by field but the
-// feature-record offset, at every level and both ways.
+// records in the file, at every level and both ways: from the link as a
+// seed gives it (no records) and as expansion from the file gives it.
 void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::vector<Successor>& links,
                           const std::string& what) {
-  int32_t compared = 0;
+  const auto carried = CarriedLinks(filed, links);
+  int32_t compared = 0, comparedCarried = 0;
   for (const Successor& link : links) {
+    Successor seed = link;
+    seed.connectivityOffset = 0;
+    seed.connectivityNode = 0;
+    std::vector<Successor> fromFile = {seed};
+    if (const auto it = carried.find(IdentityOf(link)); it != carried.end()) fromFile.push_back(it->second);
     for (int32_t level = 1; level <= kTopLevel; ++level) {
       for (const bool forward : {true, false}) {
-        Successor a[kCapacity], b[kCapacity];
-        int32_t costsA[kCapacity], costsB[kCapacity], timesA[kCapacity], timesB[kCapacity];
-        ExpandRequest request;
-        request.level = level;
-        request.forward = forward;
-        const int32_t n = ExpandNode(plain, link, request, a, timesA, costsA, kCapacity);
-        Successor fromFile = link;
-        fromFile.connectivityOffset = 0;
-        const int32_t m = ExpandNode(filed, fromFile, request, b, timesB, costsB, kCapacity);
-        const std::string where = what + " link " + std::to_string(link.ref.key) + "/" +
-                                  std::to_string(link.linkWord & 0x7ffffff) + " level " + std::to_string(level) +
-                                  (forward ? " forward" : " backward");
-        ASSERT_EQ(n, m) << where << " (last internal error at " << pathwerk::lastInternalError().file << ":"
-                        << pathwerk::lastInternalError().line << ")";
-        for (int32_t i = 0; i < n; ++i) {
-          EXPECT_EQ(IdentityOf(a[i]), IdentityOf(b[i])) << where << " successor " << i;
-          EXPECT_EQ(a[i].linkWord, b[i].linkWord) << where;
-          EXPECT_EQ(a[i].flagWord, b[i].flagWord) << where;
-          EXPECT_EQ(a[i].end.x, b[i].end.x) << where;
-          EXPECT_EQ(a[i].end.y, b[i].end.y) << where;
-          EXPECT_EQ(a[i].departure, b[i].departure) << where;
-          EXPECT_EQ(a[i].costA, b[i].costA) << where;
-          EXPECT_EQ(a[i].packed, b[i].packed) << where;
-          // A link of one stored stretch (every link of level 1 here)
-          // measures the same; a longer one sums its stretches, each
-          // rounded down on its own: at most one unit per stretch, and a
-          // stretch here is at least a block long.
-          const int32_t slack = level == 1 ? 0 : a[i].length / kBlockLength;
-          EXPECT_LE(std::abs(a[i].length - b[i].length), slack) << where;
-          const int64_t costSlack = ((int64_t{slack} * a[i].costA) >> 8) + (slack > 0 ? 1 : 0);
-          EXPECT_LE(std::abs(int64_t{costsA[i]} - costsB[i]), costSlack) << where;
-          if (pathwerk::inTimeMode(plain)) {
-            EXPECT_LE(std::abs(int64_t{timesA[i]} - timesB[i]), costSlack) << where;
+        for (const Successor& start : fromFile) {
+          Successor a[kCapacity], b[kCapacity];
+          int32_t costsA[kCapacity], costsB[kCapacity], timesA[kCapacity], timesB[kCapacity];
+          ExpandRequest request;
+          request.level = level;
+          request.forward = forward;
+          const int32_t n = ExpandNode(plain, link, request, a, timesA, costsA, kCapacity);
+          const int32_t m = ExpandNode(filed, start, request, b, timesB, costsB, kCapacity);
+          const std::string where = what + " link " + std::to_string(link.ref.key) + "/" +
+                                    std::to_string(link.linkWord & 0x7ffffff) + " level " + std::to_string(level) +
+                                    (forward ? " forward" : " backward") +
+                                    (start.connectivityNode != 0 ? ", records carried" : "");
+          if (start.connectivityNode != 0) ++comparedCarried;
+          ASSERT_EQ(n, m) << where << " (last internal error at " << pathwerk::lastInternalError().file << ":"
+                          << pathwerk::lastInternalError().line << ")";
+          for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(IdentityOf(a[i]), IdentityOf(b[i])) << where << " successor " << i;
+            EXPECT_EQ(a[i].linkWord, b[i].linkWord) << where;
+            EXPECT_EQ(a[i].flagWord, b[i].flagWord) << where;
+            EXPECT_EQ(a[i].end.x, b[i].end.x) << where;
+            EXPECT_EQ(a[i].end.y, b[i].end.y) << where;
+            EXPECT_EQ(a[i].departure, b[i].departure) << where;
+            EXPECT_EQ(a[i].costA, b[i].costA) << where;
+            EXPECT_EQ(a[i].packed, b[i].packed) << where;
+            // A link of one stored stretch (every link of level 1 here)
+            // measures the same; a longer one sums its stretches, each
+            // rounded down on its own: at most one unit per stretch, and a
+            // stretch here is at least a block long.
+            const int32_t slack = level == 1 ? 0 : a[i].length / kBlockLength;
+            EXPECT_LE(std::abs(a[i].length - b[i].length), slack) << where;
+            const int64_t costSlack = ((int64_t{slack} * a[i].costA) >> 8) + (slack > 0 ? 1 : 0);
+            EXPECT_LE(std::abs(int64_t{costsA[i]} - costsB[i]), costSlack) << where;
+            if (pathwerk::inTimeMode(plain)) {
+              EXPECT_LE(std::abs(int64_t{timesA[i]} - timesB[i]), costSlack) << where;
+            }
+            EXPECT_NE(b[i].connectivityOffset, 0u) << where << ": a successor read from the file carries its record";
+            EXPECT_NE(b[i].connectivityNode, 0u) << where << ": ... and its arrival node's";
           }
-          EXPECT_NE(b[i].connectivityOffset, 0u) << where << ": a successor read from the file carries its record";
+          ++compared;
         }
-        ++compared;
       }
     }
   }
   EXPECT_GT(compared, 0) << what;
+  EXPECT_GT(comparedCarried, compared / 4) << what;
 }
 
 struct Fixture {
