@@ -119,17 +119,18 @@ class FileExpansion {
   // The node's link ends that the search level lists, as gathering gives
   // them: 1 or a negative code.
   int32_t gather(const ConnNodeLinks& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
-    out->clear();
     *counters = DirectionCounters{};
-    for (size_t i = 0; i < node.links.size(); ++i) {
-      if (skipped(node, static_cast<uint32_t>(i))) continue;
-      for (int k = 0; k < 3; ++k) counters->byKind[k] += node.counts[i][k];
-    }
+    size_t n = 0;
     for (const ConnNodeEnd& e : node.ends) {
-      if (skipped(node, e.link)) continue;
-      if (out->size() >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
-      out->push_back(candidateOf(node, e));
+      if (e.linkLevel < request_.level) continue;
+      for (int k = 0; k < 3; ++k) counters->byKind[k] += e.linkCounts[k];
+      if (n >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
+      // The list's candidates are refilled in place, keeping their items'
+      // memory.
+      if (n == out->size()) out->emplace_back();
+      fillCandidate(node, e, &(*out)[n++]);
     }
+    out->resize(n);
     return 1;
   }
 
@@ -197,10 +198,10 @@ class FileExpansion {
     return 1;
   }
 
-  bool skipped(const ConnNodeLinks& node, uint32_t link) const { return node.links[link].level < request_.level; }
-
-  static TurnCandidate candidateOf(const ConnNodeLinks& node, const ConnNodeEnd& e) {
-    TurnCandidate c;
+  static void fillCandidate(const ConnNodeLinks& node, const ConnNodeEnd& e, TurnCandidate* out) {
+    std::vector<RestrictionEntry> items[2] = {std::move(out->items[0]), std::move(out->items[1])};
+    TurnCandidate& c = *out;
+    c = TurnCandidate{};
     c.ref = e.ref;
     c.feature = e.feature;
     c.position = e.position;
@@ -209,13 +210,13 @@ class FileExpansion {
       c.dirWord[d] = e.dirWord[d];
       c.costA[d] = e.costA[d];
       c.costB[d] = e.costB[d];
-      const RestrictionEntry* items = node.items.data() + e.itemsAt[d];
-      c.items[d].assign(items, items + e.itemCount[d]);
+      const RestrictionEntry* kept = node.items.data() + e.itemsAt[d];
+      items[d].assign(kept, kept + e.itemCount[d]);
+      c.items[d] = std::move(items[d]);
     }
     c.heading = e.heading;
     c.featureHeading = e.featureHeading;
     c.restrictedStretch = e.restrictedStretch;
-    return c;
   }
 
   // Every link of the node whatever its level: its counters and its ends.
@@ -224,10 +225,8 @@ class FileExpansion {
     node->prepared = false;
     node->ends.clear();
     node->items.clear();
-    node->counts.assign(node->links.size(), {});
     std::vector<TurnCandidate> ends;
-    for (size_t i = 0; i < node->links.size(); ++i) {
-      const ConnLink& link = node->links[i];
+    for (const ConnLink& link : node->links) {
       ConnKnownFeature* f = nullptr;
       uint32_t offset = link.featureOffset;
       const int32_t read = connKnownFeature(ctx_, RecordRef{}, 0, &offset, &f);
@@ -235,12 +234,13 @@ class FileExpansion {
       DirectionCounters counted;
       ends.clear();
       if (const int32_t added = addLink(link, *f, &ends, &counted); added < 0) return added;
-      for (int k = 0; k < 3; ++k) node->counts[i][k] = counted.byKind[k];
       ConnPointEntry entry;
       if (const int32_t r = connReadEntry(ctx_, f->feature, link.entry, &entry); r < 1) return r;
-      for (const TurnCandidate& c : ends) {
-        node->ends.push_back(endOf(node, static_cast<uint32_t>(i), c));
-        node->ends.back().pointNode = entry.nodeOffset;
+      for (size_t k = 0; k < ends.size(); ++k) {
+        ConnNodeEnd e = endOf(node, link, ends[k]);
+        e.pointNode = entry.nodeOffset;
+        if (k == 0) std::copy(counted.byKind, counted.byKind + 3, e.linkCounts);
+        node->ends.push_back(e);
       }
     }
     node->cycle = ctx_->attributeCycle;
@@ -248,10 +248,10 @@ class FileExpansion {
     return 0;
   }
 
-  static ConnNodeEnd endOf(ConnNodeLinks* node, uint32_t link, const TurnCandidate& c) {
+  static ConnNodeEnd endOf(ConnNodeLinks* node, const ConnLink& link, const TurnCandidate& c) {
     ConnNodeEnd e;
-    e.link = link;
-    e.featureOffset = node->links[link].featureOffset;
+    e.linkLevel = link.level;
+    e.featureOffset = link.featureOffset;
     e.ref = c.ref;
     e.feature = c.feature;
     e.position = c.position;

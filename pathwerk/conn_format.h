@@ -4,7 +4,6 @@
 // be gone after any further read.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -149,7 +148,10 @@ struct ConnEndWalk {
 // interpreted, the stored heading, the first stretch's items), and its
 // walk.
 struct ConnNodeEnd {
-  uint32_t link = 0;  // index in the node's links
+  int32_t linkLevel = 0;  // its link's level field: the search levels above it skip the link
+  // What the link adds to the node's direction counters by kind, kept on
+  // the link's first end (a link that adds any has one).
+  uint32_t linkCounts[3] = {};
   uint32_t featureOffset = 0;
   // The node record of the end's own point: this node's, or another's where
   // the end is a connector's far end or lies in another record.
@@ -177,8 +179,7 @@ struct ConnNodeLinks {
   std::vector<ConnLink> links;
   bool prepared = false;
   int32_t cycle = 0;
-  std::vector<ConnNodeEnd> ends;                // in the order gathering lists them
-  std::vector<std::array<uint32_t, 3>> counts;  // per link: its direction counters by kind
+  std::vector<ConnNodeEnd> ends;  // in the order gathering lists them
   std::vector<RestrictionEntry> items;
 };
 
