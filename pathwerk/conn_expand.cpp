@@ -125,8 +125,6 @@ class FileExpansion {
       if (e.linkLevel < request_.level) continue;
       for (int k = 0; k < 3; ++k) counters->byKind[k] += e.linkCounts[k];
       if (n >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
-      // The list's candidates are refilled in place, keeping their items'
-      // memory.
       if (n == out->size()) out->emplace_back();
       fillCandidate(node, e, &(*out)[n++]);
     }
@@ -198,25 +196,32 @@ class FileExpansion {
     return 1;
   }
 
+  // Sets every field of the candidate, keeping its items' memory: a list
+  // rebuilt at every expansion would otherwise construct and destroy them.
   static void fillCandidate(const ConnNodeLinks& node, const ConnNodeEnd& e, TurnCandidate* out) {
-    std::vector<RestrictionEntry> items[2] = {std::move(out->items[0]), std::move(out->items[1])};
     TurnCandidate& c = *out;
-    c = TurnCandidate{};
     c.ref = e.ref;
     c.feature = e.feature;
     c.position = e.position;
+    c.pointIndex = 0;
     c.step = e.step;
     for (int d = 0; d < 2; ++d) {
       c.dirWord[d] = e.dirWord[d];
       c.costA[d] = e.costA[d];
       c.costB[d] = e.costB[d];
       const RestrictionEntry* kept = node.items.data() + e.itemsAt[d];
-      items[d].assign(kept, kept + e.itemCount[d]);
-      c.items[d] = std::move(items[d]);
+      if (e.itemCount[d] > 0 || !c.items[d].empty()) c.items[d].assign(kept, kept + e.itemCount[d]);
     }
     c.heading = e.heading;
     c.featureHeading = e.featureHeading;
+    c.turn = 0;
+    c.secondHeading = 0;
+    c.sector = 0;
+    c.group = 0;
+    c.verdict = kContinues;
     c.restrictedStretch = e.restrictedStretch;
+    c.flags = 0;
+    c.continuesManeuver = false;
   }
 
   // Every link of the node whatever its level: its counters and its ends.

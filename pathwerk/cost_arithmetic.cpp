@@ -9,19 +9,4 @@ int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b) {
   return product > kMaxCost ? -1 : static_cast<int32_t>(product);
 }
 
-int32_t linkCost(int32_t shift, int32_t length, int32_t factor) {
-  if (length < 0 || factor < 0) return -1;
-  if (length < kPlainLengthBound && factor < kPlainFactorBound)
-    return static_cast<int32_t>((static_cast<uint32_t>(length) * static_cast<uint32_t>(factor)) >> (shift + 8));
-  const int32_t scaled = ScaledProduct(shift, length, factor);
-  return scaled < 0 ? kMaxCost : scaled;
-}
-
-bool addCosts(int32_t a, int32_t b, int32_t* sum) {
-  const int64_t s = static_cast<int64_t>(a) + b;
-  if (s > kMaxCost || s < INT32_MIN) return false;
-  *sum = static_cast<int32_t>(s);
-  return true;
-}
-
 }  // namespace pathwerk

@@ -20,8 +20,15 @@ int32_t ScaledProduct(int32_t shift, int32_t a, int32_t b);
 // The link-cost rule, (length x factor) >> (8 + shift): the plain product
 // below the bounds, else ScaledProduct. A cost beyond kMaxCost saturates at
 // kMaxCost, which no route can take (a route costs less than the cost
-// limit, at most kMaxCost); -1 for a negative length or factor.
-int32_t linkCost(int32_t shift, int32_t length, int32_t factor);
+// limit, at most kMaxCost); -1 for a negative length or factor. Inline, as
+// addCosts: the search uses both several times for every link it labels.
+inline int32_t linkCost(int32_t shift, int32_t length, int32_t factor) {
+  if (length < 0 || factor < 0) return -1;
+  if (length < kPlainLengthBound && factor < kPlainFactorBound)
+    return static_cast<int32_t>((static_cast<uint32_t>(length) * static_cast<uint32_t>(factor)) >> (shift + 8));
+  const int32_t scaled = ScaledProduct(shift, length, factor);
+  return scaled < 0 ? kMaxCost : scaled;
+}
 
 // Whether a cost from linkCost is a cost a search can carry on with: not
 // negative and not saturated. Callers that take a cost off again or start
@@ -32,6 +39,11 @@ inline bool costFits(int32_t cost) { return cost >= 0 && cost < kMaxCost; }
 // *sum = a + b; false (and *sum untouched) when the sum leaves the signed
 // 32-bit range. Costs may be negative: a target seed takes off the part of
 // its segment beyond the target.
-bool addCosts(int32_t a, int32_t b, int32_t* sum);
+inline bool addCosts(int32_t a, int32_t b, int32_t* sum) {
+  const int64_t s = static_cast<int64_t>(a) + b;
+  if (s > kMaxCost || s < INT32_MIN) return false;
+  *sum = static_cast<int32_t>(s);
+  return true;
+}
 
 }  // namespace pathwerk

@@ -139,13 +139,6 @@ int32_t roomForPinned(RecordCache* cache, int32_t needed) {
 
 }  // namespace
 
-int32_t compareRecordRefs(const RecordRef& a, const RecordRef& b) {
-  if (a.source != b.source) return a.source < b.source ? -1 : 1;
-  if (a.key != b.key) return a.key < b.key ? -1 : 1;
-  if (a.part != b.part) return a.part < b.part ? -1 : 1;
-  return 0;
-}
-
 int32_t CreateRecordCache(Geodexer* reader, RecordCache** out, int32_t slotCount, int32_t budget) {
   if (!out) return PATHWERK_ERR_ARGUMENT;
   auto* cache = new (std::nothrow) RecordCache;

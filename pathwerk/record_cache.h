@@ -41,7 +41,13 @@ int32_t SetRecordCacheBuilding(RecordCache* cache, void* payload, int32_t flag);
 int32_t discardRecordCacheEntry(RecordCache* cache, void* payload);
 int32_t FlushRecordCache(RecordCache* cache);
 
-// Key order inside a hash chain: source, then record key, then part.
-int32_t compareRecordRefs(const RecordRef& a, const RecordRef& b);
+// Key order inside a hash chain: source, then record key, then part. Inline:
+// expansion compares the records of every link end it meets.
+inline int32_t compareRecordRefs(const RecordRef& a, const RecordRef& b) {
+  if (a.source != b.source) return a.source < b.source ? -1 : 1;
+  if (a.key != b.key) return a.key < b.key ? -1 : 1;
+  if (a.part != b.part) return a.part < b.part ? -1 : 1;
+  return 0;
+}
 
 }  // namespace pathwerk
