@@ -52,7 +52,7 @@ class FileExpansion {
     if (request_.forward) return 1;
     // Backward the current link is walked back from its arrival node: that
     // is the walk of its own end there.
-    ConnNodeLinks* arrival = nullptr;
+    ConnKnownNode* arrival = nullptr;
     if (const int32_t r = prepared(current.connectivityNode, &arrival); r < 1) return r;
     const int32_t step = along ? -1 : 1;
     for (ConnNodeEnd& e : arrival->ends) {
@@ -106,11 +106,10 @@ class FileExpansion {
   // The node record at offset, its link ends made ready under the reader's
   // attribute cycle: 1 or a negative code. Valid until the next node
   // record is read.
-  int32_t prepared(uint32_t offset, ConnNodeLinks** out) {
-    ConnNodeLinks* node = nullptr;
-    if (const int32_t r = connKnownNode(ctx_, offset, &node); r < 1) return r;
+  int32_t prepared(uint32_t offset, ConnKnownNode** out) {
+    ConnKnownNode* node = connKnownNode(ctx_, offset);
     if (!node->prepared || node->cycle != ctx_->attributeCycle) {
-      if (const int32_t r = prepare(node); r < 0) return r;
+      if (const int32_t r = prepare(offset, node); r < 0) return r;
     }
     *out = node;
     return 1;
@@ -118,7 +117,7 @@ class FileExpansion {
 
   // The node's link ends that the search level lists, as gathering gives
   // them: 1 or a negative code.
-  int32_t gather(const ConnNodeLinks& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
+  int32_t gather(const ConnKnownNode& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
     *counters = DirectionCounters{};
     size_t n = 0;
     for (const ConnNodeEnd& e : node.ends) {
@@ -198,7 +197,7 @@ class FileExpansion {
 
   // Sets every field of the candidate, keeping its items' memory: a list
   // rebuilt at every expansion would otherwise construct and destroy them.
-  static void fillCandidate(const ConnNodeLinks& node, const ConnNodeEnd& e, TurnCandidate* out) {
+  static void fillCandidate(const ConnKnownNode& node, const ConnNodeEnd& e, TurnCandidate* out) {
     TurnCandidate& c = *out;
     c.ref = e.ref;
     c.feature = e.feature;
@@ -226,12 +225,16 @@ class FileExpansion {
 
   // Every link of the node whatever its level: its counters and its ends.
   // 0 or a negative code; on an error the node stays unprepared.
-  int32_t prepare(ConnNodeLinks* node) {
+  int32_t prepare(uint32_t offset, ConnKnownNode* node) {
     node->prepared = false;
     node->ends.clear();
     node->items.clear();
+    ConnNode read;
+    if (const int32_t r = ConnReadNode(ctx_, offset, 0, &read); r < 1) return r;
+    node->point = read.point;
     std::vector<TurnCandidate> ends;
-    for (const ConnLink& link : node->links) {
+    for (uint32_t i = 0; i < read.linkCount; ++i) {
+      const ConnLink& link = read.links[i];
       ConnKnownFeature* f = nullptr;
       uint32_t offset = link.featureOffset;
       const int32_t read = connKnownFeature(ctx_, RecordRef{}, 0, &offset, &f);
@@ -253,7 +256,7 @@ class FileExpansion {
     return 0;
   }
 
-  static ConnNodeEnd endOf(ConnNodeLinks* node, const ConnLink& link, const TurnCandidate& c) {
+  static ConnNodeEnd endOf(ConnKnownNode* node, const ConnLink& link, const TurnCandidate& c) {
     ConnNodeEnd e;
     e.linkLevel = link.level;
     e.featureOffset = link.featureOffset;
@@ -380,7 +383,7 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
   if (located == 0) located = file.locateByFeature(current, &at);
   if (located < 1) return located;
   if (at.noWayBack) return 1;
-  ConnNodeLinks* node = nullptr;
+  ConnKnownNode* node = nullptr;
   if (const int32_t r = file.prepared(at.nodeOffset, &node); r < 1) return r;
 
   ExpansionScratch& scratch = expansionScratchOf(ctx);

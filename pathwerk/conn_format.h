@@ -171,14 +171,12 @@ struct ConnNodeEnd {
   ConnEndWalk walk;
 };
 
-// A node record read and checked once, every link decoded whatever its
-// level, and what expansion takes from it, made once per attribute cycle.
-struct ConnNodeLinks {
-  BinPoint point{};
-  uint8_t flags = 0, spare = 0, m = 0;
-  std::vector<ConnLink> links;
+// What expansion takes from a node record, made once per attribute cycle of
+// the reader.
+struct ConnKnownNode {
   bool prepared = false;
   int32_t cycle = 0;
+  BinPoint point{};
   std::vector<ConnNodeEnd> ends;  // in the order gathering lists them
   std::vector<RestrictionEntry> items;
 };
@@ -208,7 +206,7 @@ struct ConnectivityState {
   // interpretation gave them, and node records, by record offset: expansion
   // meets the same few records at every node around them. Emptied when full.
   ConnMemo<ConnKnownFeature> features{kConnMemoEntries};
-  ConnMemo<ConnNodeLinks> nodes{kConnMemoEntries};
+  ConnMemo<ConnKnownNode> nodes{kConnMemoEntries};
 };
 
 inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }
@@ -255,10 +253,12 @@ int32_t ConnFindPoint(RouteContext* ctx, const ConnFeature& f, uint32_t point, C
 int32_t ConnWalkToNode(RouteContext* ctx, const ConnFeature& f, uint32_t point, int32_t step, int32_t level,
                        int64_t partial, ConnWalk* out);
 int32_t ConnReadLink(RouteContext* ctx, uint32_t offset, int32_t level, ConnLink* out);
+// Reads and checks the node record at offset, every link decoded, those of
+// a level field below level marked skipped: 1 or a negative code.
 int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out);
-// The node record at offset as kept, read and checked on first use: 1 or a
-// negative code. Valid until the next node record is read.
-int32_t connKnownNode(RouteContext* ctx, uint32_t offset, ConnNodeLinks** out);
+// The entry kept for the node record at offset, made unprepared on first
+// use. Valid until the next node is looked up.
+ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset);
 // The condition list of a link part (0 forward, 1 backward): the count
 // written (at most max), or a negative code.
 int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max);

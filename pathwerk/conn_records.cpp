@@ -377,11 +377,7 @@ int32_t ConnReadLink(RouteContext* ctx, uint32_t offset, int32_t level, ConnLink
   return 1;
 }
 
-namespace {
-
-// Reads and checks the node record at offset with every link: 1 or a
-// negative code.
-int32_t readNodeLinks(RouteContext* ctx, uint32_t offset, ConnNodeLinks* out) {
+int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
   const ConnectivityState& c = ctx->connectivity;
   if (!recordOffset(c, offset)) return internalError();
   RecordCursor cursor(c, offset);
@@ -393,44 +389,22 @@ int32_t readNodeLinks(RouteContext* ctx, uint32_t offset, ConnNodeLinks* out) {
   out->flags = bytes[0];
   out->spare = bytes[1];
   out->m = bytes[2];
-  const uint32_t linkCount = bytes[3];
-  if (linkCount > kConnMaxNodeLinks || out->m > 2 * linkCount) return internalError();
+  out->linkCount = bytes[3];
+  if (out->linkCount > kConnMaxNodeLinks || out->m > 2 * out->linkCount) return internalError();
   uint32_t links[kConnMaxNodeLinks];
-  if (const int32_t r = cursor.bytes(links, 4 * linkCount); r < 1) return r;
-  out->links.resize(linkCount);
-  for (uint32_t i = 0; i < linkCount; ++i)
-    if (const int32_t r = ConnReadLink(ctx, links[i], 0, &out->links[i]); r < 1) return r;
-  return 1;
-}
-
-}  // namespace
-
-int32_t connKnownNode(RouteContext* ctx, uint32_t offset, ConnNodeLinks** out) {
-  ConnectivityState& c = ctx->connectivity;
-  ConnNodeLinks* known = c.nodes.find(offset);
-  if (!known) {
-    ConnNodeLinks read;
-    if (const int32_t r = readNodeLinks(ctx, offset, &read); r < 1) return r;
-    known = &c.nodes.put(offset, std::move(read));
-  }
-  *out = known;
-  return 1;
-}
-
-int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out) {
-  ConnNodeLinks* known = nullptr;
-  if (const int32_t r = connKnownNode(ctx, offset, &known); r < 1) return r;
-  const ConnNodeLinks& node = *known;
-  out->point = node.point;
-  out->flags = node.flags;
-  out->spare = node.spare;
-  out->m = node.m;
-  out->linkCount = static_cast<uint32_t>(node.links.size());
+  if (const int32_t r = cursor.bytes(links, 4 * out->linkCount); r < 1) return r;
+  // Every link is decoded whatever its level: a kept node serves them all.
   for (uint32_t i = 0; i < out->linkCount; ++i) {
-    out->links[i] = node.links[i];
-    out->links[i].skipped = node.links[i].level < level;
+    if (const int32_t r = ConnReadLink(ctx, links[i], 0, &out->links[i]); r < 1) return r;
+    out->links[i].skipped = out->links[i].level < level;
   }
   return 1;
+}
+
+ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset) {
+  ConnMemo<ConnKnownNode>& nodes = ctx->connectivity.nodes;
+  ConnKnownNode* known = nodes.find(offset);
+  return known ? known : &nodes.put(offset, ConnKnownNode{});
 }
 
 int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max) {
