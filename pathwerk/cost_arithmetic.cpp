@@ -17,11 +17,4 @@ int32_t linkCost(int32_t shift, int32_t length, int32_t factor) {
   return scaled < 0 ? kMaxCost : scaled;
 }
 
-bool addCosts(int32_t a, int32_t b, int32_t* sum) {
-  const int64_t s = static_cast<int64_t>(a) + b;
-  if (s > kMaxCost || s < INT32_MIN) return false;
-  *sum = static_cast<int32_t>(s);
-  return true;
-}
-
 }  // namespace pathwerk

@@ -31,7 +31,13 @@ inline bool costFits(int32_t cost) { return cost >= 0 && cost < kMaxCost; }
 
 // *sum = a + b; false (and *sum untouched) when the sum leaves the signed
 // 32-bit range. Costs may be negative: a target seed takes off the part of
-// its segment beyond the target.
-bool addCosts(int32_t a, int32_t b, int32_t* sum);
+// its segment beyond the target. Inline, as the search adds costs several
+// times for every label.
+inline bool addCosts(int32_t a, int32_t b, int32_t* sum) {
+  const int64_t s = static_cast<int64_t>(a) + b;
+  if (s > kMaxCost || s < INT32_MIN) return false;
+  *sum = static_cast<int32_t>(s);
+  return true;
+}
 
 }  // namespace pathwerk
