@@ -1,6 +1,5 @@
 // Labels of a search: their table, their open-list order and their update.
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "internal_error.h"
@@ -59,6 +58,10 @@ Label* LabelTable::find(const NodeIdentity& id) const {
     if (!slot.label) return nullptr;
     if (slot.hash == hash && sameNode(slot.label->id, id)) return slot.label;
   }
+}
+
+void LabelTable::prefetch(const NodeIdentity& id) const {
+  __builtin_prefetch(&slots_[indexOf(identityHash(id))]);
 }
 
 bool LabelTable::insert(Label* label) {
@@ -173,16 +176,20 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
   if (!label) {
     const int32_t estimate = RemainingCostEstimate(s, side, id.point);
     if (estimate < 0) return estimate;
-    label = static_cast<Label*>(SearchAlloc(s.memory.get(), sizeof(Label)));
+    void* memory = SearchAlloc(s.memory.get(), sizeof(Label));
     auto* slot = static_cast<PredecessorEntry*>(SearchAlloc(s.memory.get(), sizeof(PredecessorEntry)));
-    if (!label || !slot) return PATHWERK_ERR_MEMORY;
-    std::memset(label, 0, sizeof *label);
-    label->id = id;
-    label->estimate = estimate;
-    label->sequence = s.sequence++;
-    label->state = kLabelled;
+    if (!memory || !slot) return PATHWERK_ERR_MEMORY;
     *slot = entry;
-    label->pred[0] = slot;
+    // Every field named, so that the label is written once, not cleared first.
+    label = new (memory) Label{.id = id,
+                               .key = 0,
+                               .estimate = estimate,
+                               .cost = 0,
+                               .secondSum = 0,
+                               .pred = {slot, nullptr, nullptr},
+                               .state = kLabelled,
+                               .sequence = s.sequence++,
+                               .forward = nullptr};
     if (!sd.table.insert(label)) return PATHWERK_ERR_MEMORY;
   } else {
     if (!(label->state & kLabelled) || !label->pred[0]) return internalError();

@@ -59,14 +59,14 @@ inline constexpr int32_t kPredecessorSlots = 3;
 
 struct Label {
   NodeIdentity id;
-  int32_t key;       // cost plus weighted estimate: the open-list order
-  int32_t estimate;  // remaining cost to the other side's endpoint area
-  int32_t cost;
-  int32_t secondSum;
-  PredecessorEntry* pred[kPredecessorSlots];
-  uint32_t state;
-  uint32_t sequence;  // creation order: the last tie-break of the open list
-  Label* forward;
+  int32_t key = 0;       // cost plus weighted estimate: the open-list order
+  int32_t estimate = 0;  // remaining cost to the other side's endpoint area
+  int32_t cost = 0;
+  int32_t secondSum = 0;
+  PredecessorEntry* pred[kPredecessorSlots] = {};
+  uint32_t state = 0;
+  uint32_t sequence = 0;  // creation order: the last tie-break of the open list
+  Label* forward = nullptr;
 
   int32_t linkLevel() const { return static_cast<int32_t>((id.linkWord >> kLinkLevelShift) & 7); }
   uint32_t feature() const { return id.linkWord & kLinkFeatureMask; }
@@ -86,6 +86,9 @@ class LabelTable {
   // false when the heap refuses the slots.
   bool reset();
   Label* find(const NodeIdentity& id) const;
+  // Starts loading the slot where a look-up of id begins, so that the
+  // look-ups of a node's successors wait for memory together, not in turn.
+  void prefetch(const NodeIdentity& id) const;
   // false when the table is full and cannot grow.
   bool insert(Label* label);
   size_t bytes() const { return slots_.size() * sizeof(Slot); }
