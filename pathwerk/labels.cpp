@@ -140,6 +140,13 @@ Label* OpenList::popLeast() {
   if (!top) return nullptr;
   std::pop_heap(heap_.begin(), heap_.end(), after);
   heap_.pop_back();
+  // The next look at the list tests the new top's label for a live entry;
+  // its expansion comes first, time enough to load that label.
+  if (!heap_.empty()) {
+    const Label* next = heap_.front().label;
+    __builtin_prefetch(&next->key);
+    __builtin_prefetch(&next->state);
+  }
   return top;
 }
 
@@ -186,9 +193,9 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
                                .estimate = estimate,
                                .cost = 0,
                                .secondSum = 0,
-                               .pred = {slot, nullptr, nullptr},
                                .state = kLabelled,
                                .sequence = s.sequence++,
+                               .pred = {slot, nullptr, nullptr},
                                .forward = nullptr};
     if (!sd.table.insert(label)) return PATHWERK_ERR_MEMORY;
   } else {

@@ -63,9 +63,11 @@ struct Label {
   int32_t estimate = 0;  // remaining cost to the other side's endpoint area
   int32_t cost = 0;
   int32_t secondSum = 0;
-  PredecessorEntry* pred[kPredecessorSlots] = {};
+  // Beside the key, so that the open list's test of its top for a live
+  // entry reads one place of the label.
   uint32_t state = 0;
   uint32_t sequence = 0;  // creation order: the last tie-break of the open list
+  PredecessorEntry* pred[kPredecessorSlots] = {};
   Label* forward = nullptr;
 
   int32_t linkLevel() const { return static_cast<int32_t>((id.linkWord >> kLinkLevelShift) & 7); }
