@@ -109,7 +109,9 @@ bool labelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
   return c < 0;
 }
 
-bool OpenList::after(const Entry& a, const Entry& b) { return labelBefore(b.key, *b.label, a.key, *a.label); }
+bool OpenList::After::operator()(const Entry& a, const Entry& b) const {
+  return labelBefore(b.key, *b.label, a.key, *a.label);
+}
 
 bool OpenList::push(Label* label) {
   try {
@@ -117,7 +119,7 @@ bool OpenList::push(Label* label) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::push_heap(heap_.begin(), heap_.end(), after);
+  std::push_heap(heap_.begin(), heap_.end(), After{});
   return true;
 }
 
@@ -125,7 +127,7 @@ void OpenList::dropStale() {
   while (!heap_.empty()) {
     const Entry& top = heap_.front();
     if ((top.label->state & kOpen) && top.label->key == top.key) return;
-    std::pop_heap(heap_.begin(), heap_.end(), after);
+    std::pop_heap(heap_.begin(), heap_.end(), After{});
     heap_.pop_back();
   }
 }
@@ -138,7 +140,7 @@ Label* OpenList::least() {
 Label* OpenList::popLeast() {
   Label* top = least();
   if (!top) return nullptr;
-  std::pop_heap(heap_.begin(), heap_.end(), after);
+  std::pop_heap(heap_.begin(), heap_.end(), After{});
   heap_.pop_back();
   // The next look at the list tests the new top's label for a live entry;
   // its expansion comes first, time enough to load that label.

@@ -127,7 +127,11 @@ class OpenList {
     int32_t key;
     Label* label;
   };
-  static bool after(const Entry& a, const Entry& b);
+  // The heap's order (the entry that leaves later is the lesser): a function
+  // object, so that the heap operations inline it.
+  struct After {
+    bool operator()(const Entry& a, const Entry& b) const;
+  };
   void dropStale();
   std::vector<Entry> heap_;
 };
