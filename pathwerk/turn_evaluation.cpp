@@ -35,32 +35,38 @@ struct RoadGroups {
 // What pairing compares of a candidate, read once rather than in every pair.
 struct PairingView {
   BinAngle featureHeading;
-  int32_t direction;
   int32_t kind;  // capped to the pairing table
 };
 
 // Pairs every candidate with the candidate of the other direction index that
-// continues it best, and merges the two into one road. cs holds at most
-// kMaxCandidates.
+// continues it best (the first of equal scores), and merges the two into one
+// road. cs holds at most kMaxCandidates.
 void pairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) {
   const size_t n = cs.size();
   std::array<PairingView, kMaxCandidates> view;
-  for (size_t i = 0; i < n; ++i)
-    view[i] = {cs[i].featureHeading, cs[i].directionIndex(), std::min(cs[i].kind(forward), kPairingKinds - 1)};
+  // Candidates by direction index, each list in candidate order.
+  std::array<std::array<int32_t, kMaxCandidates>, 2> byDirection;
+  std::array<size_t, 2> directionCount = {};
+  for (size_t i = 0; i < n; ++i) {
+    view[i] = {cs[i].featureHeading, std::min(cs[i].kind(forward), kPairingKinds - 1)};
+    const int32_t direction = cs[i].directionIndex();
+    byDirection[direction][directionCount[direction]++] = static_cast<int32_t>(i);
+  }
   RoadGroups groups(n);
   for (size_t i = 0; i < n; ++i) {
+    const int32_t other = 1 - cs[i].directionIndex();
     int64_t bestScore = INT64_MAX;
     int32_t best = -1;
     BinAngle bestDifference = 0;
     const int32_t* penalties = &ctx->pairingPenalty[view[i].kind * kPairingKinds];
-    for (size_t j = 0; j < n; ++j) {
-      if (view[j].direction == view[i].direction) continue;
+    for (size_t k = 0; k < directionCount[other]; ++k) {
+      const int32_t j = byDirection[other][k];
       const BinAngle difference =
           normaliseAngle(static_cast<int64_t>(view[i].featureHeading) - view[j].featureHeading);
       const int64_t score = std::llabs(difference) + penalties[view[j].kind];
       if (score < bestScore) {
         bestScore = score;
-        best = static_cast<int32_t>(j);
+        best = j;
         bestDifference = difference;
       }
     }
