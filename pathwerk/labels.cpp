@@ -60,8 +60,8 @@ Label* LabelTable::find(const NodeIdentity& id) const {
   }
 }
 
-void LabelTable::prefetch(const NodeIdentity& id) const {
-  __builtin_prefetch(&slots_[indexOf(identityHash(id))]);
+void LabelTable::prefetch(const NodeIdentity* ids, int32_t n) const {
+  for (int32_t i = 0; i < n; ++i) __builtin_prefetch(&slots_[indexOf(identityHash(ids[i]))]);
 }
 
 bool LabelTable::insert(Label* label) {

@@ -261,10 +261,8 @@ int32_t mainLoop(SearchState& s) {
     ++sd.settled;
     if (n > 1) ++sd.junctions[level];
     if (s.meetings > 0) ++s.settledAfterMeeting;
-    for (int32_t i = 0; i < n; ++i) {
-      ids[i] = identityOf(successors[i]);
-      sd.table.prefetch(ids[i]);
-    }
+    for (int32_t i = 0; i < n; ++i) ids[i] = identityOf(successors[i]);
+    sd.table.prefetch(ids, n);
     for (int32_t i = 0; i < n; ++i) {
       const int32_t labelled =
           LabelNode(s, side, label, ids[i], successors[i], sd.level, costs[i], s.timeMode ? times[i] : 0);

@@ -88,9 +88,10 @@ class LabelTable {
   // false when the heap refuses the slots.
   bool reset();
   Label* find(const NodeIdentity& id) const;
-  // Starts loading the slot where a look-up of id begins, so that the
-  // look-ups of a node's successors wait for memory together, not in turn.
-  void prefetch(const NodeIdentity& id) const;
+  // Starts loading the slots where look-ups of the n identities begin, so
+  // that the look-ups of a node's successors wait for memory together, not
+  // in turn.
+  void prefetch(const NodeIdentity* ids, int32_t n) const;
   // false when the table is full and cannot grow.
   bool insert(Label* label);
   size_t bytes() const { return slots_.size() * sizeof(Slot); }
