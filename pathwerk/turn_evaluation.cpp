@@ -13,7 +13,7 @@ namespace pathwerk {
 namespace {
 
 constexpr int32_t kPairingKinds = 4;
-// The gatherers refuse a node with more link ends than this.
+// The gatherers refuse a node with more candidates than this.
 constexpr size_t kMaxCandidates = 2 * kMaxLinkEnds;
 
 // Union of road groups; the lower index names a merged group. Fixed-size, as
