@@ -1,6 +1,5 @@
 // Labels of a search: their table, their open-list order and their update.
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "internal_error.h"
@@ -61,6 +60,10 @@ Label* LabelTable::find(const NodeIdentity& id) const {
   }
 }
 
+void LabelTable::prefetch(const NodeIdentity* ids, int32_t n) const {
+  for (int32_t i = 0; i < n; ++i) __builtin_prefetch(&slots_[indexOf(identityHash(ids[i]))]);
+}
+
 bool LabelTable::insert(Label* label) {
   // Without room for a larger table the runs just grow longer, as long as a
   // slot stays empty to end them.
@@ -106,7 +109,9 @@ bool labelBefore(int32_t keyA, const Label& a, int32_t keyB, const Label& b) {
   return c < 0;
 }
 
-bool OpenList::after(const Entry& a, const Entry& b) { return labelBefore(b.key, *b.label, a.key, *a.label); }
+bool OpenList::After::operator()(const Entry& a, const Entry& b) const {
+  return labelBefore(b.key, *b.label, a.key, *a.label);
+}
 
 bool OpenList::push(Label* label) {
   try {
@@ -114,7 +119,7 @@ bool OpenList::push(Label* label) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::push_heap(heap_.begin(), heap_.end(), after);
+  std::push_heap(heap_.begin(), heap_.end(), After{});
   return true;
 }
 
@@ -122,7 +127,7 @@ void OpenList::dropStale() {
   while (!heap_.empty()) {
     const Entry& top = heap_.front();
     if ((top.label->state & kOpen) && top.label->key == top.key) return;
-    std::pop_heap(heap_.begin(), heap_.end(), after);
+    std::pop_heap(heap_.begin(), heap_.end(), After{});
     heap_.pop_back();
   }
 }
@@ -135,8 +140,15 @@ Label* OpenList::least() {
 Label* OpenList::popLeast() {
   Label* top = least();
   if (!top) return nullptr;
-  std::pop_heap(heap_.begin(), heap_.end(), after);
+  std::pop_heap(heap_.begin(), heap_.end(), After{});
   heap_.pop_back();
+  // The next look at the list tests the new top's label for a live entry;
+  // its expansion comes first, time enough to load that label.
+  if (!heap_.empty()) {
+    const Label* next = heap_.front().label;
+    __builtin_prefetch(&next->key);
+    __builtin_prefetch(&next->state);
+  }
   return top;
 }
 
@@ -173,16 +185,20 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
   if (!label) {
     const int32_t estimate = RemainingCostEstimate(s, side, id.point);
     if (estimate < 0) return estimate;
-    label = static_cast<Label*>(SearchAlloc(s.memory.get(), sizeof(Label)));
+    void* memory = SearchAlloc(s.memory.get(), sizeof(Label));
     auto* slot = static_cast<PredecessorEntry*>(SearchAlloc(s.memory.get(), sizeof(PredecessorEntry)));
-    if (!label || !slot) return PATHWERK_ERR_MEMORY;
-    std::memset(label, 0, sizeof *label);
-    label->id = id;
-    label->estimate = estimate;
-    label->sequence = s.sequence++;
-    label->state = kLabelled;
+    if (!memory || !slot) return PATHWERK_ERR_MEMORY;
     *slot = entry;
-    label->pred[0] = slot;
+    // Every field named, so that the label is written once, not cleared first.
+    label = new (memory) Label{.id = id,
+                               .key = 0,
+                               .estimate = estimate,
+                               .cost = 0,
+                               .secondSum = 0,
+                               .state = kLabelled,
+                               .sequence = s.sequence++,
+                               .pred = {slot, nullptr, nullptr},
+                               .forward = nullptr};
     if (!sd.table.insert(label)) return PATHWERK_ERR_MEMORY;
   } else {
     if (!(label->state & kLabelled) || !label->pred[0]) return internalError();

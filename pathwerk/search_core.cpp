@@ -217,6 +217,7 @@ int32_t mainLoop(SearchState& s) {
   RouteContext* ctx = s.ctx;
   Successor successors[kExpandCapacity];
   int32_t costs[kExpandCapacity], times[kExpandCapacity];
+  NodeIdentity ids[kExpandCapacity];
   for (;;) {
     if (ctx->abortFlag && *ctx->abortFlag) return PATHWERK_ERR_ABORTED;
     Label* label = nullptr;
@@ -261,9 +262,11 @@ int32_t mainLoop(SearchState& s) {
     ++sd.settled;
     if (n > 1) ++sd.junctions[level];
     if (s.meetings > 0) ++s.settledAfterMeeting;
+    for (int32_t i = 0; i < n; ++i) ids[i] = identityOf(successors[i]);
+    sd.table.prefetch(ids, n);
     for (int32_t i = 0; i < n; ++i) {
-      const int32_t labelled = LabelNode(s, side, label, identityOf(successors[i]), successors[i], sd.level, costs[i],
-                                         s.timeMode ? times[i] : 0);
+      const int32_t labelled =
+          LabelNode(s, side, label, ids[i], successors[i], sd.level, costs[i], s.timeMode ? times[i] : 0);
       if (labelled < 0) return labelled;
     }
   }

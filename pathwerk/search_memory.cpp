@@ -8,20 +8,10 @@
 
 namespace pathwerk {
 
-struct SearchBlock {
-  SearchBlock* next;  // older block
-  uint8_t* cursor;
-  int32_t free;
-};
-
 namespace {
 
-// Records hold pointers, so they are handed out at 8-byte alignment (a
-// 32-bit build could use 4); the block header is rounded to it too.
-constexpr int32_t kAlignment = 8;
-constexpr int32_t kHeaderBytes = (sizeof(SearchBlock) + kAlignment - 1) / kAlignment * kAlignment;
-
-int32_t roundUp(int32_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
+// The block header is rounded to the records' alignment.
+constexpr int32_t kHeaderBytes = (sizeof(SearchBlock) + kSearchAlignment - 1) / kSearchAlignment * kSearchAlignment;
 
 SearchBlock* newBlock(int32_t blockSize, SearchBlock* next) {
   auto* raw = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(blockSize)));
@@ -53,23 +43,18 @@ int32_t CreateSearchMemory(SearchMemory** out, int32_t blockSize, int32_t budget
   return 1;
 }
 
-void* SearchAlloc(SearchMemory* memory, int32_t size) {
-  if (!memory || memory->magic != kSearchMemoryMagic || size < 0) return nullptr;
-  size = roundUp(size);
+void* SearchAllocInNewBlock(SearchMemory* memory, int32_t size) {
   if (size > memory->usable) return nullptr;
-  SearchBlock* block = memory->first;
-  if (block->free < size) {
-    // The budget is checked per block, never per record.
-    if (memory->remaining < memory->blockSize) {
-      memory->remaining = 0;
-      return nullptr;
-    }
-    block = newBlock(memory->blockSize, memory->first);
-    if (!block) return nullptr;
-    memory->remaining -= memory->blockSize;
-    memory->first = block;
-    ++memory->blocks;
+  // The budget is checked per block, never per record.
+  if (memory->remaining < memory->blockSize) {
+    memory->remaining = 0;
+    return nullptr;
   }
+  SearchBlock* block = newBlock(memory->blockSize, memory->first);
+  if (!block) return nullptr;
+  memory->remaining -= memory->blockSize;
+  memory->first = block;
+  ++memory->blocks;
   void* record = block->cursor;
   block->cursor += size;
   block->free -= size;

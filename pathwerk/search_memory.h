@@ -14,7 +14,15 @@ inline constexpr uint32_t kSearchMemoryFreed = 0xbad1bad1;
 inline constexpr int32_t kSearchBlockSize = 110592;
 inline constexpr int32_t kChainBlockSize = 49152;
 
-struct SearchBlock;
+struct SearchBlock {
+  SearchBlock* next;  // older block
+  uint8_t* cursor;
+  int32_t free;
+};
+
+// Records hold pointers, so they are handed out at 8-byte alignment (a
+// 32-bit build could use 4).
+inline constexpr int32_t kSearchAlignment = 8;
 
 struct SearchMemory {
   SearchBlock* first = nullptr;  // the newest block
@@ -29,9 +37,24 @@ struct SearchMemory {
 // block size below 16 or a budget below the block size; -3 when the heap
 // refuses (nothing is left allocated).
 int32_t CreateSearchMemory(SearchMemory** out, int32_t blockSize, int32_t budget);
-// size bytes rounded up to a multiple of 4 (aligned for pointers), or null
-// when the budget is spent, the heap refuses or size exceeds a block.
-void* SearchAlloc(SearchMemory* memory, int32_t size);
+// An allocation that the newest block cannot serve: from a new block, or
+// null when the budget is spent, the heap refuses or size exceeds a block.
+void* SearchAllocInNewBlock(SearchMemory* memory, int32_t size);
+
+// size bytes rounded up to a multiple of kSearchAlignment, or null for a
+// header that is not a live allocator, a negative size, or when the budget
+// is spent, the heap refuses or size exceeds a block. Inline, as a search
+// takes a few records for every label: mostly a pointer bump.
+inline void* SearchAlloc(SearchMemory* memory, int32_t size) {
+  if (!memory || memory->magic != kSearchMemoryMagic || size < 0) return nullptr;
+  size = (size + kSearchAlignment - 1) & ~(kSearchAlignment - 1);
+  SearchBlock* block = memory->first;
+  if (size > memory->usable || block->free < size) return SearchAllocInNewBlock(memory, size);
+  void* record = block->cursor;
+  block->cursor += size;
+  block->free -= size;
+  return record;
+}
 // 1 after freeing every block and the header; 0 for a null header, one that
 // is not a live allocator or one without blocks (nothing is freed twice).
 int32_t FreeSearchMemory(SearchMemory* memory);

@@ -60,14 +60,16 @@ inline constexpr int32_t kPredecessorSlots = 3;
 
 struct Label {
   NodeIdentity id;
-  int32_t key;       // cost plus weighted estimate: the open-list order
-  int32_t estimate;  // remaining cost to the other side's endpoint area
-  int32_t cost;
-  int32_t secondSum;
-  PredecessorEntry* pred[kPredecessorSlots];
-  uint32_t state;
-  uint32_t sequence;  // creation order: the last tie-break of the open list
-  Label* forward;
+  int32_t key = 0;       // cost plus weighted estimate: the open-list order
+  int32_t estimate = 0;  // remaining cost to the other side's endpoint area
+  int32_t cost = 0;
+  int32_t secondSum = 0;
+  // Beside the key, so that the open list's test of its top for a live
+  // entry reads one place of the label.
+  uint32_t state = 0;
+  uint32_t sequence = 0;  // creation order: the last tie-break of the open list
+  PredecessorEntry* pred[kPredecessorSlots] = {};
+  Label* forward = nullptr;
 
   int32_t linkLevel() const { return static_cast<int32_t>((id.linkWord >> kLinkLevelShift) & 7); }
   uint32_t feature() const { return id.linkWord & kLinkFeatureMask; }
@@ -87,6 +89,10 @@ class LabelTable {
   // false when the heap refuses the slots.
   bool reset();
   Label* find(const NodeIdentity& id) const;
+  // Starts loading the slots where look-ups of the n identities begin, so
+  // that the look-ups of a node's successors wait for memory together, not
+  // in turn.
+  void prefetch(const NodeIdentity* ids, int32_t n) const;
   // false when the table is full and cannot grow.
   bool insert(Label* label);
   size_t bytes() const { return slots_.size() * sizeof(Slot); }
@@ -123,7 +129,11 @@ class OpenList {
     int32_t key;
     Label* label;
   };
-  static bool after(const Entry& a, const Entry& b);
+  // The heap's order (the entry that leaves later is the lesser): a function
+  // object, so that the heap operations inline it.
+  struct After {
+    bool operator()(const Entry& a, const Entry& b) const;
+  };
   void dropStale();
   std::vector<Entry> heap_;
 };

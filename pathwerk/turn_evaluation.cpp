@@ -3,6 +3,8 @@
 #include "internal_error.h"
 #include "turn_evaluation.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <numeric>
 
@@ -11,11 +13,14 @@ namespace pathwerk {
 namespace {
 
 constexpr int32_t kPairingKinds = 4;
+// The gatherers refuse a node with more candidates than this.
+constexpr size_t kMaxCandidates = 2 * kMaxLinkEnds;
 
-// Union of road groups; the lower index names a merged group.
+// Union of road groups; the lower index names a merged group. Fixed-size, as
+// every node expansion pairs its roads.
 struct RoadGroups {
-  std::vector<int32_t> parent;
-  explicit RoadGroups(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  std::array<int32_t, kMaxCandidates> parent;
+  explicit RoadGroups(size_t n) { std::iota(parent.begin(), parent.begin() + static_cast<std::ptrdiff_t>(n), 0); }
   int32_t find(int32_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
@@ -27,23 +32,41 @@ struct RoadGroups {
   }
 };
 
+// What pairing compares of a candidate, read once rather than in every pair.
+struct PairingView {
+  BinAngle featureHeading;
+  int32_t kind;  // capped to the pairing table
+};
+
 // Pairs every candidate with the candidate of the other direction index that
-// continues it best, and merges the two into one road.
+// continues it best (the first of equal scores), and merges the two into one
+// road. cs holds at most kMaxCandidates.
 void pairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) {
-  RoadGroups groups(cs.size());
-  for (size_t i = 0; i < cs.size(); ++i) {
+  const size_t n = cs.size();
+  std::array<PairingView, kMaxCandidates> view;
+  // Candidates by direction index, each list in candidate order.
+  std::array<std::array<int32_t, kMaxCandidates>, 2> byDirection;
+  std::array<size_t, 2> directionCount = {};
+  for (size_t i = 0; i < n; ++i) {
+    view[i] = {cs[i].featureHeading, std::min(cs[i].kind(forward), kPairingKinds - 1)};
+    const int32_t direction = cs[i].directionIndex();
+    byDirection[direction][directionCount[direction]++] = static_cast<int32_t>(i);
+  }
+  RoadGroups groups(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t other = 1 - cs[i].directionIndex();
     int64_t bestScore = INT64_MAX;
     int32_t best = -1;
     BinAngle bestDifference = 0;
-    for (size_t j = 0; j < cs.size(); ++j) {
-      if (j == i || cs[j].directionIndex() == cs[i].directionIndex()) continue;
-      const BinAngle difference = normaliseAngle(static_cast<int64_t>(cs[i].featureHeading) - cs[j].featureHeading);
-      const int32_t row = std::min(cs[i].kind(forward), kPairingKinds - 1);
-      const int32_t column = std::min(cs[j].kind(forward), kPairingKinds - 1);
-      const int64_t score = std::llabs(difference) + ctx->pairingPenalty[row * kPairingKinds + column];
+    const int32_t* penalties = &ctx->pairingPenalty[view[i].kind * kPairingKinds];
+    for (size_t k = 0; k < directionCount[other]; ++k) {
+      const int32_t j = byDirection[other][k];
+      const BinAngle difference =
+          normaliseAngle(static_cast<int64_t>(view[i].featureHeading) - view[j].featureHeading);
+      const int64_t score = std::llabs(difference) + penalties[view[j].kind];
       if (score < bestScore) {
         bestScore = score;
-        best = static_cast<int32_t>(j);
+        best = j;
         bestDifference = difference;
       }
     }
@@ -51,7 +74,7 @@ void pairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) 
     cs[i].secondHeading = bestDifference;
     groups.merge(static_cast<int32_t>(i), best);
   }
-  for (size_t i = 0; i < cs.size(); ++i) cs[i].group = groups.find(static_cast<int32_t>(i));
+  for (size_t i = 0; i < n; ++i) cs[i].group = groups.find(static_cast<int32_t>(i));
 }
 
 bool sideTestApplies(const RouteContext* ctx, const TurnQuery& q, const DirectionCounters& counters) {
@@ -63,8 +86,8 @@ bool sideTestApplies(const RouteContext* ctx, const TurnQuery& q, const Directio
 
 // The admissible turns lie between the bisectors of the two roads' second
 // headings; the side byte chooses which bound a turn may not cross.
-bool crossesBisector(const RouteContext* ctx, const TurnCandidate& incoming, const TurnCandidate& c) {
-  const int64_t h = normaliseAngle(static_cast<int64_t>(c.secondHeading) - incoming.secondHeading);
+bool crossesBisector(const RouteContext* ctx, BinAngle incomingSecondHeading, const TurnCandidate& c) {
+  const int64_t h = normaliseAngle(static_cast<int64_t>(c.secondHeading) - incomingSecondHeading);
   const int64_t upper = (h + kHalfTurn) / 2;
   const int64_t lower = upper - kHalfTurn;
   return ctx->control.side != 0 ? c.turn > upper : c.turn < lower;
@@ -82,10 +105,11 @@ bool withinOneFeature(const std::vector<TurnCandidate>& cs) {
 }  // namespace
 
 BinAngle normaliseAngle(int64_t angle) {
-  int64_t a = angle % kFullTurn;
-  if (a >= kHalfTurn) a -= kFullTurn;
-  if (a < -kHalfTurn) a += kFullTurn;
-  return static_cast<BinAngle>(a);
+  // The full turn is a power of two, so the residue of the angle shifted by
+  // half a turn is its low bits (two's complement wraps like the modulo).
+  static_assert((kFullTurn & (kFullTurn - 1)) == 0);
+  const uint64_t shifted = (static_cast<uint64_t>(angle) + kHalfTurn) & static_cast<uint64_t>(kFullTurn - 1);
+  return static_cast<BinAngle>(static_cast<int64_t>(shifted) - kHalfTurn);
 }
 
 BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine) {
@@ -98,17 +122,27 @@ BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine
 int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
                       const DirectionCounters& counters) {
   std::vector<TurnCandidate>& cs = *candidates;
-  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size())) return internalError();
+  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size()) || cs.size() > kMaxCandidates)
+    return internalError();
   pairRoads(ctx, cs, q.forward);
-  const TurnCandidate incoming = cs[q.incoming];
   const bool timeMode = inTimeMode(ctx);
   const bool ignoreRestrictions = restrictionsIgnored(ctx);
   const bool sideTest = sideTestApplies(ctx, q, counters);
   const bool noTurn = withinOneFeature(cs);
-  IncomingManeuvers maneuvers;
+  // What the loop needs of the incoming link, taken before the kept
+  // candidates move down over its slot.
+  const TurnCandidate& incoming = cs[q.incoming];
+  const int32_t incomingGroup = incoming.group;
+  const int32_t incomingDirection = incoming.directionIndex();
+  const BinAngle incomingHeading = incoming.heading;
+  const BinAngle incomingSecondHeading = incoming.secondHeading;
   const std::vector<RestrictionEntry>& incomingItems = incoming.travelItems(q.forward, true);
-  const int32_t in = ManeuverItemsIn(incomingItems, q.forward, timeMode, q.pathConditions, &maneuvers);
-  if (in < 0) return in;
+  const bool incomingHasItems = !incomingItems.empty();
+  IncomingManeuvers maneuvers;
+  if (incomingHasItems) {
+    const int32_t in = ManeuverItemsIn(incomingItems, q.forward, timeMode, q.pathConditions, &maneuvers);
+    if (in < 0) return in;
+  }
 
   // The kept candidates move down in place, in their order.
   size_t kept = 0;
@@ -117,16 +151,16 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
     if (i == q.incoming) continue;
     TurnCandidate& c = cs[i];
     if (c.level(q.forward) < q.level) continue;
-    uint8_t road = c.group == incoming.group ? (c.directionIndex() != incoming.directionIndex() ? kContinues : kBackAlong)
-                                             : kTurnsOff;
+    uint8_t road =
+        c.group == incomingGroup ? (c.directionIndex() != incomingDirection ? kContinues : kBackAlong) : kTurnsOff;
     if (q.strict && road != kContinues) continue;
     bool restricted = false, barred = false;
     if (c.restricted(q.forward) && !ignoreRestrictions) {
       if (q.strict) continue;
       restricted = true;
     }
-    const int64_t away = q.forward ? static_cast<int64_t>(c.heading) - incoming.heading
-                                   : static_cast<int64_t>(incoming.heading) - c.heading;
+    const int64_t away = q.forward ? static_cast<int64_t>(c.heading) - incomingHeading
+                                   : static_cast<int64_t>(incomingHeading) - c.heading;
     c.turn = normaliseAngle(away - kHalfTurn);
     c.sector = turnSector(c.turn);
     if (c.turn == -kHalfTurn || ctx->costModel.turn[c.sector] < 0) {
@@ -134,7 +168,7 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
       barred = true;
     }
     const std::vector<RestrictionEntry>& items = c.travelItems(q.forward, false);
-    if (!noTurn && (!incomingItems.empty() || !items.empty())) {
+    if (!noTurn && (incomingHasItems || !items.empty())) {
       bool continues = false;
       const int32_t tested =
           ManeuverItemsTest(items, q.forward, timeMode, maneuvers, ctx->control.turnSwitches, &continues);
@@ -144,7 +178,7 @@ int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates,
       else if (tested == kTurnsOff) road = kTurnsOff;
       if (q.strict && tested != kContinues) continue;
     }
-    if (sideTest && crossesBisector(ctx, incoming, c)) {
+    if (sideTest && crossesBisector(ctx, incomingSecondHeading, c)) {
       if (q.strict) continue;
       barred = true;
     }
