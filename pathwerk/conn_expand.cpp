@@ -55,7 +55,7 @@ class FileExpansion {
     ConnKnownNode* arrival = nullptr;
     if (const int32_t r = prepared(current.connectivityNode, &arrival); r < 1) return r;
     const int32_t step = along ? -1 : 1;
-    for (ConnNodeEnd& e : arrival->ends) {
+    for (ConnNodeEnd& e : *arrival) {
       if (e.feature != successorFeature(current) || e.position != out->position || e.step != step ||
           compareRecordRefs(e.ref, current.ref) != 0)
         continue;
@@ -120,7 +120,7 @@ class FileExpansion {
   int32_t gather(const ConnKnownNode& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
     *counters = DirectionCounters{};
     size_t n = 0;
-    for (const ConnNodeEnd& e : node.ends) {
+    for (const ConnNodeEnd& e : node) {
       if (e.linkLevel < request_.level) continue;
       for (int k = 0; k < 3; ++k) counters->byKind[k] += e.linkCounts[k];
       if (n >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
@@ -227,12 +227,14 @@ class FileExpansion {
   // 0 or a negative code; on an error the node stays unprepared.
   int32_t prepare(uint32_t offset, ConnKnownNode* node) {
     node->prepared = false;
-    node->ends.clear();
+    node->endCount = 0;
+    node->moreEnds.clear();
     node->items.clear();
     ConnNode read;
     if (const int32_t r = ConnReadNode(ctx_, offset, 0, &read); r < 1) return r;
     node->point = read.point;
     std::vector<TurnCandidate> ends;
+    std::vector<ConnNodeEnd> prepared;
     for (uint32_t i = 0; i < read.linkCount; ++i) {
       const ConnLink& link = read.links[i];
       ConnKnownFeature* f = nullptr;
@@ -248,9 +250,14 @@ class FileExpansion {
         ConnNodeEnd e = endOf(node, link, ends[k]);
         e.pointNode = entry.nodeOffset;
         if (k == 0) std::copy(counted.byKind, counted.byKind + 3, e.linkCounts);
-        node->ends.push_back(e);
+        prepared.push_back(e);
       }
     }
+    node->endCount = static_cast<uint32_t>(prepared.size());
+    if (node->endCount <= kConnInlineEnds)
+      std::copy(prepared.begin(), prepared.end(), node->inlineEnds);
+    else
+      node->moreEnds = std::move(prepared);
     node->cycle = ctx_->attributeCycle;
     node->prepared = true;
     return 0;
@@ -404,12 +411,12 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
   const bool timeMode = inTimeMode(ctx);
   int32_t n = 0;
   // The kept candidates are in the order of the node's ends.
-  auto end = node->ends.begin();
+  ConnNodeEnd* end = node->begin();
   for (const TurnCandidate& c : candidates) {
-    while (end != node->ends.end() && !(end->feature == c.feature && end->position == c.position &&
-                                        end->step == c.step && compareRecordRefs(end->ref, c.ref) == 0))
+    while (end != node->end() && !(end->feature == c.feature && end->position == c.position && end->step == c.step &&
+                                   compareRecordRefs(end->ref, c.ref) == 0))
       ++end;
-    if (end == node->ends.end()) return internalError();
+    if (end == node->end()) return internalError();
     const int32_t turnCost = admittedTurnCost(ctx, c);
     if (turnCost < 0) continue;
     if (n >= capacity) return internalError();

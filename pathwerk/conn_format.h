@@ -171,14 +171,25 @@ struct ConnNodeEnd {
   ConnEndWalk walk;
 };
 
+inline constexpr uint32_t kConnInlineEnds = 4;
+
 // What expansion takes from a node record, made once per attribute cycle of
-// the reader.
+// the reader. The ends of most nodes sit inside the entry, beside its
+// header, so that a look-up waits for memory once rather than twice.
 struct ConnKnownNode {
   bool prepared = false;
   int32_t cycle = 0;
   BinPoint point{};
-  std::vector<ConnNodeEnd> ends;  // in the order gathering lists them
+  uint32_t endCount = 0;
+  ConnNodeEnd inlineEnds[kConnInlineEnds];
+  std::vector<ConnNodeEnd> moreEnds;  // every end, where they do not fit inside
   std::vector<RestrictionEntry> items;
+
+  // The ends, in the order gathering lists them.
+  ConnNodeEnd* begin() { return endCount <= kConnInlineEnds ? inlineEnds : moreEnds.data(); }
+  ConnNodeEnd* end() { return begin() + endCount; }
+  const ConnNodeEnd* begin() const { return endCount <= kConnInlineEnds ? inlineEnds : moreEnds.data(); }
+  const ConnNodeEnd* end() const { return begin() + endCount; }
 };
 
 // The connectivity file attached to a route handle, from disk or as an image.
