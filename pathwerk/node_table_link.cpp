@@ -37,17 +37,36 @@ struct GrowingTable {
     return 1;
   }
 
-  // Appends the words at the end of the used area: their offset, or a code.
+  // Appends the words at the end of the used area (zeros without words):
+  // their offset, or a code.
   int64_t append(const uint32_t* words, uint32_t count) {
     const int32_t room = reserve(4 * count);
     if (room < 1) return room;
     NodeTableHeader& h = view().header();
     const uint32_t at = h.usedBytes;
-    std::memcpy(view().base + at, words, 4 * count);
+    if (words) std::memcpy(view().base + at, words, 4 * count);
+    else std::memset(view().base + at, 0, 4 * count);
     h.usedBytes += 4 * count;
     return at;
   }
 };
+
+// The finer-record answers of a table linked for level, all unasked: a
+// relink changes the key levels they cover. Room for them is made the first
+// time the table is linked above the finest key level. 1 or a code.
+int32_t clearFinerAnswers(GrowingTable& table, int32_t level) {
+  NodeTableHeader& h = table.view().header();
+  const uint32_t bytes = sizeof(FinerAnswer) * h.pointCount;
+  if (h.finerOffset != 0) {
+    std::memset(table.view().base + h.finerOffset, 0, bytes);
+    return 1;
+  }
+  if (level <= kFinestKeyLevel) return 1;
+  const int64_t at = table.append(nullptr, bytes / 4);
+  if (at < 0) return static_cast<int32_t>(at);
+  table.view().header().finerOffset = static_cast<uint32_t>(at);
+  return 1;
+}
 
 bool rectsMeet(const BinRect& a, const BinRect& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
@@ -213,6 +232,7 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
       }
     }
   }
+  if (result >= 1) result = clearFinerAnswers(table, level);
   if (result >= 1) {
     NodeTableHeader& linked = table.view().header();
     linked.state = kTableLinked;
