@@ -49,7 +49,9 @@ int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_
 
 int32_t FinerPointOf(RouteContext* ctx, const NodeTableView& table, uint32_t point, FinerPoint* out) {
   const NodeTableHeader& h = table.header();
-  if (h.finerOffset == 0 || point >= h.pointCount) return internalError();
+  if (point >= h.pointCount) return internalError();
+  // Without answers no source has a key level below the table's.
+  if (h.finerOffset == 0) return 0;
   FinerAnswer& answer = table.finerAnswer(point);
   if (answer.state == 0) {
     FinerPoint finer;

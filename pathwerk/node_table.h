@@ -26,7 +26,7 @@ struct NodeTableHeader {
   uint8_t level;            // linked for this level up to 16
   uint16_t keyLevel;        // the record key's level
   uint32_t usedBytes;       // slot lists added later go from here
-  uint32_t finerOffset;     // the finer-record answers, 0 unless linked above the finest key level
+  uint32_t finerOffset;     // the finer-record answers, 0 when the table keeps none
 };
 static_assert(sizeof(NodeTableHeader) == 40);
 
@@ -79,10 +79,10 @@ inline uint32_t slotPosition(uint32_t slot) { return (slot >> 16) & 0x3fff; }
 inline uint32_t slotAdjacent(uint32_t slot) { return (slot >> 1) & 0x7fff; }
 inline uint32_t slotOtherPoint(uint32_t slot) { return slot >> 16; }
 
-// What the finer records hold at one point of a table linked above the
-// finest key level, one per point: it depends only on the maps, the route
-// attributes and the table's level, so the table keeps it for its lifetime
-// and a relink at another level clears it.
+// What the finer records hold at one point of a table linked above a key
+// level that some source has, one per point: it depends only on the maps, the
+// route attributes and the table's level, so the table keeps it for its
+// lifetime and a relink at another level clears it.
 struct FinerAnswer {
   uint32_t key;
   uint32_t sourceAndPart;  // source | part << 16
