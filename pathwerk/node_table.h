@@ -209,8 +209,8 @@ struct FinerPoint {
 };
 int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_t lowest, int32_t highest,
                                 FinerPoint* out);
-// FindPointInFinerRecords for a point of a table linked above the finest key
-// level, over the key levels below the table's level: asks the finer records
+// FindPointInFinerRecords for a point of a linked table, over the key levels
+// below the table's level (1, 0 or a negative code): asks the finer records
 // once per table and point and keeps the answer in the table.
 int32_t FinerPointOf(RouteContext* ctx, const NodeTableView& table, uint32_t point, FinerPoint* out);
 // 1 when another road of level or above meets the roads of coarser records
