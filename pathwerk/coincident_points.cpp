@@ -103,7 +103,7 @@ class Gatherer {
     const BinPoint node = table.position(v.point);
     if (visit_.size() == 1 && table.header().level > kFinestKeyLevel) {
       FinerPoint finer;
-      const int32_t hit = FindPointInFinerRecords(ctx_, node, kFinestKeyLevel, table.header().level - 1, &finer);
+      const int32_t hit = FinerPointOf(ctx_, table, v.point, &finer);
       if (hit < 0) return hit;
       // Finer roads that all lie below the search level would only be
       // dropped again.

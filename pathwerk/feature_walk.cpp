@@ -31,9 +31,8 @@ int32_t walkStopsAt(RouteContext* ctx, const NodeTableView& table, uint32_t poin
   // A node that only a finer record knows of, looked for last as the dearest test. A
   // record of key level k holds roads of level k and up, so any finer record may hold a
   // road of the search level.
-  const int32_t levelByte = table.header().level;
-  if (levelByte <= kFinestKeyLevel) return 0;
-  const int32_t hit = FindPointInFinerRecords(ctx, table.position(point), kFinestKeyLevel, levelByte - 1, finer);
+  if (table.header().level <= kFinestKeyLevel) return 0;
+  const int32_t hit = FinerPointOf(ctx, table, point, finer);
   if (hit < 0) return hit;
   const int32_t node = hit == 1 ? FinerNodeAtLevel(ctx, *finer, level) : 0;
   if (node < 0) return node;

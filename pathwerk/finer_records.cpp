@@ -47,6 +47,31 @@ int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_
   return 0;
 }
 
+int32_t FinerPointOf(RouteContext* ctx, const NodeTableView& table, uint32_t point, FinerPoint* out) {
+  const NodeTableHeader& h = table.header();
+  if (point >= h.pointCount) return internalError();
+  // Without answers no source has a key level below the table's.
+  if (h.finerOffset == 0) return 0;
+  FinerAnswer& answer = table.finerAnswer(point);
+  if (answer.state == 0) {
+    FinerPoint finer;
+    const int32_t hit = FindPointInFinerRecords(ctx, table.position(point), kFinestKeyLevel, h.level - 1, &finer);
+    if (hit < 0) return hit;
+    if (hit == 0) {
+      answer.state = kFinerNone;
+    } else {
+      answer = FinerAnswer{finer.ref.key, finer.ref.source | static_cast<uint32_t>(finer.ref.part) << 16,
+                           kFinerFound | static_cast<uint32_t>(finer.keyLevel) << kFinerLevelShift | finer.pointIndex};
+    }
+  }
+  if (answer.state == kFinerNone) return 0;
+  *out = FinerPoint{static_cast<int32_t>((answer.state >> kFinerLevelShift) & 15),
+                    RecordRef{answer.key, static_cast<uint16_t>(answer.sourceAndPart & 0xffff),
+                              static_cast<uint16_t>(answer.sourceAndPart >> 16)},
+                    answer.state & 0xffff};
+  return 1;
+}
+
 int32_t FinerNodeAtLevel(RouteContext* ctx, const FinerPoint& finer, int32_t level) {
   PinnedTable table;
   const int32_t got = NodeTableGet(ctx, finer.ref, finer.keyLevel, &table);

@@ -26,7 +26,7 @@ struct NodeTableHeader {
   uint8_t level;            // linked for this level up to 16
   uint16_t keyLevel;        // the record key's level
   uint32_t usedBytes;       // slot lists added later go from here
-  uint32_t reserved;
+  uint32_t finerOffset;     // the finer-record answers, 0 when the table keeps none
 };
 static_assert(sizeof(NodeTableHeader) == 40);
 
@@ -79,6 +79,21 @@ inline uint32_t slotPosition(uint32_t slot) { return (slot >> 16) & 0x3fff; }
 inline uint32_t slotAdjacent(uint32_t slot) { return (slot >> 1) & 0x7fff; }
 inline uint32_t slotOtherPoint(uint32_t slot) { return slot >> 16; }
 
+// What the finer records hold at one point of a table linked above a key
+// level that some source has, one per point: it depends only on the maps, the
+// route attributes and the table's level, so the table keeps it for its
+// lifetime and a relink at another level clears it.
+struct FinerAnswer {
+  uint32_t key;
+  uint32_t sourceAndPart;  // source | part << 16
+  uint32_t state;          // 0 until asked; kFinerNone; or kFinerFound | key level | point
+};
+static_assert(sizeof(FinerAnswer) == 12);
+
+inline constexpr uint32_t kFinerNone = 1u << 30;
+inline constexpr uint32_t kFinerFound = 1u << 31;
+inline constexpr int kFinerLevelShift = 16;
+
 struct AdjacentRecord {
   uint32_t key;
   uint32_t sourceAndPart;  // source | part << 16
@@ -113,6 +128,9 @@ struct NodeTableView {
   }
   const AdjacentRecord& adjacent(uint32_t i) const {
     return reinterpret_cast<const AdjacentRecord*>(base + header().adjacentOffset)[i];
+  }
+  FinerAnswer& finerAnswer(uint32_t point) const {
+    return reinterpret_cast<FinerAnswer*>(base + header().finerOffset)[point];
   }
   RecordRef adjacentRef(uint32_t i) const {
     const AdjacentRecord& a = adjacent(i);
@@ -191,6 +209,10 @@ struct FinerPoint {
 };
 int32_t FindPointInFinerRecords(RouteContext* ctx, const BinPoint& point, int32_t lowest, int32_t highest,
                                 FinerPoint* out);
+// FindPointInFinerRecords for a point of a linked table, over the key levels
+// below the table's level (1, 0 or a negative code): asks the finer records
+// once per table and point and keeps the answer in the table.
+int32_t FinerPointOf(RouteContext* ctx, const NodeTableView& table, uint32_t point, FinerPoint* out);
 // 1 when another road of level or above meets the roads of coarser records
 // at the finer point, else 0, or a negative code. The finest record holding
 // the point is linked to every record above it there: its second level counts

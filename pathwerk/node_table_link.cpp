@@ -37,17 +37,41 @@ struct GrowingTable {
     return 1;
   }
 
-  // Appends the words at the end of the used area: their offset, or a code.
+  // Appends the words at the end of the used area (zeros without words):
+  // their offset, or a code.
   int64_t append(const uint32_t* words, uint32_t count) {
     const int32_t room = reserve(4 * count);
     if (room < 1) return room;
     NodeTableHeader& h = view().header();
     const uint32_t at = h.usedBytes;
-    std::memcpy(view().base + at, words, 4 * count);
+    if (words) std::memcpy(view().base + at, words, 4 * count);
+    else std::memset(view().base + at, 0, 4 * count);
     h.usedBytes += 4 * count;
     return at;
   }
 };
+
+// Whether a table linked for level keeps finer-record answers: only when a
+// source has a key level below level, since otherwise the answer is none.
+bool keepsFinerAnswers(const RouteContext* ctx, int32_t level) {
+  return level > kFinestKeyLevel && (ctx->levelMaskUnion & ((1u << level) - 1)) != 0;
+}
+
+// The finer-record answers of a table linked for level, all unasked: a
+// relink changes the key levels they cover. 1 or a code.
+int32_t clearFinerAnswers(const RouteContext* ctx, GrowingTable& table, int32_t level) {
+  NodeTableHeader& h = table.view().header();
+  const uint32_t bytes = sizeof(FinerAnswer) * h.pointCount;
+  if (h.finerOffset != 0) {
+    std::memset(table.view().base + h.finerOffset, 0, bytes);
+    return 1;
+  }
+  if (!keepsFinerAnswers(ctx, level)) return 1;
+  const int64_t at = table.append(nullptr, bytes / 4);
+  if (at < 0) return static_cast<int32_t>(at);
+  table.view().header().finerOffset = static_cast<uint32_t>(at);
+  return 1;
+}
 
 bool rectsMeet(const BinRect& a, const BinRect& b) {
   return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
@@ -199,7 +223,12 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
   std::vector<AdjacentRecord> adjacent;
   for (uint32_t i = 0; i < h.adjacentCount; ++i) adjacent.push_back(pin.view().adjacent(i));
   int32_t result = linkLevels(ctx, ref, table, level, hi, &adjacent);
-  if (result >= 1 && adjacent.size() != table.view().header().adjacentCount) {
+  const bool newAdjacent = adjacent.size() != table.view().header().adjacentCount;
+  // One move of the block for the adjacent list and the finer answers.
+  if (result >= 1 && table.view().header().finerOffset == 0 && keepsFinerAnswers(ctx, level))
+    result = table.reserve(static_cast<uint32_t>((newAdjacent ? sizeof(AdjacentRecord) * adjacent.size() : 0) +
+                                                 sizeof(FinerAnswer) * table.view().header().pointCount));
+  if (result >= 1 && newAdjacent) {
     if (adjacent.size() > 0x7fff) {
       result = internalError();
     } else {
@@ -213,6 +242,7 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
       }
     }
   }
+  if (result >= 1) result = clearFinerAnswers(ctx, table, level);
   if (result >= 1) {
     NodeTableHeader& linked = table.view().header();
     linked.state = kTableLinked;

@@ -345,6 +345,40 @@ TEST(PathwerkNodeExpansion, AcrossARecordBorderAndUpTheKeyLevels) {
   EXPECT_EQ(Expand(net, net.Link(At(1, 3), At(2, 3), 3), &got, 4), 0);
 }
 
+TEST(PathwerkNodeTables, FinerAnswersFollowTheLinkLevel) {
+  // The arterial row j = 3 lies in a level-3 record; the streets meeting it
+  // lie in level-1 records. Its table, relinked at level 1, looks no more at
+  // the level-1 records below it: what it found there before is forgotten.
+  std::vector<Road> roads = Grid(4, 4);
+  for (Road& r : roads) {
+    if (r.points[0].y == At(0, 3).y && r.points[1].y == At(0, 3).y) {
+      r.value = "L3";
+      r.keyLevel = 3;
+    }
+  }
+  Network net(roads);
+  const BinPoint node{At(2, 3).x, At(2, 3).y};
+  const RecordRef arterial{QuadixF4(&node, 3), 0, 0};
+  pathwerk::PinnedTable table;
+  ASSERT_EQ(pathwerk::NodeTableGet(net.ctx(), arterial, 3, &table), 1);
+  const int32_t point = pathwerk::NodeTableFindPoint(table.view(), node.x, node.y);
+  ASSERT_GE(point, 0);
+  pathwerk::FinerPoint finer;
+  for (int32_t asked = 0; asked < 2; ++asked) {
+    ASSERT_EQ(pathwerk::FinerPointOf(net.ctx(), table.view(), static_cast<uint32_t>(point), &finer), 1);
+    EXPECT_EQ(finer.keyLevel, 1);
+    EXPECT_EQ(QuadixF1(finer.ref.key), 1);
+    pathwerk::PinnedTable street;
+    ASSERT_EQ(pathwerk::NodeTableBuild(net.ctx(), finer.ref, &street, nullptr), 1);
+    const BinPoint at = street.view().position(finer.pointIndex);
+    EXPECT_EQ(at.x, node.x);
+    EXPECT_EQ(at.y, node.y);
+  }
+  table.reset();
+  ASSERT_EQ(pathwerk::NodeTableGet(net.ctx(), arterial, 1, &table), 1);
+  EXPECT_EQ(pathwerk::FinerPointOf(net.ctx(), table.view(), static_cast<uint32_t>(point), &finer), 0);
+}
+
 TEST(PathwerkNodeExpansion, RestrictionsBansAndTheCostModel) {
   struct Case {
     const char* name;
