@@ -208,8 +208,10 @@ class FileExpansion {
       c.dirWord[d] = e.dirWord[d];
       c.costA[d] = e.costA[d];
       c.costB[d] = e.costB[d];
-      const RestrictionEntry* kept = node.items.data() + e.itemsAt[d];
-      if (e.itemCount[d] > 0 || !c.items[d].empty()) c.items[d].assign(kept, kept + e.itemCount[d]);
+      if (e.itemCount[d] > 0 || !c.items[d].empty()) {
+        const RestrictionEntry* kept = node.items.data() + e.itemsAt[d];
+        c.items[d].assign(kept, kept + e.itemCount[d]);
+      }
     }
     c.heading = e.heading;
     c.featureHeading = e.featureHeading;
