@@ -19,7 +19,8 @@
 // With the connectivity file (BM_ConnBuild: its build time and size): the
 // same queries read the network from the file attached as an image (file
 // 1), through a page cache that holds the file (2) or an eighth of it (3).
-// There cold also opens the file anew, so the page cache starts empty.
+// There cold also attaches the file anew, which empties the records kept
+// from it (prepared nodes, feature records) and the page cache.
 // vs_map_time is the median over the queries of the time with the file over
 // the time without it, both measured in the same round.
 #include <benchmark/benchmark.h>
@@ -370,7 +371,7 @@ void BM_Search(benchmark::State& state) {
     state.PauseTiming();
     if (cold) {
       pathwerk::FlushRecordCache(ctx->cache);
-      if (mode == kWholeCache || mode == kEighthCache) AttachFile(s, ctx, mode);
+      if (mode != kNoFile) AttachFile(s, ctx, mode);
     } else {
       PathwerkFind(ctx, &origin, 1, &target, 1);
     }
