@@ -35,6 +35,9 @@ struct FileNode {
   int32_t currentCost = 0;
   int32_t currentTime = 0;
   bool noWayBack = false;  // backward: the current link cannot be walked back
+  // Backward, from the departure node the link names: its length, its own
+  // cost still to be taken from its end at the node.
+  int32_t pendingLength = -1;
 };
 
 class FileExpansion {
@@ -50,8 +53,16 @@ class FileExpansion {
     if (current.connectivityNode == 0) return 0;
     out->nodeOffset = current.connectivityNode;
     if (request_.forward) return 1;
-    // Backward the current link is walked back from its arrival node: that
-    // is the walk of its own end there.
+    // A link made by walking back at this level names its departure node.
+    const int32_t madeAt = static_cast<int32_t>((current.linkWord >> kLinkLevelShift) & 7);
+    if (current.connectivityDeparture != 0 && madeAt == request_.level) {
+      out->nodeOffset = current.connectivityDeparture;
+      out->position = static_cast<int32_t>(current.departure);
+      out->pendingLength = current.length;
+      return 1;
+    }
+    // Otherwise it is walked back from its arrival node: that is the walk of
+    // its own end there.
     ConnKnownNode* arrival = nullptr;
     if (const int32_t r = prepared(current.connectivityNode, &arrival); r < 1) return r;
     const int32_t step = along ? -1 : 1;
@@ -101,6 +112,14 @@ class FileExpansion {
     const ConnEndWalk kept{request_.level, back.point, back.entry.nodeOffset, back.end,
                            static_cast<int32_t>(back.length)};
     return walkedBack(kept, half.costA, half.costB, out);
+  }
+
+  // The current link's own cost walking backward: 1 or -15.
+  int32_t ownCost(int32_t length, int32_t costA, int32_t costB, FileNode* out) const {
+    out->currentCost = linkCost(ctx_->costShift, length, costA);
+    if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
+    if (inTimeMode(ctx_)) out->currentTime = linkCost(ctx_->costShift, length, costB);
+    return 1;
   }
 
   // The node record at offset, its link ends made ready under the reader's
@@ -187,12 +206,9 @@ class FileExpansion {
   // The node reached by walking the current link back, with the link's own
   // cost: 1 or -15.
   int32_t walkedBack(const ConnEndWalk& back, int32_t costA, int32_t costB, FileNode* out) const {
-    out->currentCost = linkCost(ctx_->costShift, back.length, costA);
-    if (out->currentCost < 0) return PATHWERK_ERR_OVERFLOW;
-    if (inTimeMode(ctx_)) out->currentTime = linkCost(ctx_->costShift, back.length, costB);
     out->position = static_cast<int32_t>(back.position);
     out->nodeOffset = back.node;
-    return 1;
+    return ownCost(back.length, costA, costB, out);
   }
 
   // Sets every field of the candidate, keeping its items' memory: a list
@@ -407,6 +423,11 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
   query.pathConditions = current.conditions;
   query.incoming = incomingLink(candidates, current, at.position, request.forward);
   if (query.incoming < 0) return internalError();
+  if (at.pendingLength >= 0) {
+    const TurnCandidate& own = candidates[query.incoming];
+    const int d = successorAlong(current) ? kAlong : kAgainst;
+    if (const int32_t r = file.ownCost(at.pendingLength, own.costA[d], own.costB[d], &at); r < 0) return r;
+  }
   const int32_t evaluated = EvaluateTurns(ctx, &candidates, query, counters);
   if (evaluated < 0) return evaluated;
 
@@ -433,6 +454,7 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
     if (const int32_t filled = fillSuccessor(c, walked, request, node->point, timeMode, &s); filled < 0) return filled;
     s.connectivityOffset = end->featureOffset;
     s.connectivityNode = request.forward ? w->node : end->pointNode;
+    if (!request.forward) s.connectivityDeparture = w->node;
     const int32_t ownCost = request.forward ? linkCost(ctx->costShift, walked.length, s.costA) : at.currentCost;
     if (ownCost < 0) return PATHWERK_ERR_OVERFLOW;
     if (!addCosts(ownCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;

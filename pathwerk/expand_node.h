@@ -14,10 +14,13 @@ namespace pathwerk {
 // The first eight fields are the node identity a search labels.
 struct Successor {
   RecordRef ref{};
-  uint32_t linkWord = 0;  // bits 0-13 feature, 14-26 arrival position, 27 along, 28-30 level reached at
-  uint32_t flagWord = 0;  // bit 0 reached at a level below the link's own
+  uint32_t linkWord = 0;            // bits 0-13 feature, 14-26 arrival position, 27 along, 28-30 level reached at
+  uint32_t flagWord = 0;            // bit 0 reached at a level below the link's own
   uint32_t connectivityOffset = 0;  // the feature's record in the connectivity file, 0 unknown
   uint32_t connectivityNode = 0;    // the arrival node's record there, 0 unknown
+  // Made walking back from its arrival (backward expansion): the departure
+  // node's record, found at the level in bits 28-30 of linkWord; else 0.
+  uint32_t connectivityDeparture = 0;
   BinPoint end{};  // the arrival node
   ConditionEntry* conditions = nullptr;
   uint32_t departure = 0;  // feature position at which the link starts
@@ -39,7 +42,7 @@ inline constexpr uint32_t kPackedRestricted = 1u << 0;
 inline constexpr int kPackedLevelShift = 1;
 inline constexpr int kPackedSectorShift = 5;
 inline constexpr int kPackedTimeShift = 10;
-inline constexpr uint32_t kPackedTimeMask = 15;  // the four time flags, shifted down
+inline constexpr uint32_t kPackedTimeMask = 15;                          // the four time flags, shifted down
 inline constexpr uint32_t kPackedTimed = 1u << kPackedTimeShift;         // attributes depend on the time
 inline constexpr uint32_t kPackedTimed2 = 1u << (kPackedTimeShift + 1);  // ... with the second time flag
 inline constexpr uint32_t kPackedTimedB = 1u << (kPackedTimeShift + 2);
@@ -52,8 +55,8 @@ inline int32_t successorSector(const Successor& s) { return (s.packed >> kPacked
 inline int32_t successorLevel(const Successor& s) { return (s.packed >> kPackedLevelShift) & 15; }
 
 struct ExpandRequest {
-  int32_t level = 0;      // search level
-  bool forward = true;    // side 0 grows along the travel direction, side 1 against it
+  int32_t level = 0;    // search level
+  bool forward = true;  // side 0 grows along the travel direction, side 1 against it
   bool strict = false;
   int32_t startTime = 0;  // running times of the path (time mode)
   int32_t endTime = 0;

@@ -222,6 +222,7 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
     // Its entry in the open list, if any, is left behind at the old key.
     label->state &= ~kOpen;
   }
+  label->id.connectivityDeparture = id.connectivityDeparture;  // goes with pred[0]
   label->cost = cost;
   label->secondSum = second;
   if (!labelKey(s, cost, label->estimate, &label->key)) return PATHWERK_ERR_OVERFLOW;

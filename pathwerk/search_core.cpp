@@ -54,16 +54,17 @@ int32_t PickNextLabel(SearchState& s, Label** out, int32_t* outSide) {
       // than half of the other's keeps the turn until it has caught up.
       if (s.catchUp >= 0 && s.side[s.catchUp].settled >= s.side[1 - s.catchUp].settled) s.catchUp = -1;
       if (s.catchUp < 0) {
-        if (s.side[0].settled * 2 < s.side[1].settled) s.catchUp = 0;
-        else if (s.side[1].settled * 2 < s.side[0].settled) s.catchUp = 1;
+        if (s.side[0].settled * 2 < s.side[1].settled)
+          s.catchUp = 0;
+        else if (s.side[1].settled * 2 < s.side[0].settled)
+          s.catchUp = 1;
       }
       side = s.catchUp >= 0 ? s.catchUp : cheaperSide(least);
     }
     Label* label = s.side[side].open.popLeast();
     if (label != least[side] || !(label->state & kOpen)) return internalError();
     label->state = (label->state & ~kOpen) | kClosed;
-    if (!(label->id.flagWord & kFlagExempt) &&
-        (label->linkLevel() < s.side[side].level || bound(label) >= s.best))
+    if (!(label->id.flagWord & kFlagExempt) && (label->linkLevel() < s.side[side].level || bound(label) >= s.best))
       continue;
     *out = label;
     *outSide = side;
@@ -76,8 +77,10 @@ int32_t PickNextLabel(SearchState& s, Label** out, int32_t* outSide) {
 bool raiseLimit(int32_t* limit, int32_t junction, int32_t sum) {
   const int32_t l = *limit;
   int32_t raised = 0;
-  if (l > 0 && junction < kMaxCost / l) raised = static_cast<int32_t>(int64_t{l} * junction / sum);
-  else if (sum > l) raised = junction / (sum / l);
+  if (l > 0 && junction < kMaxCost / l)
+    raised = static_cast<int32_t>(int64_t{l} * junction / sum);
+  else if (sum > l)
+    raised = junction / (sum / l);
   if (raised <= l) return false;
   *limit = raised;
   return true;
@@ -160,6 +163,7 @@ NodeIdentity identityOf(const Successor& s) {
   id.flagWord = 0;
   id.connectivityOffset = s.connectivityOffset;
   id.connectivityNode = s.connectivityNode;
+  id.connectivityDeparture = s.connectivityDeparture;
   id.point = s.end;
   id.conditions = s.conditions;
   return id;
@@ -204,7 +208,7 @@ int32_t seedSide(SearchState& s, int32_t side, const RouteRecord* records, int32
     if (seeded != 0) return seeded;
     if (!usable) continue;
     entry.departure = static_cast<uint32_t>(i);
-    NodeIdentity id{entry.ref, entry.linkWord, entry.flagWord, 0, entry.end, 0, entry.conditions};
+    NodeIdentity id{entry.ref, entry.linkWord, entry.flagWord, 0, entry.end, 0, entry.conditions, 0};
     const int32_t labelled = LabelNode(s, side, nullptr, id, entry, 0, cost, s.timeMode ? time : 0);
     if (labelled < 0) return labelled;
     if (s.timeMode && (entry.packed & kPackedTimed) && !(entry.packed & kPackedTimed2)) s.side[side].timeBlocked = true;
@@ -338,7 +342,15 @@ Successor labelLink(const Label& label) {
   s.end = label.id.point;
   s.connectivityOffset = label.id.connectivityOffset;
   s.connectivityNode = label.id.connectivityNode;
+  s.connectivityDeparture = label.id.connectivityDeparture;
   s.conditions = label.id.conditions;
+  // The link as its cheapest way in made it: where it departs, how long it
+  // is and the level it was walked at.
+  if (const PredecessorEntry* way = label.pred[0]; way && way->parent) {
+    s.departure = way->packed & kPredPointMask;
+    s.length = way->length;
+    s.linkWord |= ((way->packed >> kPredSearchLevelShift) & 7) << kLinkLevelShift;
+  }
   return s;
 }
 
@@ -358,9 +370,8 @@ int32_t SearchCore(RouteContext* ctx, const RouteRecord* origins, int32_t origin
   const int32_t result = runSearch(ctx, *state, origins, originCount, targets, targetCount, heldAtStart);
   ctx->lastSearch.settled = state->side[0].settled + state->side[1].settled;
   ctx->lastSearch.labels = static_cast<int32_t>(state->sequence);
-  ctx->lastSearch.memoryBytes =
-      searchMemoryBytes(state->memory.get()) +
-      static_cast<int64_t>(state->side[0].table.bytes() + state->side[1].table.bytes());
+  ctx->lastSearch.memoryBytes = searchMemoryBytes(state->memory.get()) +
+                                static_cast<int64_t>(state->side[0].table.bytes() + state->side[1].table.bytes());
   if (result < 0) {
     dropFailedRoute(ctx);
     return result;

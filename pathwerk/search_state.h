@@ -30,8 +30,8 @@ inline constexpr int kPredLevelShift = 15;
 inline constexpr int kPredSearchLevelShift = 19;
 inline constexpr int kPredTimeShift = 23;
 // The time flags of an entry (the link's bits 10-13 moved up to 23-26).
-inline constexpr uint32_t kPredTimed = 1u << 23;    // the link's attributes depend on the time
-inline constexpr uint32_t kPredTimed2 = 1u << 24;   // ... and carry the second time flag
+inline constexpr uint32_t kPredTimed = 1u << 23;   // the link's attributes depend on the time
+inline constexpr uint32_t kPredTimed2 = 1u << 24;  // ... and carry the second time flag
 inline constexpr uint32_t kPredTimedB = 1u << 25;
 inline constexpr uint32_t kPredTimedB2 = 1u << 26;  // set on every seed in time mode
 
@@ -45,6 +45,8 @@ struct NodeIdentity {
   BinPoint point;
   uint32_t connectivityNode;  // like connectivityOffset, no part of the identity
   ConditionEntry* conditions;
+  // Like connectivityNode; it goes with the way in of pred[0] (see labelLink).
+  uint32_t connectivityDeparture;
 };
 
 inline constexpr uint32_t kLinkIdentityMask = 0x0fffffff;  // feature, position and direction

@@ -85,10 +85,12 @@ std::vector<Successor> ReachableLinks(const Network& net, const std::vector<Road
 }
 
 // The links as expansion from the file gives them, each carrying its
-// feature and arrival node records, where the next expansion starts.
-std::map<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteContext* filed,
-                                                                    const std::vector<Successor>& links) {
-  std::map<decltype(IdentityOf(Successor{})), Successor> carried;
+// feature and arrival node records, where the next expansion starts, and,
+// made walking back, its departure node's record: by identity, as forward
+// and as backward expansion made them.
+std::multimap<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteContext* filed,
+                                                                         const std::vector<Successor>& links) {
+  std::map<std::pair<decltype(IdentityOf(Successor{})), bool>, Successor> made;
   Successor out[kCapacity];
   int32_t costs[kCapacity], times[kCapacity];
   for (const Successor& link : links) {
@@ -97,9 +99,11 @@ std::map<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteContext
       request.level = 1;
       request.forward = forward;
       const int32_t n = ExpandNode(filed, link, request, out, times, costs, kCapacity);
-      for (int32_t k = 0; k < n; ++k) carried.emplace(IdentityOf(out[k]), out[k]);
+      for (int32_t k = 0; k < n; ++k) made.emplace(std::make_pair(IdentityOf(out[k]), forward), out[k]);
     }
   }
+  std::multimap<decltype(IdentityOf(Successor{})), Successor> carried;
+  for (const auto& [key, s] : made) carried.emplace(key.first, s);
   return carried;
 }
 
@@ -109,13 +113,14 @@ std::map<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteContext
 void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::vector<Successor>& links,
                           const std::string& what) {
   const auto carried = CarriedLinks(filed, links);
-  int32_t compared = 0, comparedCarried = 0;
+  int32_t compared = 0, comparedCarried = 0, comparedDeparture = 0;
   for (const Successor& link : links) {
     Successor seed = link;
     seed.connectivityOffset = 0;
     seed.connectivityNode = 0;
     std::vector<Successor> fromFile = {seed};
-    if (const auto it = carried.find(IdentityOf(link)); it != carried.end()) fromFile.push_back(it->second);
+    const auto [first, last] = carried.equal_range(IdentityOf(link));
+    for (auto it = first; it != last; ++it) fromFile.push_back(it->second);
     for (int32_t level = 1; level <= kTopLevel; ++level) {
       for (const bool forward : {true, false}) {
         for (const Successor& start : fromFile) {
@@ -129,8 +134,10 @@ void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::v
           const std::string where = what + " link " + std::to_string(link.ref.key) + "/" +
                                     std::to_string(link.linkWord & 0x7ffffff) + " level " + std::to_string(level) +
                                     (forward ? " forward" : " backward") +
-                                    (start.connectivityNode != 0 ? ", records carried" : "");
+                                    (start.connectivityNode != 0 ? ", records carried" : "") +
+                                    (start.connectivityDeparture != 0 ? " with the departure's" : "");
           if (start.connectivityNode != 0) ++comparedCarried;
+          if (start.connectivityDeparture != 0) ++comparedDeparture;
           ASSERT_EQ(n, m) << where << " (last internal error at " << pathwerk::lastInternalError().file << ":"
                           << pathwerk::lastInternalError().line << ")";
           for (int32_t i = 0; i < n; ++i) {
@@ -163,6 +170,7 @@ void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::v
   }
   EXPECT_GT(compared, 0) << what;
   EXPECT_GT(comparedCarried, compared / 4) << what;
+  EXPECT_GT(comparedDeparture, 0) << what;
 }
 
 struct Fixture {

@@ -187,7 +187,7 @@ class ChainFixture {
     const pathwerk::Successor link = timed_.net.Link(a, b);
     auto label = std::make_unique<pathwerk::Label>();
     label->id =
-        pathwerk::NodeIdentity{link.ref, link.linkWord | (1u << pathwerk::kLinkLevelShift), 0, 0, link.end, 0, nullptr};
+        pathwerk::NodeIdentity{link.ref, link.linkWord | (1u << pathwerk::kLinkLevelShift), 0, 0, link.end, 0, nullptr, 0};
     label->cost = cost;
     label->secondSum = second;
     label->sequence = static_cast<uint32_t>(labels_.size());
