@@ -12,8 +12,8 @@
 // Counters: settled (labels settled per query), peak_bytes (search memory
 // and label tables, not the open lists or the caches), vs_dijkstra_time
 // (the median over the rounds of the search's time over the heap
-// baseline's, the baseline run on the same query in the same round) and
-// vs_dijkstra_settled.
+// baseline's, the baseline run on the same query in the same round, right
+// after a run of its own as the search's is) and vs_dijkstra_settled.
 // BM_Tour runs tours through 10 stops on the smaller grid (see there).
 //
 // With the connectivity file (BM_ConnBuild: its build time and size): the
@@ -369,16 +369,9 @@ void BM_Search(benchmark::State& state) {
     const RouteRecord origin = Record(*s.net, q.originRoad, q.originForward);
     const RouteRecord target = Record(*s.net, q.targetRoad, q.targetForward);
     state.PauseTiming();
-    if (cold) {
-      pathwerk::FlushRecordCache(ctx->cache);
-      if (mode != kNoFile) AttachFile(s, ctx, mode);
-    } else {
-      PathwerkFind(ctx, &origin, 1, &target, 1);
-    }
-    int32_t baselineSettledNow = 0;
-    const auto b0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(HeapDijkstra(s.csr, q.originRoad * 2, q.targetRoad * 2, &baselineSettledNow));
-    const double baselineNow = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+    // Each of the three runs is timed right after its own warm-up run (or,
+    // cold, right after its caches were emptied), so that no other run in
+    // between evicts from the processor's caches what the warm-up left.
     double mapSeconds = 0;
     if (mode != kNoFile) {
       // The same query from the map records in the same round.
@@ -387,7 +380,17 @@ void BM_Search(benchmark::State& state) {
       const auto m0 = std::chrono::steady_clock::now();
       PathwerkFind(plain, &origin, 1, &target, 1);
       mapSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();
-      if (cold) pathwerk::FlushRecordCache(ctx->cache);
+    }
+    int32_t baselineSettledNow = 0;
+    benchmark::DoNotOptimize(HeapDijkstra(s.csr, q.originRoad * 2, q.targetRoad * 2, &baselineSettledNow));
+    const auto b0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(HeapDijkstra(s.csr, q.originRoad * 2, q.targetRoad * 2, &baselineSettledNow));
+    const double baselineNow = std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+    if (cold) {
+      pathwerk::FlushRecordCache(ctx->cache);
+      if (mode != kNoFile) AttachFile(s, ctx, mode);
+    } else {
+      PathwerkFind(ctx, &origin, 1, &target, 1);
     }
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
