@@ -1,7 +1,8 @@
-// Expanding a node from the connectivity file: the node's links read from
-// its node record instead of gathered across the map records, their
-// headings and lengths as stored, and each link walked over the stored
-// point entries. Turn evaluation is the same as without the file.
+// Expanding a node from the connectivity file: the node's link ends
+// prepared once from its node record instead of gathered across the map
+// records at every expansion, their headings and lengths as stored, and
+// each end's walk over the stored point entries kept with it. Turn
+// evaluation is the same as without the file.
 #include <algorithm>
 #include <optional>
 
