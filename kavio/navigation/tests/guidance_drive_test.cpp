@@ -12,13 +12,13 @@
 #include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 #include "town_layout.h"
+#include "town_picks.h"
 
 using testhost::Host;
 using namespace guidance_test;
 
 namespace {
 
-constexpr int32_t kPickRadius = 1000;
 constexpr UINT kSimulationCommand = 36300;
 constexpr UINT kReplayKey = 0xFFF6;
 constexpr int kLongestDriveSeconds = 900;
@@ -28,17 +28,6 @@ const double kOrigin[2] = {4000, -2000};  // on I-75, northbound
 // program's turn costs (a right turn dearer than a left) make a way round the blocks cheaper
 // than the roundabout's two right turns plus one more.
 const double kDestination[2] = {-300, 0};
-
-void PickEnd(const double where[2], RouteEnd& end) {
-  CMapView* view = View();
-  const BinPoint p = townmap::at(where[0], where[1]);
-  GeodexerCatFilter(view->reader, 'R', "7");
-  int32_t overflow = 0;
-  end = RouteEnd{};
-  end.count = std::max(0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates,
-                                               kMaxCandidates, &overflow));
-  end.point = p;
-}
 
 void Command(Host& h, UINT id) {
   h.Do([id] { GetMainFrame()->SendMessage(WM_COMMAND, id); });
@@ -78,7 +67,7 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
       // Configuration 1: the default request closes the motorway.
       view->routeState.vehicle.noRestrictions = 1;
       view->ApplyRouteOption(GetMainFrame()->routeOption);
-      PickEnd(kOrigin, view->routeState.origin);
+      view->routeState.origin = kaviotest::RoadsAt(view, kOrigin[0], kOrigin[1]);
       // As a double tap on the street sets it.
       ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(kDestination[0], kDestination[1])), 1);
       GetMainFrame()->naviView = 1;
@@ -133,11 +122,11 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
       }
     }
     const std::vector<Heard> expected = {
-        {u"hwyext2.wav", true}, {u"onrt.wav", false},  // the exit, on the right
-        {u"Alarm2.wav", false},                         // passing it
-        {u"ltrn1.wav", false},  {u"ltrn2.wav", false}, {u"Alarm2.wav", false},  // left onto US-23
-        {u"rndabt.wav", false}, {u"rndabt.wav", false},                       // the roundabout ahead
-        {u"Alarm2.wav", true},  {u"2ext.wav", false},  {u"Alarm2.wav", false},  // its second exit
+        {u"hwyext2.wav", true}, {u"onrt.wav", false},                            // the exit, on the right
+        {u"Alarm2.wav", false},                                                  // passing it
+        {u"ltrn1.wav", false},  {u"ltrn2.wav", false},  {u"Alarm2.wav", false},  // left onto US-23
+        {u"rndabt.wav", false}, {u"rndabt.wav", false},                          // the roundabout ahead
+        {u"Alarm2.wav", true},  {u"2ext.wav", false},   {u"Alarm2.wav", false},  // its second exit
         {u"dest.wav", false},
     };
     EXPECT_EQ(heard, expected);

@@ -14,13 +14,13 @@
 #include "pseudo_terminal.h"
 #include "resources/resource.h"
 #include "town_layout.h"
+#include "town_picks.h"
 
 using testhost::Host;
 using namespace guidance_test;
 
 namespace {
 
-constexpr int32_t kPickRadius = 1000;
 constexpr double kMph = 30;
 constexpr double kMphPerKnot = 1.15;
 constexpr double kUnitsPerMile = 6710.8864 * 1.609344;
@@ -29,17 +29,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kLongestDetourSeconds = 30;
 constexpr int kLongestDriveSeconds = 600;
 constexpr int kArrivalMessageMs = 20000;
-
-void PickEnd(double east, double north, RouteEnd& end) {
-  CMapView* view = View();
-  const BinPoint p = townmap::at(east, north);
-  GeodexerCatFilter(view->reader, 'R', "7");
-  int32_t overflow = 0;
-  end = RouteEnd{};
-  end.count = std::max(0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates,
-                                               kMaxCandidates, &overflow));
-  end.point = p;
-}
 
 // A car that keeps to the rows it is given, a second at a time, or drives straight on.
 // Distances are true miles: an east-west map unit is shorter by the cosine of the latitude.
@@ -109,8 +98,8 @@ TEST(GuidanceReceiverDrive, LeavingTheRouteRoutesAgainAndTheArrivalClearsTheRout
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] {
       CMapView* view = View();
-      PickEnd(-700, -300, view->routeState.origin);
-      PickEnd(1500, 0, view->routeState.destination);
+      view->routeState.origin = kaviotest::RoadsAt(view, -700, -300);
+      view->routeState.destination = kaviotest::RoadsAt(view, 1500, 0);
       view->address.destinationLines[0] = u"US-23";
       view->address.destinationLines[1] = u"LEHTOLA";
       GetMainFrame()->SendMessage(WM_COMMAND, ID_ROUTE_NEW);
@@ -120,7 +109,8 @@ TEST(GuidanceReceiverDrive, LeavingTheRouteRoutesAgainAndTheArrivalClearsTheRout
     // Straight on at the first turn.
     int detourRow = -1;
     for (size_t i = 0; i + 1 < rows.size() && detourRow < 0; ++i)
-      if (rows[i].turn != kTurnStraight && rows[i].entryIndex != rows[i + 1].entryIndex) detourRow = static_cast<int>(i) + 1;
+      if (rows[i].turn != kTurnStraight && rows[i].entryIndex != rows[i + 1].entryIndex)
+        detourRow = static_cast<int>(i) + 1;
     ASSERT_GT(detourRow, 0);
     const RouteRecord firstOrigin = h.Query<RouteRecord>([] { return View()->routeState.origin.candidates[0]; });
     h.Do([] {
@@ -162,9 +152,8 @@ TEST(GuidanceReceiverDrive, LeavingTheRouteRoutesAgainAndTheArrivalClearsTheRout
     }
     // A new route, made without a question while the car was off the old one.
     ASSERT_GE(rerouteAt, 0);
-    EXPECT_FALSE(h.Query<bool>([&] {
-      return RouteRecordSameFeature(&View()->routeState.origin.candidates[0], &firstOrigin) != 0;
-    }));
+    EXPECT_FALSE(h.Query<bool>(
+        [&] { return RouteRecordSameFeature(&View()->routeState.origin.candidates[0], &firstOrigin) != 0; }));
     EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const auto& p) {
       return p.first > rerouteAt && p.second != u"Alarm2.wav" && p.second != u"dest.wav";
     })) << "no prompt along the new route";

@@ -13,6 +13,7 @@
 #include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 #include "town_layout.h"
+#include "town_picks.h"
 
 using testhost::Host;
 using namespace guidance_test;
@@ -20,7 +21,6 @@ using namespace guidance_test;
 namespace {
 
 constexpr double kMilesPerUnit = 0.00014901161193847656 * 0.621371192237334;
-constexpr int32_t kPickRadius = 1000;
 
 void Tick(Host& h) {
   h.Do([] { View()->SendMessage(WM_TIMER, kGuidanceTimer); });
@@ -49,22 +49,11 @@ GpsFix FixAtTown(double east, double north) {
   return FixAt(p.x, p.y, 0, 30);
 }
 
-void PickEnd(double east, double north, RouteEnd& end) {
-  CMapView* view = View();
-  const BinPoint p = townmap::at(east, north);
-  GeodexerCatFilter(view->reader, 'R', "7");
-  int32_t overflow = 0;
-  end = RouteEnd{};
-  end.count = std::max(0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates,
-                                               kMaxCandidates, &overflow));
-  end.point = p;
-}
-
 // A route across the town from the program's own route command.
 void RouteAcrossTown(Host& h, double toEast = 500, double toNorth = 600) {
   h.Do([=] {
-    PickEnd(-700, -300, View()->routeState.origin);
-    PickEnd(toEast, toNorth, View()->routeState.destination);
+    View()->routeState.origin = kaviotest::RoadsAt(View(), -700, -300);
+    View()->routeState.destination = kaviotest::RoadsAt(View(), toEast, toNorth);
     GetMainFrame()->SendMessage(WM_COMMAND, ID_ROUTE_NEW);
   });
   ASSERT_GT(h.Query<int>([] { return View()->directions.rowCount; }), 3);
@@ -104,8 +93,8 @@ TEST(GuidanceTick, AutomaticMapOpeningAndItsPauses) {
       autoOpenCounter = 20;
       GetMainFrame()->gpsOn = 1;
       // Far from every map: the try fails with the message.
-      theNmeaReceiver.Publish(FixAt(static_cast<int32_t>(10 * kMapUnitsPerDegree),
-                                    static_cast<int32_t>(50 * kMapUnitsPerDegree), 0, 30));
+      theNmeaReceiver.Publish(
+          FixAt(static_cast<int32_t>(10 * kMapUnitsPerDegree), static_cast<int32_t>(50 * kMapUnitsPerDegree), 0, 30));
     });
     auto ticksUntilMessage = [&h](int limit) {
       for (int i = 1; i <= limit; ++i) {
@@ -210,17 +199,15 @@ TEST(GuidanceTick, LeavingTheRouteRoutesAgainUnlessManual) {
     Tick(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(Played(h).empty());
-    EXPECT_TRUE(h.Query<bool>([&] {
-      return RouteRecordSameFeature(&View()->routeState.origin.candidates[0], &firstOrigin) != 0;
-    }));
+    EXPECT_TRUE(h.Query<bool>(
+        [&] { return RouteRecordSameFeature(&View()->routeState.origin.candidates[0], &firstOrigin) != 0; }));
 
     h.Do([] { GetMainFrame()->autoRoute = 0; });
     Tick(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(Played(h), std::vector<std::u16string>{u"Alarm2.wav"});
-    EXPECT_FALSE(h.Query<bool>([&] {
-      return RouteRecordSameFeature(&View()->routeState.origin.candidates[0], &firstOrigin) != 0;
-    }));
+    EXPECT_FALSE(h.Query<bool>(
+        [&] { return RouteRecordSameFeature(&View()->routeState.origin.candidates[0], &firstOrigin) != 0; }));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.arrivalArmed; }), 1);
     h.Do([] { GetMainFrame()->gpsOn = 0; });
@@ -285,8 +272,8 @@ TEST(GuidanceTick, MultiStopLegsMoveOnAtStopsAndAtTheArrival) {
         CMapView* view = View();
         const RouteSegmentRow& r = view->directions.rows[static_cast<size_t>(row)];
         view->matchedRow = row;
-        theNmeaReceiver.Publish(FixAt((r.startX + r.endX) / 2, (r.startY + r.endY) / 2, r.heading * 57.29577951308232,
-                                      speed));
+        theNmeaReceiver.Publish(
+            FixAt((r.startX + r.endX) / 2, (r.startY + r.endY) / 2, r.heading * 57.29577951308232, speed));
       });
       Tick(h);
     };

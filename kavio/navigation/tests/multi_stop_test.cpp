@@ -13,13 +13,13 @@
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
+#include "town_picks.h"
 #include "ui/afxshell.h"
 
 using testhost::Host;
 
 namespace {
 
-constexpr int32_t kPickRadius = 1000;
 constexpr double kOrigin[2] = {-700, -300};
 constexpr double kDestination[2] = {500, 600};
 // Stops on the town's streets, each reached from the others.
@@ -30,26 +30,13 @@ CMapView* View() { return GetMainFrame()->MapView(); }
 
 using kaviotest::SampleTown;
 
-// The roads near a point of the town, as a pick would leave them.
-RouteEnd RoadsAt(double east, double north) {
-  CMapView* view = View();
-  const BinPoint p = townmap::at(east, north);
-  GeodexerCatFilter(view->reader, 'R', "7");
-  int32_t overflow = 0;
-  RouteEnd end;
-  end.count = std::max(
-      0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates, kMaxCandidates, &overflow));
-  end.point = p;
-  return end;
-}
-
 // The origin, the destination and the stops picked, the stops in the order given.
 void PickRouteWithStops(int stopCount) {
   CMapView* view = View();
-  view->routeState.origin = RoadsAt(kOrigin[0], kOrigin[1]);
-  view->routeState.destination = RoadsAt(kDestination[0], kDestination[1]);
+  view->routeState.origin = kaviotest::RoadsAt(View(), kOrigin[0], kOrigin[1]);
+  view->routeState.destination = kaviotest::RoadsAt(View(), kDestination[0], kDestination[1]);
   for (int i = 0; i < stopCount; ++i) {
-    const RouteEnd stop = RoadsAt(kStops[i][0], kStops[i][1]);
+    const RouteEnd stop = kaviotest::RoadsAt(View(), kStops[i][0], kStops[i][1]);
     ASSERT_EQ(view->AddStopFromPick(stop.candidates, stop.count, stop.point, kStopTexts[i]), 1);
   }
 }
@@ -145,8 +132,8 @@ TEST(MultiStop, TheEditorHidesTheRouteKeysAndShowsTheChosenStop) {
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.ModalDepth(), 0u);
     const BinPoint second = townmap::at(kStops[1][0], kStops[1][1]);
-    EXPECT_LT(h.Query<int>([&] { return std::abs(View()->proj.centreX - second.x); }), 2 * kPickRadius);
-    EXPECT_LT(h.Query<int>([&] { return std::abs(View()->proj.centreY - second.y); }), 2 * kPickRadius);
+    EXPECT_LT(h.Query<int>([&] { return std::abs(View()->proj.centreX - second.x); }), 2 * kaviotest::kPickRadius);
+    EXPECT_LT(h.Query<int>([&] { return std::abs(View()->proj.centreY - second.y); }), 2 * kaviotest::kPickRadius);
 
     // Enter on the list is OK.
     h.Do([] { Command(ID_MULTI_STOP_EDITOR); });
@@ -162,19 +149,19 @@ TEST(MultiStop, TheEleventhStopAndARepeatedOneAreRefused) {
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] { PickRouteWithStops(1); });
     EXPECT_EQ(h.Query<int>([] {
-      const RouteEnd again = RoadsAt(kStops[0][0], kStops[0][1]);
+      const RouteEnd again = kaviotest::RoadsAt(View(), kStops[0][0], kStops[0][1]);
       return View()->AddStopFromPick(again.candidates, again.count, again.point, u"AGAIN!LEHTOLA!!");
     }),
               0);
     h.Do([] {
       for (int i = 1; i < kMaxStops; ++i) {
-        const RouteEnd stop = RoadsAt(-600 + 100 * i, -300);
+        const RouteEnd stop = kaviotest::RoadsAt(View(), -600 + 100 * i, -300);
         ASSERT_EQ(View()->AddStopFromPick(stop.candidates, stop.count, stop.point, u"STOP!LEHTOLA!!"), 1) << i;
       }
     });
     int added = -1;
     h.Do([&] {
-      const RouteEnd stop = RoadsAt(-600, 600);
+      const RouteEnd stop = kaviotest::RoadsAt(View(), -600, 600);
       added = View()->AddStopFromPick(stop.candidates, stop.count, stop.point, u"ELEVENTH!LEHTOLA!!");
     });
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);

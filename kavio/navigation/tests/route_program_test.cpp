@@ -12,13 +12,13 @@
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
+#include "town_picks.h"
 #include "ui/afxshell.h"
 
 using testhost::Host;
 
 namespace {
 
-constexpr int32_t kPickRadius = 1000;
 // Two corners of the town's grid, and a point on the motorway clear of its ramps.
 constexpr double kSouthWest[2] = {-700, -300};
 constexpr double kNorthEast[2] = {500, 600};
@@ -27,18 +27,6 @@ constexpr double kOnMotorway[2] = {4000, 1800};
 CMapView* View() { return GetMainFrame()->MapView(); }
 
 using kaviotest::SampleTown;
-
-// The roads near a point of the town become one end, as a pick would leave them.
-void PickEnd(const double where[2], RouteEnd& end) {
-  CMapView* view = View();
-  const BinPoint p = townmap::at(where[0], where[1]);
-  GeodexerCatFilter(view->reader, 'R', "7");
-  int32_t overflow = 0;
-  end = RouteEnd{};
-  end.count = std::max(0, TgxBinFeatureNearest(view->reader, p.x, p.y, kPickRadius, 0, -1, end.candidates,
-                                               kMaxCandidates, &overflow));
-  end.point = p;
-}
 
 bool Enabled(UINT id) {
   CCmdUI ui;
@@ -68,9 +56,9 @@ bool RouteFitsTheView() {
   CMapView* view = View();
   for (const RouteRecord& r : view->routeState.route) {
     BinPoint* points = nullptr;
-    const int n = TgxBinFeaturePoints(view->reader, r.ref.key, r.ref.source | uint32_t{r.ref.part} << 16,
-                                      r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16,
-                                      &points);
+    const int n =
+        TgxBinFeaturePoints(view->reader, r.ref.key, r.ref.source | uint32_t{r.ref.part} << 16,
+                            r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16, &points);
     for (int k = 0; k < n; ++k) {
       POINT s;
       view->MapToScreen(points[k].x, points[k].y, s);
@@ -85,8 +73,8 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_ROUTE_NEW); }));
     h.Do([] {
-      PickEnd(kSouthWest, View()->routeState.origin);
-      PickEnd(kNorthEast, View()->routeState.destination);
+      View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
+      View()->routeState.destination = kaviotest::RoadsAt(View(), kNorthEast[0], kNorthEast[1]);
     });
     ASSERT_GT(h.Query<int>([] { return View()->routeState.origin.count; }), 0);
     ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
@@ -115,9 +103,8 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
     const RouteRecord firstOrigin = h.Query<RouteRecord>([] { return View()->routeState.origin.candidates[0]; });
     h.Do([] { Command(ID_ROUTE_REVERSE); });
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_TRUE(h.Query<bool>([&] {
-      return RouteRecordSameFeature(&View()->routeState.destination.candidates[0], &firstOrigin) != 0;
-    }));
+    EXPECT_TRUE(h.Query<bool>(
+        [&] { return RouteRecordSameFeature(&View()->routeState.destination.candidates[0], &firstOrigin) != 0; }));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
     EXPECT_EQ(SoundsPlayed(h, &beeps), std::vector<CString>{u"Alarm2.wav"});
 
@@ -132,8 +119,8 @@ TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRo
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] {
-      PickEnd(kSouthWest, View()->routeState.origin);
-      PickEnd(kOnMotorway, View()->routeState.destination);
+      View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
+      View()->routeState.destination = kaviotest::RoadsAt(View(), kOnMotorway[0], kOnMotorway[1]);
     });
     ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     h.Do([] { Command(ID_ROUTE_NEW); });
@@ -170,8 +157,8 @@ TEST(RouteProgram, RefusedStartsAndEndsLeaveNoStatusLineOrWaitCursor) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] {
-      PickEnd(kSouthWest, View()->routeState.origin);
-      PickEnd(kNorthEast, View()->routeState.destination);
+      View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
+      View()->routeState.destination = kaviotest::RoadsAt(View(), kNorthEast[0], kNorthEast[1]);
       View()->routeState.destination.candidates[0].ref.key ^= 0x5a5a5a5a;
     });
     EXPECT_FALSE(h.Query<bool>([] { return View()->CalculateRoute(FALSE, FALSE, 0, 0) != FALSE; }));
@@ -201,7 +188,7 @@ TEST(RouteProgram, RefusedStartsAndEndsLeaveNoStatusLineOrWaitCursor) {
     size_t beeps = 0;
     SoundsPlayed(h, &beeps);
     EXPECT_EQ(beeps, 1u);
-    h.Do([] { PickEnd(kNorthEast, View()->routeState.destination); });
+    h.Do([] { View()->routeState.destination = kaviotest::RoadsAt(View(), kNorthEast[0], kNorthEast[1]); });
     const BinPoint start = townmap::at(kSouthWest[0], kSouthWest[1]);
     EXPECT_TRUE(h.Query<bool>([start] { return View()->CalculateRoute(TRUE, TRUE, start.x, start.y) != FALSE; }));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.snapHits.count; }), 0);
