@@ -136,8 +136,13 @@ class FileExpansion {
   }
 
   // The node's link ends that the search level lists, as gathering gives
-  // them: 1 or a negative code.
-  int32_t gather(const ConnKnownNode& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
+  // them, with their roads through the node paired: 1 or a negative code.
+  // The roads are kept with the ends for the level last asked, as they do
+  // not depend on the incoming link.
+  int32_t gather(ConnKnownNode& node, std::vector<TurnCandidate>* out, DirectionCounters* counters) const {
+    const int d = request_.forward ? 0 : 1;
+    const uint8_t table = ctx_->control.turnTable != 0 ? 1 : 0;  // the pairing penalties follow it
+    const bool paired = node.pairedLevel[d] == request_.level && node.pairedTable[d] == table;
     *counters = DirectionCounters{};
     size_t n = 0;
     for (const ConnNodeEnd& e : node) {
@@ -145,9 +150,25 @@ class FileExpansion {
       for (int k = 0; k < 3; ++k) counters->byKind[k] += e.linkCounts[k];
       if (n >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();
       if (n == out->size()) out->emplace_back();
-      fillCandidate(node, e, &(*out)[n++]);
+      TurnCandidate& c = (*out)[n++];
+      fillCandidate(node, e, &c);
+      if (paired) {
+        c.group = e.group[d];
+        c.secondHeading = e.secondHeading[d];
+      }
     }
     out->resize(n);
+    if (paired) return 1;
+    PairRoads(ctx_, *out, request_.forward);
+    n = 0;
+    for (ConnNodeEnd& e : node) {
+      if (e.linkLevel < request_.level) continue;
+      const TurnCandidate& c = (*out)[n++];
+      e.group[d] = static_cast<uint8_t>(c.group);
+      e.secondHeading[d] = c.secondHeading;
+    }
+    node.pairedLevel[d] = static_cast<uint8_t>(request_.level);
+    node.pairedTable[d] = table;
     return 1;
   }
 
@@ -247,6 +268,7 @@ class FileExpansion {
   int32_t prepare(uint32_t offset, ConnKnownNode* node) {
     node->prepared = false;
     node->endCount = 0;
+    std::fill(std::begin(node->pairedLevel), std::end(node->pairedLevel), 0);
     node->moreEnds.clear();
     node->items.clear();
     ConnNode read;
@@ -422,6 +444,7 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
   query.strict = request.strict;
   query.level = request.level;
   query.pathConditions = current.conditions;
+  query.paired = true;
   query.incoming = incomingLink(candidates, current, at.position, request.forward);
   if (query.incoming < 0) return internalError();
   if (at.pendingLength >= 0) {

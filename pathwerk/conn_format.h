@@ -168,6 +168,10 @@ struct ConnNodeEnd {
   bool restrictedStretch = false;
   uint32_t itemsAt[2] = {};  // in the node's items, by direction of travel
   uint32_t itemCount[2] = {};
+  // Its road through the node, by direction of search (0 forward), as
+  // pairing gave it at the node's paired level.
+  uint8_t group[2] = {};
+  BinAngle secondHeading[2] = {};
   ConnEndWalk walk;
 };
 
@@ -181,6 +185,11 @@ struct ConnKnownNode {
   int32_t cycle = 0;
   BinPoint point{};
   uint32_t endCount = 0;
+  // The search level whose ends were last paired into roads, by direction
+  // of search (0: none yet), and the turn table whose pairing penalties
+  // that used.
+  uint8_t pairedLevel[2] = {};
+  uint8_t pairedTable[2] = {};
   ConnNodeEnd inlineEnds[kConnInlineEnds];
   std::vector<ConnNodeEnd> moreEnds;  // every end, where they do not fit inside
   std::vector<RestrictionEntry> items;

@@ -38,45 +38,6 @@ struct PairingView {
   int32_t kind;  // capped to the pairing table
 };
 
-// Pairs every candidate with the candidate of the other direction index that
-// continues it best (the first of equal scores), and merges the two into one
-// road. cs holds at most kMaxCandidates.
-void pairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) {
-  const size_t n = cs.size();
-  std::array<PairingView, kMaxCandidates> view;
-  // Candidates by direction index, each list in candidate order.
-  std::array<std::array<int32_t, kMaxCandidates>, 2> byDirection;
-  std::array<size_t, 2> directionCount = {};
-  for (size_t i = 0; i < n; ++i) {
-    view[i] = {cs[i].featureHeading, std::min(cs[i].kind(forward), kPairingKinds - 1)};
-    const int32_t direction = cs[i].directionIndex();
-    byDirection[direction][directionCount[direction]++] = static_cast<int32_t>(i);
-  }
-  RoadGroups groups(n);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t other = 1 - cs[i].directionIndex();
-    int64_t bestScore = INT64_MAX;
-    int32_t best = -1;
-    BinAngle bestDifference = 0;
-    const int32_t* penalties = &ctx->pairingPenalty[view[i].kind * kPairingKinds];
-    for (size_t k = 0; k < directionCount[other]; ++k) {
-      const int32_t j = byDirection[other][k];
-      const BinAngle difference =
-          normaliseAngle(static_cast<int64_t>(view[i].featureHeading) - view[j].featureHeading);
-      const int64_t score = std::llabs(difference) + penalties[view[j].kind];
-      if (score < bestScore) {
-        bestScore = score;
-        best = j;
-        bestDifference = difference;
-      }
-    }
-    if (best < 0) continue;
-    cs[i].secondHeading = bestDifference;
-    groups.merge(static_cast<int32_t>(i), best);
-  }
-  for (size_t i = 0; i < n; ++i) cs[i].group = groups.find(static_cast<int32_t>(i));
-}
-
 bool sideTestApplies(const RouteContext* ctx, const TurnQuery& q, const DirectionCounters& counters) {
   const uint32_t sum = counters.byKind[0] + counters.byKind[1] + counters.byKind[2];
   const uint32_t ends = sum & 0xff;
@@ -119,12 +80,50 @@ BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine
   return FcAtan2(static_cast<int32_t>(dy), static_cast<int32_t>(scaled));
 }
 
+// Of equal scores the first candidate is the partner. cs holds at most
+// kMaxCandidates (EvaluateTurns checks it; the gatherers refuse more).
+void PairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) {
+  const size_t n = std::min(cs.size(), kMaxCandidates);
+  std::array<PairingView, kMaxCandidates> view;
+  // Candidates by direction index, each list in candidate order.
+  std::array<std::array<int32_t, kMaxCandidates>, 2> byDirection;
+  std::array<size_t, 2> directionCount = {};
+  for (size_t i = 0; i < n; ++i) {
+    view[i] = {cs[i].featureHeading, std::min(cs[i].kind(forward), kPairingKinds - 1)};
+    const int32_t direction = cs[i].directionIndex();
+    byDirection[direction][directionCount[direction]++] = static_cast<int32_t>(i);
+  }
+  RoadGroups groups(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t other = 1 - cs[i].directionIndex();
+    int64_t bestScore = INT64_MAX;
+    int32_t best = -1;
+    BinAngle bestDifference = 0;
+    const int32_t* penalties = &ctx->pairingPenalty[view[i].kind * kPairingKinds];
+    for (size_t k = 0; k < directionCount[other]; ++k) {
+      const int32_t j = byDirection[other][k];
+      const BinAngle difference =
+          normaliseAngle(static_cast<int64_t>(view[i].featureHeading) - view[j].featureHeading);
+      const int64_t score = std::llabs(difference) + penalties[view[j].kind];
+      if (score < bestScore) {
+        bestScore = score;
+        best = j;
+        bestDifference = difference;
+      }
+    }
+    if (best < 0) continue;
+    cs[i].secondHeading = bestDifference;
+    groups.merge(static_cast<int32_t>(i), best);
+  }
+  for (size_t i = 0; i < n; ++i) cs[i].group = groups.find(static_cast<int32_t>(i));
+}
+
 int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
                       const DirectionCounters& counters) {
   std::vector<TurnCandidate>& cs = *candidates;
   if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size()) || cs.size() > kMaxCandidates)
     return internalError();
-  pairRoads(ctx, cs, q.forward);
+  if (!q.paired) PairRoads(ctx, cs, q.forward);
   const bool timeMode = inTimeMode(ctx);
   const bool ignoreRestrictions = restrictionsIgnored(ctx);
   const bool sideTest = sideTestApplies(ctx, q, counters);

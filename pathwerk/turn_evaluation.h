@@ -82,6 +82,9 @@ struct TurnQuery {
   const ConditionEntry* pathConditions = nullptr;
   bool exempt = false;  // the incoming link is exempt from the side test
   bool multiWay = false;
+  // The candidates' groups and second headings are set already: PairRoads
+  // ran on these candidates in this direction.
+  bool paired = false;
 };
 
 // Counts a feature end at a node into the counters by its two-way code
@@ -107,6 +110,12 @@ BinAngle normaliseAngle(int64_t angle);
 inline int32_t turnSector(BinAngle turn) {
   return static_cast<int32_t>((static_cast<uint32_t>(turn) + (1u << 23)) >> 24) & 15;
 }
+
+// Pairs every candidate with the candidate of the other direction that
+// continues it best and merges the two into one road: sets each candidate's
+// group and second heading. The roads depend only on the candidates, the
+// direction of search and the pairing penalties, not on the incoming link.
+void PairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward);
 
 // Sets every candidate's turn, sector and verdict and drops those the query
 // excludes: the number of candidates with verdict 0, or a negative code.

@@ -108,10 +108,11 @@ std::multimap<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteCo
 }
 
 // The successors of link with and without the file, field by field but the
-// records in the file, at every level and both ways: from the link as a
-// seed gives it (no records) and as expansion from the file gives it.
+// records in the file, at every level up to topLevel and both ways: from the
+// link as a seed gives it (no records) and as expansion from the file gives
+// it.
 void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::vector<Successor>& links,
-                          const std::string& what) {
+                          const std::string& what, int32_t topLevel = kTopLevel) {
   const auto carried = CarriedLinks(filed, links);
   int32_t compared = 0, comparedCarried = 0, comparedDeparture = 0;
   for (const Successor& link : links) {
@@ -121,7 +122,7 @@ void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::v
     std::vector<Successor> fromFile = {seed};
     const auto [first, last] = carried.equal_range(IdentityOf(link));
     for (auto it = first; it != last; ++it) fromFile.push_back(it->second);
-    for (int32_t level = 1; level <= kTopLevel; ++level) {
+    for (int32_t level = 1; level <= topLevel; ++level) {
       for (const bool forward : {true, false}) {
         for (const Successor& start : fromFile) {
           Successor a[kCapacity], b[kCapacity];
@@ -220,6 +221,30 @@ TEST(PathwerkConnEquality, TimeCostsAreTheSame) {
     ASSERT_EQ(PathwerkSetControl(ctx, &control), 1);
   }
   ExpectSameSuccessors(net.ctx(), filed.ctx(), ReachableLinks(net, roads), "time mode");
+}
+
+// The roads through a node depend on the turn table: what expansion keeps
+// of them under one table is not taken under the other. One level only, so
+// that the second table meets the roads kept at the level it asks for.
+TEST(PathwerkConnEquality, SuccessorsFollowTheTurnTable) {
+  std::vector<Road> roads = Grid(6, 6);
+  Dice dice(3);
+  for (Road& r : roads) r.value = "L1 A1024 K" + std::to_string(dice.Below(3));
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  Filed filed(net, file, Attach::kImage);
+  const std::vector<Successor> links = ReachableLinks(net, roads);
+  for (const uint8_t table : {0, 1}) {
+    for (RouteContext* ctx : {net.ctx(), filed.ctx()}) {
+      RouteControl control;
+      PathwerkGetControl(ctx, &control);
+      control.turnTable = table;
+      control.sideTest = 1;  // it reads the roads' second headings
+      ASSERT_EQ(PathwerkSetControl(ctx, &control), 1);
+    }
+    ExpectSameSuccessors(net.ctx(), filed.ctx(), links, "turn table " + std::to_string(table), 1);
+  }
 }
 
 std::vector<RouteRecord> Found(RouteContext* ctx, const RouteRecord& origin, const RouteRecord& target,
