@@ -18,6 +18,11 @@ constexpr size_t kMaxLoadDivisor = 2;
 // over the slot index, which is taken from the top bits of the product.
 constexpr uint32_t kHashSpread = 0x9e3779b1u;
 constexpr int32_t kOverflowDistance = 22605091;
+// Estimates a side computes before it keeps them: a short search never
+// pays for the cache's slots.
+constexpr int32_t kEstimatesBeforeCache = 2048;
+constexpr int kEstimateSlotBits = 14;
+constexpr uint32_t kPointSpreadY = 0x85ebca6bu;
 
 uint32_t identityHash(const NodeIdentity& id) {
   const uint32_t point = (id.linkWord >> kLinkPositionShift) & kLinkPositionMask;
@@ -163,6 +168,31 @@ int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint
   return costFits(estimate) ? estimate : PATHWERK_ERR_OVERFLOW;
 }
 
+size_t EstimateCache::indexOf(const BinPoint& point) const {
+  const uint32_t mixed = static_cast<uint32_t>(point.x) * kHashSpread ^ static_cast<uint32_t>(point.y) * kPointSpreadY;
+  return mixed >> (32 - kEstimateSlotBits);
+}
+
+void EstimateCache::put(const BinPoint& point, int32_t estimate) {
+  if (slots_.empty()) {
+    if (++computed_ < kEstimatesBeforeCache) return;
+    try {
+      slots_.assign(size_t{1} << kEstimateSlotBits, Slot{BinPoint{}, -1});
+    } catch (const std::bad_alloc&) {
+      return;  // the estimates are computed again
+    }
+  }
+  slots_[indexOf(point)] = Slot{point, estimate};
+}
+
+int32_t CachedCostEstimate(SearchState& s, int32_t side, const BinPoint& point) {
+  EstimateCache& cache = s.side[side].estimates;
+  if (const int32_t kept = cache.find(point); kept >= 0) return kept;
+  const int32_t estimate = RemainingCostEstimate(s, side, point);
+  if (estimate >= 0) cache.put(point, estimate);
+  return estimate;
+}
+
 bool labelKey(const SearchState& s, int32_t cost, int32_t estimate, int32_t* key) {
   const int32_t weighted = estimate >= s.overflowBound ? (estimate / 100) * s.weight : estimate * s.weight / 100;
   return addCosts(cost, weighted, key);
@@ -183,7 +213,7 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
 
   Label* label = sd.table.find(id);
   if (!label) {
-    const int32_t estimate = RemainingCostEstimate(s, side, id.point);
+    const int32_t estimate = CachedCostEstimate(s, side, id.point);
     if (estimate < 0) return estimate;
     void* memory = SearchAlloc(s.memory.get(), sizeof(Label));
     auto* slot = static_cast<PredecessorEntry*>(SearchAlloc(s.memory.get(), sizeof(PredecessorEntry)));

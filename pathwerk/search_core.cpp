@@ -244,7 +244,7 @@ int32_t mainLoop(SearchState& s) {
       if (!twin || !(twin->state & kClosed)) {
         Label* least = leastOpen(other);
         if (!least) continue;
-        int32_t back = twin ? twin->estimate : RemainingCostEstimate(s, 1 - side, label->id.point);
+        int32_t back = twin ? twin->estimate : CachedCostEstimate(s, 1 - side, label->id.point);
         if (back < 0) return back;
         if (int64_t{least->key} - back + label->cost >= s.best) continue;
       }

@@ -140,11 +140,38 @@ class OpenList {
   std::vector<Entry> heap_;
 };
 
+// Remaining-cost estimates of one side by point. Every link arriving at a
+// node is labelled with the node's estimate, mostly at different times, and
+// each estimate costs a great-circle distance. A slot keeps the last point
+// hashed to it; the slots are made only once the side has computed enough
+// estimates to pay for them.
+class EstimateCache {
+ public:
+  // The estimate kept for point, or -1.
+  int32_t find(const BinPoint& point) const {
+    if (slots_.empty()) return -1;
+    const Slot& slot = slots_[indexOf(point)];
+    return slot.point.x == point.x && slot.point.y == point.y ? slot.estimate : -1;
+  }
+  // Keeps a computed estimate (at least 0).
+  void put(const BinPoint& point, int32_t estimate);
+
+ private:
+  struct Slot {
+    BinPoint point;
+    int32_t estimate;  // -1: empty
+  };
+  size_t indexOf(const BinPoint& point) const;
+  std::vector<Slot> slots_;
+  int32_t computed_ = 0;
+};
+
 inline constexpr int32_t kLevelRows = 16;
 
 struct SearchSide {
   OpenList open;
   LabelTable table;
+  EstimateCache estimates;  // what RemainingCostEstimate gives for this side
   BinPoint centre{};  // endpoint area
   int32_t radius = 0;
   int32_t level = 1;
@@ -190,6 +217,8 @@ bool sameNode(const NodeIdentity& a, const NodeIdentity& b);
 // The estimate of the remaining cost from point on side to the other
 // side's endpoint area (0 inside it), or -15.
 int32_t RemainingCostEstimate(const SearchState& s, int32_t side, const BinPoint& point);
+// RemainingCostEstimate through the side's cache of estimates.
+int32_t CachedCostEstimate(SearchState& s, int32_t side, const BinPoint& point);
 // Labels or relabels the node on side: 0, or a negative code.
 int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentity& id, const Successor& link,
                   int32_t searchLevel, int32_t linkCost, int32_t secondCost);
