@@ -40,6 +40,26 @@ std::vector<Road> WithValues(std::vector<Road> roads, const std::vector<RoadValu
   return roads;
 }
 
+// A search that labels many nodes keeps their estimates: what it takes from
+// the cache is what it would compute, for points that share a slot or a
+// coordinate too, and for points met again after their slot was taken.
+TEST(PathwerkSearch, KeptEstimatesAreTheComputedOnes) {
+  Network net(Grid(2, 2));
+  pathwerk::SearchState s;
+  s.ctx = net.ctx();
+  s.minCost = 300;
+  s.side[1].centre = BinPoint{0, 0};
+  s.side[1].radius = 1000;
+  Dice dice(7);
+  std::vector<BinPoint> points;
+  // Few distinct x, so that points meeting in a slot often share one.
+  for (int32_t i = 0; i < 40000; ++i) points.push_back(BinPoint{dice.Below(16) << 16, dice.Below(1 << 20)});
+  for (int32_t round = 0; round < 2; ++round)
+    for (const BinPoint& p : points)
+      ASSERT_EQ(pathwerk::CachedCostEstimate(s, 0, p), pathwerk::RemainingCostEstimate(s, 0, p))
+          << "round " << round << " point " << p.x << "," << p.y;
+}
+
 TEST(PathwerkSearch, SeedsOnStretchesWithManoeuvreItemsMeetTheOtherSide) {
   // West (1,2)->(2,2) may not turn left into (2,2)->(2,3) (ban 5); the east
   // street (2,2)->(3,2) carries a ban of its own (7) onto (3,2)->(4,2).
