@@ -23,6 +23,11 @@ constexpr int32_t kTimedIterations = 2;
 constexpr uint8_t kSourceConditions = 0;
 constexpr uint8_t kSourceMap = 1;
 
+// The heading of a link end in its feature's point order.
+BinAngle featureHeadingOf(BinAngle heading, int32_t step) {
+  return step > 0 ? heading : normaliseAngle(static_cast<int64_t>(heading) + kHalfTurn);
+}
+
 bool servedByFile(const RouteContext* ctx, int32_t level) {
   const ConnectivityState& c = ctx->connectivity;
   return c.attached && level >= 1 && level <= kMaxFileLevel && c.baseLevel <= level;
@@ -110,8 +115,9 @@ class FileExpansion {
     const FeatureTravelInfo* travel = nullptr;
     if (const int32_t read = travelOf(*known, &travel); read < 0) return read;
     const TravelHalf& half = along ? travel->along : travel->against;
-    const ConnEndWalk kept{request_.level, back.point, back.entry.nodeOffset, back.end,
-                           static_cast<int32_t>(back.length)};
+    if (back.point > UINT16_MAX) return internalError();
+    const ConnEndWalk kept{static_cast<uint8_t>(request_.level), static_cast<uint16_t>(back.point),
+                           back.entry.nodeOffset, back.end, static_cast<int32_t>(back.length)};
     return walkedBack(kept, half.costA, half.costB, out);
   }
 
@@ -183,9 +189,9 @@ class FileExpansion {
       ConnWalk w;
       const int32_t walked = ConnWalkToNode(ctx_, f, e.position, e.step, request_.level, 0, &w);
       if (walked < 0) return walked;
-      if (w.point == e.position) return internalError();
-      e.walk = ConnEndWalk{request_.level, w.point, w.positionFromMap ? 0 : w.entry.nodeOffset, w.end,
-                           static_cast<int32_t>(w.length)};
+      if (w.point == e.position || w.point > UINT16_MAX) return internalError();
+      e.walk = ConnEndWalk{static_cast<uint8_t>(request_.level), static_cast<uint16_t>(w.point),
+                           w.positionFromMap ? 0 : w.entry.nodeOffset, w.end, static_cast<int32_t>(w.length)};
     }
     *out = &e.walk;
     return 1;
@@ -252,7 +258,7 @@ class FileExpansion {
       }
     }
     c.heading = e.heading;
-    c.featureHeading = e.featureHeading;
+    c.featureHeading = featureHeadingOf(e.heading, e.step);
     c.turn = 0;
     c.secondHeading = 0;
     c.sector = 0;
@@ -288,9 +294,15 @@ class FileExpansion {
       ConnPointEntry entry;
       if (const int32_t r = connReadEntry(ctx_, f->feature, link.entry, &entry); r < 1) return r;
       for (size_t k = 0; k < ends.size(); ++k) {
-        ConnNodeEnd e = endOf(node, link, ends[k]);
+        ConnNodeEnd e;
+        if (const int32_t r = endOf(node, link, ends[k], &e); r < 0) return r;
         e.pointNode = entry.nodeOffset;
-        if (k == 0) std::copy(counted.byKind, counted.byKind + 3, e.linkCounts);
+        if (k == 0) {
+          for (int kind = 0; kind < 3; ++kind) {
+            if (counted.byKind[kind] > UINT16_MAX) return internalError();
+            e.linkCounts[kind] = static_cast<uint16_t>(counted.byKind[kind]);
+          }
+        }
         prepared.push_back(e);
       }
     }
@@ -304,26 +316,28 @@ class FileExpansion {
     return 0;
   }
 
-  static ConnNodeEnd endOf(ConnKnownNode* node, const ConnLink& link, const TurnCandidate& c) {
-    ConnNodeEnd e;
-    e.linkLevel = link.level;
+  // The end that candidate c of link gives, its items added to the node's:
+  // 0, or -128 where a field outgrows its kept width.
+  static int32_t endOf(ConnKnownNode* node, const ConnLink& link, const TurnCandidate& c, ConnNodeEnd* out) {
+    ConnNodeEnd& e = *out;
+    e.linkLevel = static_cast<int8_t>(link.level);
     e.featureOffset = link.featureOffset;
     e.ref = c.ref;
     e.feature = c.feature;
     e.position = c.position;
-    e.step = c.step;
+    e.step = static_cast<int8_t>(c.step);
     for (int d = 0; d < 2; ++d) {
       e.dirWord[d] = c.dirWord[d];
       e.costA[d] = c.costA[d];
       e.costB[d] = c.costB[d];
-      e.itemsAt[d] = static_cast<uint32_t>(node->items.size());
-      e.itemCount[d] = static_cast<uint32_t>(c.items[d].size());
+      if (node->items.size() > UINT16_MAX || c.items[d].size() > UINT8_MAX) return internalError();
+      e.itemsAt[d] = static_cast<uint16_t>(node->items.size());
+      e.itemCount[d] = static_cast<uint8_t>(c.items[d].size());
       node->items.insert(node->items.end(), c.items[d].begin(), c.items[d].end());
     }
     e.heading = c.heading;
-    e.featureHeading = c.featureHeading;
     e.restrictedStretch = c.restrictedStretch;
-    return e;
+    return 0;
   }
 
   // Both directions of the feature's attributes, interpreted once per
@@ -366,7 +380,7 @@ class FileExpansion {
       TurnCandidate c = base;
       c.step = p == 0 ? 1 : -1;
       c.heading = normaliseAngle(part.heading);
-      c.featureHeading = c.step > 0 ? c.heading : normaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
+      c.featureHeading = featureHeadingOf(c.heading, c.step);
       const int32_t items = ConnReadSegmentAttrs(link, p, f, &c);
       if (items < 0) return items;
       if (out->size() >= static_cast<size_t>(2 * kMaxLinkEnds)) return internalError();

@@ -136,8 +136,8 @@ struct ConnKnownFeature {
 // kept for the level it was last asked at: the search meets every node at
 // the same few levels, mostly one.
 struct ConnEndWalk {
-  int32_t level = 0;      // 0: not walked yet
-  uint32_t position = 0;  // the far node's feature position
+  uint8_t level = 0;      // 0: not walked yet
+  uint16_t position = 0;  // the far node's feature position
   uint32_t node = 0;      // its node record, 0 when the file has none there
   BinPoint point{};
   int32_t length = 0;
@@ -146,12 +146,9 @@ struct ConnEndWalk {
 // A link end of a node as expansion meets it: the turn candidate that its
 // link part gives under one attribute cycle of the reader (attributes
 // interpreted, the stored heading, the first stretch's items), and its
-// walk.
+// walk. Narrow fields keep a node of four ends within seven cache lines:
+// an expansion reads every end of its node.
 struct ConnNodeEnd {
-  int32_t linkLevel = 0;  // its link's level field: the search levels above it skip the link
-  // What the link adds to the node's direction counters by kind, kept on
-  // the link's first end (a link that adds any has one).
-  uint32_t linkCounts[3] = {};
   uint32_t featureOffset = 0;
   // The node record of the end's own point: this node's, or another's where
   // the end is a connector's far end or lies in another record.
@@ -159,19 +156,22 @@ struct ConnNodeEnd {
   RecordRef ref{};
   uint16_t feature = 0;
   uint16_t position = 0;
-  int32_t step = 0;
   uint32_t dirWord[2] = {};
   int32_t costA[2] = {};
   int32_t costB[2] = {};
-  BinAngle heading = 0;
-  BinAngle featureHeading = 0;
-  bool restrictedStretch = false;
-  uint32_t itemsAt[2] = {};  // in the node's items, by direction of travel
-  uint32_t itemCount[2] = {};
+  BinAngle heading = 0;  // leaving the node; the heading in the feature's order follows from step
   // Its road through the node, by direction of search (0 forward), as
   // pairing gave it at the node's paired level.
-  uint8_t group[2] = {};
   BinAngle secondHeading[2] = {};
+  // What the link adds to the node's direction counters by kind, kept on
+  // the link's first end (a link that adds any has one).
+  uint16_t linkCounts[3] = {};
+  uint16_t itemsAt[2] = {};  // in the node's items, by direction of travel
+  uint8_t itemCount[2] = {};
+  int8_t linkLevel = 0;  // its link's level field: the search levels above it skip the link
+  int8_t step = 0;
+  bool restrictedStretch = false;
+  uint8_t group[2] = {};
   ConnEndWalk walk;
 };
 
