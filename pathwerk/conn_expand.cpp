@@ -466,7 +466,7 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
     const int d = successorAlong(current) ? kAlong : kAgainst;
     if (const int32_t r = file.ownCost(at.pendingLength, own.costA[d], own.costB[d], &at); r < 0) return r;
   }
-  const int32_t evaluated = EvaluateTurns(ctx, &candidates, query, counters);
+  const int32_t evaluated = MarkTurns(ctx, &candidates, query, counters);
   if (evaluated < 0) return evaluated;
 
   const bool timeMode = inTimeMode(ctx);

@@ -218,7 +218,8 @@ int32_t addRunningTime(const ExpandRequest& request, int32_t turnCost, int32_t l
 }
 
 int32_t admittedTurnCost(const RouteContext* ctx, const TurnCandidate& c) {
-  if (c.verdict == kBarred || (c.verdict == kRestricted && !restrictionsIgnored(ctx))) return -1;
+  if (c.verdict == kBarred || c.verdict == kExcluded || (c.verdict == kRestricted && !restrictionsIgnored(ctx)))
+    return -1;
   const int32_t model = ctx->costModel.turn[c.sector];
   return model < 0 ? -1 : model >> ctx->costShift;
 }
@@ -297,7 +298,7 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
   query.pathConditions = current.conditions;
   query.incoming = incomingLink(candidates, current, node.position, request.forward);
   if (query.incoming < 0) return internalError();
-  const int32_t evaluated = EvaluateTurns(ctx, &candidates, query, counters);
+  const int32_t evaluated = MarkTurns(ctx, &candidates, query, counters);
   if (evaluated < 0) return evaluated;
 
   int32_t n = 0;

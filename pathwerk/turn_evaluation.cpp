@@ -118,76 +118,113 @@ void PairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) 
   for (size_t i = 0; i < n; ++i) cs[i].group = groups.find(static_cast<int32_t>(i));
 }
 
-int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
-                      const DirectionCounters& counters) {
-  std::vector<TurnCandidate>& cs = *candidates;
-  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size()) || cs.size() > kMaxCandidates)
-    return internalError();
-  if (!q.paired) PairRoads(ctx, cs, q.forward);
-  const bool timeMode = inTimeMode(ctx);
-  const bool ignoreRestrictions = restrictionsIgnored(ctx);
-  const bool sideTest = sideTestApplies(ctx, q, counters);
-  const bool noTurn = withinOneFeature(cs);
-  // What the loop needs of the incoming link, taken before the kept
-  // candidates move down over its slot.
-  const TurnCandidate& incoming = cs[q.incoming];
-  const int32_t incomingGroup = incoming.group;
-  const int32_t incomingDirection = incoming.directionIndex();
-  const BinAngle incomingHeading = incoming.heading;
-  const BinAngle incomingSecondHeading = incoming.secondHeading;
-  const std::vector<RestrictionEntry>& incomingItems = incoming.travelItems(q.forward, true);
-  const bool incomingHasItems = !incomingItems.empty();
-  IncomingManeuvers maneuvers;
-  if (incomingHasItems) {
-    const int32_t in = ManeuverItemsIn(incomingItems, q.forward, timeMode, q.pathConditions, &maneuvers);
-    if (in < 0) return in;
+namespace {
+
+// The turn from the incoming link onto each candidate at one node, for one
+// query.
+class TurnJudge {
+ public:
+  TurnJudge(RouteContext* ctx, const std::vector<TurnCandidate>& cs, const TurnQuery& q,
+            const DirectionCounters& counters)
+      : ctx_(ctx),
+        q_(q),
+        incoming_(cs[q.incoming]),
+        timeMode_(inTimeMode(ctx)),
+        ignoreRestrictions_(restrictionsIgnored(ctx)),
+        sideTest_(sideTestApplies(ctx, q, counters)),
+        noTurn_(withinOneFeature(cs)),
+        incomingItems_(incoming_.travelItems(q.forward, true)) {}
+
+  // Reads the incoming link's manoeuvre items: 0 or a negative code.
+  int32_t begin() {
+    if (incomingItems_.empty()) return 0;
+    const int32_t in = ManeuverItemsIn(incomingItems_, q_.forward, timeMode_, q_.pathConditions, &maneuvers_);
+    return in < 0 ? in : 0;
   }
 
-  // The kept candidates move down in place, in their order.
-  size_t kept = 0;
-  int32_t continuing = 0;
-  for (int32_t i = 0; i < static_cast<int32_t>(cs.size()); ++i) {
-    if (i == q.incoming) continue;
-    TurnCandidate& c = cs[i];
-    if (c.level(q.forward) < q.level) continue;
-    uint8_t road =
-        c.group == incomingGroup ? (c.directionIndex() != incomingDirection ? kContinues : kBackAlong) : kTurnsOff;
-    if (q.strict && road != kContinues) continue;
+  // Sets the candidate's turn, sector and verdict: 1 kept, 0 excluded by
+  // the query, or a negative code.
+  int32_t judge(TurnCandidate& c) {
+    if (c.level(q_.forward) < q_.level) return 0;
+    uint8_t road = c.group == incoming_.group
+                       ? (c.directionIndex() != incoming_.directionIndex() ? kContinues : kBackAlong)
+                       : kTurnsOff;
+    if (q_.strict && road != kContinues) return 0;
     bool restricted = false, barred = false;
-    if (c.restricted(q.forward) && !ignoreRestrictions) {
-      if (q.strict) continue;
+    if (c.restricted(q_.forward) && !ignoreRestrictions_) {
+      if (q_.strict) return 0;
       restricted = true;
     }
-    const int64_t away = q.forward ? static_cast<int64_t>(c.heading) - incomingHeading
-                                   : static_cast<int64_t>(incomingHeading) - c.heading;
+    const int64_t away = q_.forward ? static_cast<int64_t>(c.heading) - incoming_.heading
+                                    : static_cast<int64_t>(incoming_.heading) - c.heading;
     c.turn = normaliseAngle(away - kHalfTurn);
     c.sector = turnSector(c.turn);
-    if (c.turn == -kHalfTurn || ctx->costModel.turn[c.sector] < 0) {
-      if (q.strict) continue;
+    if (c.turn == -kHalfTurn || ctx_->costModel.turn[c.sector] < 0) {
+      if (q_.strict) return 0;
       barred = true;
     }
-    const std::vector<RestrictionEntry>& items = c.travelItems(q.forward, false);
-    if (!noTurn && (incomingHasItems || !items.empty())) {
+    const std::vector<RestrictionEntry>& items = c.travelItems(q_.forward, false);
+    if (!noTurn_ && (!incomingItems_.empty() || !items.empty())) {
       bool continues = false;
       const int32_t tested =
-          ManeuverItemsTest(items, q.forward, timeMode, maneuvers, ctx->control.turnSwitches, &continues);
+          ManeuverItemsTest(items, q_.forward, timeMode_, maneuvers_, ctx_->control.turnSwitches, &continues);
       if (tested < 0) return tested;
       c.continuesManeuver = continues;
       if (tested == kBarred) barred = true;
       else if (tested == kTurnsOff) road = kTurnsOff;
-      if (q.strict && tested != kContinues) continue;
+      if (q_.strict && tested != kContinues) return 0;
     }
-    if (sideTest && crossesBisector(ctx, incomingSecondHeading, c)) {
-      if (q.strict) continue;
+    if (sideTest_ && crossesBisector(ctx_, incoming_.secondHeading, c)) {
+      if (q_.strict) return 0;
       barred = true;
     }
     c.verdict = barred ? uint8_t{kBarred} : (restricted ? uint8_t{kRestricted} : road);
     c.flags |= 0x2;
-    if (c.verdict == kContinues) ++continuing;
-    if (kept != static_cast<size_t>(i)) cs[kept] = std::move(c);
-    ++kept;
+    return 1;
   }
-  cs.resize(kept);
+
+ private:
+  RouteContext* ctx_;
+  const TurnQuery& q_;
+  const TurnCandidate& incoming_;
+  const bool timeMode_;
+  const bool ignoreRestrictions_;
+  const bool sideTest_;
+  const bool noTurn_;
+  const std::vector<RestrictionEntry>& incomingItems_;
+  IncomingManeuvers maneuvers_;
+};
+
+}  // namespace
+
+int32_t MarkTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
+                  const DirectionCounters& counters) {
+  std::vector<TurnCandidate>& cs = *candidates;
+  if (q.incoming < 0 || q.incoming >= static_cast<int32_t>(cs.size()) || cs.size() > kMaxCandidates)
+    return internalError();
+  if (!q.paired) PairRoads(ctx, cs, q.forward);
+  TurnJudge judge(ctx, cs, q, counters);
+  if (const int32_t begun = judge.begin(); begun < 0) return begun;
+  int32_t continuing = 0;
+  // The incoming link is judged by none, and its verdict is set last: the
+  // judge reads it.
+  for (int32_t i = 0; i < static_cast<int32_t>(cs.size()); ++i) {
+    if (i == q.incoming) continue;
+    TurnCandidate& c = cs[i];
+    const int32_t judged = judge.judge(c);
+    if (judged < 0) return judged;
+    if (judged == 0) c.verdict = kExcluded;
+    else if (c.verdict == kContinues) ++continuing;
+  }
+  cs[q.incoming].verdict = kExcluded;
+  return continuing;
+}
+
+int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& q,
+                      const DirectionCounters& counters) {
+  const int32_t continuing = MarkTurns(ctx, candidates, q, counters);
+  if (continuing < 0) return continuing;
+  std::erase_if(*candidates, [](const TurnCandidate& c) { return c.verdict == kExcluded; });
   return continuing;
 }
 

@@ -25,6 +25,7 @@ enum Verdict : uint8_t {
   kBarred = 2,      // a U-turn, a forbidden sector, a manoeuvre ban or the side test
   kBackAlong = 3,   // goes back along the incoming road
   kTurnsOff = 4,    // leaves the incoming road
+  kExcluded = 5,    // the incoming link, or excluded by the query (MarkTurns)
 };
 
 // Per-direction index: 0 travel along the point order, 1 against it.
@@ -121,6 +122,12 @@ void PairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward);
 // excludes: the number of candidates with verdict 0, or a negative code.
 int32_t EvaluateTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& query,
                       const DirectionCounters& counters);
+// As EvaluateTurns, but leaves every candidate in its place: the incoming
+// link and those the query excludes get verdict kExcluded. An expansion
+// walks the list once anyway, and moving the kept candidates down would
+// move their item lists.
+int32_t MarkTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, const TurnQuery& query,
+                  const DirectionCounters& counters);
 
 // Manoeuvre items of the incoming stretch, and the test of a candidate's.
 struct IncomingManeuvers {
