@@ -173,7 +173,7 @@ class Gatherer {
       TurnCandidate c = base;
       c.step = step;
       c.heading = stretchHeading(node, table.position(next), cosine);
-      c.featureHeading = step > 0 ? c.heading : normaliseAngle(static_cast<int64_t>(c.heading) + kHalfTurn);
+      c.featureHeading = featureHeadingOf(c.heading, step);
       const uint32_t lowerSlot = step > 0 ? slot : featureSlotAt(table, next, feature, found);
       c.restrictedStretch = (lowerSlot & kSlotRestricted) != 0;
       if (c.restrictedStretch) {

@@ -23,11 +23,6 @@ constexpr int32_t kTimedIterations = 2;
 constexpr uint8_t kSourceConditions = 0;
 constexpr uint8_t kSourceMap = 1;
 
-// The heading of a link end in its feature's point order.
-BinAngle featureHeadingOf(BinAngle heading, int32_t step) {
-  return step > 0 ? heading : normaliseAngle(static_cast<int64_t>(heading) + kHalfTurn);
-}
-
 bool servedByFile(const RouteContext* ctx, int32_t level) {
   const ConnectivityState& c = ctx->connectivity;
   return c.attached && level >= 1 && level <= kMaxFileLevel && c.baseLevel <= level;

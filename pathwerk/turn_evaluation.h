@@ -108,6 +108,11 @@ int32_t GatherCoincident(RouteContext* ctx, const RecordRef& ref, const NodeTabl
 BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine);
 // Turn angle normalised into [-2^27, 2^27) and its cost-model sector.
 BinAngle normaliseAngle(int64_t angle);
+// The heading of a link end leaving the node in step, in its feature's
+// point order.
+inline BinAngle featureHeadingOf(BinAngle heading, int32_t step) {
+  return step > 0 ? heading : normaliseAngle(static_cast<int64_t>(heading) + kHalfTurn);
+}
 inline int32_t turnSector(BinAngle turn) {
   return static_cast<int32_t>((static_cast<uint32_t>(turn) + (1u << 23)) >> 24) & 15;
 }
