@@ -245,7 +245,7 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
                         DT_CENTER | DT_TOP | DT_SINGLELINE);
         DrawCentredText(dc, secondName_, kSecondNameHeight,
                         CRect(kSecondNameInset, 0, r.Width() - kSecondNameInset, r.Height() - kSecondNameInset),
-                        kWhite, DT_LEFT | DT_BOTTOM | DT_WORDBREAK);
+                        kWhite, DT_LEFT | DT_BOTTOM | DT_WORDBREAK | DT_WORD_ELLIPSIS);
       } else {
         dc->FillSolidRect(r, kWhite);
         DrawCentredText(dc, distance_, kStripTextHeight, CRect(kStripDistanceX, 0, r.Width(), r.Height()),

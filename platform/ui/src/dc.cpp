@@ -441,6 +441,16 @@ std::vector<CString> BreakLines(const CDC& dc, const CString& text, int width, b
   return lines;
 }
 
+// The line cut so that it fits the width with "..." after it; the line itself where it
+// fits already.
+CString WithEllipsis(const CDC& dc, const CString& line, int width) {
+  if (dc.GetTextExtent(line).cx <= width) return line;
+  const CString dots(u"...");
+  int keep = line.GetLength();
+  while (keep > 0 && dc.GetTextExtent(line.Left(keep) + dots).cx > width) --keep;
+  return line.Left(keep) + dots;
+}
+
 }  // namespace
 
 int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
@@ -448,6 +458,8 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
   const bool single = format & DT_SINGLELINE;
   std::vector<CString> lines =
       single ? std::vector<CString>{text} : BreakLines(*this, text, box.Width(), (format & DT_WORDBREAK) != 0);
+  if (format & DT_WORD_ELLIPSIS)
+    for (CString& line : lines) line = WithEllipsis(*this, line, box.Width());
   const int lineHeight = GetTextExtent(u"X", 1).cy;
   const int height = lineHeight * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {

@@ -394,6 +394,36 @@ TEST(Drawing, InvertingLinesAndBlits) {
       });
 }
 
+// A word wider than its box ends in "..." within the box; a word that fits is drawn whole.
+TEST(Drawing, DrawTextCutsAWordTooWideWithAnEllipsis) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [](Host& h) {
+    ui::DrawRecorder recorder;
+    int width = 0;
+    int cutWidth = 0;
+    h.Do([&] {
+      CClientDC dc(ActiveTestView());
+      CRect narrow(0, 0, 40, 60);
+      dc.DrawText(CString(u"Leppakujankatu"), &narrow, DT_LEFT | DT_WORDBREAK | DT_WORD_ELLIPSIS);
+      CRect wide(0, 0, 200, 60);
+      dc.DrawText(CString(u"Kuja"), &wide, DT_LEFT | DT_WORDBREAK | DT_WORD_ELLIPSIS);
+      width = narrow.Width();
+      for (const ui::DrawCall& call : recorder.Of(ui::DrawKind::Text))
+        if (call.text.GetLength() > 3 && call.text.Right(3) == CString(u"..."))
+          cutWidth = dc.GetTextExtent(call.text).cx;
+    });
+    const std::vector<ui::DrawCall> texts = recorder.Of(ui::DrawKind::Text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text.Right(3), CString(u"..."));
+    const int kept = texts[0].text.GetLength() - 3;
+    EXPECT_GT(kept, 0);
+    EXPECT_EQ(texts[0].text.Left(kept), CString(u"Leppakujankatu").Left(kept));
+    EXPECT_GT(cutWidth, 0);
+    EXPECT_LE(cutWidth, width);
+    EXPECT_EQ(texts[1].text, CString(u"Kuja"));
+  });
+}
+
 TEST(Drawing, RecorderLogsWhatWasDrawnWithWhat) {
   testhost::FreshDataRoot root;
   Host::RunProgram(testApp, {}, [](Host& h) {

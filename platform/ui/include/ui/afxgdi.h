@@ -39,6 +39,8 @@ constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_NOCLIP = 0x0100;
 constexpr UINT DT_CALCRECT = 0x0400;
+// A line wider than the rectangle is cut and ends in "...".
+constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
