@@ -4,6 +4,8 @@
 // be gone after any further read.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -121,7 +123,15 @@ struct ConnNode {
   ConnLink links[kConnMaxNodeLinks];
 };
 
-inline constexpr size_t kConnMemoEntries = 1 << 18;
+// A memo of kept records holds as many as the handle's cache budget pays
+// for, and never fewer than kConnMemoMinEntries: the prepared nodes stand in
+// for the node tables that the budget bounds without a file.
+inline constexpr size_t kConnMemoMinEntries = 1 << 18;
+
+template <class T>
+size_t connMemoLimit(int32_t cacheBudget) {
+  return std::max(kConnMemoMinEntries, static_cast<size_t>(std::max(cacheBudget, 0)) / sizeof(T));
+}
 
 // A feature record read and checked once, and both directions of its
 // attributes once interpreted under the reader's attribute cycle.
@@ -224,9 +234,10 @@ struct ConnectivityState {
   std::vector<uint32_t> buckets;  // the bucket table: list offsets, 0 for none
   // Feature records already read and checked, with their attributes as the
   // interpretation gave them, and node records, by record offset: expansion
-  // meets the same few records at every node around them. Emptied when full.
-  ConnMemo<ConnKnownFeature> features{kConnMemoEntries};
-  ConnMemo<ConnKnownNode> nodes{kConnMemoEntries};
+  // meets the same few records at every node around them. Emptied when full
+  // (connMemoLimit).
+  ConnMemo<ConnKnownFeature> features;
+  ConnMemo<ConnKnownNode> nodes;
 };
 
 inline bool connAttached(const ConnectivityState& c) { return c.fd >= 0 || c.image; }

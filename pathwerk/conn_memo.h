@@ -14,8 +14,6 @@ namespace pathwerk {
 template <class T>
 class ConnMemo {
  public:
-  explicit ConnMemo(size_t limit) : limit_(limit) {}
-
   // The value kept for offset, or null. Valid until the next put or clear.
   T* find(uint32_t offset) {
     if (slots_.empty()) return nullptr;
@@ -26,10 +24,11 @@ class ConnMemo {
     }
   }
 
-  // Keeps value for offset (not kept yet), emptying the table when it holds
-  // its limit: the kept value, valid until the next put or clear.
-  T& put(uint32_t offset, T value) {
-    if (values_.size() >= limit_) clear();
+  // Keeps value for offset (not kept yet), emptying the table first when it
+  // holds limit values or more: the kept value, valid until the next put or
+  // clear.
+  T& put(uint32_t offset, T value, size_t limit) {
+    if (values_.size() >= limit) clear();
     if (2 * (values_.size() + 1) > slots_.size()) grow();
     size_t i = slotOf(offset);
     while (slots_[i].offset != 0) i = (i + 1) & mask_;
@@ -70,7 +69,6 @@ class ConnMemo {
     }
   }
 
-  size_t limit_;
   std::vector<Slot> slots_;
   std::vector<T> values_;
   size_t mask_ = 0;

@@ -247,7 +247,7 @@ int32_t connKnownFeature(RouteContext* ctx, const RecordRef& ref, uint32_t featu
   if (const int32_t r = connReadEntry(ctx, f, 0, &ends[0]); r < 1) return r;
   if (const int32_t r = connReadEntry(ctx, f, n - 1, &ends[1]); r < 1) return r;
   if (ends[0].point != first || ends[1].point != last) return internalError();
-  *out = &c.features.put(f.offset, ConnKnownFeature{f});
+  *out = &c.features.put(f.offset, ConnKnownFeature{f}, connMemoLimit<ConnKnownFeature>(ctx->control.cacheBudget));
   return 1;
 }
 
@@ -404,7 +404,7 @@ int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode
 ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset) {
   ConnMemo<ConnKnownNode>& nodes = ctx->connectivity.nodes;
   ConnKnownNode* known = nodes.find(offset);
-  return known ? known : &nodes.put(offset, ConnKnownNode{});
+  return known ? known : &nodes.put(offset, ConnKnownNode{}, connMemoLimit<ConnKnownNode>(ctx->control.cacheBudget));
 }
 
 int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max) {
