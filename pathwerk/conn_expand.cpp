@@ -18,6 +18,7 @@ namespace {
 
 constexpr int32_t kMaxFileLevel = 7;
 constexpr int32_t kTimedIterations = 2;
+constexpr size_t kCacheLine = 64;
 // Attribute sources of a link part: the condition list, or the map
 // record's stretch (where the stretch's manoeuvre items are kept).
 constexpr uint8_t kSourceConditions = 0;
@@ -65,7 +66,7 @@ class FileExpansion {
     // Otherwise it is walked back from its arrival node: that is the walk of
     // its own end there.
     ConnKnownNode* arrival = nullptr;
-    if (const int32_t r = prepared(current.connectivityNode, &arrival); r < 1) return r;
+    if (const int32_t r = prepared(current.connectivityNode, kConnNoIndex, &arrival); r < 1) return r;
     const int32_t step = along ? -1 : 1;
     for (ConnNodeEnd& e : *arrival) {
       if (e.feature != successorFeature(current) || e.position != out->position || e.step != step ||
@@ -127,8 +128,8 @@ class FileExpansion {
   // The node record at offset, its link ends made ready under the reader's
   // attribute cycle: 1 or a negative code. Valid until the next node
   // record is read.
-  int32_t prepared(uint32_t offset, ConnKnownNode** out) {
-    ConnKnownNode* node = connKnownNode(ctx_, offset);
+  int32_t prepared(uint32_t offset, uint32_t hint, ConnKnownNode** out) {
+    ConnKnownNode* node = connKnownNode(ctx_, offset, hint);
     if (!node->prepared || node->cycle != ctx_->attributeCycle) {
       if (const int32_t r = prepare(offset, node); r < 0) return r;
     }
@@ -210,6 +211,20 @@ class FileExpansion {
       if (e < 0) return e;
     }
     return addRunningTime(request_, turnCost, linkTime, out);
+  }
+
+  // Where the node memo keeps the far node of e's walk, remembered with the
+  // walk once seen there; kConnNoIndex while the memo lacks it. The look-up
+  // makes no entry, so the node being expanded stays where it is. A
+  // remembered index needs no check, and reading the far node here would
+  // wait for memory at every successor: e lives in the memo too, so an
+  // emptied memo takes the walk with it.
+  uint32_t farIndex(ConnNodeEnd& e) const {
+    if (e.walk.nodeIndex == kConnNoIndex) {
+      ConnMemo<ConnKnownNode>& nodes = ctx_->connectivity.nodes;
+      if (const ConnKnownNode* found = nodes.find(e.walk.node)) e.walk.nodeIndex = nodes.indexOf(*found);
+    }
+    return e.walk.nodeIndex;
   }
 
  private:
@@ -430,6 +445,15 @@ class FileExpansion {
 
 }  // namespace
 
+void PrefetchExpansion(RouteContext* ctx, uint32_t hint) {
+  if (!ctx->connectivity.attached) return;
+  const ConnKnownNode* node = ctx->connectivity.nodes.at(hint);
+  if (!node) return;
+  const char* bytes = reinterpret_cast<const char*>(node);
+  for (size_t at = 0; at < sizeof(ConnKnownNode); at += kCacheLine) __builtin_prefetch(bytes + at);
+  __builtin_prefetch(bytes + sizeof(ConnKnownNode) - 1);
+}
+
 int32_t connExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequest& request, Successor* out,
                        int32_t* timeCosts, int32_t* costs, int32_t capacity, int32_t* count) {
   *count = 0;
@@ -441,7 +465,7 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
   if (located < 1) return located;
   if (at.noWayBack) return 1;
   ConnKnownNode* node = nullptr;
-  if (const int32_t r = file.prepared(at.nodeOffset, &node); r < 1) return r;
+  if (const int32_t r = file.prepared(at.nodeOffset, current.preparedHint, &node); r < 1) return r;
 
   ExpansionScratch& scratch = expansionScratchOf(ctx);
   Borrowed<std::vector<TurnCandidate>> lent(&scratch.candidates, &scratch.candidatesLent);
@@ -488,6 +512,7 @@ int32_t connExpandNode(RouteContext* ctx, const Successor& current, const Expand
     s.connectivityOffset = end->featureOffset;
     s.connectivityNode = request.forward ? w->node : end->pointNode;
     if (!request.forward) s.connectivityDeparture = w->node;
+    s.preparedHint = file.farIndex(*end);
     const int32_t ownCost = request.forward ? linkCost(ctx->costShift, walked.length, s.costA) : at.currentCost;
     if (ownCost < 0) return PATHWERK_ERR_OVERFLOW;
     if (!addCosts(ownCost, turnCost, &costs[n])) return PATHWERK_ERR_OVERFLOW;

@@ -142,6 +142,8 @@ struct ConnKnownFeature {
   FeatureTravelInfo travel{};
 };
 
+inline constexpr uint32_t kConnNoIndex = UINT32_MAX;
+
 // The walk of a link end from its node to the next node of a search level,
 // kept for the level it was last asked at: the search meets every node at
 // the same few levels, mostly one.
@@ -151,6 +153,9 @@ struct ConnEndWalk {
   uint32_t node = 0;      // its node record, 0 when the file has none there
   BinPoint point{};
   int32_t length = 0;
+  // Where the node memo keeps that node, once it was seen there. It stays
+  // right: the walk lives in the memo and goes when the memo is emptied.
+  uint32_t nodeIndex = kConnNoIndex;
 };
 
 // A link end of a node as expansion meets it: the turn candidate that its
@@ -193,6 +198,7 @@ inline constexpr uint32_t kConnInlineEnds = 4;
 struct ConnKnownNode {
   bool prepared = false;
   int32_t cycle = 0;
+  uint32_t offset = 0;  // its node record
   BinPoint point{};
   uint32_t endCount = 0;
   // The search level whose ends were last paired into roads, by direction
@@ -288,8 +294,9 @@ int32_t ConnReadLink(RouteContext* ctx, uint32_t offset, int32_t level, ConnLink
 // a level field below level marked skipped: 1 or a negative code.
 int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode* out);
 // The entry kept for the node record at offset, made unprepared on first
-// use. Valid until the next node is looked up.
-ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset);
+// use; hint is where the memo may keep it (kConnNoIndex: unknown). Valid
+// until the next node is looked up.
+ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset, uint32_t hint);
 // The condition list of a link part (0 forward, 1 backward): the count
 // written (at most max), or a negative code.
 int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max);

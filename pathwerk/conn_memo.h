@@ -37,6 +37,12 @@ class ConnMemo {
     return values_.back();
   }
 
+  // The value at index, or null past the last one. A value keeps its index
+  // until the table is emptied, so an index remembered elsewhere is a hint
+  // that the caller checks against the value.
+  T* at(uint32_t index) { return index < values_.size() ? &values_[index] : nullptr; }
+  uint32_t indexOf(const T& value) const { return static_cast<uint32_t>(&value - values_.data()); }
+
   void clear() {
     values_.clear();
     slots_.assign(slots_.size(), Slot{});

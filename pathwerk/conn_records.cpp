@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 #include "conn_format.h"
 #include "internal_error.h"
@@ -401,10 +402,13 @@ int32_t ConnReadNode(RouteContext* ctx, uint32_t offset, int32_t level, ConnNode
   return 1;
 }
 
-ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset) {
+ConnKnownNode* connKnownNode(RouteContext* ctx, uint32_t offset, uint32_t hint) {
   ConnMemo<ConnKnownNode>& nodes = ctx->connectivity.nodes;
-  ConnKnownNode* known = nodes.find(offset);
-  return known ? known : &nodes.put(offset, ConnKnownNode{}, connMemoLimit<ConnKnownNode>(ctx->control.cacheBudget));
+  if (ConnKnownNode* hinted = nodes.at(hint); hinted && hinted->offset == offset) return hinted;
+  if (ConnKnownNode* known = nodes.find(offset)) return known;
+  ConnKnownNode made;
+  made.offset = offset;
+  return &nodes.put(offset, std::move(made), connMemoLimit<ConnKnownNode>(ctx->control.cacheBudget));
 }
 
 int32_t connReadConditions(RouteContext* ctx, const ConnLinkPart& part, ConnCondition* out, uint32_t max) {

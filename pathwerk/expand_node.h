@@ -28,6 +28,9 @@ struct Successor {
   int32_t costA = 0;
   int32_t costB = 0;
   uint32_t packed = 0;  // see kPacked... below
+  // Where the handle keeps the prepared file node that the link's expansion
+  // starts from, when known: a hint, checked before use.
+  uint32_t preparedHint = kConnNoIndex;
 };
 
 inline constexpr uint32_t kLinkFeatureMask = 0x3fff;
@@ -71,6 +74,12 @@ struct ExpandRequest {
 // number of successors (at most capacity), or a negative code.
 int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequest& request, Successor* out,
                    int32_t* timeCosts, int32_t* costs, int32_t capacity);
+
+// Starts loading the prepared node of the attached file that a link's
+// expansion starts from (hint: its Successor::preparedHint), so that the
+// wait for memory overlaps other work. Does nothing without a file or a
+// kept node there.
+void PrefetchExpansion(RouteContext* ctx, uint32_t hint);
 
 // The attributes of one direction of a feature (time mode: refined over the
 // link's time cost): 0 or a negative code.

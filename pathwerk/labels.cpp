@@ -253,6 +253,7 @@ int32_t LabelNode(SearchState& s, int32_t side, Label* parent, const NodeIdentit
     label->state &= ~kOpen;
   }
   label->id.connectivityDeparture = id.connectivityDeparture;  // goes with pred[0]
+  label->id.preparedHint = id.preparedHint;
   label->cost = cost;
   label->secondSum = second;
   if (!labelKey(s, cost, label->estimate, &label->key)) return PATHWERK_ERR_OVERFLOW;

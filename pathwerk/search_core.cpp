@@ -164,6 +164,7 @@ NodeIdentity identityOf(const Successor& s) {
   id.connectivityOffset = s.connectivityOffset;
   id.connectivityNode = s.connectivityNode;
   id.connectivityDeparture = s.connectivityDeparture;
+  id.preparedHint = s.preparedHint;
   id.point = s.end;
   id.conditions = s.conditions;
   return id;
@@ -208,12 +209,19 @@ int32_t seedSide(SearchState& s, int32_t side, const RouteRecord* records, int32
     if (seeded != 0) return seeded;
     if (!usable) continue;
     entry.departure = static_cast<uint32_t>(i);
-    NodeIdentity id{entry.ref, entry.linkWord, entry.flagWord, 0, entry.end, 0, entry.conditions, 0};
+    NodeIdentity id{entry.ref, entry.linkWord, entry.flagWord, 0, entry.end, 0, entry.conditions, 0, kConnNoIndex};
     const int32_t labelled = LabelNode(s, side, nullptr, id, entry, 0, cost, s.timeMode ? time : 0);
     if (labelled < 0) return labelled;
     if (s.timeMode && (entry.packed & kPackedTimed) && !(entry.packed & kPackedTimed2)) s.side[side].timeBlocked = true;
   }
   return 0;
+}
+
+// The node of each side's next label loads while this one expands: most
+// labels settle soon after they reach the top of their open list.
+void prefetchNextExpansions(SearchState& s) {
+  for (SearchSide& side : s.side)
+    if (const Label* next = leastOpen(side)) PrefetchExpansion(s.ctx, next->id.preparedHint);
 }
 
 // Settles labels until the search stops: 0 or a negative code.
@@ -260,6 +268,7 @@ int32_t mainLoop(SearchState& s) {
     request.endTime = side == 0 ? 0 : label->secondSum;
     request.alloc = searchAllocHook;
     request.allocContext = s.memory.get();
+    prefetchNextExpansions(s);
     const int32_t n =
         ExpandNode(ctx, labelLink(*label), request, successors, s.timeMode ? times : nullptr, costs, kExpandCapacity);
     if (n < 0) return (n == PATHWERK_ERR_INTERNAL && s.memory->remaining == 0) ? PATHWERK_ERR_MEMORY : n;
@@ -343,6 +352,7 @@ Successor labelLink(const Label& label) {
   s.connectivityOffset = label.id.connectivityOffset;
   s.connectivityNode = label.id.connectivityNode;
   s.connectivityDeparture = label.id.connectivityDeparture;
+  s.preparedHint = label.id.preparedHint;
   s.conditions = label.id.conditions;
   // The link as its cheapest way in made it: where it departs, how long it
   // is and the level it was walked at.

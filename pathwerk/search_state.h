@@ -47,6 +47,7 @@ struct NodeIdentity {
   ConditionEntry* conditions;
   // Like connectivityNode; it goes with the way in of pred[0] (see labelLink).
   uint32_t connectivityDeparture;
+  uint32_t preparedHint;  // as Successor's, going with pred[0] too
 };
 
 inline constexpr uint32_t kLinkIdentityMask = 0x0fffffff;  // feature, position and direction
@@ -172,7 +173,7 @@ struct SearchSide {
   OpenList open;
   LabelTable table;
   EstimateCache estimates;  // what RemainingCostEstimate gives for this side
-  BinPoint centre{};  // endpoint area
+  BinPoint centre{};        // endpoint area
   int32_t radius = 0;
   int32_t level = 1;
   int32_t junctions[kLevelRows] = {};

@@ -107,13 +107,37 @@ std::multimap<decltype(IdentityOf(Successor{})), Successor> CarriedLinks(RouteCo
   return carried;
 }
 
+// Empties the prepared nodes and prepares them again in reverse order, so
+// that where the carried links remember them (a hint) names other nodes:
+// how many hints do.
+int32_t RefillPreparedNodes(RouteContext* filed, const std::vector<Successor>& links,
+                            const std::multimap<decltype(IdentityOf(Successor{})), Successor>& carried) {
+  filed->connectivity.nodes.clear();
+  Successor out[kCapacity];
+  int32_t costs[kCapacity], times[kCapacity];
+  for (auto it = links.rbegin(); it != links.rend(); ++it) {
+    ExpandRequest request;
+    request.level = 1;
+    EXPECT_GE(ExpandNode(filed, *it, request, out, times, costs, kCapacity), 0);
+  }
+  int32_t misdirected = 0;
+  for (const auto& [key, s] : carried) {
+    const pathwerk::ConnKnownNode* named = filed->connectivity.nodes.at(s.preparedHint);
+    if (named && named->offset != s.connectivityNode && named->offset != s.connectivityDeparture) ++misdirected;
+  }
+  return misdirected;
+}
+
 // The successors of link with and without the file, field by field but the
 // records in the file, at every level up to topLevel and both ways: from the
 // link as a seed gives it (no records) and as expansion from the file gives
-// it.
+// it, the prepared nodes made anew in another order in between if asked.
 void ExpectSameSuccessors(RouteContext* plain, RouteContext* filed, const std::vector<Successor>& links,
-                          const std::string& what, int32_t topLevel = kTopLevel) {
+                          const std::string& what, int32_t topLevel = kTopLevel, bool refill = false) {
   const auto carried = CarriedLinks(filed, links);
+  if (refill) {
+    EXPECT_GT(RefillPreparedNodes(filed, links, carried), 0) << what;
+  }
   int32_t compared = 0, comparedCarried = 0, comparedDeparture = 0;
   for (const Successor& link : links) {
     Successor seed = link;
@@ -245,6 +269,18 @@ TEST(PathwerkConnEquality, SuccessorsFollowTheTurnTable) {
     }
     ExpectSameSuccessors(net.ctx(), filed.ctx(), links, "turn table " + std::to_string(table), 1);
   }
+}
+
+// A link remembers where its node was prepared only as a hint: once the
+// prepared nodes are made anew in another order, expansion from a carried
+// link still starts at its own node.
+TEST(PathwerkConnEquality, PreparedNodesMadeAnewAreFoundAgain) {
+  const std::vector<Road> roads = RandomPlanarNetwork(8, 8, 7, 6);
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  Filed filed(net, file, Attach::kImage);
+  ExpectSameSuccessors(net.ctx(), filed.ctx(), ReachableLinks(net, roads), "prepared anew", kTopLevel, true);
 }
 
 std::vector<RouteRecord> Found(RouteContext* ctx, const RouteRecord& origin, const RouteRecord& target,

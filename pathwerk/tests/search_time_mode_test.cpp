@@ -186,8 +186,15 @@ class ChainFixture {
   pathwerk::Label* MakeLabel(tgxwrite::Point a, tgxwrite::Point b, int32_t cost, int32_t second) {
     const pathwerk::Successor link = timed_.net.Link(a, b);
     auto label = std::make_unique<pathwerk::Label>();
-    label->id =
-        pathwerk::NodeIdentity{link.ref, link.linkWord | (1u << pathwerk::kLinkLevelShift), 0, 0, link.end, 0, nullptr, 0};
+    label->id = pathwerk::NodeIdentity{link.ref,
+                                       link.linkWord | (1u << pathwerk::kLinkLevelShift),
+                                       0,
+                                       0,
+                                       link.end,
+                                       0,
+                                       nullptr,
+                                       0,
+                                       pathwerk::kConnNoIndex};
     label->cost = cost;
     label->secondSum = second;
     label->sequence = static_cast<uint32_t>(labels_.size());
