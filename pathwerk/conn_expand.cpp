@@ -446,7 +446,6 @@ class FileExpansion {
 }  // namespace
 
 void PrefetchExpansion(RouteContext* ctx, uint32_t hint) {
-  if (!ctx->connectivity.attached) return;
   const ConnKnownNode* node = ctx->connectivity.nodes.at(hint);
   if (!node) return;
   const char* bytes = reinterpret_cast<const char*>(node);

@@ -77,8 +77,8 @@ int32_t ExpandNode(RouteContext* ctx, const Successor& current, const ExpandRequ
 
 // Starts loading the prepared node of the attached file that a link's
 // expansion starts from (hint: its Successor::preparedHint), so that the
-// wait for memory overlaps other work. Does nothing without a file or a
-// kept node there.
+// wait for memory overlaps other work. Does nothing where the handle keeps
+// no node.
 void PrefetchExpansion(RouteContext* ctx, uint32_t hint);
 
 // The attributes of one direction of a feature (time mode: refined over the

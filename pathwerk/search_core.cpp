@@ -218,8 +218,10 @@ int32_t seedSide(SearchState& s, int32_t side, const RouteRecord* records, int32
 }
 
 // The node of each side's next label loads while this one expands: most
-// labels settle soon after they reach the top of their open list.
+// labels settle soon after they reach the top of their open list. Without
+// a file there is nothing to load, and reading the labels would cost.
 void prefetchNextExpansions(SearchState& s) {
+  if (!s.ctx->connectivity.attached) return;
   for (SearchSide& side : s.side)
     if (const Label* next = leastOpen(side)) PrefetchExpansion(s.ctx, next->id.preparedHint);
 }

@@ -81,7 +81,7 @@ BinAngle stretchHeading(const BinPoint& from, const BinPoint& to, int32_t cosine
 }
 
 // Of equal scores the first candidate is the partner. cs holds at most
-// kMaxCandidates (EvaluateTurns checks it; the gatherers refuse more).
+// kMaxCandidates (MarkTurns checks it; the gatherers refuse more).
 void PairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) {
   const size_t n = std::min(cs.size(), kMaxCandidates);
   std::array<PairingView, kMaxCandidates> view;
