@@ -30,6 +30,9 @@ function(kavio_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "KAVIO_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  # A hung test fails within five minutes instead of CTest's default of 25 (the longest
+  # route-engine cases take over a minute under the sanitizers); listing the tests may take
+  # longer than CMake's default of 5 s on a loaded machine.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KAVIO_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures" TIMEOUT 300)
 endfunction()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target under AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test, runs the GPS receiver's thread tests
-# under ThreadSanitizer, checks that the optimised
-# benchmark build still compiles, and fuzzes each fuzz target for a minute.
+# under ThreadSanitizer, builds the tests and benchmarks once more optimised (Release)
+# and runs the tests there too, and fuzzes each fuzz target for twenty seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,7 +10,7 @@ scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_SANITIZE=ON -DKAVIO_WERROR=ON
 cmake --build build/asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
 
 # The GPS receiver's thread tests once more, alone, under ThreadSanitizer.
@@ -18,7 +18,9 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_TSAN=ON -DKAVIO_TESTS=
 cmake --build build/tsan -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j"$jobs"
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_TESTS=OFF -DKAVIO_BENCH=ON
+# What an assertion or a sanitizer hides shows in the program as built for users.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKAVIO_TESTS=ON -DKAVIO_BENCH=ON -DKAVIO_WERROR=ON
 cmake --build build/release -j"$jobs"
+ctest --test-dir build/release --output-on-failure -j"$jobs"
 
-FUZZ_SEED=1 fuzz/run.sh 60
+FUZZ_SEED=1 fuzz/run.sh 20

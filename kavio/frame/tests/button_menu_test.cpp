@@ -141,7 +141,7 @@ TEST(ButtonMenu, SoftKeysAndKeys) {
   });
 }
 
-// Ctrl is held (its key-down only), then P: the full menu is asked for and the menu ends.
+// Ctrl held, then P: the full menu is asked for and the menu ends.
 TEST(ButtonMenu, ControlWithPOpensTheFullMenu) {
   Menu menu{1, 0};
   Host::RunProgram(theApp, {}, [&](Host& h) {
@@ -149,16 +149,15 @@ TEST(ButtonMenu, ControlWithPOpensTheFullMenu) {
     Open(h, menu);
     h.Key('P');
     EXPECT_EQ(h.ModalDepth(), 1u);  // P alone does nothing
-    h.Do([] {
-      CWnd* dlg = AfxModalStack().back();
-      MSG down{dlg->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0};
-      dlg->PreTranslateMessage(&down);
-    });
+    h.KeyDown(VK_CONTROL);
     h.Key('P');
+    h.KeyUp(VK_CONTROL);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(menu.modal, 2);
     EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{ID_MAPS_MENU});
-    h.Do([] { keyModifiers = 0; });
+    EXPECT_FALSE(h.MenuRows().empty());
+    // Ctrl was let go while the menu showed: the word follows it all the same.
+    EXPECT_EQ(h.Query<int>([] { return keyModifiers; }), 0);
   });
 }
 

@@ -18,14 +18,6 @@ namespace {
 
 CMainFrame* Frame() { return GetMainFrame(); }
 
-// Ctrl held: its key-down alone, as the frame sees it.
-void HoldControl(Host& h) {
-  h.Do([] {
-    MSG down{Frame()->m_hWnd, WM_KEYDOWN, VK_CONTROL, 0};
-    Frame()->PreTranslateMessage(&down);
-  });
-}
-
 TEST(FrameKeys, ControlQExitsAndQAloneDoesNothing) {
   testhost::FreshDataRoot root;
   Host::RunProgram(theApp, {}, [](Host& h) {
@@ -34,11 +26,12 @@ TEST(FrameKeys, ControlQExitsAndQAloneDoesNothing) {
     h.Key(VK_CONTROL);  // pressed and released: the word is clear again
     h.Key('Q');
     EXPECT_FALSE(h.QuitPosted());
-    HoldControl(h);
+    h.KeyDown(VK_CONTROL);
     h.Key('Q');
+    h.KeyUp(VK_CONTROL);
     EXPECT_TRUE(h.QuitPosted());
   });
-  keyModifiers = 0;
+  keyModifiers = 0;  // the frame that would have seen Ctrl go up is gone
 }
 
 TEST(FrameKeys, SoftKeysOptionsViewCycleAndMapMenu) {

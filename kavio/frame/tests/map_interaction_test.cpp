@@ -88,9 +88,6 @@ BinPoint Centre(Host& h) {
 int Scale(Host& h) {
   return h.Query<int>([] { return View()->proj.scale; });
 }
-void Press(Host& h, UINT message, UINT key) {
-  h.Do([=] { View()->SendMessage(message, key, 0); });
-}
 
 TEST(MapInteraction, DragsZoomOutByHeightOrToTheBoxAndLeftUpDoesNothing) {
   SampleTown town;
@@ -196,13 +193,13 @@ TEST(MapInteraction, ArrowsPanByAThirdControlTurnsAndKeysWithoutMapsAreIgnored) 
     h.Key(VK_RIGHT);
     EXPECT_NEAR(Centre(h).x - before.x, stepX * 20.0 / h.Query<double>([] { return View()->proj.cosLat; }), 40);
     EXPECT_EQ(Centre(h).y, before.y);
-    Press(h, WM_KEYDOWN, VK_CONTROL);
+    h.KeyDown(VK_CONTROL);
     h.Key(VK_LEFT);
     EXPECT_DOUBLE_EQ(h.Query<double>([] { return View()->proj.rotationDeg; }), 5.0);
     h.Key(VK_RIGHT);
     h.Key(VK_RIGHT);
     EXPECT_DOUBLE_EQ(h.Query<double>([] { return View()->proj.rotationDeg; }), 355.0);
-    Press(h, WM_KEYUP, VK_CONTROL);
+    h.KeyUp(VK_CONTROL);
     // However far the pan, the centre stays on the map.
     h.Do([] {
       View()->SetViewRotation(0.0);

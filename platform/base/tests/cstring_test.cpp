@@ -84,13 +84,26 @@ TEST(CStringFormat, HandheldConversions) {
   EXPECT_EQ(Utf8(appended), "x=3");
 }
 
-TEST(CStringFormatDeathTest, UnknownOrUnfittingConversionAsserts) {
+// A conversion that fits no argument is the caller's fault: a debug build stops at it, the
+// program as shipped writes the directive as it stands and goes on.
+TEST(CStringFormatDeathTest, UnknownOrUnfittingConversion) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   CString s;
+#ifdef NDEBUG
+  s.Format(u"a%yb", 1);
+  EXPECT_EQ(s, CString(u"a%yb"));
+  s.Format(u"%s!", "narrow");
+  EXPECT_EQ(s, CString(u"%s!"));
+  s.Format(u"%d", 1.5);
+  EXPECT_EQ(s, CString(u"%d"));
+  s.Format(u"%d");
+  EXPECT_EQ(s, CString(u"%d"));
+#else
   EXPECT_DEATH(s.Format(u"%y", 1), "unknown conversion");
   EXPECT_DEATH(s.Format(u"%s", "narrow"), "unknown conversion");
   EXPECT_DEATH(s.Format(u"%d", 1.5), "unknown conversion");
   EXPECT_DEATH(s.Format(u"%d"), "unknown conversion");
+#endif
 }
 
 }  // namespace

@@ -2,12 +2,11 @@
 #include "testhost/host.h"
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QScrollBar>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -120,57 +119,75 @@ uint64_t Host::Now() { return clock_->NowMs(); }
 
 namespace {
 
-// The widget under a device-screen point, and the point in its coordinates.
-QWidget* WidgetAt(QPoint at, QPoint& local) {
-  QWidget* screen = ui::DeviceScreenWidget();
-  QWidget* w = screen->childAt(at);
-  if (!w) w = screen;
-  local = w->mapFrom(screen, at);
-  return w;
-}
+// Qt's own entry points for input from the window system (the ones QTest uses): the event
+// goes to the top-level window and Qt picks the receiving widget, grabs and focus.
+}  // namespace
+}  // namespace testhost
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+namespace testhost {
+namespace {
 
-// Qt's own click focus: the first enabled widget from the one pressed upwards that takes
-// the focus by click gets it (events sent by hand are not spontaneous, so Qt does not).
-void GiveClickFocus(QWidget* w) {
-  for (; w; w = w->parentWidget()) {
-    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
-      w->setFocus(Qt::MouseFocusReason);
-      return;
-    }
-    if (w->isWindow()) return;
-  }
-}
+// Input time as the window system stamps it. Separate gestures lie far apart, so that two
+// taps at one place are never taken for a double tap; the second tap of a double tap follows
+// the first closely.
+constexpr int kGestureGapMs = 1000;
+constexpr int kStepMs = 20;
+int inputTime = 0;
+// The modifier keys held down, which every input event carries.
+Qt::KeyboardModifiers heldModifiers;
 
-// The widget pressed keeps the stylus until it is lifted, as with the device's capture.
-QPointer<QWidget> pressed;
+QWindow* ScreenWindow() { return ui::DeviceScreenWidget()->windowHandle(); }
 
-void SendMouse(QEvent::Type type, int x, int y) {
-  const QPoint at(x, y);
-  QPoint local;
-  QWidget* w = WidgetAt(at, local);
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && pressed) {
-    w = pressed;
-    local = w->mapFrom(ui::DeviceScreenWidget(), at);
-  }
-  if (type == QEvent::MouseButtonPress) GiveClickFocus(w);
+void SendMouse(QEvent::Type type, int x, int y, int gapMs = kStepMs) {
+  inputTime += gapMs;
+  QWindow* window = ScreenWindow();
+  const QPointF local(x, y);
   const bool down = type != QEvent::MouseButtonRelease;
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(at), button, down ? Qt::LeftButton : Qt::NoButton,
-                Qt::NoModifier);
-  pressed = down ? w : nullptr;
-  QApplication::sendEvent(w, &e);
+  qt_handleMouseEvent(window, local, window->mapToGlobal(local), down ? Qt::LeftButton : Qt::NoButton, button, type,
+                      heldModifiers, inputTime);
 }
 
-QWidget* KeyTarget() {
-  if (QWidget* f = QApplication::focusWidget()) return f;
-  const auto& stack = AfxModalStack();
-  if (!stack.empty()) return ui::FindWindow(stack.back()->m_hWnd)->widget;
-  if (CWnd* main = AfxGetMainWnd()) {
-    if (auto* frame = dynamic_cast<CFrameWnd*>(main); frame && frame->GetActiveView())
-      return ui::FindWindow(frame->GetActiveView()->m_hWnd)->widget;
-    return ui::FindWindow(main->m_hWnd)->widget;
+// The modifier a key is, if any.
+Qt::KeyboardModifier ModifierOf(int key) {
+  switch (key) {
+    case Qt::Key_Control:
+      return Qt::ControlModifier;
+    case Qt::Key_Shift:
+      return Qt::ShiftModifier;
+    case Qt::Key_Alt:
+      return Qt::AltModifier;
+    default:
+      return Qt::NoModifier;
   }
-  return ui::DeviceScreenWidget();
+}
+
+// What a key types: letters in lower case as the keyboard gives them without Shift, digits,
+// and the control character of a letter while Ctrl is held.
+QString TextOf(int key, Qt::KeyboardModifiers held) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    if (held & Qt::ControlModifier) return QString(QChar(key - Qt::Key_A + 1));
+    return QString(QChar(key - Qt::Key_A + 'a'));
+  }
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return QString(QChar(key));
+  if (key == Qt::Key_Space) return QStringLiteral(" ");
+  if (key == Qt::Key_Plus) return QStringLiteral("+");
+  if (key == Qt::Key_Minus) return QStringLiteral("-");
+  return {};
+}
+
+// A key press or release as the keyboard sends it: a modifier's own press carries the
+// modifiers held before it, its release those held with it, as X does.
+void SendKey(QEvent::Type type, int key) {
+  const Qt::KeyboardModifiers before = heldModifiers;
+  const Qt::KeyboardModifier own = ModifierOf(key);
+  const Qt::KeyboardModifiers with = type == QEvent::KeyPress ? before : before | own;
+  qt_handleKeyEvent(ScreenWindow(), type, key, with, TextOf(key, before), false, 1);
+  heldModifiers = type == QEvent::KeyPress ? (before | own) : (before & ~own);
 }
 
 CWnd* FindControl(int id) {
@@ -186,26 +203,26 @@ CWnd* FindControl(int id) {
 }  // namespace
 
 void Host::Tap(int x, int y) {
-  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y); });
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y, kGestureGapMs); });
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 
-// Down, up, double-click, up: the order the device sends.
+// Two taps in quick succession: Qt makes the second press a double click.
 void Host::DoubleTap(int x, int y) {
   Tap(x, y);
-  Do([=] { SendMouse(QEvent::MouseButtonDblClick, x, y); });
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y); });
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 
 void Host::Hold(int x, int y, uint64_t ms) {
-  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y); });
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y, kGestureGapMs); });
   Advance(ms);
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 
 void Host::Drag(int x1, int y1, int x2, int y2) {
   constexpr int kSteps = 4;
-  Do([=] { SendMouse(QEvent::MouseButtonPress, x1, y1); });
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x1, y1, kGestureGapMs); });
   for (int i = 1; i <= kSteps; ++i) {
     const int x = x1 + (x2 - x1) * i / kSteps, y = y1 + (y2 - y1) * i / kSteps;
     Do([=] { SendMouse(QEvent::MouseMove, x, y); });
@@ -214,15 +231,18 @@ void Host::Drag(int x1, int y1, int x2, int y2) {
 }
 
 void Host::Key(UINT vk) {
+  KeyDown(vk);
+  KeyUp(vk);
+}
+
+void Host::KeyDown(UINT vk) {
   const int key = ui::QtKeyOf(vk);
-  Do([=] {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(KeyTarget(), &e);
-  });
-  Do([=] {
-    QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(KeyTarget(), &e);
-  });
+  Do([=] { SendKey(QEvent::KeyPress, key); });
+}
+
+void Host::KeyUp(UINT vk) {
+  const int key = ui::QtKeyOf(vk);
+  Do([=] { SendKey(QEvent::KeyRelease, key); });
 }
 
 UINT Host::TopDialogId() {

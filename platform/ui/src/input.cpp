@@ -1,5 +1,6 @@
 // One entry point for input: every key and mouse event becomes a message that passes the
 // application's PreTranslateMessage; input outside the top modal dialog is dropped.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -13,7 +14,8 @@ struct KeyPair {
   UINT vk;
 };
 
-// Desktop keys: arrows and Enter are the hardware keys, F1..F6 the soft keys.
+// Desktop keys: arrows and Enter are the hardware keys, F1..F6 the soft keys 0xFFFA..0xFFFF,
+// F7..F10 the device's further keys 0xFFF6..0xFFF9.
 constexpr KeyPair kKeys[] = {
     {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
     {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},  {Qt::Key_Backspace, VK_BACK},
@@ -22,8 +24,40 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Delete, VK_DELETE}, {Qt::Key_F1, 0xFFFA},       {Qt::Key_F2, 0xFFFB},
     {Qt::Key_F3, 0xFFFC},        {Qt::Key_F4, 0xFFFD},       {Qt::Key_F5, 0xFFFE},
-    {Qt::Key_F6, 0xFFFF},        {Qt::Key_Plus, VK_OEM_PLUS}, {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_F6, 0xFFFF},        {Qt::Key_F7, 0xFFF6},       {Qt::Key_F8, 0xFFF7},
+    {Qt::Key_F9, 0xFFF8},        {Qt::Key_F10, 0xFFF9},      {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Control, VK_CONTROL},
 };
+
+// A stylus on the bottom bar's soft-key labels works the soft key: the key goes to the
+// window with the focus once the stylus is lifted over the label it went down on.
+int softKeyDown = -1;
+
+void PressSoftKey(int index) {
+  const int key = Qt::Key_F1 + index;
+  PostClosure([key] {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = DeviceScreenWidget();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent e(type, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &e);
+    }
+  });
+}
+
+// TRUE when the stylus event belongs to a soft-key label.
+bool SoftKeyInput(QEvent::Type type, QPoint at) {
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+    softKeyDown = SoftKeyAt(at);
+    return softKeyDown >= 0;
+  }
+  if (softKeyDown < 0) return false;
+  if (type == QEvent::MouseButtonRelease) {
+    if (SoftKeyAt(at) == softKeyDown) PressSoftKey(softKeyDown);
+    softKeyDown = -1;
+  }
+  return true;
+}
 
 bool IsInsideTopModal(const QWidget* w) {
   const auto& stack = AfxModalStack();
@@ -32,17 +66,19 @@ bool IsInsideTopModal(const QWidget* w) {
   return top && (top->widget == w || top->widget->isAncestorOf(w));
 }
 
+// Qt gives a widget the second press of a double tap as the double click itself, the
+// device's order (down, up, double click, up).
 bool MouseMessage(QEvent::Type type, const QMouseEvent& me, UINT& message) {
   if (me.button() != Qt::LeftButton && type != QEvent::MouseMove) return false;
   switch (type) {
     case QEvent::MouseButtonPress:
       message = WM_LBUTTONDOWN;
       return true;
-    case QEvent::MouseButtonRelease:
-      message = WM_LBUTTONUP;
-      return true;
     case QEvent::MouseButtonDblClick:
       message = WM_LBUTTONDBLCLK;
+      return true;
+    case QEvent::MouseButtonRelease:
+      message = WM_LBUTTONUP;
       return true;
     case QEvent::MouseMove:
       message = WM_MOUSEMOVE;
@@ -77,20 +113,26 @@ bool PreTranslateInput(QObject* receiver, QEvent* event) {
                      type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
   const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
   if (!mouse && !key) return false;
-  if (MenuTracking()) return MenuInput(receiver, event);
+  // The program follows Ctrl up and down even while a menu is up: the Ctrl held to open the
+  // menu is let go while the menu shows.
+  const bool controlUp = type == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control;
+  if (MenuTracking() && !controlUp) return MenuInput(receiver, event);
   if (mouse && MenuHoldsStylus(type)) return true;
+  // Qt hands a stylus or key event to the top-level window first and then to the widget it
+  // picks; the widget's turn is the one that counts.
   auto* w = qobject_cast<QWidget*>(receiver);
   if (!w) return false;
+  const auto* me = mouse ? static_cast<const QMouseEvent*>(event) : nullptr;
+  if (mouse && SoftKeyInput(type, w->mapTo(w->window(), me->position().toPoint()))) return true;
   if (!IsInsideTopModal(w)) return true;
   WindowRecord* rec = WindowOfWidget(w);
   if (!rec) return false;
 
   MSG msg{rec->hwnd, 0, 0, 0};
   if (mouse) {
-    const auto& me = static_cast<const QMouseEvent&>(*event);
-    if (!MouseMessage(type, me, msg.message)) return false;
-    const QPoint p = w->mapTo(rec->widget, me.position().toPoint());
-    msg.wParam = (me.buttons() & Qt::LeftButton) ? MK_LBUTTON : 0;
+    if (!MouseMessage(type, *me, msg.message)) return false;
+    const QPoint p = w->mapTo(rec->widget, me->position().toPoint());
+    msg.wParam = (me->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0;
     msg.lParam = MAKELPARAM(p.x(), p.y());
   } else {
     const auto& ke = static_cast<const QKeyEvent&>(*event);

@@ -111,6 +111,9 @@ int QtKeyOf(UINT vk);
 QWidget* CreateDeviceScreen();
 QWidget* DeviceScreenWidget();
 void DestroyDeviceScreen();
+// The soft key (0 left, 1 right) whose label in the bottom bar lies under a device-screen
+// point; -1 where no label shows.
+int SoftKeyAt(QPoint at);
 // The desktop of a window that has not asked for full-screen mode (a dialog as it opens).
 CRect WindowedDesktop();
 // The window in front changed (a dialog opened or closed, a window's mode changed): the

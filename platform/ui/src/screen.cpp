@@ -203,6 +203,13 @@ QWidget* CreateDeviceScreen() {
 }
 
 QWidget* DeviceScreenWidget() { return screen; }
+
+int SoftKeyAt(QPoint at) {
+  if (!screen || IsFullScreen() || at.y() < screenSize.cy - kBottomBarHeight || at.y() >= screenSize.cy) return -1;
+  const bool left = at.x() < screenSize.cx / 2;
+  if (left ? leftLabel.IsEmpty() : rightLabel.IsEmpty()) return -1;
+  return left ? 0 : 1;
+}
 QWidget* DesktopWidget() { return screen; }
 
 void DestroyDeviceScreen() {

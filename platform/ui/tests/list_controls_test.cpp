@@ -70,9 +70,9 @@ std::vector<std::string> TakeLog(Host& h, ListsDialog*& dlg) {
 
 TEST(ListControls, NotificationsOfStylusAndProgram) {
   testhost::FreshDataRoot root;
+  ListsDialog* dlg = nullptr;  // written when the host ends the dialog after the scenario
   Host::RunProgram(testApp, {}, [&](Host& h) {
     h.Do([] { AfxSetResources(&kResources); });
-    ListsDialog* dlg = nullptr;
     h.Do([&] {
       ListsDialog d;
       dlg = &d;

@@ -151,9 +151,11 @@ namespace {
 // The top bar names the window in front: the innermost dialog; a pop-up has no say.
 TEST(Modal, TitleFollowsTheWindowInFront) {
   testhost::FreshDataRoot root;
+  // The dialog is still open when the scenario ends: what its closure writes then must
+  // outlive the scenario.
+  CDialog* dlg = nullptr;
   Host::RunProgram(testApp, {}, [&](Host& h) {
     h.Do([] { AfxSetResources(&kResources); });
-    CDialog* dlg = nullptr;
     h.Do([&] {
       CDialog d(kInnerId);
       dlg = &d;

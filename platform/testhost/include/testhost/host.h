@@ -62,14 +62,22 @@ class Host {
   uint64_t Now();
   platform::ManualClock& Clock() { return *clock_; }
 
-  // Stylus actions at device-screen coordinates, sent to the widget under the point.
+  // Stylus actions at device-screen coordinates. Taps, keys and drags reach the program as
+  // the window system delivers them: to the top-level window, where Qt decides the
+  // receiving widget, grabs, pop-ups and focus.
   void Tap(int x, int y);
   void Tap(CPoint p) { Tap(p.x, p.y); }
   void DoubleTap(int x, int y);
   void Hold(int x, int y, uint64_t ms);
   void Drag(int x1, int y1, int x2, int y2);
-  // A key press and release at the focused window; soft key n (0..5) is 0xFFFA + n.
+  // A key press and release as the keyboard sends them (through the layer's table from
+  // device key codes to keyboard keys), with the modifiers held by KeyDown; soft key n
+  // (0..5) is 0xFFFA + n.
   void Key(UINT vk);
+  // One half of a key stroke: Ctrl held with KeyDown(VK_CONTROL) goes with every later key
+  // until KeyUp(VK_CONTROL).
+  void KeyDown(UINT vk);
+  void KeyUp(UINT vk);
   void SoftKey(int n) { Key(VK_SOFTKEY_FIRST + static_cast<UINT>(n)); }
 
   // The innermost modal dialog's template id, 0 without one; the depth of the stack.
@@ -131,7 +139,6 @@ class Host {
 
  private:
   void OnIdle();
-  void MouseEvent(int type, int x, int y);
   void EndEveryModal();
 
   std::mutex mutex_;
