@@ -1,10 +1,20 @@
 // Stylus input as the view sees it, and the queue's guarantees.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 #include <thread>
 
 #include "test_app.h"
 #include "testhost/host.h"
+#include "internal.h"
+#include "ui/device.h"
+
+// Qt's entry point for keys from the window system.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
 
 using testhost::Host;
 
@@ -32,6 +42,59 @@ TEST(Input, StylusActionsArriveAsGdiMouseMessages) {
     const uint64_t before = h.Now();
     EXPECT_EQ(Logged(h, [&] { h.Hold(50, kTop + 50, 700); }), (std::vector<std::string>{"down+ 50,50", "up 50,50"}));
     EXPECT_EQ(h.Now(), before + 700);
+  });
+}
+
+// Every key the program acts on, pressed on the desktop's keyboard, reaches the view with
+// the device's key code.
+TEST(Input, KeyboardKeysArriveAsTheDeviceKeyCodes) {
+  const struct {
+    int qtKey;
+    UINT vk;
+  } keys[] = {
+      {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},
+      {Qt::Key_Down, VK_DOWN},       {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Plus, VK_OEM_PLUS},
+      {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Q, 'Q'},
+      {Qt::Key_F1, 0xFFFA},          {Qt::Key_F2, 0xFFFB},        {Qt::Key_F3, 0xFFFC},
+      {Qt::Key_F4, 0xFFFD},          {Qt::Key_F5, 0xFFFE},        {Qt::Key_F6, 0xFFFF},
+      {Qt::Key_F7, 0xFFF6},          {Qt::Key_F8, 0xFFF7},        {Qt::Key_F9, 0xFFF8},
+      {Qt::Key_F10, 0xFFF9},
+  };
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [&](Host& h) {
+    for (const auto& k : keys) {
+      const auto log = Logged(h, [&] {
+        h.Do([&] {
+          QWindow* window = ui::DeviceScreenWidget()->windowHandle();
+          qt_handleKeyEvent(window, QEvent::KeyPress, k.qtKey, Qt::NoModifier, {}, false, 1);
+          qt_handleKeyEvent(window, QEvent::KeyRelease, k.qtKey, Qt::NoModifier, {}, false, 1);
+        });
+      });
+      EXPECT_EQ(log.back(), "view:keydown:" + std::to_string(k.vk)) << "Qt key " << k.qtKey;
+    }
+  });
+}
+
+// A tap on a soft-key label works its key, for the window with the focus; the tap itself
+// reaches no window. Without a label, or with the bars hidden, the bottom of the screen is
+// the window's.
+TEST(Input, TapOnASoftKeyLabelWorksItsKey) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [](Host& h) {
+    const int barY = ui::ScreenSize().cy - ui::kBottomBarHeight / 2;
+    h.Do([] { ui::SetSoftKeyLabels(u"Done", u""); });
+    const std::string frameSaw = "frame:pretranslate";
+    EXPECT_EQ(Logged(h, [&] { h.Tap(20, barY); }),
+              (std::vector<std::string>{"view:pretranslate", frameSaw, "view:keydown:65530"}));
+    EXPECT_EQ(Logged(h, [&] { h.Tap(220, barY); }), std::vector<std::string>{});  // no label there
+    // Pressed on the label, lifted beside it: no key.
+    EXPECT_EQ(Logged(h, [&] { h.Drag(20, barY, 20, barY - 60); }), std::vector<std::string>{});
+    h.Do([] { ui::SetSoftKeyLabels(u"Done", u"Map"); });
+    EXPECT_EQ(Logged(h, [&] { h.Tap(220, barY); }).back(), "view:keydown:65531");
+    h.Do([] { SHFullScreen(AfxGetMainWnd()->m_hWnd, SHFS_HIDETASKBAR); });
+    const auto hidden = Logged(h, [&] { h.Tap(20, barY); });
+    EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "view:keydown:65530"), 0);
   });
 }
 
