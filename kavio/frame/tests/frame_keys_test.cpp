@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include <pairix_fake.h>
 
 #include "frame/bluetooth_module.h"
@@ -11,6 +13,7 @@
 #include "frame/main_frame.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "ui_sleeps.h"
 
 using testhost::Host;
 
@@ -79,6 +82,44 @@ TEST(FrameKeys, ExitKeyAsksFirst) {
       EXPECT_EQ(h.QuitPosted(), yes);
     });
   }
+}
+
+// Pixels of the desktop (between the bars) that differ between two pictures of the screen.
+int DesktopDifferences(const ui::ShownPixels& shown, const Host::Capture& capture) {
+  int differing = 0;
+  for (int y = ui::kTopBarHeight; y < capture.height - ui::kBottomBarHeight; ++y) {
+    for (int x = 0; x < capture.width; ++x) differing += shown.Pixel(x, y) != capture.Pixel(x, y) ? 1 : 0;
+  }
+  return differing;
+}
+
+ui::ShownPixels AsShown(const Host::Capture& capture) { return {capture.width, capture.height, capture.pixels}; }
+
+// The exit's wait for the pairing module: the answered box has left the window the user
+// looks at, and the cursor says that the program is busy.
+TEST(FrameKeys, ExitWaitShowsTheWaitCursorWithoutTheAnsweredBox) {
+  testhost::FreshDataRoot root;
+  UiSleeps sleeps;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    const Host::Capture before = h.CaptureScreen();
+    h.SoftKey(5);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    const Host::Capture asking = h.CaptureScreen();
+    ASSERT_GT(DesktopDifferences(AsShown(asking), before), 0);
+    h.Do([&] { sleeps.seen.clear(); });
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_TRUE(h.QuitPosted());
+    ASSERT_EQ(sleeps.seen.size(), 1u);
+    const UiSleeps::Seen& exitWait = sleeps.seen.front();
+    EXPECT_EQ(exitWait.ms, 2000u);
+    EXPECT_EQ(exitWait.waitDepth, 1);
+    EXPECT_TRUE(exitWait.waitShown);
+    ASSERT_EQ(exitWait.screen.width, before.width);
+    ASSERT_EQ(exitWait.screen.height, before.height);
+    EXPECT_EQ(DesktopDifferences(exitWait.screen, before), 0);
+    std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+    EXPECT_TRUE(ui::SavePicture(exitWait.screen, KAVIO_SCREENSHOT_DIR "/exit-wait.png"));
+  });
 }
 
 // At exit the pairing module releases the receiver's port, 2000 ms pass on the clock, and

@@ -9,6 +9,7 @@
 #include "frame/kavio_doc.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "ui_sleeps.h"
 #include "index_writer.h"
 #include "tgx_writer.h"
 
@@ -183,6 +184,29 @@ TEST(KavioDoc, MapThatCannotBeOpenedLeavesTheListAndTheOthersStayOpen) {
       EXPECT_EQ(h.Query<int>(Sources), 2);
     });
   }
+}
+
+// A refused map's two tries wait under the wait cursor; the message that follows, asked
+// while the open still runs, has the ordinary cursor.
+TEST(KavioDoc, RefusedMapWaitsUnderTheWaitCursor) {
+  testhost::FreshDataRoot root;
+  MapFolder maps(root);
+  UiSleeps sleeps;
+  Host::RunProgram(theApp, {maps.Host("a.tgx")}, [&](Host& h) {
+    h.Do([&] { sleeps.seen.clear(); });
+    Open(h, Device(u"junk.tgx"));
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    ASSERT_EQ(sleeps.seen.size(), 2u);
+    for (const UiSleeps::Seen& wait : sleeps.seen) {
+      EXPECT_EQ(wait.ms, 2000u);
+      EXPECT_EQ(wait.waitDepth, 1);
+      EXPECT_TRUE(wait.waitShown);
+    }
+    EXPECT_FALSE(h.Query<bool>(ui::WaitCursorShown));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.Query<int>(ui::WaitCursorDepth), 0);
+    EXPECT_FALSE(h.Query<bool>(ui::WaitCursorShown));
+  });
 }
 
 TEST(KavioDoc, RefusedFirstMapLeavesAnEmptyDocumentAndTheProgramGoesOn) {

@@ -30,6 +30,10 @@ constexpr SYSTEMTIME kManualStart = {2026, 6, 1, 1, 12, 0, 0, 0};
 RealClock g_realClock;
 std::atomic<Clock*> g_clock{&g_realClock};
 
+// Worker threads sleep all the time; they read only these two atomics.
+std::atomic<UiSleepHook> g_uiSleepHook{nullptr};
+std::atomic<std::thread::id> g_uiSleepThread{};
+
 }  // namespace
 
 uint64_t RealClock::NowMs() {
@@ -202,10 +206,20 @@ Clock& CurrentClock() { return *g_clock.load(); }
 
 void SetClock(Clock* clock) { g_clock.store(clock ? clock : &g_realClock); }
 
+void SetUiSleepHook(std::thread::id uiThread, UiSleepHook hook) {
+  g_uiSleepThread.store(uiThread);
+  g_uiSleepHook.store(hook);
+}
+
 }  // namespace platform
 
 DWORD GetTickCount() { return static_cast<DWORD>(platform::CurrentClock().NowMs()); }
 
-void Sleep(DWORD ms) { platform::CurrentClock().Sleep(ms); }
+void Sleep(DWORD ms) {
+  if (ms > 0 && std::this_thread::get_id() == platform::g_uiSleepThread.load()) {
+    if (platform::UiSleepHook hook = platform::g_uiSleepHook.load()) hook(ms);
+  }
+  platform::CurrentClock().Sleep(ms);
+}
 
 void GetLocalTime(SYSTEMTIME* time) { *time = platform::CurrentClock().LocalTime(); }

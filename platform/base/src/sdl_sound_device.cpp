@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <thread>
 
@@ -55,6 +56,10 @@ BOOL SdlSoundDevice::Play(const SoundEvent& event) {
     StopLocked();
     return TRUE;
   }
+  {
+    std::lock_guard lock(mutex_);
+    if (audioMissing_) return FALSE;
+  }
   const auto sound = event.isBeep ? std::optional(BeepSound()) : LoadFile(event.name);
   uint32_t device = 0;
   {
@@ -76,8 +81,18 @@ bool SdlSoundDevice::StartAudio() {
   return audioReady_;
 }
 
+// Every try at a missing device costs the audio libraries' own complaints on stderr, so
+// there is one try: after it the program stays silent, and says so once.
+void SdlSoundDevice::AudioMissingLocked() {
+  audioMissing_ = true;
+  std::fprintf(stderr, "No audio device (%s); sounds are off.\n", SDL_GetError());
+}
+
 uint32_t SdlSoundDevice::Start(const WaveSound& sound) {
-  if (!StartAudio()) return 0;
+  if (!StartAudio()) {
+    AudioMissingLocked();
+    return 0;
+  }
   // Opened in the file's own format, so SDL converts nothing the device can take as it is.
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(sound.sampleRate);
@@ -86,7 +101,10 @@ uint32_t SdlSoundDevice::Start(const WaveSound& sound) {
   want.samples = kDeviceBufferFrames;
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) return 0;
+  if (device == 0) {
+    AudioMissingLocked();
+    return 0;
+  }
   // Queued whole before the device starts, so the sound plays without a gap.
   const auto bytes = static_cast<Uint32>(sound.samples.size() * sizeof(int16_t));
   if (SDL_QueueAudio(device, sound.samples.data(), bytes) != 0) {

@@ -2,6 +2,7 @@
 // get into a file, in real time, and each device opening starts the file anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -126,6 +127,44 @@ TEST_F(SdlSound, MessageBeepPlaysOurBeepWithoutWaiting) {
   std::this_thread::sleep_for(1s);
   StopDevice();
   ExpectHeardWhole(beep);
+}
+
+// Without audio the device is asked once: every sound plays nothing, and stderr gets one
+// line however many the program tries. A card that turns up later is not asked either.
+TEST(SdlSoundWithoutAudio, AskedOnceAndSaidOnce) {
+  TempDataRoot root;
+  root.Put("Program Files/Kavio/tick.wav", platform::EncodeWave(Pattern(22050, 1, 0.05, 3)));
+  const CString name = u"\\Program Files\\Kavio\\tick.wav";
+  const std::filesystem::path cardFolder = root.path() / "card";
+  const struct {
+    const char* driver;
+    const char* why;
+  } cases[] = {
+      {"nonexistent", "no such driver"},
+      {"disk", "the driver has no device: its file's folder is missing"},
+  };
+  for (const auto& c : cases) {
+    ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+    ::setenv("SDL_DISKAUDIOFILE", (cardFolder / "card.raw").c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+    std::filesystem::remove_all(cardFolder);
+    auto device = std::make_unique<platform::SdlSoundDevice>();
+    platform::SoundDevice* previous = platform::SetSoundDevice(device.get());
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(sndPlaySound(name, SND_SYNC)) << c.why;
+      EXPECT_FALSE(sndPlaySound(name, SND_ASYNC)) << c.why;
+      EXPECT_FALSE(MessageBeep(MB_OK)) << c.why;
+      std::filesystem::create_directories(cardFolder);
+    }
+    EXPECT_TRUE(sndPlaySound(nullptr, SND_ASYNC)) << c.why;
+    const std::string said = testing::internal::GetCapturedStderr();
+    platform::SetSoundDevice(previous);
+    device.reset();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.why << ": " << said;
+    EXPECT_NE(said.find("sounds are off"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(cardFolder / "card.raw")) << c.why;
+  }
 }
 
 }  // namespace

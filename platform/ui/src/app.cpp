@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "internal.h"
+#include "platform/clock.h"
 #include "platform/device_paths.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -198,9 +200,11 @@ void StartWindowSystem(int& argc, char** argv) {
   screen->show();
   screen->activateWindow();
   InstallIdleWatch();
+  platform::SetUiSleepHook(std::this_thread::get_id(), &BeforeUiSleep);
 }
 
 void StopWindowSystem() {
+  platform::SetUiSleepHook({}, nullptr);
   if (CWinApp* app = AfxGetApp()) app->ResetFramework();
   for (HWND h : AllWindows()) {
     if (CWnd* w = CWnd::FromHandle(h)) w->DestroyWindow();

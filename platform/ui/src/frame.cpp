@@ -111,7 +111,12 @@ void CFrameWnd::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
   }
 }
 
-void CFrameWnd::OnClose() { DestroyWindow(); }
+// Closing takes the program's own time (documents, the frame's clean-up); the user sees
+// that it is busy.
+void CFrameWnd::OnClose() {
+  CWaitCursor wait;
+  DestroyWindow();
+}
 
 void CFrameWnd::PostNcDestroy() {
   CWinApp* app = AfxGetApp();
@@ -251,6 +256,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL) {
     document_->OnNewDocument();
     return document_;
   }
+  CWaitCursor wait;
   if (!document_->OnOpenDocument(path)) {
     if (document_->GetPathName().IsEmpty()) document_->OnNewDocument();
     return nullptr;

@@ -123,6 +123,14 @@ void FrontWindowChanged();
 void KeepBarsOnTop();
 void CountRaise();
 
+// Wait cursor and screen before blocking: a nested loop shows the ordinary cursor while it
+// runs; ShowScreenNow sends the screen as it is to the window system at once; the base's
+// Sleep runs BeforeUiSleep on the UI thread.
+void LoopStarting();
+void LoopEnded();
+void ShowScreenNow();
+void BeforeUiSleep(uint32_t ms);
+
 // The device screen gained or lost the desktop's focus (WM_ACTIVATE to the main window).
 void DeviceScreenActivated(bool active);
 QImage GrabScreen();

@@ -187,7 +187,9 @@ void RunLoop(void** handle) {
   QEventLoop loop;
   if (handle) *handle = &loop;
   loops.push_back(&loop);
+  LoopStarting();
   loop.exec();
+  LoopEnded();
   loops.pop_back();
   if (handle) *handle = nullptr;
 }

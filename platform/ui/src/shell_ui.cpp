@@ -1,15 +1,26 @@
 // Activation, the input panel's information, screen metrics and the wait cursor.
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+
+#include <functional>
+#include <vector>
 
 #include "internal.h"
 #include "ui/afxshell.h"
+#include "ui/host.h"
 
 namespace {
 
 int waitDepth = 0;
 int waitCount = 0;
+// Wait cursors per running loop, the innermost last: a dialog or menu that opens during a
+// wait asks the user something, so it shows the ordinary cursor until it ends.
+std::vector<int> waitsPerLoop{0};
+std::function<void(uint32_t)> sleepObserver;
 
 }  // namespace
 
@@ -73,19 +84,78 @@ int GetSystemMetrics(int index) {
   }
 }
 
+// Whatever follows may keep the thread from the event loop for a long time: the screen is
+// brought up to date while the cursor changes.
 CWaitCursor::CWaitCursor() {
   ++waitCount;
-  if (waitDepth++ == 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  ++waitDepth;
+  if (waitsPerLoop.back()++ == 0) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::ShowScreenNow();
+  }
 }
 
 CWaitCursor::~CWaitCursor() {
-  if (--waitDepth == 0) QGuiApplication::restoreOverrideCursor();
+  --waitDepth;
+  if (--waitsPerLoop.back() == 0) QGuiApplication::restoreOverrideCursor();
 }
 
 namespace ui {
 
 int WaitCursorDepth() { return waitDepth; }
 int WaitCursorCount() { return waitCount; }
+
+bool WaitCursorShown() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+void LoopStarting() {
+  if (waitsPerLoop.back() > 0) QGuiApplication::restoreOverrideCursor();
+  waitsPerLoop.push_back(0);
+}
+
+void LoopEnded() {
+  waitsPerLoop.pop_back();
+  if (waitsPerLoop.back() > 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+// Hidden windows and changed surfaces otherwise reach the window system only at the next
+// paint request, which waits behind every message the loop still has to deliver. A
+// synchronous repaint paints from the surfaces as they are: no program code runs.
+void ShowScreenNow() {
+  QWidget* screen = DeviceScreenWidget();
+  if (screen && screen->isVisible()) screen->repaint();
+}
+
+void BeforeUiSleep(uint32_t ms) {
+  ShowScreenNow();
+  if (sleepObserver) sleepObserver(ms);
+}
+
+bool SavePicture(const ShownPixels& picture, const std::string& path) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) image.setPixel(x, y, ToRgb(picture.Pixel(x, y)));
+  }
+  return image.save(QString::fromStdString(path), "PNG");
+}
+
+void SetUiSleepObserver(std::function<void(uint32_t)> observer) { sleepObserver = std::move(observer); }
+
+ShownPixels ShownScreen() {
+  ShownPixels shown;
+  QWidget* screen = DeviceScreenWidget();
+  if (!screen || !screen->screen()) return shown;
+  const QImage image = screen->screen()->grabWindow(screen->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  shown.width = image.width();
+  shown.height = image.height();
+  shown.pixels.reserve(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) shown.pixels.push_back(FromRgb(image.pixel(x, y)));
+  }
+  return shown;
+}
 
 // The desktop's window manager moved the focus to or from the device screen: the main
 // window hears it as its own activation.

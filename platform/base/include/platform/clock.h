@@ -97,6 +97,12 @@ class ManualClock final : public Clock {
 Clock& CurrentClock();
 void SetClock(Clock* clock);
 
+// Nothing repaints a window while its thread sleeps, so the window layer brings the screen
+// up to date first: the hook runs on `uiThread` before each Sleep of 1 ms or more there.
+// A null hook removes it.
+using UiSleepHook = void (*)(uint32_t ms);
+void SetUiSleepHook(std::thread::id uiThread, UiSleepHook hook);
+
 }  // namespace platform
 
 DWORD GetTickCount();

@@ -4,7 +4,8 @@
 // - every call first stops the sound that plays;
 // - an empty name (sndPlaySound(NULL, ...)) only stops, and returns TRUE;
 // - a file that is missing, unreadable or not a sound we read plays nothing: FALSE;
-// - without audio (SDL finds no driver or device) every sound call returns FALSE.
+// - without audio (SDL finds no driver or device) every sound call returns FALSE; SDL is
+//   asked once, and one line on stderr says that sounds are off.
 // The file name is a device path, found under the data root. SDL starts its audio part on
 // the first call, so SDL_AUDIODRIVER and the like set before it choose the driver.
 #pragma once
@@ -28,6 +29,7 @@ class SdlSoundDevice : public SoundDevice {
 
  private:
   bool StartAudio();
+  void AudioMissingLocked();
   // Opens a device in the sound's own format and starts it; the id, or 0.
   uint32_t Start(const WaveSound& sound);
   void WaitForEnd(uint32_t device);
@@ -36,6 +38,7 @@ class SdlSoundDevice : public SoundDevice {
   std::mutex mutex_;
   bool audioTried_ = false;
   bool audioReady_ = false;
+  bool audioMissing_ = false;  // SDL found no driver or no device: nothing plays
   uint32_t device_ = 0;        // the sound that plays, or 0
   uint32_t bufferMs_ = 0;      // how long the device's own buffer plays
 };

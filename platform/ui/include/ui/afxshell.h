@@ -62,6 +62,9 @@ namespace ui {
 // Wait cursors now shown (nested), and how many were ever begun (tests).
 int WaitCursorDepth();
 int WaitCursorCount();
+// The window system has the wait cursor now: a wait runs and no dialog or menu that opened
+// during it is up (tests).
+bool WaitCursorShown();
 
 }  // namespace ui
 
