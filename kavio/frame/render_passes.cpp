@@ -250,7 +250,7 @@ void CMapView::CollectPlaceLabels(int level) {
     if (proj.birdView && s.y <= kBirdPlaceRows * proj.horizonRows) continue;
     if (!value[0]) continue;
     const int y = s.y + 2 * (minPriority - p - 2);
-    MapLabel label;
+    MapLabel label{};  // zeroed: a place name passes no size class and keeps the record's
     if (LayoutRoadLabel(s.x + kPlaceHalfWidth, y, s.x - kPlaceHalfWidth, y, PlaceText(value), label, row->label, 0) &&
         OnScreen(label, proj.client) && TryPlaceLabel(label))
       ++renderFigures.labels;
@@ -380,7 +380,7 @@ void CMapView::LabelLine(const char* code, const char* name, const char* value, 
   RoadLabelText(name, value, text, sizeof text);
   const std::vector<POINT> visible = VisibleRun(screenPoints.data(), screenPointCount, proj.client);
   if (visible.size() < 2) return;
-  MapLabel label;
+  MapLabel label{};
   if (LayoutPolylineLabel(visible.data(), static_cast<int>(visible.size()), text, label, labelColour,
                           std::min(p, kMaxLabelLevel)) &&
       OnScreen(label, proj.client) && TryPlaceLabel(label))
