@@ -250,7 +250,7 @@ void CMapView::CollectPlaceLabels(int level) {
     if (proj.birdView && s.y <= kBirdPlaceRows * proj.horizonRows) continue;
     if (!value[0]) continue;
     const int y = s.y + 2 * (minPriority - p - 2);
-    MapLabel label{};  // zeroed: a place name passes no size class and keeps the record's
+    MapLabel label{};  // zeroed: a place name passes no size class, so it keeps class 0
     if (LayoutRoadLabel(s.x + kPlaceHalfWidth, y, s.x - kPlaceHalfWidth, y, PlaceText(value), label, row->label, 0) &&
         OnScreen(label, proj.client) && TryPlaceLabel(label))
       ++renderFigures.labels;
