@@ -27,6 +27,11 @@ END_MESSAGE_MAP()
 void CStartupSplash::Enable(BOOL enable) { enabled = enable; }
 BOOL CStartupSplash::IsEnabled() { return enabled; }
 CStartupSplash* CStartupSplash::Current() { return current; }
+
+// The window is owned by the frame and so belongs in front of it for its three seconds.
+void CStartupSplash::KeepInFront() {
+  if (current) current->BringWindowToTop();
+}
 void CStartupSplash::SetShownAtStart(BOOL shown) { shownAtStart = shown; }
 
 void CStartupSplash::Show(CWnd* frame) {
