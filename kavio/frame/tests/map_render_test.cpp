@@ -333,7 +333,8 @@ TEST(MapRender, GpsStateIconFollowsTheStateWithinATick) {
       h.Do([&] { theNmeaReceiver.Publish(fix(step.status)); });
       h.Advance(1000);
       EXPECT_EQ(h.Pixel(body.x, body.y), step.shown) << step.status;
-      // Painting again (a popup, another window) keeps what the last change showed.
+      // Painting again (a popup hidden, a window closed over it) keeps what the last change
+      // showed.
       h.Do([] { View()->Invalidate(FALSE); });
       EXPECT_EQ(h.Pixel(body.x, body.y), step.shown) << step.status;
     }
@@ -342,6 +343,9 @@ TEST(MapRender, GpsStateIconFollowsTheStateWithinATick) {
     h.Tap(h.ControlCentre(IDOK));
     ASSERT_EQ(h.Query<int>([] { return GetMainFrame()->gpsOn; }), 0);
     h.Advance(1000);
+    EXPECT_EQ(h.Pixel(body.x, body.y), kNoDataOrange);
+    // Painted again, the map keeps it.
+    h.Do([] { View()->Invalidate(FALSE); });
     EXPECT_EQ(h.Pixel(body.x, body.y), kNoDataOrange);
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/gps-state-icon-off.png");
   });
