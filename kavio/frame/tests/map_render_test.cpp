@@ -196,6 +196,9 @@ TEST(MapRender, PlaceNamesByLevel) {
         const BinPoint at = place.points[0];
         View()->SetCenter(at.x, at.y);
         View()->SetScale(scale);
+        // The place in the middle of the map, clear of the buttons at the bottom.
+        const CRect client = View()->proj.client;
+        View()->SetExtents(client.left, client.top, client.right, client.bottom);
         View()->RenderMap(&dc);
         return HasText(recorder, place.value);
       });
