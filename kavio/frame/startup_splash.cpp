@@ -27,12 +27,12 @@ END_MESSAGE_MAP()
 void CStartupSplash::Enable(BOOL enable) { enabled = enable; }
 BOOL CStartupSplash::IsEnabled() { return enabled; }
 CStartupSplash* CStartupSplash::Current() { return current; }
+void CStartupSplash::SetShownAtStart(BOOL shown) { shownAtStart = shown; }
 
 // The window is owned by the frame and so belongs in front of it for its three seconds.
 void CStartupSplash::KeepInFront() {
   if (current) current->BringWindowToTop();
 }
-void CStartupSplash::SetShownAtStart(BOOL shown) { shownAtStart = shown; }
 
 void CStartupSplash::Show(CWnd* frame) {
   if (!enabled || !shownAtStart || current) return;

@@ -27,7 +27,7 @@ CPoint CZoomSliderDlg::PlaceBesideAnchor(const CSize& size) const {
   SIPINFO info{};
   info.cbSize = sizeof(info);
   if (!SystemParametersInfo(SPI_GETSIPINFO, 0, &info, 0)) return place;
-  const CRect& desktop = info.rcVisibleDesktop;
+  const CRect desktop(info.rcVisibleDesktop);
   place.x = std::clamp(place.x, desktop.left, std::max(desktop.left, desktop.right - size.cx));
   place.y = std::clamp(place.y, desktop.top, std::max(desktop.top, desktop.bottom - size.cy));
   return place;
