@@ -50,6 +50,7 @@ BOOL CKavioApp::InitInstance() {
   m_pMainWnd->SetForegroundWindow();
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
+  CStartupSplash::KeepInFront();
   return TRUE;
 }
 

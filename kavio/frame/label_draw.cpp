@@ -55,10 +55,11 @@ const char* FindAtWordStart(const char* name, const char* prefix) {
   return nullptr;
 }
 
-void DrawNumberShield(CDC* dc, const MapLabel& label, int number, UINT icon, COLORREF colour) {
-  char text[kShieldTextSize];
-  std::snprintf(text, sizeof text, "%d", number);
-  DrawShieldIcon(dc, label.startX, label.startY, text, icon, colour);
+bool NumberShield(int number, UINT icon, COLORREF colour, RouteShield& shield) {
+  shield.icon = icon;
+  shield.textColour = colour;
+  std::snprintf(shield.text, sizeof shield.text, "%d", number);
+  return true;
 }
 
 bool IsPunctuation(char16_t c) {
@@ -141,16 +142,28 @@ void DrawPlacedLabels(CDC* dc) {
   pen.DeleteObject();
 }
 
-void DrawMapLabel(CDC* dc, const MapLabel& label) {
+bool ShieldFor(const MapLabel& label, RouteShield& shield) {
   if (const char* i = std::strchr(label.name, 'I')) {
-    if (const int number = RouteNumberAt(i + 1)) return DrawNumberShield(dc, label, number, kInterstateShieldIcon, kWhite);
+    if (const int number = RouteNumberAt(i + 1)) return NumberShield(number, kInterstateShieldIcon, kWhite, shield);
   }
   if (const char* us = std::strstr(label.name, "US")) {
-    if (const int number = RouteNumberAt(us + 2)) return DrawNumberShield(dc, label, number, kUsRouteShieldIcon, kBlack);
+    if (const int number = RouteNumberAt(us + 2)) return NumberShield(number, kUsRouteShieldIcon, kBlack, shield);
   }
-  char state[kShieldTextSize];
-  if (MatchStateRouteName(label.name, state, sizeof state))
-    return DrawShieldIcon(dc, label.startX, label.startY, state, kStateRouteShieldIcon, kWhite);
+  if (!MatchStateRouteName(label.name, shield.text, sizeof shield.text)) return false;
+  shield.icon = kStateRouteShieldIcon;
+  shield.textColour = kWhite;
+  return true;
+}
+
+CRect ShieldRect(const MapLabel& label) {
+  constexpr int half = kShieldIconSize / 2;
+  return CRect(label.startX - half, label.startY - half, label.startX + half, label.startY + half);
+}
+
+void DrawMapLabel(CDC* dc, const MapLabel& label) {
+  RouteShield shield;
+  if (ShieldFor(label, shield))
+    return DrawShieldIcon(dc, label.startX, label.startY, shield.text, shield.icon, shield.textColour);
   DrawRoadName(dc, label);
 }
 

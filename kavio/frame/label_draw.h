@@ -16,6 +16,16 @@ constexpr UINT kStateRouteShieldIcon = 149;  // white number
 constexpr int kShieldIconSize = 32;
 constexpr size_t kShieldTextSize = 16;  // room for "Hwy" and nine digits
 
+struct RouteShield {
+  UINT icon;
+  COLORREF textColour;
+  char text[kShieldTextSize];  // 8-bit
+};
+// True, with the shield in `shield`, when the label shows as a route shield, not as text.
+bool ShieldFor(const MapLabel& label, RouteShield& shield);
+// Where a label's shield covers the map: the icon centred on the segment start.
+CRect ShieldRect(const MapLabel& label);
+
 // Draws the placed-label table in placing order.
 void DrawPlacedLabels(CDC* dc);
 // Draws one label as a shield or as text.

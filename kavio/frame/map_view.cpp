@@ -33,7 +33,7 @@ constexpr int kLowestShownPriority = 5;
 constexpr int kWholeViewPanel = 3;
 constexpr int kSmallIconHalf = 8;
 // On-screen buttons: two at the bottom, one (two in bird view) at the top.
-constexpr int kMapsButtonX = 1, kMenuButtonX = 61, kBottomButtonRise = 46;
+constexpr int kMenuButtonX = 1, kSavePlaceButtonX = 61, kBottomButtonRise = 46;
 constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41;
 // The sky and horizon pictures, stretched over the sky rows.
 constexpr int kSkyWidth = 240, kSkyHeight = 48, kHorizonSide = 48;
@@ -288,9 +288,10 @@ void CMapView::OnDraw(CDC* dc) {
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* old = memory.SelectObject(&backBuffer);
+    // A changed state is drawn into the back buffer, so that every later copy shows it too.
+    DrawStatusIcons(&memory, FALSE);
     dc->BitBlt(0, 0, proj.client.Width(), proj.client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old);
-    DrawStatusIcons(dc, FALSE);
     if (cursorShown) DrawGpsCursor(dc, theNmeaReceiver.Snapshot().course, cursorPoint.x, cursorPoint.y);
   } else {
     SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
@@ -371,8 +372,8 @@ void CMapView::RenderPasses(CDC* dc) {
   if (naviMode != kWholeViewPanel) {
     POINT bottom{proj.client.right, proj.client.bottom};
     AdjustForNavPanel(bottom);
-    dc->DrawIcon(kMapsButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MAPS));
     dc->DrawIcon(kMenuButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MENU));
+    dc->DrawIcon(kSavePlaceButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_SAVE_PLACE));
   }
 }
 
@@ -396,7 +397,7 @@ void CMapView::DrawBirdViewSky(CDC* dc) {
 void CMapView::DrawScreenButtons(CDC* dc) {
   if (naviMode == kWholeViewPanel) return;
   if (followGps) {
-    dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_FOLLOW));
+    dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_GPS));
   } else {
     DrawCenterCrosshair(dc);
     dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_CENTRE));

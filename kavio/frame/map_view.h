@@ -475,6 +475,7 @@ class CMapView : public CView {
   void DrawStartPicture(CDC* dc);
   void RenderPasses(CDC* dc);
   void DrawScreenButtons(CDC* dc);
+  void TakeButtonAreas();
   void DrawBirdViewSky(CDC* dc);
   void PolylineInStyle(CDC* dc, int style, int width, COLORREF colour);
   void DrawOneWayArrows(CDC* dc, const char* code, COLORREF colour);

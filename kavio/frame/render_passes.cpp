@@ -9,6 +9,7 @@
 
 #include "frame/area_fill.h"
 #include "frame/kavio_doc.h"
+#include "frame/label_draw.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/render_tables.h"
@@ -60,6 +61,10 @@ constexpr int kGpsIconX = 13, kGpsIconY = 4;
 constexpr int kGpsStates = 6;
 constexpr int kSharingIconX = 18, kSharingIconRise = 39;
 constexpr int kBottomButtonX = 1, kBottomButtonRise = 46;
+constexpr int kSmallIcon = 16;
+// The buttons over the map, which labels leave free.
+constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41, kSaveButtonX = 61;
+constexpr CSize kTopButtonSize(39, 31), kBottomButtonSize(58, 44);
 constexpr int kWholeViewPanel = 3, kBoxPanel = 2;
 
 int64_t SquaredDistance(const POINT& a, const POINT& b) {
@@ -140,12 +145,13 @@ std::vector<POINT> VisibleRun(const POINT* points, int count, const CRect& scree
   return best;
 }
 
-// A label is offered only when the whole of it can be read on the screen; a later piece of
-// the same road may carry the name instead.
-bool OnScreen(const MapLabel& label, const CRect& screen) {
+// A label is offered only when the whole of it can be read on the screen, its shield too
+// when it shows as one; a later piece of the same road may carry the name instead.
+bool Readable(const MapLabel& label, const CRect& screen) {
   for (const MapLabel::Corner& c : label.corner)
     if (c.x < screen.left || c.x >= screen.right || c.y < screen.top || c.y >= screen.bottom) return false;
-  return true;
+  RouteShield shield;
+  return !ShieldFor(label, shield) || !LabelAreaTaken(ShieldRect(label));
 }
 
 // Selects the point features and boundaries of the rows up to priority, and nothing else.
@@ -192,7 +198,20 @@ void CMapView::SetQueryWindow(CDC* dc) {
   TgxBinReaderPolygonLimit(reader, 5, ring);
   SetAreaClipRect(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
   ResetPlacedLabels();
+  TakeButtonAreas();
   dc->FillSolidRect(CRect(left, top, corner.x, corner.y), background);
+}
+
+// The buttons and the GPS state icon are drawn over the labels, which would be cut.
+void CMapView::TakeButtonAreas() {
+  if (followGps) TakeLabelArea(CRect(CPoint(kGpsIconX, kGpsIconY), CSize(kSmallIcon, kSmallIcon)));
+  if (naviMode == kWholeViewPanel) return;
+  TakeLabelArea(CRect(CPoint(kTopButtonX, kTopButtonY), kTopButtonSize));
+  if (proj.birdView) TakeLabelArea(CRect(CPoint(kBirdButtonX, kTopButtonY), kTopButtonSize));
+  POINT bottom{proj.client.right, proj.client.bottom};
+  AdjustForNavPanel(bottom);
+  for (const int x : {kBottomButtonX, kSaveButtonX})
+    TakeLabelArea(CRect(CPoint(x, bottom.y - kBottomButtonRise), kBottomButtonSize));
 }
 
 void CMapView::DrawCenterCrosshair(CDC* dc) {
@@ -228,7 +247,7 @@ void CMapView::DrawStatusIcons(CDC* dc, BOOL force) {
     sharingIconShown = 1;
   } else if (sharingIconShown) {
     if (naviMode != kWholeViewPanel)
-      dc->DrawIcon(kBottomButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MAPS));
+      dc->DrawIcon(kBottomButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MENU));
     sharingIconShown = 0;
   }
 }
@@ -252,7 +271,7 @@ void CMapView::CollectPlaceLabels(int level) {
     const int y = s.y + 2 * (minPriority - p - 2);
     MapLabel label{};  // zeroed: a place name passes no size class, so it keeps class 0
     if (LayoutRoadLabel(s.x + kPlaceHalfWidth, y, s.x - kPlaceHalfWidth, y, PlaceText(value), label, row->label, 0) &&
-        OnScreen(label, proj.client) && TryPlaceLabel(label))
+        Readable(label, proj.client) && TryPlaceLabel(label))
       ++renderFigures.labels;
   }
 }
@@ -383,7 +402,7 @@ void CMapView::LabelLine(const char* code, const char* name, const char* value, 
   MapLabel label{};
   if (LayoutPolylineLabel(visible.data(), static_cast<int>(visible.size()), text, label, labelColour,
                           std::min(p, kMaxLabelLevel)) &&
-      OnScreen(label, proj.client) && TryPlaceLabel(label))
+      Readable(label, proj.client) && TryPlaceLabel(label))
     ++renderFigures.labels;
 }
 

@@ -99,6 +99,36 @@ constexpr uint8_t kKept = 0x80;
 
 PlacedLabelTable placed;
 
+// The view's buttons: labels under them could not be read.
+constexpr int kMaxTakenAreas = 8;
+CRect takenAreas[kMaxTakenAreas];
+int takenCount = 0;
+
+// Separating axes: the rectangle's two and the normals of the quadrilateral's edges (its
+// corners run round it). Apart on one axis means apart.
+bool LabelOverlaps(const MapLabel& label, const CRect& area) {
+  const POINT box[4] = {
+      {area.left, area.top}, {area.right, area.top}, {area.right, area.bottom}, {area.left, area.bottom}};
+  int64_t minX = label.corner[0].x, maxX = minX, minY = label.corner[0].y, maxY = minY;
+  for (const MapLabel::Corner& c : label.corner) {
+    minX = std::min<int64_t>(minX, c.x), maxX = std::max<int64_t>(maxX, c.x);
+    minY = std::min<int64_t>(minY, c.y), maxY = std::max<int64_t>(maxY, c.y);
+  }
+  if (maxX <= area.left || minX >= area.right || maxY <= area.top || minY >= area.bottom) return false;
+  for (int i = 0; i < 4; ++i) {
+    const MapLabel::Corner& a = label.corner[i];
+    const MapLabel::Corner& b = label.corner[(i + 1) % 4];
+    const Wide nx = -(Wide(b.y) - a.y), ny = Wide(b.x) - a.x;
+    const auto along = [&](Wide x, Wide y) { return nx * x + ny * y; };
+    Wide labelMin = along(a.x, a.y), labelMax = labelMin, boxMin = along(box[0].x, box[0].y), boxMax = boxMin;
+    for (const MapLabel::Corner& c : label.corner)
+      labelMin = std::min(labelMin, along(c.x, c.y)), labelMax = std::max(labelMax, along(c.x, c.y));
+    for (const POINT& p : box) boxMin = std::min(boxMin, along(p.x, p.y)), boxMax = std::max(boxMax, along(p.x, p.y));
+    if (labelMax <= boxMin || boxMax <= labelMin) return false;
+  }
+  return true;
+}
+
 Vec Map(const DirectionRow& row, Vec v) {
   return row.swap ? Vec{v.y * row.scale, v.x * row.scale} : Vec{v.x * row.scale, -v.y * row.scale};
 }
@@ -260,6 +290,8 @@ int LayoutPolylineLabel(const POINT* points, int count, const char* name, MapLab
 
 int TryPlaceLabel(const MapLabel& n) {
   if (placed.count >= kMaxPlacedLabels) return 0;
+  for (int i = 0; i < takenCount; ++i)
+    if (LabelOverlaps(n, takenAreas[i])) return 0;
   // Edges of the placed label against edges of the new one, as corner index pairs.
   static constexpr int kEdgeTests[12][4] = {{0, 3, 0, 1}, {0, 3, 1, 2}, {0, 3, 2, 3}, {2, 3, 3, 0},
                                             {2, 3, 0, 1}, {2, 3, 1, 2}, {1, 2, 1, 0}, {1, 2, 0, 3},
@@ -280,7 +312,20 @@ int TryPlaceLabel(const MapLabel& n) {
   return 1;
 }
 
-void ResetPlacedLabels() { placed.count = 0; }
+void ResetPlacedLabels() {
+  placed.count = 0;
+  takenCount = 0;
+}
+
+void TakeLabelArea(const RECT& area) {
+  if (takenCount < kMaxTakenAreas) takenAreas[takenCount++] = area;
+}
+
+int LabelAreaTaken(const RECT& area) {
+  for (int i = 0; i < takenCount; ++i)
+    if (CRect().IntersectRect(takenAreas[i], area)) return 1;
+  return 0;
+}
 
 int64_t ApproxDistance(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   const int64_t a = std::llabs(x1 - x0), b = std::llabs(y1 - y0);

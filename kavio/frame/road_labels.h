@@ -57,9 +57,14 @@ int LayoutPolylineLabel(const POINT* points, int count, const char* name, MapLab
                         int sizeClass);
 
 // 1 when the label joined the placed table; 0 when the table is full, the label crosses a
-// placed one, or its name is placed already.
+// placed one or a taken area, or its name is placed already.
 int TryPlaceLabel(const MapLabel& label);
+// Empties the placed table and the taken areas.
 void ResetPlacedLabels();
+// A screen area that no label may overlap until the next reset (a button over the map).
+void TakeLabelArea(const RECT& area);
+// 1 when the rectangle overlaps a taken area.
+int LabelAreaTaken(const RECT& area);
 
 // --- Screen geometry used by the layout, in 64-bit so far-off points cannot overflow.
 

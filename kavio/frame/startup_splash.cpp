@@ -29,6 +29,11 @@ BOOL CStartupSplash::IsEnabled() { return enabled; }
 CStartupSplash* CStartupSplash::Current() { return current; }
 void CStartupSplash::SetShownAtStart(BOOL shown) { shownAtStart = shown; }
 
+// The window is owned by the frame and so belongs in front of it for its three seconds.
+void CStartupSplash::KeepInFront() {
+  if (current) current->BringWindowToTop();
+}
+
 void CStartupSplash::Show(CWnd* frame) {
   if (!enabled || !shownAtStart || current) return;
   current = new CStartupSplash;

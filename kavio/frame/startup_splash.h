@@ -18,6 +18,9 @@ class CStartupSplash : public CWnd {
   static BOOL FilterMessage(MSG* msg);
   // The window shown, null when none.
   static CStartupSplash* Current();
+  // Puts the window shown back in front of its frame: the frame comes forward when the
+  // start is done and a map named on the command line is open.
+  static void KeepInFront();
   // Whether this process shows the window at all: the program's entry point turns it on;
   // tests of the rest of the program run without it (and so without the warning and the
   // first map that follow it), tests of the start turn it on.

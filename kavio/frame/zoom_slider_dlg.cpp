@@ -1,5 +1,7 @@
 #include "frame/zoom_slider_dlg.h"
 
+#include <algorithm>
+
 #include "resources/resource.h"
 
 namespace {
@@ -18,12 +20,25 @@ CZoomSliderDlg::CZoomSliderDlg(CWnd* parent) : CDialog(IDD_ZOOM_SLIDER, parent) 
 
 void CZoomSliderDlg::DoDataExchange(CDataExchange* dx) { DDX_Control(dx, IDC_ZOOM_SLIDER, slider); }
 
+// Beside the anchor, but never under the bars: the slider shows with the bars over a
+// full-screen map, whose bottom-right corner is the anchor.
+CPoint CZoomSliderDlg::PlaceBesideAnchor(const CSize& size) const {
+  CPoint place(anchorX - size.cx - kAnchorGap, anchorY - size.cy - kAnchorGap);
+  SIPINFO info{};
+  info.cbSize = sizeof(info);
+  if (!SystemParametersInfo(SPI_GETSIPINFO, 0, &info, 0)) return place;
+  const CRect desktop(info.rcVisibleDesktop);
+  place.x = std::clamp(place.x, desktop.left, std::max(desktop.left, desktop.right - size.cx));
+  place.y = std::clamp(place.y, desktop.top, std::max(desktop.top, desktop.bottom - size.cy));
+  return place;
+}
+
 BOOL CZoomSliderDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   CRect rect;
   GetWindowRect(rect);
-  SetWindowPos(nullptr, anchorX - rect.Width() - kAnchorGap, anchorY - rect.Height() - kAnchorGap, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER);
+  const CPoint place = PlaceBesideAnchor(rect.Size());
+  SetWindowPos(nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   slider.SetTicFreq(kTickFrequency);
   slider.SetPos(position);
   armed = 1;

@@ -31,5 +31,6 @@ class CZoomSliderDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  CPoint PlaceBesideAnchor(const CSize& size) const;
   void Close();
 };

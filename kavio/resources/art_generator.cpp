@@ -477,15 +477,29 @@ QImage PositionButton(const QColor& ring) {
   return image;
 }
 
-QImage LabelButton(int w, int h, const QString& label, int pixels) {
+// A button that names its command in white, centred in `area` of the face.
+QImage LabelButton(int w, int h, const QString& label, int pixels, const QRect& area) {
   QImage image;
   QPainter p;
   ButtonBase(w, h, p, image);
   p.setPen(kWhite);
   p.setFont(Font(pixels, true));
-  p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, label);
+  p.drawText(area, Qt::AlignCenter, label);
   p.end();
   return image;
+}
+
+QImage LabelButton(int w, int h, const QString& label, int pixels) {
+  return LabelButton(w, h, label, pixels, QRect(0, 0, w, h));
+}
+
+// The GPS on/off button while the map follows the position: the GPS state icon covers its
+// upper part (at 12, 3 of the face), the word goes under it.
+constexpr int kGpsWordTop = 19, kGpsWordHeight = 9, kGpsWordPixels = 9;
+
+QImage GpsButton() {
+  return LabelButton(kTopButtonWidth, kTopButtonHeight, "GPS", kGpsWordPixels,
+                     QRect(0, kGpsWordTop, kTopButtonWidth, kGpsWordHeight));
 }
 
 QImage Sky(const QColor& top, const QColor& bottom) {
@@ -514,11 +528,13 @@ void AddMapViewPictures(std::vector<Picture>& all) {
   all.push_back({132, "", Sky(QColor(0x6a, 0x9f, 0xd8), kSky)});
   all.push_back({133, "", Sky(QColor(0x0c, 0x16, 0x30), kNavy)});
   all.push_back({134, "", HorizonBand()});
+  // Each face names what a tap on it does: follow the position again (the target), GPS on
+  // or off, back to the flat map, the touch menu, Save a Place.
   all.push_back({1320, "", PositionButton(kOrange)});
-  all.push_back({1322, "", PositionButton(QColor(0x5c, 0xd0, 0x6c))});
+  all.push_back({1322, "", GpsButton()});
   all.push_back({1326, "", LabelButton(kTopButtonWidth, kTopButtonHeight, "2D", 13)});
-  all.push_back({1321, "", LabelButton(kBottomButtonWidth, kBottomButtonHeight, "Maps", 13)});
-  all.push_back({1324, "", LabelButton(kBottomButtonWidth, kBottomButtonHeight, "Menu", 13)});
+  all.push_back({1321, "", LabelButton(kBottomButtonWidth, kBottomButtonHeight, "Menu", 13)});
+  all.push_back({1324, "", LabelButton(kBottomButtonWidth, kBottomButtonHeight, "Save\nPlace", 13)});
 }
 
 // --- End of the map view's pictures.

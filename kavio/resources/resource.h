@@ -69,11 +69,11 @@ constexpr UINT IDI_STOP = 270;
 constexpr UINT IDI_CROSSHAIR = 600;
 constexpr UINT IDI_FRIEND_SHARING = 268;
 // The map view's on-screen buttons and the bird view's sky.
-constexpr UINT IDI_BUTTON_CENTRE = 1320;   // top left, the map moved away from the position
-constexpr UINT IDI_BUTTON_MAPS = 1321;     // bottom left
-constexpr UINT IDI_BUTTON_FOLLOW = 1322;   // top left, the map follows the position
-constexpr UINT IDI_BUTTON_MENU = 1324;     // bottom, beside the maps button
-constexpr UINT IDI_BUTTON_BIRD = 1326;     // top, beside the first, in bird view
+constexpr UINT IDI_BUTTON_CENTRE = 1320;      // top left, the map moved away: follow the position
+constexpr UINT IDI_BUTTON_MENU = 1321;        // bottom left: the touch menu
+constexpr UINT IDI_BUTTON_GPS = 1322;         // top left, the map follows the position: GPS on/off
+constexpr UINT IDI_BUTTON_SAVE_PLACE = 1324;  // bottom, beside the menu button: Save a Place
+constexpr UINT IDI_BUTTON_BIRD = 1326;        // top, beside the first, in bird view: the flat map
 constexpr UINT IDB_SKY_DAY = 132;
 constexpr UINT IDB_SKY_NIGHT = 133;
 constexpr UINT IDB_HORIZON = 134;

@@ -4,8 +4,10 @@
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/key_state.h"
+#include "frame/main_frame.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 using testhost::Host;
 
@@ -196,6 +198,55 @@ TEST(ButtonMenu, ScreenshotsOfBothOrientations) {
       Open(h, find);
       Shoot(h, std::string(c.name) + "-find");
     });
+  }
+}
+
+// Pixels of the colour inside a control's rectangle on the screen.
+int PixelsOf(const Host::Capture& screen, const CRect& rect, COLORREF colour) {
+  int count = 0;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) count += screen.Pixel(x, y) == colour;
+  return count;
+}
+
+// Without a route or a destination the map's touch menu greys Text Directions and Show
+// Destination: their labels are written in no pixel of the scheme's button text, while the
+// enabled items beside them are, whichever scheme is chosen.
+TEST(ButtonMenu, DisabledItemsLookDisabledInEveryScheme) {
+  const struct {
+    int scheme;
+    COLORREF text;
+  } schemes[] = {{0, 0x000000}, {1, 0xEEEEEE}, {2, 0xADDFAD}, {3, 0x000000}, {4, 0x000000}};
+  const testhost::HostOptions screens[] = {{240, 320}, {320, 240}};
+  for (const testhost::HostOptions& screen : screens) {
+    kaviotest::SampleTown town;
+    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+      for (const auto& s : schemes) {
+        h.Do([scheme = s.scheme] {
+          CMainFrame::ApplyColorScheme(scheme);
+          AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
+        });
+        ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+        h.Tap(h.ControlCentre(IDOK));  // the second page: 2D/3D View .. Show Destination
+        ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST + 1), CString(u"Text Directions"));
+        const Host::Capture shown = h.CaptureScreen();
+        for (int n = 0; n < 4; ++n) {
+          const int id = IDC_MENU_ITEM_FIRST + n;
+          const bool enabled = n == 0 || n == 2;
+          EXPECT_EQ(h.ControlEnabled(id), enabled) << n;
+          const int textPixels = PixelsOf(shown, h.ControlRect(id), s.text);
+          if (enabled)
+            EXPECT_GT(textPixels, 0) << "scheme " << s.scheme << " item " << n;
+          else
+            EXPECT_EQ(textPixels, 0) << "scheme " << s.scheme << " item " << n;
+        }
+        if (s.scheme == 1 || s.scheme == 2)
+          Shoot(h, "button-menu-disabled-scheme" + std::to_string(s.scheme) + "-" + std::to_string(screen.width) +
+                       "x" + std::to_string(screen.height));
+        h.Tap(h.ControlCentre(IDCANCEL));
+        ASSERT_EQ(h.ModalDepth(), 0u);
+      }
+    }, screen);
   }
 }
 

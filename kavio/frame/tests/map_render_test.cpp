@@ -9,9 +9,11 @@
 
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
+#include "frame/label_draw.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/render_tables.h"
+#include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -194,6 +196,9 @@ TEST(MapRender, PlaceNamesByLevel) {
         const BinPoint at = place.points[0];
         View()->SetCenter(at.x, at.y);
         View()->SetScale(scale);
+        // The place in the middle of the map, clear of the buttons at the bottom.
+        const CRect client = View()->proj.client;
+        View()->SetExtents(client.left, client.top, client.right, client.bottom);
         View()->RenderMap(&dc);
         return HasText(recorder, place.value);
       });
@@ -292,6 +297,120 @@ TEST(MapRender, StartPictureWithoutMaps) {
     EXPECT_TRUE(seen.picture);
     EXPECT_EQ(seen.text, CString(u"Tap screen to tell me where you are"));
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/render-start-picture.png");
+  });
+}
+
+// The GPS state icon (top left) follows the frame's state within a tick of each change: a
+// fix, the receiver falling silent, a fix again and the GPS turned off with its command.
+// A pixel of the receiver's body tells the states apart: green while data come, orange
+// without data.
+TEST(MapRender, GpsStateIconFollowsTheStateWithinATick) {
+  constexpr COLORREF kDataGreen = RGB(0x2c, 0xa0, 0x3c), kNoDataOrange = RGB(0xf0, 0x8a, 0x24);
+  constexpr int kBodyX = 13 + 3, kBodyY = 4 + 10;  // the icon's place and a pixel of its body
+  const auto fix = [](char status) {
+    GpsFix f{};
+    f.status = status;
+    f.satellitesInUse = 6;
+    f.latitude = 60.1;
+    f.longitude = 24.9;
+    return f;
+  };
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const CPoint body = h.Query<CPoint>([] {
+      CPoint p(kBodyX, kBodyY);
+      View()->ClientToScreen(&p);
+      return p;
+    });
+    EXPECT_EQ(h.Pixel(body.x, body.y), kNoDataOrange);
+    h.Do([&] {
+      theNmeaReceiver.Publish(fix('A'));
+      GetMainFrame()->gpsOn = 1;
+      GetMainFrame()->StartGpsTimer();
+    });
+    const struct {
+      char status;
+      COLORREF shown;
+    } steps[] = {{'A', kDataGreen}, {'X', kNoDataOrange}, {'A', kDataGreen}};
+    for (const auto& step : steps) {
+      h.Do([&] { theNmeaReceiver.Publish(fix(step.status)); });
+      h.Advance(1000);
+      EXPECT_EQ(h.Pixel(body.x, body.y), step.shown) << step.status;
+      // Painting again (a popup hidden, a window closed over it) keeps what the last change
+      // showed.
+      h.Do([] { View()->Invalidate(FALSE); });
+      EXPECT_EQ(h.Pixel(body.x, body.y), step.shown) << step.status;
+    }
+    h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF); });
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.Query<int>([] { return GetMainFrame()->gpsOn; }), 0);
+    h.Advance(1000);
+    EXPECT_EQ(h.Pixel(body.x, body.y), kNoDataOrange);
+    // Painted again, the map keeps it.
+    h.Do([] { View()->Invalidate(FALSE); });
+    EXPECT_EQ(h.Pixel(body.x, body.y), kNoDataOrange);
+    h.Screenshot(KAVIO_SCREENSHOT_DIR "/gps-state-icon-off.png");
+  });
+  theNmeaReceiver.ResetFix();
+}
+
+// True when some point of the label's quadrilateral (its corners run round it) lies inside
+// the area, one pixel in from the label's outline.
+bool LabelCovers(const MapLabel& label, const CRect& area) {
+  constexpr int kSteps = 24;
+  const auto lerp = [](double a, double b, double t) { return a + (b - a) * t; };
+  const MapLabel::Corner* c = label.corner;
+  for (int i = 1; i < kSteps; ++i) {
+    for (int j = 1; j < kSteps; ++j) {
+      const double u = static_cast<double>(i) / kSteps, v = static_cast<double>(j) / kSteps;
+      const double x = lerp(lerp(c[0].x, c[1].x, u), lerp(c[3].x, c[2].x, u), v);
+      const double y = lerp(lerp(c[0].y, c[1].y, u), lerp(c[3].y, c[2].y, u), v);
+      if (x > area.left && x < area.right - 1 && y > area.top && y < area.bottom - 1) return true;
+    }
+  }
+  return false;
+}
+
+// The buttons and the GPS icon are drawn over the labels: no label's text, and no route
+// shield, is placed under them, over the whole town at street and town scales, with the
+// map following the position (the GPS icon shown) and in bird view (its second button).
+TEST(MapRender, LabelsLeaveTheButtonsAndTheGpsIconFree) {
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::vector<std::string> covered = h.Query<std::vector<std::string>>([] {
+      std::vector<std::string> found;
+      const CRect client = View()->proj.client;
+      const CRect buttons[] = {{1, 1, 40, 32},
+                               {41, 1, 80, 32},
+                               {1, client.bottom - 46, 59, client.bottom - 2},
+                               {61, client.bottom - 46, 119, client.bottom - 2}};
+      CClientDC dc(View());
+      for (const auto& [scale, bird] : {std::pair{24, 0}, std::pair{60, 0}, std::pair{150, 0}, std::pair{8, 2}})
+        for (double east = -1600; east <= 1600; east += 400)
+          for (double north = -1600; north <= 1600; north += 400) {
+            RenderAt(dc, east, north, scale, bird);
+            const PlacedLabelTable& placed = PlacedLabels();
+            for (int i = 0; i < placed.count; ++i) {
+              const MapLabel& label = placed.labels[i];
+              RouteShield shield;
+              const bool isShield = ShieldFor(label, shield);
+              for (const CRect& button : buttons) {
+                if (!bird && button.left == 41) continue;  // the bird-view button
+                if (isShield ? CRect().IntersectRect(ShieldRect(label), button) : LabelCovers(label, button))
+                  found.push_back(std::string(label.name) + " at " + std::to_string(east) + "," +
+                                  std::to_string(north) + " scale " + std::to_string(scale));
+              }
+            }
+          }
+      return found;
+    });
+    EXPECT_TRUE(covered.empty()) << covered.size() << " labels under buttons, first: " << covered.front();
+    h.Do([] {
+      CClientDC dc(View());
+      RenderAt(dc, 0, 0, 60);
+    });
+    h.Screenshot(KAVIO_SCREENSHOT_DIR "/render-labels-clear-of-buttons.png");
   });
 }
 

@@ -11,6 +11,7 @@
 #include "frame/startup_splash.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 using testhost::Host;
 
@@ -89,6 +90,52 @@ TEST(Startup, StartWindowStaysThreeSecondsThenTheWarning) {
       EXPECT_EQ(h.TopDialogId(), IDD_WARNING);
       EXPECT_EQ(h.Title(), CString(u"Warning"));
       Shoot(h, std::string("warning-") + (c.screen.width > c.screen.height ? "landscape" : "portrait"));
+    }, c.screen);
+  }
+}
+
+// Screen pixels, the bars left out, that differ from the start picture placed at (0, 0).
+int PixelsOffThePicture(Host& h, UINT picture) {
+  constexpr int kBar = 26;
+  const Host::Capture screen = h.CaptureScreen();
+  return h.Query<int>([&] {
+    CBitmap bitmap;
+    if (!bitmap.LoadBitmap(picture)) return -1;
+    CDC memory;
+    memory.CreateCompatibleDC(nullptr);
+    CBitmap* old = memory.SelectObject(&bitmap);
+    int differing = 0;
+    for (int y = kBar; y < screen.height - kBar; ++y)
+      for (int x = 0; x < screen.width; ++x) differing += memory.GetPixel(x, y) != screen.Pixel(x, y);
+    memory.SelectObject(old);
+    return differing;
+  });
+}
+
+// A map named on the command line (as the start script does) opens under the start window:
+// the picture stays in front for its three seconds, then the warning, then the map.
+TEST(Startup, StartPictureInFrontOfAMapFromTheCommandLine) {
+  const struct {
+    testhost::HostOptions screen;
+    UINT picture;
+    const char* shot;
+  } cases[] = {{{240, 320}, IDB_START_PORTRAIT, "start-window-over-map-portrait"},
+               {{320, 240}, IDB_START_LANDSCAPE, "start-window-over-map-landscape"}};
+  for (const auto& c : cases) {
+    kaviotest::SampleTown town;
+    RunWithStartWindow({town.Map()}, [&](Host& h) {
+      ASSERT_TRUE(SplashShown(h));
+      EXPECT_EQ(PixelsOffThePicture(h, c.picture), 0) << c.shot;
+      Shoot(h, c.shot);
+      h.Advance(2999);
+      EXPECT_EQ(PixelsOffThePicture(h, c.picture), 0) << c.shot;
+      h.Advance(1);
+      ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+      EXPECT_GT(PixelsOffThePicture(h, c.picture), 0) << "the map shows after the warning";
+      Shoot(h, std::string(c.shot) + "-after");
     }, c.screen);
   }
 }

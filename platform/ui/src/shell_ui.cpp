@@ -40,6 +40,18 @@ constexpr int kSysColorIndexFlag = 0x40000000;
 QPalette::ColorRole RoleOf(int element) {
   return (element & ~kSysColorIndexFlag) == COLOR_BTNTEXT ? QPalette::ButtonText : QPalette::Button;
 }
+
+// A disabled button keeps the face and writes its text half-way between text and face, so
+// that it looks greyed in every scheme: the system colours name the enabled look only.
+void GreyDisabledButtons(QPalette& palette) {
+  const QColor face = palette.color(QPalette::Active, QPalette::Button);
+  const QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
+  const auto half = [](int a, int b) { return (a + b) / 2; };
+  palette.setColor(QPalette::Disabled, QPalette::Button, face);
+  palette.setColor(
+      QPalette::Disabled, QPalette::ButtonText,
+      QColor(half(face.red(), text.red()), half(face.green(), text.green()), half(face.blue(), text.blue())));
+}
 }  // namespace
 
 BOOL SetSysColors(int count, const int* elements, const COLORREF* values) {
@@ -48,14 +60,17 @@ BOOL SetSysColors(int count, const int* elements, const COLORREF* values) {
     const int element = elements[i] & ~kSysColorIndexFlag;
     if (element != COLOR_BTNFACE && element != COLOR_BTNTEXT) return FALSE;
     const COLORREF c = values[i];
-    palette.setColor(RoleOf(element), QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+    const QColor colour(GetRValue(c), GetGValue(c), GetBValue(c));
+    palette.setColor(QPalette::Active, RoleOf(element), colour);
+    palette.setColor(QPalette::Inactive, RoleOf(element), colour);
   }
+  GreyDisabledButtons(palette);
   QApplication::setPalette(palette);
   return TRUE;
 }
 
 COLORREF GetSysColor(int index) {
-  const QColor c = QApplication::palette().color(RoleOf(index));
+  const QColor c = QApplication::palette().color(QPalette::Active, RoleOf(index));
   return RGB(c.red(), c.green(), c.blue());
 }
 
