@@ -13,7 +13,8 @@ struct KeyPair {
   UINT vk;
 };
 
-// Desktop keys: arrows and Enter are the hardware keys, F1..F6 the soft keys.
+// Desktop keys: arrows and Enter are the hardware keys, F1..F6 the soft keys, F7..F10 the
+// device's further keys.
 constexpr KeyPair kKeys[] = {
     {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
     {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},  {Qt::Key_Backspace, VK_BACK},
@@ -22,7 +23,9 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Delete, VK_DELETE}, {Qt::Key_F1, 0xFFFA},       {Qt::Key_F2, 0xFFFB},
     {Qt::Key_F3, 0xFFFC},        {Qt::Key_F4, 0xFFFD},       {Qt::Key_F5, 0xFFFE},
-    {Qt::Key_F6, 0xFFFF},        {Qt::Key_Plus, VK_OEM_PLUS}, {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_F6, 0xFFFF},        {Qt::Key_F7, 0xFFF6},       {Qt::Key_F8, 0xFFF7},
+    {Qt::Key_F9, 0xFFF8},        {Qt::Key_F10, 0xFFF9},      {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Minus, VK_OEM_MINUS},
 };
 
 bool IsInsideTopModal(const QWidget* w) {
