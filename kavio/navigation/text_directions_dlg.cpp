@@ -141,7 +141,7 @@ BOOL CTextDirectionsDlg::OnInitDialog() {
   for (int i = 0; i < count; ++i)
     images_.Add(AfxLoadIcon(LineIcon((*kinds)[static_cast<size_t>(i)], i == count - 1)));
   list.SetImageList(&images_, LVSIL_SMALL);
-  list.SetItemCount(count + 1);
+  list.SetItemCount(count + 1);  // the summary takes two rows
   InsertRows();
   const int first = RowOfLine(FirstSelection());
   if (first >= 0) list.SetItemState(first, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
