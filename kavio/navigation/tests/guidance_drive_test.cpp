@@ -258,9 +258,10 @@ int WhiteMapRows(Host& h) {
   return rows;
 }
 
-// The car during guidance, in the strip and the box, north up and heading up, on both
-// screens: every pixel of the cursor shows, none lies under the panel. Then the activation's
-// full-screen frame: the view, its map and the panel follow it down.
+// The car during guidance, without the panel, in the strip and in the box, north up and
+// heading up, on both screens: every pixel of the cursor shows, none lies under the panel.
+// (In mode 3 the panel is the whole view.) Then the activation's full-screen frame: the view,
+// its map and the panel follow it down.
 TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
   constexpr int kSecondsBeforeLooking = 4;
   SampleTown town;
@@ -272,7 +273,7 @@ TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
           RouteTheDrive(h, 1);
           ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
           for (int headingUp : {0, 1}) {
-            for (int mode : {1, 2}) {
+            for (int mode : {0, 1, 2}) {
               const std::string layout = shape + (headingUp ? " heading-up" : " north-up") + " mode " +
                                          std::to_string(mode);
               h.Do([=] {
