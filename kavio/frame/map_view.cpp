@@ -261,18 +261,20 @@ void CMapView::GetViewCentreMapPoint(BinPoint& out) const { ViewCentreMapPoint(p
 
 void CMapView::ComputeBirdViewTables() { ::ComputeBirdViewTables(proj); }
 
+// A change of height counts as one of width: the full-screen frame of an activation only
+// grows the view, and the map, its centre and the panel must follow it down.
 void CMapView::OnSize(UINT type, int cx, int cy) {
   CView::OnSize(type, cx, cy);
-  if (cx != proj.client.Width()) {
-    SetClientRect(0, cx, 0, cy);
-    SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
-    ComputeBirdViewTables();
-    Redraw();
+  if (cx == proj.client.Width() && cy == proj.client.Height()) return;
+  SetClientRect(0, cx, 0, cy);
+  ComputeBirdViewTables();
+  SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
+  if (navPanel.Shown()) {
+    navPanel.Layout(navPanel.Mode(), CRect(0, 0, cx, cy));
+    navPanel.MarkAllDirty();
+    UpdateNavPanel(FALSE, naviMode);
   }
-  if (cy > proj.client.bottom) {
-    SetClientRect(0, cx, 0, cy);
-    ComputeBirdViewTables();
-  }
+  Redraw();
 }
 
 void CMapView::Redraw() {

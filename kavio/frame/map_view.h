@@ -168,6 +168,8 @@ class CMapView : public CView {
   // With setMode the view takes `mode` (0 hides the panel); the mode shown goes to the
   // frame and to the "NaviView" setting, and the panel shows the current row.
   void UpdateNavPanel(BOOL setMode, int mode);
+  // The extents again for the panel's mode, and the map drawn afresh.
+  void MoveCentreOutOfPanel();
   // At most 240 x 220: too small for the box panel.
   bool IsSmallView() const;
   // Command 35003: the panel's next mode (1, 3, 2, 1); enabled with a route, the GPS on

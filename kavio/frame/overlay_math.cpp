@@ -20,7 +20,6 @@ constexpr int kCentredMinScale = 17;
 constexpr double kFullTurn = 360.0;
 constexpr double kAheadLimit = 45.0;
 constexpr int kBirdViewBottomMargin = 4;
-constexpr int kBottomMargin = 22;
 
 struct UnitSteps {
   double perLarge;   // small units per large unit
@@ -87,7 +86,7 @@ bool IsCursorCentred(const Projection& p, int x, int y, double heading) {
     if (!std::isfinite(ahead)) ahead = 0;
     if (ahead < 0) ahead += kFullTurn;
     if (ahead > kAheadLimit && ahead < kFullTurn - kAheadLimit) return false;
-    bottomLimit = p.screenCentreY + (p.birdView ? kBirdViewBottomMargin : kBottomMargin);
+    bottomLimit = p.screenCentreY + (p.birdView ? kBirdViewBottomMargin : kHeadingUpFollowMargin);
   } else {
     bottomLimit = p.birdView ? b - wy / 2 : b - wy;
   }

@@ -25,6 +25,10 @@ constexpr int kBoxShiftWide = 180, kBoxLiftNarrow = 170;
 // Screen centre offsets from the map area's bottom, by layout.
 constexpr int kHeadingUpRise = 49, kHeadingUpBirdRise = 22;
 constexpr int kStripDropNarrow = 11, kStripRiseWide = 2, kBoxDropNarrow = 46;
+// The GPS cursor's pixels lie within this many rows of its point, whatever the heading: the
+// arrow's tip with its outline, and the crosshair's ring a little ahead of the point.
+constexpr int kCursorReach = 22;
+constexpr int kWholeViewPanel = 3;
 
 int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -42,6 +46,22 @@ bool PerspectiveOn(const Projection& p) { return p.birdView != 0 && p.perspectiv
 
 int TableRow(const Projection& p, int row) {
   return std::clamp(row, 0, static_cast<int>(p.rowInset.size()) - 1);
+}
+
+// The row at which a point of flat row `row` is drawn.
+int DrawnRow(const Projection& p, int row) {
+  if (!PerspectiveOn(p) || row < 0 || row >= static_cast<int>(p.rowMap.size())) return row;
+  return p.rowMap[static_cast<size_t>(row)];
+}
+
+// The screen centre, lifted from `centre` until the GPS cursor drawn there ends above row
+// `bottom` (the panel's top, or the client's bottom), together with the rows it may move
+// down in heading-up before the view follows it. Bird view draws at a scale at which the
+// view follows the cursor on every fix.
+int LiftAboveBottom(const Projection& p, int centre, int top, int bottom) {
+  const int drift = p.headingUp && !p.birdView ? kHeadingUpFollowMargin : 0;
+  while (centre > top && DrawnRow(p, centre + drift) + kCursorReach >= bottom) --centre;
+  return centre;
 }
 
 }  // namespace
@@ -107,6 +127,8 @@ void SetExtents(Projection& p, int left, int top, int right, int bottom) {
   else if (p.headingUp) p.screenCentreY = b - kHeadingUpRise;
   else if (p.birdView) p.screenCentreY = b - (2 * h) / 9;
   else p.screenCentreY = b - h / 2;
+  // The panel of mode 3 is the whole view: no map shows.
+  if (p.naviMode != kWholeViewPanel) p.screenCentreY = LiftAboveBottom(p, p.screenCentreY, top, b);
   BinPoint centre;
   ScreenToMap(p, p.screenCentreX, p.screenCentreY, centre, true);
   SetProjectionCentre(p, centre.x, centre.y);

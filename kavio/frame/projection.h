@@ -16,6 +16,9 @@ constexpr int kBirdViewScale = 8;
 // Above this x scale one pixel already spans the whole world (2^28 units): near a pole
 // scale / cos(latitude) is bounded here instead of overflowing.
 constexpr int kMaxXScale = 1 << 28;
+// In heading-up (flat) the view follows the GPS cursor only once it lies this many rows
+// below the screen centre.
+constexpr int kHeadingUpFollowMargin = 22;
 
 struct Projection {
   int32_t centreX = 0, centreY = 0;
@@ -57,8 +60,8 @@ int SetScale(Projection& p, int s);
 void SetClientRect(Projection& p, int left, int right, int top, int bottom);
 // Moves a point out of the navigation panel of mode p.naviMode.
 void AdjustForNavPanel(const Projection& p, POINT& point);
-// The visible rectangle and the screen centre by panel mode, heading-up and bird view;
-// keeps the map centre.
+// The visible rectangle and the screen centre by panel mode, heading-up and bird view,
+// lifted where the GPS cursor drawn there would reach into the panel; keeps the map centre.
 void SetExtents(Projection& p, int left, int top, int right, int bottom);
 void ScreenToMap(const Projection& p, int sx, int sy, BinPoint& out, bool flat);
 void MapToScreen(const Projection& p, int32_t x, int32_t y, POINT& out);

@@ -417,7 +417,7 @@ void CMapView::OnSimulation() {
     frame->gpsOn = 1;
     theNmeaReceiver.simulation = 1;
     frame->StartGpsTimer();
-    Invalidate();
+    MoveCentreOutOfPanel();
     return;
   }
   routeSimulator.Stop();

@@ -36,11 +36,13 @@ bool CMapView::IsSmallView() const {
 
 void CMapView::UpdateNavPanel(BOOL setMode, int mode) {
   if (setMode) {
+    const int before = naviMode;
     naviMode = mode;
     if (mode == kHidden) {
       ResetNavPanel();
       return;
     }
+    if (mode != before) MoveCentreOutOfPanel();
   }
   int shown = naviMode;
   if (shown == kBoxMode && IsSmallView()) shown = kStripMode;
@@ -82,6 +84,14 @@ void CMapView::UpdateNavPanel(BOOL setMode, int mode) {
                           nameChanged, name(row->entryIndex));
   }
   navPanel.Paint(kStripDistanceColour, kToGoColour);
+}
+
+// The screen centre, where the position is drawn, follows the panel's new mode at once:
+// left where it was, the car would be drawn under the panel until the view next follows it.
+void CMapView::MoveCentreOutOfPanel() {
+  SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
+  needsRender = 1;
+  Invalidate(FALSE);
 }
 
 void CMapView::ResetNavPanel() {

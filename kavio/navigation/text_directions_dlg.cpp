@@ -43,6 +43,12 @@ constexpr KindIcon kKindIcons[] = {
 };
 constexpr UINT kOtherLineIcon = 1301;
 constexpr UINT kDestinationLineIcon = 1308;
+constexpr int kNoImage = -1;
+
+// The summary line is wider than a narrow screen: its time goes on a row of its own, under
+// the distance, so that both show whole.
+constexpr char16_t kSummaryTimeMark[] = u", Time:";
+constexpr int kSummaryMarkComma = 1;
 
 bool SetSoftKeys(const AfxMenuTemplate& bar) {
   if (bar.count < 1 || bar.popups[0].count < 2) return false;
@@ -80,6 +86,31 @@ int CTextDirectionsDlg::FirstSelection() const {
   return count == 0 ? -1 : std::clamp(initialItem + 1, 0, count - 1);
 }
 
+int CTextDirectionsDlg::RowOfLine(int line) const { return line <= 0 ? line : line + summaryRows_ - 1; }
+
+int CTextDirectionsDlg::LineOfRow(int row) const {
+  if (row < 0) return -1;
+  return row < summaryRows_ ? 0 : row - summaryRows_ + 1;
+}
+
+// One row per line, the summary's time on a second row without an icon.
+void CTextDirectionsDlg::InsertRows() {
+  const int count = LineCount();
+  summaryRows_ = 1;
+  int row = 0;
+  for (int i = 0; i < count; ++i) {
+    const CString& text = (*texts)[static_cast<size_t>(i)];
+    const int mark = i == 0 && (*kinds)[0] == kLineSummary ? text.Find(kSummaryTimeMark) : -1;
+    if (mark < 0) {
+      list.InsertItem(row++, text, i);
+      continue;
+    }
+    list.InsertItem(row++, text.Left(mark + kSummaryMarkComma), i);
+    list.InsertItem(row++, text.Mid(mark + kSummaryMarkComma), kNoImage);
+    summaryRows_ = 2;
+  }
+}
+
 // A narrow window has the picture under the list, a wide one beside it.
 void CTextDirectionsDlg::LayOut(const CRect& client) {
   const int w = client.Width(), h = client.Height();
@@ -110,9 +141,9 @@ BOOL CTextDirectionsDlg::OnInitDialog() {
   for (int i = 0; i < count; ++i)
     images_.Add(AfxLoadIcon(LineIcon((*kinds)[static_cast<size_t>(i)], i == count - 1)));
   list.SetImageList(&images_, LVSIL_SMALL);
-  list.SetItemCount(count);
-  for (int i = 0; i < count; ++i) list.InsertItem(i, (*texts)[static_cast<size_t>(i)], i);
-  const int first = FirstSelection();
+  list.SetItemCount(count + 1);  // the summary takes two rows
+  InsertRows();
+  const int first = RowOfLine(FirstSelection());
   if (first >= 0) list.SetItemState(first, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   list.SetFocus();
 
@@ -155,7 +186,7 @@ void CTextDirectionsDlg::DrawPictureFor(int item) {
   maneuver_.Draw(&dc, w, h);
 }
 
-void CTextDirectionsDlg::DrawSelected() { DrawPictureFor(list.GetNextItem(-1, LVNI_SELECTED)); }
+void CTextDirectionsDlg::DrawSelected() { DrawPictureFor(LineOfRow(list.GetNextItem(-1, LVNI_SELECTED))); }
 
 void CTextDirectionsDlg::OnClickList(NMHDR*, LRESULT* result) {
   DrawSelected();
@@ -164,7 +195,7 @@ void CTextDirectionsDlg::OnClickList(NMHDR*, LRESULT* result) {
 
 void CTextDirectionsDlg::OnListItemChanged(NMHDR* header, LRESULT* result) {
   const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-  if (change->uNewState & LVIS_SELECTED) DrawPictureFor(change->iItem);
+  if (change->uNewState & LVIS_SELECTED) DrawPictureFor(LineOfRow(change->iItem));
   *result = 0;
 }
 

@@ -32,6 +32,10 @@ class CTextDirectionsDlg : public CDialog {
   void DrawPictureFor(int item);
   // The line selected first: initialItem + 1, kept inside the lines.
   int FirstSelection() const;
+  // The list shows the summary line on two rows (after OnInitDialog): a line's first row,
+  // and the line a row belongs to (-1 for none).
+  int RowOfLine(int line) const;
+  int LineOfRow(int row) const;
 
   CListCtrl list;
   CRect pictureArea;
@@ -51,9 +55,11 @@ class CTextDirectionsDlg : public CDialog {
   int LineCount() const;
   void LayOut(const CRect& client);
   void DrawSelected();
+  void InsertRows();
 
   std::unique_ptr<CWnd> picture_;
   CManeuverPicture maneuver_;
   CImageList images_;
   bool drawing_ = false;
+  int summaryRows_ = 1;
 };

@@ -142,9 +142,13 @@ TEST(Projection, ScreenCentreByLayout) {
   } cases[] = {
       {240, 320, 0, 0, 0, 120, 160},  {240, 320, 0, 1, 0, 120, 271},
       {240, 320, 0, 0, 2, 120, 320 - (2 * 272) / 9}, {240, 320, 0, 1, 2, 120, 298},
-      {240, 320, 1, 0, 0, 120, 275},  {320, 240, 1, 0, 0, 160, 204},
-      {240, 320, 2, 0, 0, 120, 196},  {320, 240, 2, 0, 0, 70, 120},
-      {320, 240, 2, 1, 0, 70, 191},   {240, 320, 3, 0, 0, 120, 0},
+      // Over the panel's top (264, 206, 150) the cursor's 22 rows and, in heading-up, the 22
+      // it may move down before the view follows it: the centre is lifted to clear them.
+      {240, 320, 1, 0, 0, 120, 241},  {320, 240, 1, 0, 0, 160, 183},
+      {240, 320, 1, 1, 0, 120, 219},  {240, 320, 2, 0, 0, 120, 127},
+      {320, 240, 2, 0, 0, 70, 120},   {320, 240, 2, 1, 0, 70, 191},
+      // Bird view draws the centre's row higher up (row 119 for 196): nothing to lift.
+      {240, 320, 2, 0, 2, 120, 196},  {240, 320, 3, 0, 0, 120, 0},
   };
   for (const Case& c : cases) {
     Projection p = View(0, c.width, c.height);

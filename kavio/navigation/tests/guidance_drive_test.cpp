@@ -5,6 +5,7 @@
 // right turn, the destination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "frame/kavio_app.h"
@@ -31,6 +32,21 @@ const double kDestination[2] = {-300, 0};
 
 void Command(Host& h, UINT id) {
   h.Do([id] { GetMainFrame()->SendMessage(WM_COMMAND, id); });
+}
+
+// The drive's route, with the panel mode the simulation starts in.
+void RouteTheDrive(Host& h, int panelMode) {
+  h.Do([panelMode] {
+    CMapView* view = View();
+    // Configuration 1: the default request closes the motorway.
+    view->routeState.vehicle.noRestrictions = 1;
+    view->ApplyRouteOption(GetMainFrame()->routeOption);
+    view->routeState.origin = kaviotest::RoadsAt(view, kOrigin[0], kOrigin[1]);
+    // As a double tap on the street sets it.
+    ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(kDestination[0], kDestination[1])), 1);
+    GetMainFrame()->naviView = panelMode;
+  });
+  Command(h, ID_ROUTE_NEW);
 }
 
 struct Heard {
@@ -62,17 +78,7 @@ bool EntryWith(const DirectionSet& set, int turn, int kind) {
 TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    h.Do([] {
-      CMapView* view = View();
-      // Configuration 1: the default request closes the motorway.
-      view->routeState.vehicle.noRestrictions = 1;
-      view->ApplyRouteOption(GetMainFrame()->routeOption);
-      view->routeState.origin = kaviotest::RoadsAt(view, kOrigin[0], kOrigin[1]);
-      // As a double tap on the street sets it.
-      ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(kDestination[0], kDestination[1])), 1);
-      GetMainFrame()->naviView = 1;
-    });
-    Command(h, ID_ROUTE_NEW);
+    RouteTheDrive(h, 1);
     ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
     EXPECT_TRUE(h.Query<bool>([] {
       const DirectionSet& d = View()->directions;
@@ -113,7 +119,7 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
         // The replay key says the prompt again, in its second warning's words.
         std::vector<Heard> replayed;
         ASSERT_TRUE(h.TakeSounds().empty());
-        EXPECT_TRUE(h.Query<bool>([] { return View()->HandleViewKey(kReplayKey) != FALSE; }));
+        h.Key(kReplayKey);
         for (const platform::SoundEvent& e : h.TakeSounds()) {
           const std::u16string& name = e.name.str();
           replayed.push_back({name.substr(name.rfind(u'\\') + 1), e.synchronous});
@@ -177,6 +183,134 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
     h.Do([] { View()->SendMessage(WM_TIMER, kGuidanceTimer); });
     EXPECT_TRUE(h.TakeSounds().empty());
   });
+  theNmeaReceiver.ResetFix();
+}
+
+// One pixel of the GPS cursor, on the device screen.
+struct CursorPixel {
+  int x, y;
+  COLORREF colour;
+};
+
+// The pixels the view's cursor drawing gives at the cursor's present point, in device
+// screen coordinates: those it draws alike over black and over white (the edges that it
+// mixes with the map are left out).
+std::vector<CursorPixel> CursorPixels() {
+  CMapView* view = View();
+  const CRect client = view->proj.client;
+  const POINT at = view->cursorPoint;
+  const double course = theNmeaReceiver.Snapshot().course;
+  CClientDC screen(view);
+  CDC over[2];
+  CBitmap bitmaps[2];
+  const COLORREF grounds[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+  for (int i = 0; i < 2; ++i) {
+    over[i].CreateCompatibleDC(&screen);
+    bitmaps[i].CreateCompatibleBitmap(&screen, client.Width(), client.Height());
+    over[i].SelectObject(&bitmaps[i]);
+    over[i].FillSolidRect(0, 0, client.Width(), client.Height(), grounds[i]);
+    view->DrawGpsCursor(&over[i], course, at.x, at.y);
+  }
+  POINT origin{0, 0};
+  view->ClientToScreen(&origin);
+  std::vector<CursorPixel> pixels;
+  for (int y = 0; y < client.Height(); ++y)
+    for (int x = 0; x < client.Width(); ++x) {
+      const COLORREF c = over[0].GetPixel(x, y);
+      if (c != grounds[0] && c == over[1].GetPixel(x, y)) pixels.push_back({x + origin.x, y + origin.y, c});
+    }
+  return pixels;
+}
+
+// How many of the cursor's pixels the screen does not show as drawn.
+size_t HiddenCursorPixels(Host& h, const std::vector<CursorPixel>& cursor) {
+  const Host::Capture screen = h.CaptureScreen();
+  return static_cast<size_t>(std::count_if(cursor.begin(), cursor.end(), [&](const CursorPixel& p) {
+    return p.x < 0 || p.y < 0 || p.x >= screen.width || p.y >= screen.height || screen.Pixel(p.x, p.y) != p.colour;
+  }));
+}
+
+// Rows of the view outside the panel that show nothing but white, on the device screen.
+int WhiteMapRows(Host& h) {
+  struct Layout {
+    CRect view;
+    int panelTop, panelBottom;
+  };
+  const Layout at = h.Query<Layout>([] {
+    Layout l{};
+    View()->GetWindowRect(l.view);
+    l.panelTop = l.view.Height();
+    for (int a = 0; a < CNavPanel::kAreas; ++a) {
+      const CRect& r = View()->navPanel.AreaRect(static_cast<CNavPanel::Area>(a));
+      l.panelTop = std::min<int>(l.panelTop, r.top);
+      l.panelBottom = std::max<int>(l.panelBottom, r.bottom);
+    }
+    return l;
+  });
+  const Host::Capture screen = h.CaptureScreen();
+  int rows = 0;
+  for (int y = at.view.top; y < at.view.bottom; ++y) {
+    if (y - at.view.top >= at.panelTop && y - at.view.top <= at.panelBottom) continue;
+    bool white = true;
+    for (int x = at.view.left; x < at.view.right && white; ++x) white = screen.Pixel(x, y) == RGB(255, 255, 255);
+    rows += white ? 1 : 0;
+  }
+  return rows;
+}
+
+// The car during guidance, without the panel, in the strip and in the box, north up and
+// heading up, on both screens: every pixel of the cursor shows, none lies under the panel.
+// (In mode 3 the panel is the whole view.) Then the activation's full-screen frame: the view,
+// its map and the panel follow it down.
+TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
+  constexpr int kSecondsBeforeLooking = 4;
+  SampleTown town;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          RouteTheDrive(h, 1);
+          ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+          for (int headingUp : {0, 1}) {
+            for (int mode : {0, 1, 2}) {
+              const std::string layout = shape + (headingUp ? " heading-up" : " north-up") + " mode " +
+                                         std::to_string(mode);
+              h.Do([=] {
+                GetMainFrame()->naviView = mode;
+                if (GetMainFrame()->headingUp != headingUp) GetMainFrame()->SendMessage(WM_COMMAND, ID_HEADING_UP);
+              });
+              Command(h, kSimulationCommand);
+              for (int s = 0; s < kSecondsBeforeLooking; ++s) h.Advance(1000);
+              ASSERT_EQ(h.Query<int>([] { return View()->naviMode; }), mode) << layout;
+              const std::vector<CursorPixel> cursor = h.Query<std::vector<CursorPixel>>([] { return CursorPixels(); });
+              EXPECT_GT(cursor.size(), 100u) << layout;
+              EXPECT_EQ(HiddenCursorPixels(h, cursor), 0u) << layout;
+              EXPECT_TRUE(Shoot(h, "guidance-car-" + shape + (headingUp ? "-heading-up" : "") + "-mode" +
+                                       std::to_string(mode) + ".png"));
+              Command(h, kSimulationCommand);
+            }
+          }
+          if (screen.width > screen.height) return;
+          // Activated, the frame covers the whole screen: only the view's height grows.
+          h.Do([] {
+            GetMainFrame()->naviView = 2;
+            if (GetMainFrame()->headingUp) GetMainFrame()->SendMessage(WM_COMMAND, ID_HEADING_UP);
+          });
+          Command(h, kSimulationCommand);
+          for (int s = 0; s < kSecondsBeforeLooking; ++s) h.Advance(1000);
+          h.Do([] { GetMainFrame()->SendMessage(WM_ACTIVATE, WA_ACTIVE); });
+          ASSERT_EQ(h.Query<int>([] { return View()->proj.client.Height(); }), screen.height);
+          EXPECT_EQ(WhiteMapRows(h), 0);
+          EXPECT_EQ(h.Query<int>([] { return View()->navPanel.AreaRect(CNavPanel::kName).bottom; }),
+                    screen.height - 1);
+          const std::vector<CursorPixel> cursor = h.Query<std::vector<CursorPixel>>([] { return CursorPixels(); });
+          EXPECT_EQ(HiddenCursorPixels(h, cursor), 0u);
+          EXPECT_TRUE(Shoot(h, "guidance-car-full-screen-mode2.png"));
+          Command(h, kSimulationCommand);
+        },
+        screen);
+  }
   theNmeaReceiver.ResetFix();
 }
 

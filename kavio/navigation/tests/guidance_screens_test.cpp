@@ -315,6 +315,9 @@ TEST(GuidanceScreens, ViewKeysZoomAndCycleAndLeaveTheFramesKeysWorking) {
   });
 }
 
+// What a list row takes beside its text: the 16-pixel icon and the row's margins.
+constexpr int kIconAndMargins = 16 + 12;
+
 // Opens the text directions (command 36110) over a sample-town route in the view, with the
 // view guided for `guidedTicks` at `currentRow`.
 void OpenTextDirections(Host& h, int guidedTicks, int currentRow) {
@@ -344,17 +347,34 @@ TEST(GuidanceScreens, TextDirectionsLinesPictureLayoutsAndClosingTap) {
           });
           const std::vector<CString> texts = h.Query<std::vector<CString>>([] { return View()->directionTexts; });
           ASSERT_GE(texts.size(), 4u);
+          // The summary line: distance and time, its time on a row of its own.
+          const CString& summary = texts[0];
+          EXPECT_EQ(summary.Find(u" Summary: Dist:"), 0);
+          const int time = summary.Find(u" km, Time:");
+          ASSERT_GT(time, 0);
+          EXPECT_EQ(summary.Right(4), CString(u" min"));
           OpenTextDirections(h, 0, 0);
           ASSERT_EQ(h.TopDialogId(), IDD_TEXT_DIRECTIONS);
           const Host::ListState lines = h.List(IDC_DIRECTIONS_LIST);
-          ASSERT_EQ(lines.rows.size(), texts.size());
-          for (size_t i = 0; i < texts.size(); ++i) {
-            EXPECT_EQ(lines.rows[i].text, texts[i]) << i;
-            EXPECT_EQ(lines.rows[i].image, static_cast<int>(i)) << i;
-            EXPECT_EQ(lines.rows[i].selected, i == 1) << i;
+          ASSERT_EQ(lines.rows.size(), texts.size() + 1);
+          EXPECT_EQ(lines.rows[0].text, summary.Left(time + 4));
+          EXPECT_EQ(lines.rows[0].image, 0);
+          EXPECT_EQ(lines.rows[1].text, summary.Mid(time + 4));
+          EXPECT_EQ(lines.rows[1].image, -1);
+          for (size_t i = 1; i < texts.size(); ++i) {
+            EXPECT_EQ(lines.rows[i + 1].text, texts[i]) << i;
+            EXPECT_EQ(lines.rows[i + 1].image, static_cast<int>(i)) << i;
           }
-          EXPECT_EQ(lines.rows[0].text.Find(u" Summary: Dist:"), 0);
+          for (size_t r = 0; r < lines.rows.size(); ++r) EXPECT_EQ(lines.rows[r].selected, r == 2) << r;
           EXPECT_EQ(lines.rows.back().text.Right(17), CString(u"Dest.:JALAVATIE 5"));
+          // Both summary rows show whole in the list's visible width, beside the icon.
+          for (size_t r = 0; r < 2; ++r) {
+            const int width = h.Query<int>([&] {
+              CClientDC dc(AfxModalStack().back()->GetDlgItem(IDC_DIRECTIONS_LIST));
+              return static_cast<int>(dc.GetTextExtent(lines.rows[r].text).cx);
+            });
+            EXPECT_LE(width + kIconAndMargins, lines.rows[r].rect.Width()) << CString(lines.rows[r].text).ToUtf8();
+          }
 
           // The picture frame: 110 pixels under the list, or beside it.
           const CRect frame = h.ControlRect(IDC_DIRECTIONS_PICTURE);
@@ -365,10 +385,7 @@ TEST(GuidanceScreens, TextDirectionsLinesPictureLayoutsAndClosingTap) {
           h.Advance(200);
           EXPECT_EQ(h.Pixel(frame.left + 5, frame.top + 5), 0xC00000u);
           EXPECT_TRUE(Shoot(h, std::string("text-directions-") + (portrait ? "portrait" : "landscape") + ".png"));
-          h.Tap(centre);
-          EXPECT_EQ(h.ModalDepth(), 0u);
-
-          // Once guided, the list opens at the current entry: the line after its start line.
+          // A tapped line draws its own entry: the summary's two rows count as one line.
           const int row = h.Query<int>([] {
             const DirectionSet& set = View()->directions;
             for (int r = 0; r < set.rowCount; ++r)
@@ -376,10 +393,16 @@ TEST(GuidanceScreens, TextDirectionsLinesPictureLayoutsAndClosingTap) {
             return -1;
           });
           ASSERT_GE(row, 0);
+          h.Tap(lines.rows[4].rect.CenterPoint());
+          EXPECT_EQ(h.Query<int>([] { return ActiveDirections.currentRow; }), row);
+          h.Tap(centre);
+          EXPECT_EQ(h.ModalDepth(), 0u);
+
+          // Once guided, the list opens at the current entry: the line after its start line.
           OpenTextDirections(h, 5, row);
           ASSERT_EQ(h.TopDialogId(), IDD_TEXT_DIRECTIONS);
           const Host::ListState guided = h.List(IDC_DIRECTIONS_LIST);
-          EXPECT_TRUE(guided.rows[3].selected);
+          EXPECT_TRUE(guided.rows[4].selected);
           h.SoftKey(0);
           EXPECT_EQ(h.ModalDepth(), 0u);
           h.Do([&] { onView.reset(); });
