@@ -60,8 +60,8 @@ TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
   PlaceMap(root, "My Documents/a.tgx");
   Host::RunProgram(theApp, {}, [&](Host& h) {
     std::vector<ui::MenuRowInfo> rows = PopMapsMenu(h);
-    EXPECT_EQ(h.MenuRows()[0].rect.TopLeft(), CPoint(2, 28));  // the menu's frame at (1, 27)
     ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(h.MenuRows()[0].rect.TopLeft(), CPoint(2, 28));  // the menu's frame at (1, 27)
     EXPECT_EQ(rows[3].text, CString(u"Close Maps"));
     const std::map<UINT, bool> withoutMaps{{57601, true}, {57616, true}, {36000, false},
                                            {36010, false}, {32891, true}, {36020, true}};
