@@ -156,6 +156,8 @@ class CMainFrame : public CFrameWnd {
   void EndPositionSharing();
   void SendReceiverPowerCommand(char status);
   BOOL LoadBluetoothModule();
+  // "Exit Kavio?"; on yes the GPS is turned off and the program told to exit.
+  void AskToExit();
 };
 
 // The program's main frame, or null before it exists.

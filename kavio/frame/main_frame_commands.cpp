@@ -194,15 +194,18 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       PostMessage(WM_COMMAND, ID_MAP_MENU);
       break;
     case VK_EXIT_KEY:
-      if (AskYesNo(u"Exit Kavio?", 0) == kYes) {
-        if (gpsOn) StopGps();
-        PostMessage(WM_COMMAND, ID_APP_EXIT);
-      }
+      AskToExit();
       break;
     default:
       break;
   }
   return CFrameWnd::PreTranslateMessage(msg);
+}
+
+void CMainFrame::AskToExit() {
+  if (AskYesNo(u"Exit Kavio?", 0) != kYes) return;
+  if (gpsOn) StopGps();
+  PostMessage(WM_COMMAND, ID_APP_EXIT);
 }
 
 BOOL CMainFrame::DestroyWindow() {

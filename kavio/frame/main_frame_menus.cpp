@@ -1,5 +1,5 @@
 // The frame's menus: which commands of a menu being opened are enabled and checked, and the
-// Maps menu popped up from the touch menu.
+// full menu popped up from the touch menu.
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_files.h"
@@ -9,10 +9,10 @@
 
 namespace {
 
-// Where the Maps menu opens: just below the top bar, at the screen's left edge.
-constexpr int kMapsMenuX = 1;
-constexpr int kMapsMenuY = 27;
-constexpr int kMapsMenuPosition = 0;
+// Where the full menu opens: just below the top bar, at the screen's left edge.
+constexpr int kFullMenuX = 1;
+constexpr int kFullMenuY = 27;
+constexpr int kFullMenuPosition = 0;
 
 constexpr UINT kNeedMaps[] = {36000, 36010, 36120, 36122, 36124, 36126, 36200, 36220,
                               36222, 36225, 36238, 36240, 36241, 36242, 36244, 36246};
@@ -61,10 +61,16 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);
 }
 
+// Exit from the menu asks first, as the exit key does; the other commands go to the frame
+// as any chosen command.
 void CMainFrame::OnMapsMenuPopup() {
   CMenu bar;
   if (!bar.LoadMenu(IDR_MAIN_MENU)) return;
   SetForegroundWindow();
-  if (CMenu* maps = bar.GetSubMenu(kMapsMenuPosition)) maps->TrackPopupMenu(TPM_LEFTALIGN, kMapsMenuX, kMapsMenuY, this);
+  UINT chosen = 0;
+  if (CMenu* menu = bar.GetSubMenu(kFullMenuPosition))
+    chosen = static_cast<UINT>(menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, kFullMenuX, kFullMenuY, this));
   bar.DestroyMenu();
+  if (chosen == ID_APP_EXIT) AskToExit();
+  else if (chosen != 0) PostMessage(WM_COMMAND, chosen);
 }

@@ -1,6 +1,6 @@
-// Menu 129, the frame's menu bar. The bar itself is never shown: its Maps menu pops up from
-// the touch menu, and the map view's buttons, the soft keys and the key bindings send the
-// other commands.
+// Menu 129, the frame's menu bar. The bar itself is never shown: its first sub-menu, which
+// holds the whole menu, pops up from the touch menu; the map view's buttons, the soft keys
+// and the key bindings send commands too.
 #include "resource.h"
 #include "ui/afxmenu.h"
 
@@ -34,14 +34,21 @@ const AfxMenuItemTemplate kTools[] = {
     {36320, u"Save a Place"}, {36321, u"Delete Favorites"}, {36322, u"Export Favorites"},
     {36330, u"Options..."},
 };
-const AfxMenuItemTemplate kExit[] = {{57665, u"Exit"}};
+const AfxMenuPopupTemplate kMapsMenu = {u"Maps", kMaps, std::size(kMaps)};
+const AfxMenuPopupTemplate kFindMenu = {u"Find", kFind, std::size(kFind)};
+const AfxMenuPopupTemplate kTervoMenu = {u"Tervo Navigator", kTervo, std::size(kTervo)};
+const AfxMenuPopupTemplate kViewMenu = {u"View", kView, std::size(kView)};
+const AfxMenuPopupTemplate kClearMenu = {u"Clear", kClear, std::size(kClear)};
+const AfxMenuPopupTemplate kToolsMenu = {u"Tools", kTools, std::size(kTools)};
 
-const AfxMenuPopupTemplate kPopups[] = {
-    {u"Maps", kMaps, std::size(kMaps)},          {u"Find", kFind, std::size(kFind)},
-    {u"Tervo Navigator", kTervo, std::size(kTervo)}, {u"View", kView, std::size(kView)},
-    {u"Clear", kClear, std::size(kClear)},       {u"Tools", kTools, std::size(kTools)},
-    {nullptr, kExit, std::size(kExit)},
+// The whole bar as one pop-up, so that the frame's pop-up of the first sub-menu offers
+// every command, each pop-up of the bar as a sub-menu.
+const AfxMenuItemTemplate kWholeMenu[] = {
+    AfxSubMenu(kMapsMenu), AfxSubMenu(kFindMenu),  AfxSubMenu(kTervoMenu), AfxSubMenu(kViewMenu),
+    AfxSubMenu(kClearMenu), AfxSubMenu(kToolsMenu), {57665, u"Exit"},
 };
+
+const AfxMenuPopupTemplate kPopups[] = {{u"Kavio", kWholeMenu, std::size(kWholeMenu)}};
 
 }  // namespace
 

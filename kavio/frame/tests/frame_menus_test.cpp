@@ -1,4 +1,4 @@
-// The frame's menus: the Maps menu popped up from the touch menu, the enable and check rules
+// The frame's menus: the full menu popped up from the touch menu, the enable and check rules
 // on the menu being opened, and Close Maps' saved map list.
 #include <gtest/gtest.h>
 
@@ -40,18 +40,28 @@ const ui::MenuRowInfo& Row(const std::vector<ui::MenuRowInfo>& rows, UINT id) {
   return *std::find_if(rows.begin(), rows.end(), [&](const ui::MenuRowInfo& r) { return r.id == id; });
 }
 
-void PopMapsMenu(Host& h) {
+std::vector<ui::MenuRowInfo> RowsOfLevel(const std::vector<ui::MenuRowInfo>& rows, int level) {
+  std::vector<ui::MenuRowInfo> out;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out), [&](const ui::MenuRowInfo& r) { return r.level == level; });
+  return out;
+}
+
+// The full menu popped up, its first row (Maps) tapped: the Maps sub-menu's rows.
+std::vector<ui::MenuRowInfo> PopMapsMenu(Host& h) {
   h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
+  const std::vector<ui::MenuRowInfo> full = h.MenuRows();
+  if (full.empty()) return {};
+  h.Tap(full[0].rect.CenterPoint());
+  return RowsOfLevel(h.MenuRows(), 1);
 }
 
 TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
   testhost::FreshDataRoot root;
   PlaceMap(root, "My Documents/a.tgx");
   Host::RunProgram(theApp, {}, [&](Host& h) {
-    PopMapsMenu(h);
-    std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+    std::vector<ui::MenuRowInfo> rows = PopMapsMenu(h);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0].rect.TopLeft(), CPoint(2, 28));  // the menu's frame at (1, 27)
+    EXPECT_EQ(h.MenuRows()[0].rect.TopLeft(), CPoint(2, 28));  // the menu's frame at (1, 27)
     EXPECT_EQ(rows[3].text, CString(u"Close Maps"));
     const std::map<UINT, bool> withoutMaps{{57601, true}, {57616, true}, {36000, false},
                                            {36010, false}, {32891, true}, {36020, true}};
@@ -59,14 +69,13 @@ TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/maps-menu-without-maps.png");
     // A command that needs maps cannot be chosen: the tap leaves the menu up.
     h.Tap(Row(rows, 36010).rect.CenterPoint());
-    EXPECT_EQ(h.MenuRows().size(), 6u);
+    EXPECT_EQ(RowsOfLevel(h.MenuRows(), 1).size(), 6u);
     h.Tap(200, 250);  // outside: the menu goes, nothing else happens
     EXPECT_TRUE(h.MenuRows().empty());
     EXPECT_EQ(h.ModalDepth(), 0u);
 
     h.Do([] { theApp.OpenDocumentFile(u"\\My Documents\\a.tgx"); });
-    PopMapsMenu(h);
-    rows = h.MenuRows();
+    rows = PopMapsMenu(h);
     for (const ui::MenuRowInfo& r : rows) EXPECT_TRUE(r.enabled) << r.id;
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/maps-menu.png");
     h.Tap(Row(rows, 36000).rect.CenterPoint());
@@ -74,8 +83,7 @@ TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
     EXPECT_EQ(h.Title(), CString(u"List of Opened Map(s)"));
     h.Tap(h.ControlCentre(IDOK));
 
-    PopMapsMenu(h);
-    h.Tap(Row(h.MenuRows(), 36010).rect.CenterPoint());
+    h.Tap(Row(PopMapsMenu(h), 36010).rect.CenterPoint());
     EXPECT_EQ(h.Query<int>([] { return Doc()->mapsOpen; }), 0);
     EXPECT_EQ(h.Query<int>([] { return theSavedMapList.count; }), 1);
     EXPECT_EQ(h.Query<CString>([] { return theSavedMapList.paths[0]; }), CString(u"\\My Documents\\a.tgx"));
@@ -158,6 +166,80 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
       EXPECT_TRUE(seen.barUntouched) << c.what;
     }
   });
+}
+
+CPoint RowNamed(const std::vector<ui::MenuRowInfo>& rows, const char16_t* text) {
+  auto it = std::find_if(rows.begin(), rows.end(), [&](const ui::MenuRowInfo& r) { return r.text == CString(text); });
+  return it == rows.end() ? CPoint(-1, -1) : it->rect.CenterPoint();
+}
+
+// As the user opens it: the map-menu key shows the touch menu, whose "Menu" key on the
+// first page pops the full menu up.
+void OpenFullMenu(Host& h) {
+  constexpr int kMapMenuSoftKey = 4;
+  constexpr UINT kTouchMenu = 291;
+  h.SoftKey(kMapMenuSoftKey);
+  ASSERT_EQ(h.TopDialogId(), kTouchMenu);
+  h.Tap(h.ControlCentre(IDC_MENU_PREVIOUS));
+  ASSERT_EQ(h.ModalDepth(), 0u);
+}
+
+// Every command of the bar is reached with the stylus alone, each sub-menu greyed and
+// checked as it opens; Exit asks first.
+TEST(FrameMenus, FullMenuFromTheTouchMenuOffersEveryCommandToTaps) {
+  const std::vector<CString> top{u"Maps", u"Find", u"Tervo Navigator", u"View", u"Clear", u"Tools", u"Exit"};
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    testhost::FreshDataRoot root;
+    PlaceMap(root, "My Documents/a.tgx");
+    Host::RunProgram(
+        theApp, {root.Host("My Documents/a.tgx").string()},
+        [&](Host& h) {
+          OpenFullMenu(h);
+          std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+          std::vector<CString> texts;
+          for (const ui::MenuRowInfo& r : rows) texts.push_back(r.text);
+          EXPECT_EQ(texts, top) << size;
+
+          h.Tap(RowNamed(rows, u"Find"));
+          const std::vector<ui::MenuRowInfo> find = RowsOfLevel(h.MenuRows(), 1);
+          const std::map<UINT, bool> findWithAMap{{36238, true}, {36240, true}, {36242, true},
+                                                  {36244, true}, {36246, true}, {36221, false}};
+          std::map<UINT, bool> seen = EnabledRows(find);
+          for (const auto& [id, on] : findWithAMap) EXPECT_EQ(seen[id], on) << id << " " << size;
+          for (const ui::MenuRowInfo& r : find) {
+            EXPECT_GE(r.rect.left, 0);
+            EXPECT_LE(r.rect.right, screen.width);
+            EXPECT_LE(r.rect.bottom, screen.height);
+          }
+          h.Screenshot(KAVIO_SCREENSHOT_DIR "/full-menu-find-" + size + ".png");
+
+          h.Tap(RowNamed(rows, u"Clear"));
+          const std::vector<ui::MenuRowInfo> clear = RowsOfLevel(h.MenuRows(), 1);
+          ASSERT_EQ(clear.size(), 6u);
+          for (const ui::MenuRowInfo& r : clear) EXPECT_FALSE(r.enabled) << r.id;
+          h.Tap(clear[4].rect.CenterPoint());  // Route, greyed: nothing happens
+          EXPECT_EQ(h.MenuRows().size(), rows.size() + clear.size());
+
+          h.Tap(RowNamed(rows, u"Tools"));
+          h.Tap(RowNamed(h.MenuRows(), u"Select Comm Port"));
+          EXPECT_TRUE(h.MenuRows().empty());
+          ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+          EXPECT_EQ(h.Title(), CString(u"Select Comm Port"));
+          h.Tap(h.ControlCentre(IDCANCEL));
+
+          for (const bool yes : {false, true}) {
+            OpenFullMenu(h);
+            h.Tap(RowNamed(h.MenuRows(), u"Exit"));
+            ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+            EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Exit Kavio?"));
+            h.Tap(h.ControlCentre(yes ? IDOK : IDCANCEL));
+            EXPECT_EQ(h.ModalDepth(), 0u);
+            EXPECT_EQ(h.QuitPosted(), yes);
+          }
+        },
+        screen);
+  }
 }
 
 TEST(FrameMenus, CloseMapsSavesTheOpenPathsHidesTheStatusLineAndRedrawsTheStatusIcons) {

@@ -1,10 +1,12 @@
 // Menus and tracked pop-ups. A tracked pop-up is a widget of the device screen that the
-// layer paints itself, so that screenshots show it and the test host's taps reach it like
-// any other window; while it is up it takes every key and stylus event.
+// layer paints itself, so that screenshots show it; while it is up it takes every key and
+// stylus event and decides by the stylus's place on the device screen, whichever object
+// Qt hands the event to first (the top-level window, then the widget under the point).
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 
 #include <memory>
 #include <vector>
@@ -41,10 +43,30 @@ AfxMenuItem* ItemAt(HMENU menu, UINT item, UINT flags) {
   return nullptr;
 }
 
+bool Contains(HMENU tree, HMENU menu) {
+  if (tree == menu) return true;
+  for (const AfxMenuItem& it : tree->items) {
+    if (it.popup && Contains(it.popup.get(), menu)) return true;
+  }
+  return false;
+}
+
 HMENU NewMenu() {
   auto* data = new AfxMenuData;
   data->object.m_hMenu = data;
   return data;
+}
+
+void AppendTemplate(HMENU menu, const AfxMenuItemTemplate* items, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const AfxMenuItemTemplate& t = items[i];
+    AfxMenuItem item{t.id, t.text, 0, false, nullptr};
+    if (t.popup) {
+      item.popup.reset(NewMenu());
+      AppendTemplate(item.popup.get(), t.popup->items, t.popup->count);
+    }
+    menu->items.push_back(std::move(item));
+  }
 }
 
 }  // namespace
@@ -55,42 +77,40 @@ namespace {
 constexpr int kRowHeight = 20;
 constexpr int kTextLeft = 18;  // room for the check mark
 constexpr int kTextRight = 10;
+constexpr int kSubMenuMark = 12;  // room for the ">" of a row that opens a sub-menu
 constexpr int kSeparatorHeight = 7;
 constexpr int kBorder = 1;
+// A stylus that trembles within a few pixels of where it was pressed stays there.
+constexpr int kStillPixels = 3;
 const QColor kHighlight(0x1c, 0x3f, 0x6e);
 const QColor kGreyText(0x80, 0x80, 0x80);
 const QColor kFrameColour(0x40, 0x40, 0x40);
 
-// The stylus that left a menu by a tap outside it stays the menu's until it is lifted, so
-// that the window under it sees no half of that tap.
+// A stylus pressed while a menu is up stays the menu's until it is lifted, so that the
+// window under it sees no half of a tap that left the menu or outlived it.
 bool stylusHeld = false;
 
-// One tracking of a pop-up: the user's choice and the loop that waits for it.
-struct Tracking {
-  HMENU menu = nullptr;
-  bool done = false;
-  UINT chosen = 0;
-  void* loop = nullptr;
+bool Greyed(const AfxMenuItem& it) { return (it.state & (MF_GRAYED | MF_DISABLED)) != 0; }
 
-  void Finish(UINT command) {
-    chosen = command;
-    done = true;
-    ExitLoop(loop);
-  }
-};
-
+// One open level of a tracked menu: its rows, painted, and the highlighted one.
 class MenuPopup : public QWidget {
  public:
-  MenuPopup(HMENU menu, Tracking& tracking) : QWidget(DeviceScreenWidget()), menu_(menu), tracking_(tracking) {
+  explicit MenuPopup(HMENU menu) : QWidget(DeviceScreenWidget()), menu_(menu) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     int width = 0, height = 2 * kBorder;
+    bool subMenus = false;
     const QFontMetrics metrics(font());
     for (const AfxMenuItem& it : menu_->items) {
       height += it.separator ? kSeparatorHeight : kRowHeight;
       width = std::max(width, metrics.horizontalAdvance(ToQ(it.text)));
+      subMenus |= it.popup != nullptr;
     }
-    resize(width + kTextLeft + kTextRight + 2 * kBorder, height);
+    resize(width + kTextLeft + kTextRight + (subMenus ? kSubMenuMark : 0) + 2 * kBorder, height);
   }
+
+  HMENU Menu() const { return menu_; }
+  const AfxMenuItem& Item(int row) const { return menu_->items[static_cast<size_t>(row)]; }
+  int Highlight() const { return highlight_; }
 
   // The row's rectangle in the widget.
   QRect RowRect(size_t index) const {
@@ -109,43 +129,26 @@ class MenuPopup : public QWidget {
 
   bool Choosable(int row) const {
     if (row < 0) return false;
-    const AfxMenuItem& it = menu_->items[static_cast<size_t>(row)];
-    return !it.separator && !it.popup && !(it.state & (MF_GRAYED | MF_DISABLED));
+    const AfxMenuItem& it = Item(row);
+    return !it.separator && !it.popup && !Greyed(it);
+  }
+  bool OpensSubMenu(int row) const { return row >= 0 && Item(row).popup && !Greyed(Item(row)); }
+
+  void SetHighlight(int row) {
+    highlight_ = row;
+    update();
   }
 
-  // The next row that can be highlighted from `row` in direction `step`, round the menu.
+  // The next row that can be highlighted from the highlighted one in direction `step`, round
+  // the menu.
   void MoveHighlight(int step) {
     const int n = static_cast<int>(menu_->items.size());
     int row = highlight_;
     for (int k = 0; k < n; ++k) {
       row = ((row < 0 ? (step > 0 ? -1 : 0) : row) + step + n) % n;
-      if (!menu_->items[static_cast<size_t>(row)].separator) break;
+      if (!Item(row).separator) break;
     }
-    highlight_ = row;
-    update();
-  }
-
-  // Keys and stylus events anywhere while the menu is up; TRUE when taken.
-  bool Input(QObject* receiver, QEvent* event) {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-        Key(static_cast<QKeyEvent*>(event)->key());
-        return true;
-      case QEvent::KeyRelease:
-        return true;
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseMove:
-        if (receiver == this) return false;
-        if (event->type() == QEvent::MouseButtonPress) {
-          stylusHeld = true;
-          tracking_.Finish(0);
-        }
-        return true;
-      default:
-        return false;
-    }
+    SetHighlight(row);
   }
 
  protected:
@@ -154,76 +157,233 @@ class MenuPopup : public QWidget {
     p.fillRect(rect(), Qt::white);
     p.setPen(kFrameColour);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    for (size_t i = 0; i < menu_->items.size(); ++i) {
-      const AfxMenuItem& it = menu_->items[i];
-      const QRect r = RowRect(i);
-      if (it.separator) {
-        p.setPen(kGreyText);
-        p.drawLine(r.left() + 2, r.center().y(), r.right() - 2, r.center().y());
-        continue;
-      }
-      const bool lit = static_cast<int>(i) == highlight_;
-      if (lit) p.fillRect(r, kHighlight);
-      const bool grey = (it.state & (MF_GRAYED | MF_DISABLED)) != 0;
-      p.setPen(grey ? kGreyText : lit ? QColor(Qt::white) : QColor(Qt::black));
-      if (it.state & MF_CHECKED) {
-        const int x = r.left() + 4, y = r.center().y();
-        p.drawLine(x, y, x + 3, y + 3);
-        p.drawLine(x + 3, y + 3, x + 9, y - 3);
-        p.drawLine(x, y + 1, x + 3, y + 4);
-        p.drawLine(x + 3, y + 4, x + 9, y - 2);
-      }
-      p.drawText(r.adjusted(kTextLeft - kBorder, 0, -kTextRight, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(it.text));
-      if (it.popup) p.drawText(r.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral(">"));
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* e) override {
-    highlight_ = RowAt(e->position().toPoint());
-    update();
-  }
-  void mouseMoveEvent(QMouseEvent* e) override { mousePressEvent(e); }
-  // A choice is made where the stylus is lifted, as on the device.
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    const int row = RowAt(e->position().toPoint());
-    if (Choosable(row)) tracking_.Finish(menu_->items[static_cast<size_t>(row)].id);
+    for (size_t i = 0; i < menu_->items.size(); ++i) PaintRow(p, i);
   }
 
  private:
+  void PaintRow(QPainter& p, size_t i) {
+    const AfxMenuItem& it = menu_->items[i];
+    const QRect r = RowRect(i);
+    if (it.separator) {
+      p.setPen(kGreyText);
+      p.drawLine(r.left() + 2, r.center().y(), r.right() - 2, r.center().y());
+      return;
+    }
+    const bool lit = static_cast<int>(i) == highlight_;
+    if (lit) p.fillRect(r, kHighlight);
+    p.setPen(Greyed(it) ? kGreyText : lit ? QColor(Qt::white) : QColor(Qt::black));
+    if (it.state & MF_CHECKED) {
+      const int x = r.left() + 4, y = r.center().y();
+      p.drawLine(x, y, x + 3, y + 3);
+      p.drawLine(x + 3, y + 3, x + 9, y - 3);
+      p.drawLine(x, y + 1, x + 3, y + 4);
+      p.drawLine(x + 3, y + 4, x + 9, y - 2);
+    }
+    p.drawText(r.adjusted(kTextLeft - kBorder, 0, -kTextRight, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(it.text));
+    if (it.popup) p.drawText(r.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral(">"));
+  }
+
+  HMENU menu_;
+  int highlight_ = -1;
+};
+
+QRect OnScreen(const MenuPopup& popup, const QRect& r) {
+  return r.translated(popup.mapTo(DeviceScreenWidget(), QPoint(0, 0)));
+}
+
+// The pop-up's left edge beside the parent's row: on its right where it fits, else on its
+// left, else against the screen's right edge.
+int SubMenuLeft(const QRect& parent, int width) {
+  const int screenWidth = ScreenSize().cx;
+  if (parent.right() + 1 + width <= screenWidth) return parent.right() + 1;
+  if (parent.left() - width >= 0) return parent.left() - width;
+  return std::max(0, screenWidth - width);
+}
+
+// One tracking of a menu: its open levels, outermost first, the user's choice and the loop
+// that waits for it.
+struct Tracking {
+  HMENU menu = nullptr;
+  HWND owner = nullptr;
+  bool done = false;
+  UINT chosen = 0;
+  void* loop = nullptr;
+  std::vector<QPointer<MenuPopup>> levels;
+
+  void Finish(UINT command) {
+    chosen = command;
+    done = true;
+    ExitLoop(loop);
+  }
+
+  MenuPopup& Innermost() { return *levels.back(); }
+
+  // Closes the levels inside `level`.
+  void CloseInside(size_t level) {
+    while (levels.size() > level + 1) {
+      delete levels.back();
+      levels.pop_back();
+    }
+  }
+
+  void CloseAll() {
+    for (QPointer<MenuPopup>& p : levels) delete p;  // unless the screen went first and took them
+    levels.clear();
+  }
+
+  // Opens the sub-menu of the row of `level` beside it, once the owner has set its commands
+  // as each sub-menu is about to show; from a key its first row is highlighted.
+  void OpenSubMenu(size_t level, int row, bool byKey) {
+    const HMENU sub = levels[level]->Item(row).popup.get();
+    if (levels.size() > level + 1 && levels[level + 1]->Menu() == sub) return;
+    CloseInside(level);
+    ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(row, FALSE));
+    // The owner's handler may have ended the menu or taken the owner or the screen away.
+    if (done) return;
+    if (!FindWindow(owner) || !levels[level]) {
+      Finish(0);
+      return;
+    }
+    const MenuPopup& parent = *levels[level];
+    auto* popup = new MenuPopup(sub);
+    const QRect beside = OnScreen(parent, parent.RowRect(static_cast<size_t>(row)));
+    const int top = std::clamp(beside.top() - kBorder, 0, std::max(0, ScreenSize().cy - popup->height()));
+    popup->move(SubMenuLeft(OnScreen(parent, parent.rect()), popup->width()), top);
+    popup->show();
+    popup->raise();
+    levels.push_back(popup);
+    if (byKey) popup->MoveHighlight(1);
+  }
+
+  // The stylus over a row: it is highlighted, its sub-menu opens, and the levels inside that
+  // belong to another row close.
+  void Point(size_t level, int row) {
+    MenuPopup& popup = *levels[level];
+    popup.SetHighlight(row);
+    if (popup.OpensSubMenu(row)) OpenSubMenu(level, row, false);
+    else CloseInside(level);
+  }
+
+  // The innermost open level under a device-screen point and its row there (-1 between
+  // rows); no level when the point is outside every one.
+  struct Hit {
+    size_t level = 0;
+    int row = -1;
+    bool inside = false;
+  };
+  Hit HitAt(QPoint at) const {
+    for (size_t level = levels.size(); level-- > 0;) {
+      const QRect frame = OnScreen(*levels[level], levels[level]->rect());
+      if (frame.contains(at)) return {level, levels[level]->RowAt(at - frame.topLeft()), true};
+    }
+    return {};
+  }
+
+  // A sub-menu opened by a press may lie under the stylus; the tap's lift, and moves that
+  // stay where it was pressed, still belong to the row pressed.
+  void Stylus(QEvent::Type type, QPoint at) {
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool still = pressed.inside && (at - pressedAt).manhattanLength() <= kStillPixels;
+    const Hit hit = press || !still ? HitAt(at) : pressed;
+    if (press) {
+      stylusHeld = true;
+      if (!hit.inside) {
+        Finish(0);
+        return;
+      }
+      pressed = hit;
+      pressedAt = at;
+    } else if (type == QEvent::MouseButtonRelease) {
+      stylusHeld = false;
+      pressed = Hit{};
+    } else if (still) {
+      return;
+    } else {
+      pressed = Hit{};
+    }
+    if (!hit.inside || hit.row < 0) return;
+    Point(hit.level, hit.row);
+    // A choice is made where the stylus is lifted, as on the device.
+    if (type == QEvent::MouseButtonRelease && !done && levels[hit.level]->Choosable(hit.row))
+      Finish(levels[hit.level]->Item(hit.row).id);
+  }
+
+  Hit pressed;
+  QPoint pressedAt;
+
   void Key(int key) {
+    MenuPopup& popup = Innermost();
+    const int row = popup.Highlight();
     switch (key) {
       case Qt::Key_Up:
-        MoveHighlight(-1);
+        popup.MoveHighlight(-1);
         break;
       case Qt::Key_Down:
-        MoveHighlight(1);
+        popup.MoveHighlight(1);
+        break;
+      case Qt::Key_Right:
+        if (popup.OpensSubMenu(row)) OpenSubMenu(levels.size() - 1, row, true);
         break;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        if (Choosable(highlight_)) tracking_.Finish(menu_->items[static_cast<size_t>(highlight_)].id);
+        if (popup.OpensSubMenu(row)) OpenSubMenu(levels.size() - 1, row, true);
+        else if (popup.Choosable(row)) Finish(popup.Item(row).id);
         break;
       case Qt::Key_Escape:
       case Qt::Key_Left:
-        tracking_.Finish(0);
+        if (levels.size() > 1) CloseInside(levels.size() - 2);
+        else Finish(0);
         break;
       default:
         break;
     }
   }
-
-  HMENU menu_;
-  Tracking& tracking_;
-  int highlight_ = -1;
 };
 
 Tracking* tracking = nullptr;
-QPointer<MenuPopup> tracked;
+
+// The stylus's place on the device screen, from the receiver's own position of the event:
+// the top-level window and the widget under the point both give it.
+QPoint OnDeviceScreen(QObject* receiver, const QMouseEvent& e) {
+  QPointF global = e.globalPosition();
+  if (auto* w = qobject_cast<QWidget*>(receiver)) global = w->mapToGlobal(e.position());
+  else if (auto* window = qobject_cast<QWindow*>(receiver)) global = window->mapToGlobal(e.position());
+  return DeviceScreenWidget()->mapFromGlobal(global).toPoint();
+}
+
+void RepaintTrackedMenus() {
+  if (!tracking) return;
+  for (QPointer<MenuPopup>& p : tracking->levels) {
+    if (p) p->update();
+  }
+}
 
 }  // namespace
 
-bool MenuTracking() { return tracking && !tracking->done && tracked; }
+bool MenuTracking() { return tracking && !tracking->done && !tracking->levels.empty() && tracking->levels.front(); }
 
-bool MenuInput(QObject* receiver, QEvent* event) { return tracked->Input(receiver, event); }
+// Each event is acted on where it is first seen and taken there, so that Qt never hands it
+// on to a widget and no event is acted on twice.
+bool MenuInput(QObject* receiver, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      tracking->Key(static_cast<QKeyEvent*>(event)->key());
+      return true;
+    case QEvent::KeyRelease:
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+      const auto& me = static_cast<const QMouseEvent&>(*event);
+      if (event->type() == QEvent::MouseMove || me.button() == Qt::LeftButton)
+        tracking->Stylus(event->type(), OnDeviceScreen(receiver, me));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 bool MenuHoldsStylus(QEvent::Type type) {
   if (!stylusHeld) return false;
@@ -234,12 +394,14 @@ bool MenuHoldsStylus(QEvent::Type type) {
 std::vector<MenuRowInfo> TrackedMenuRows() {
   std::vector<MenuRowInfo> rows;
   if (!MenuTracking()) return rows;
-  for (size_t i = 0; i < tracking->menu->items.size(); ++i) {
-    const AfxMenuItem& it = tracking->menu->items[i];
-    QRect r = tracked->RowRect(i);
-    r.moveTopLeft(tracked->mapTo(DeviceScreenWidget(), r.topLeft()));
-    rows.push_back({it.separator ? 0u : it.id, it.text, !(it.state & (MF_GRAYED | MF_DISABLED)),
-                    (it.state & MF_CHECKED) != 0, CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height())});
+  for (size_t level = 0; level < tracking->levels.size(); ++level) {
+    const MenuPopup& popup = *tracking->levels[level];
+    for (size_t i = 0; i < popup.Menu()->items.size(); ++i) {
+      const AfxMenuItem& it = popup.Menu()->items[i];
+      const QRect r = OnScreen(popup, popup.RowRect(i));
+      rows.push_back({it.separator ? 0u : it.id, it.text, !Greyed(it), (it.state & MF_CHECKED) != 0,
+                      CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), static_cast<int>(level)});
+    }
   }
   return rows;
 }
@@ -264,7 +426,7 @@ BOOL CMenu::LoadMenu(UINT id) {
       m_hMenu->items.push_back(AfxMenuItem{0, popup.title, 0, false, std::unique_ptr<AfxMenuData>(NewMenu())});
       target = m_hMenu->items.back().popup.get();
     }
-    for (size_t i = 0; i < popup.count; ++i) target->items.push_back(AfxMenuItem{popup.items[i].id, popup.items[i].text, 0, false, nullptr});
+    AppendTemplate(target, popup.items, popup.count);
   }
   return TRUE;
 }
@@ -291,7 +453,7 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR text) {
 
 BOOL CMenu::DestroyMenu() {
   if (!m_hMenu || !owns_) return FALSE;
-  if (ui::tracking && ui::tracking->menu == m_hMenu) AfxEndMenuTracking();
+  if (ui::tracking && Contains(m_hMenu, ui::tracking->menu)) AfxEndMenuTracking();
   delete m_hMenu;
   m_hMenu = nullptr;
   owns_ = false;
@@ -322,7 +484,7 @@ UINT CMenu::EnableMenuItem(UINT item, UINT flags) {
   if (!it) return kMenuItemNotFound;
   const UINT before = it->state & (MF_GRAYED | MF_DISABLED);
   it->state = (it->state & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
-  if (ui::tracked) ui::tracked->update();
+  ui::RepaintTrackedMenus();
   return before;
 }
 
@@ -331,7 +493,7 @@ UINT CMenu::CheckMenuItem(UINT item, UINT flags) {
   if (!it) return kMenuItemNotFound;
   const UINT before = it->state & MF_CHECKED;
   it->state = (it->state & ~MF_CHECKED) | (flags & MF_CHECKED);
-  if (ui::tracked) ui::tracked->update();
+  ui::RepaintTrackedMenus();
   return before;
 }
 
@@ -342,23 +504,25 @@ UINT CMenu::GetMenuState(UINT item, UINT flags) const {
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
-  if (!m_hMenu || ui::tracked || !owner) return FALSE;
+  if (!m_hMenu || ui::tracking || !owner) return FALSE;
   const HWND ownerWindow = owner->m_hWnd;
   owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(m_hMenu), MAKELPARAM(0, FALSE));
   // The owner's handler may have destroyed the menu or the owner.
   if (!m_hMenu || !ui::FindWindow(ownerWindow)) return FALSE;
 
-  ui::Tracking state{m_hMenu};
-  auto* popup = new ui::MenuPopup(m_hMenu, state);
+  ui::Tracking state;
+  state.menu = m_hMenu;
+  state.owner = ownerWindow;
+  auto* popup = new ui::MenuPopup(m_hMenu);
   const CSize screen = ui::ScreenSize();
   popup->move(std::max(0, std::min(x, screen.cx - popup->width())), std::max(0, std::min(y, screen.cy - popup->height())));
   popup->raise();
   popup->show();
+  state.levels.push_back(popup);
   ui::tracking = &state;
-  ui::tracked = popup;
   ui::RunLoop(&state.loop);
   ui::tracking = nullptr;
-  delete ui::tracked;  // unless the screen went first and took it along
+  state.CloseAll();
 
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(state.chosen);
   if (state.chosen == 0) return FALSE;

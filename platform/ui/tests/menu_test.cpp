@@ -2,23 +2,34 @@
 // the owner's WM_INITMENUPOPUP with the update handlers, taps, keys and what gets through.
 #include <gtest/gtest.h>
 
+#include <QWindow>
 #include <algorithm>
 
+#include "internal.h"
 #include "test_app.h"
 #include "testhost/host.h"
+
+// The window system's entry for a mouse event (QtGui's, the one QTest uses).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 using testhost::Host;
 
 namespace {
 
 constexpr UINT kMenuId = 50;
+constexpr UINT kNestedMenuId = 52;
 const AfxMenuItemTemplate kFile[] = {{300, u"Shared"}, {400, u"Zoom"}, {500, u"Frame command"}};
 const AfxMenuItemTemplate kTools[] = {{600, u"Application command"}, {700, u"Nobody's"}};
 const AfxMenuItemTemplate kBar[] = {{800, u"Exit"}};
 const AfxMenuPopupTemplate kPopups[] = {{u"File", kFile, 3}, {u"Tools", kTools, 2}, {nullptr, kBar, 1}};
-const AfxMenuTemplate kMenus[] = {{kMenuId, kPopups, 3}};
+// File and Tools as sub-menus of one pop-up, then Exit.
+const AfxMenuItemTemplate kNestedItems[] = {AfxSubMenu(kPopups[0]), AfxSubMenu(kPopups[1]), {800, u"Exit"}};
+const AfxMenuPopupTemplate kNested[] = {{u"All", kNestedItems, 3}};
+const AfxMenuTemplate kMenus[] = {{kMenuId, kPopups, 3}, {kNestedMenuId, kNested, 1}};
 const AfxStringResource kStrings[] = {{1, u"Test\n\nTest"}};
-const AfxResourceSet kResources = {kStrings, 1, nullptr, 0, nullptr, 0, kMenus, 1};
+const AfxResourceSet kResources = {kStrings, 1, nullptr, 0, nullptr, 0, kMenus, 2};
 
 TEST(Menu, StateByCommandAndByPosition) {
   AfxSetResources(&kResources);
@@ -52,14 +63,15 @@ TEST(Menu, StateByCommandAndByPosition) {
 
 CFrameWnd* Frame() { return dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); }
 
-// A pop-up of the table's File menu tracked at (x, y); the bar lives as long as the test.
+// The first pop-up of a table (File, or the nested menu) tracked at (x, y); the bar lives
+// as long as the test.
 struct Popup {
   CMenu bar;
   int result = -1;
-  void Track(Host& h, UINT flags, int x, int y) {
-    h.Do([this, flags, x, y] {
+  void Track(Host& h, UINT flags, int x, int y, UINT menu = kMenuId) {
+    h.Do([this, flags, x, y, menu] {
       AfxSetResources(&kResources);
-      bar.LoadMenu(kMenuId);
+      bar.LoadMenu(menu);
       result = bar.GetSubMenu(0)->TrackPopupMenu(flags, x, y, Frame());
     });
   }
@@ -151,6 +163,201 @@ TEST(Menu, KeysMoveOverTheEnabledRowsAndNeverReachTheView) {
                 EXPECT_TRUE(h.TakeCommandsPostedToMain().empty());  // returned, not posted
               });
   }
+}
+
+std::vector<ui::MenuRowInfo> RowsOfLevel(const std::vector<ui::MenuRowInfo>& rows, int level) {
+  std::vector<ui::MenuRowInfo> out;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out), [&](const ui::MenuRowInfo& r) { return r.level == level; });
+  return out;
+}
+
+const ui::MenuRowInfo* RowNamed(const std::vector<ui::MenuRowInfo>& rows, const char16_t* text) {
+  auto it = std::find_if(rows.begin(), rows.end(), [&](const ui::MenuRowInfo& r) { return r.text == CString(text); });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+int Levels(const std::vector<ui::MenuRowInfo>& rows) { return rows.empty() ? 0 : rows.back().level + 1; }
+
+TEST(Menu, KeysOpenAndCloseSubMenus) {
+  struct Case {
+    std::vector<UINT> keys;
+    int levels;  // still open after the keys; 0 when the menu was left
+    int result;
+  } cases[] = {
+      {{VK_DOWN, VK_RIGHT}, 2, 0},
+      {{VK_DOWN, VK_RIGHT, VK_RETURN}, 0, 300},                     // the sub-menu's first row is highlighted
+      {{VK_DOWN, VK_RETURN, VK_DOWN, VK_DOWN, VK_RETURN}, 0, 500},  // Enter opens it too
+      {{VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}, 2, 0},              // Zoom, greyed as the sub-menu opened
+      {{VK_DOWN, VK_RIGHT, VK_ESCAPE}, 1, 0},
+      {{VK_DOWN, VK_RIGHT, VK_LEFT}, 1, 0},
+      {{VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, 0, 0},
+      {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}, 0, 800},
+      {{VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}, 0, 700},
+      {{VK_UP, VK_RIGHT}, 1, 0},  // Exit opens nothing
+  };
+  for (const Case& c : cases) {
+    Popup popup;
+    Host::Run([](Host&) { testApp.InitInstance(); },
+              [&](Host& h) {
+                h.Do([] { ActiveTestView()->zoomEnabled = false; });
+                popup.Track(h, TPM_RETURNCMD, 10, 40, kNestedMenuId);
+                h.Do([] { CallLog().clear(); });
+                for (UINT key : c.keys) h.Key(key);
+                const std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+                EXPECT_EQ(Levels(rows), c.levels);
+                for (int level = c.levels; level > 0; --level) h.Key(VK_ESCAPE);
+                EXPECT_TRUE(h.MenuRows().empty());
+                EXPECT_EQ(popup.result, c.result);
+                EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
+              });
+  }
+}
+
+// A tap on a row with a sub-menu opens it beside the row, kept on the screen, after the
+// owner's update handlers have set its rows; a tap on another such row swaps it.
+TEST(Menu, TapsOpenSubMenusBesideTheirRowsAndChooseInThem) {
+  const struct {
+    testhost::HostOptions screen;
+    CPoint at;
+  } cases[] = {{{240, 320}, {1, 27}}, {{240, 320}, {150, 250}}, {{320, 240}, {1, 27}}, {{320, 240}, {250, 150}}};
+  for (const auto& c : cases) {
+    Popup popup;
+    Host::Run([](Host&) { testApp.InitInstance(); },
+              [&](Host& h) {
+                h.Do([] { ActiveTestView()->zoomEnabled = false; });
+                popup.Track(h, TPM_LEFTALIGN, c.at.x, c.at.y, kNestedMenuId);
+                std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+                ASSERT_EQ(rows.size(), 3u);
+                const CRect outer(rows[0].rect.left - 1, rows[0].rect.top - 1, rows[2].rect.right + 1, rows[2].rect.bottom + 1);
+                h.Tap(RowNamed(rows, u"File")->rect.CenterPoint());
+                rows = h.MenuRows();
+                const std::vector<ui::MenuRowInfo> file = RowsOfLevel(rows, 1);
+                ASSERT_EQ(file.size(), 3u);
+                EXPECT_EQ(file[0].id, 300u);
+                EXPECT_FALSE(file[1].enabled);  // the view's update handler greyed Zoom
+                EXPECT_TRUE(file[2].enabled);
+                EXPECT_EQ(file[0].rect.top, RowNamed(rows, u"File")->rect.top);
+                const bool beside = file[0].rect.left - 1 == outer.right || file[0].rect.right + 1 == outer.left;
+                EXPECT_TRUE(beside || file[0].rect.right + 1 == c.screen.width);
+                EXPECT_GE(file[0].rect.left, 1);
+                EXPECT_LE(file[0].rect.right, c.screen.width - 1);
+                EXPECT_LE(file[2].rect.bottom, c.screen.height - 1);
+
+                h.Tap(file[1].rect.CenterPoint());  // greyed: stays
+                EXPECT_EQ(Levels(h.MenuRows()), 2);
+                h.Tap(RowNamed(rows, u"Tools")->rect.CenterPoint());
+                const std::vector<ui::MenuRowInfo> tools = RowsOfLevel(h.MenuRows(), 1);
+                ASSERT_EQ(tools.size(), 2u) << c.screen.width << " " << c.at.x;
+                h.Do([] { CallLog().clear(); });
+                h.Tap(tools[0].rect.CenterPoint());
+                EXPECT_TRUE(h.MenuRows().empty());
+                EXPECT_EQ(popup.result, TRUE);
+                EXPECT_EQ(h.Query<std::vector<std::string>>([] { return CallLog(); }),
+                          (std::vector<std::string>{"app:600"}));
+              },
+              {}, c.screen);
+  }
+}
+
+// A tap outside every open level leaves the whole menu; nothing of it reaches the view.
+TEST(Menu, TapOutsideAnOpenSubMenuLeavesTheWholeMenu) {
+  Popup popup;
+  Host::Run([](Host&) { testApp.InitInstance(); },
+            [&](Host& h) {
+              popup.Track(h, TPM_RETURNCMD, 1, 27, kNestedMenuId);
+              h.Tap(RowNamed(h.MenuRows(), u"Tools")->rect.CenterPoint());
+              ASSERT_EQ(Levels(h.MenuRows()), 2);
+              h.Do([] { CallLog().clear(); });
+              h.Tap(120, 300);
+              EXPECT_TRUE(h.MenuRows().empty());
+              EXPECT_EQ(popup.result, 0);
+              EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
+            });
+}
+
+// Pressed on a row, the stylus drags along it into the sub-menu beside it and chooses where
+// lifted.
+TEST(Menu, DragIntoASubMenuChoosesWhereLifted) {
+  Popup popup;
+  Host::Run([](Host&) { testApp.InitInstance(); },
+            [&](Host& h) {
+              popup.Track(h, TPM_RETURNCMD, 1, 27, kNestedMenuId);
+              const CPoint file = RowNamed(h.MenuRows(), u"File")->rect.CenterPoint();
+              h.Tap(file);
+              const CPoint shared = RowsOfLevel(h.MenuRows(), 1).at(0).rect.CenterPoint();
+              h.Drag(file.x, file.y, shared.x, shared.y);
+              EXPECT_TRUE(h.MenuRows().empty());
+              EXPECT_EQ(popup.result, 300);
+            });
+}
+
+// A press or a lift as the window system delivers it: to the device screen's top-level
+// window, which hands it on to the widget under the point. A second apart, so that two
+// taps never make a double tap.
+void WindowStylus(Host& h, CPoint at, QEvent::Type type) {
+  constexpr int kTapGapMs = 1000;
+  static int timestamp = 0;
+  timestamp += kTapGapMs;
+  h.Do([=] {
+    QWindow* window = ui::DeviceScreenWidget()->windowHandle();
+    const QPointF local(at.x, at.y);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window, local, window->mapToGlobal(local), held, Qt::LeftButton, type, Qt::NoModifier,
+                        timestamp);
+  });
+}
+
+void WindowTap(Host& h, CPoint at) {
+  WindowStylus(h, at, QEvent::MouseButtonPress);
+  WindowStylus(h, at, QEvent::MouseButtonRelease);
+}
+
+TEST(Menu, TapsThroughTheWindowActOnTheRowUnderTheStylus) {
+  Popup popup;
+  Host::Run([](Host&) { testApp.InitInstance(); },
+            [&](Host& h) {
+              h.Do([] { ActiveTestView()->zoomEnabled = false; });
+              popup.Track(h, TPM_LEFTALIGN, 1, 27);
+              const std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+              ASSERT_EQ(rows.size(), 3u);
+              h.Do([] { CallLog().clear(); });
+              WindowTap(h, Row(rows, 400)->rect.CenterPoint());  // greyed
+              EXPECT_EQ(h.MenuRows().size(), 3u);
+              WindowTap(h, Row(rows, 500)->rect.CenterPoint());
+              EXPECT_TRUE(h.MenuRows().empty());
+              EXPECT_EQ(popup.result, TRUE);
+              EXPECT_EQ(h.Query<std::vector<std::string>>([] { return CallLog(); }),
+                        (std::vector<std::string>{"frame:500"}));
+
+              popup.bar.DestroyMenu();
+              popup.Track(h, TPM_LEFTALIGN, 1, 27);
+              ASSERT_FALSE(h.MenuRows().empty());
+              h.Do([] { CallLog().clear(); });
+              WindowTap(h, CPoint(120, 300));
+              EXPECT_TRUE(h.MenuRows().empty());
+              EXPECT_EQ(popup.result, FALSE);
+              EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
+            });
+}
+
+// A menu that ends while the stylus pressed on it is still down (here by Esc) keeps the
+// stylus: its lift does not reach the view under it.
+TEST(Menu, LiftAfterTheMenuEndedReachesNothing) {
+  Popup popup;
+  Host::Run([](Host&) { testApp.InitInstance(); },
+            [&](Host& h) {
+              popup.Track(h, TPM_RETURNCMD, 1, 27);
+              const CPoint shared = Row(h.MenuRows(), 300)->rect.CenterPoint();
+              h.Do([] { CallLog().clear(); });
+              WindowStylus(h, shared, QEvent::MouseButtonPress);
+              h.Key(VK_ESCAPE);
+              EXPECT_TRUE(h.MenuRows().empty());
+              WindowStylus(h, shared, QEvent::MouseButtonRelease);
+              EXPECT_EQ(popup.result, 0);
+              EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
+              h.Tap(shared);  // the next tap is the view's again
+              EXPECT_EQ(h.Query<std::vector<std::string>>([] { return CallLog(); }).size(), 2u);
+            });
 }
 
 }  // namespace

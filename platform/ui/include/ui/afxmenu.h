@@ -10,16 +10,20 @@ struct AfxMenuData;
 using HMENU = AfxMenuData*;
 
 // A menu table: pop-ups of command ids and texts; a pop-up without a title stands for
-// commands of the bar itself.
+// commands of the bar itself. An item with a pop-up opens that pop-up as its sub-menu.
+struct AfxMenuPopupTemplate;
 struct AfxMenuItemTemplate {
   UINT id;
   LPCTSTR text;
+  const AfxMenuPopupTemplate* popup = nullptr;
 };
 struct AfxMenuPopupTemplate {
   LPCTSTR title;
   const AfxMenuItemTemplate* items;
   size_t count;
 };
+// The item of a pop-up within a pop-up, under the inner pop-up's title.
+constexpr AfxMenuItemTemplate AfxSubMenu(const AfxMenuPopupTemplate& popup) { return {0, popup.title, &popup}; }
 struct AfxMenuTemplate {
   UINT id;
   const AfxMenuPopupTemplate* popups;
@@ -81,7 +85,10 @@ class CMenu {
   // Sends WM_INITMENUPOPUP to the owner, then shows the pop-up with its top-left at the
   // device-screen point (moved in when it would pass the screen's edge) and waits for the
   // user: a tap on an enabled item (or Enter on the highlighted one) chooses it, a tap
-  // outside the menu or Esc leaves it. With TPM_RETURNCMD the chosen command (0 when left);
+  // outside every open pop-up or Esc on the outermost leaves it. A sub-menu opens beside
+  // its row when the stylus touches or moves over the row, or on Right or Enter; the owner
+  // gets WM_INITMENUPOPUP for it (wParam its handle, lParam its position) each time; Esc
+  // and Left close the innermost one. With TPM_RETURNCMD the chosen command (0 when left);
   // otherwise the command is posted to the owner as WM_COMMAND and the result is TRUE when
   // one was chosen.
   BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);

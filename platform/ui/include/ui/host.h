@@ -22,14 +22,16 @@ void SetQuitHook(std::function<void()> hook);
 // Every WM_COMMAND posted since the last call, from any thread.
 std::vector<MSG> TakePostedCommands();
 
-// The rows of the pop-up menu being tracked (none when no menu is up): command (0 for a
-// separator), text, state and the row's rectangle on the device screen.
+// The rows of the pop-up menu being tracked (none when no menu is up), every open level's
+// in turn, outermost first: command (0 for a separator or a sub-menu), text, state, the row's
+// rectangle on the device screen and its level (0 the outermost pop-up).
 struct MenuRowInfo {
   UINT id;
   CString text;
   bool enabled;
   bool checked;
   CRect rect;
+  int level = 0;
 };
 std::vector<MenuRowInfo> TrackedMenuRows();
 
