@@ -215,8 +215,16 @@ void Host::DoubleTap(int x, int y) {
 }
 
 void Host::Hold(int x, int y, uint64_t ms) {
-  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y, kGestureGapMs); });
+  StylusDown(x, y);
   Advance(ms);
+  StylusUp(x, y);
+}
+
+void Host::StylusDown(int x, int y) {
+  Do([=] { SendMouse(QEvent::MouseButtonPress, x, y, kGestureGapMs); });
+}
+
+void Host::StylusUp(int x, int y) {
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x, y); });
 }
 

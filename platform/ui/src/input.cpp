@@ -29,6 +29,9 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Control, VK_CONTROL},
 };
 
+// The window that the stylus last went down on.
+HWND lastPressWindow{};
+
 // A stylus on the bottom bar's soft-key labels works the soft key: the key goes to the
 // window with the focus once the stylus is lifted over the label it went down on.
 int softKeyDown = -1;
@@ -131,6 +134,14 @@ bool PreTranslateInput(QObject* receiver, QEvent* event) {
   MSG msg{rec->hwnd, 0, 0, 0};
   if (mouse) {
     if (!MouseMessage(type, *me, msg.message)) return false;
+    // A double tap is two taps on one window. Qt counts the taps across windows, so a quick
+    // tap on the map just after a tap that closed a dialog would reach the map as its
+    // double tap.
+    if (msg.message == WM_LBUTTONDOWN) lastPressWindow = rec->hwnd;
+    if (msg.message == WM_LBUTTONDBLCLK && lastPressWindow != rec->hwnd) {
+      msg.message = WM_LBUTTONDOWN;
+      lastPressWindow = rec->hwnd;
+    }
     const QPoint p = w->mapTo(rec->widget, me->position().toPoint());
     msg.wParam = (me->buttons() & Qt::LeftButton) ? MK_LBUTTON : 0;
     msg.lParam = MAKELPARAM(p.x(), p.y());

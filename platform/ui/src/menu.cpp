@@ -375,8 +375,11 @@ bool MenuInput(QObject* receiver, QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
+      // A stylus has no hover: a move counts only while it is down. (Qt also sends moves of
+      // its own where a window appears under the pointer's last place.)
       const auto& me = static_cast<const QMouseEvent&>(*event);
-      if (event->type() == QEvent::MouseMove || me.button() == Qt::LeftButton)
+      const bool drag = event->type() == QEvent::MouseMove && (me.buttons() & Qt::LeftButton);
+      if (drag || me.button() == Qt::LeftButton)
         tracking->Stylus(event->type(), OnDeviceScreen(receiver, me));
       return true;
     }

@@ -45,6 +45,21 @@ TEST(Input, StylusActionsArriveAsGdiMouseMessages) {
   });
 }
 
+// A quick second tap where a tap has just closed a dialog is the window's first tap, not
+// the second half of a double tap.
+TEST(Input, DoubleTapBelongsToOneWindow) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [](Host& h) {
+    h.Do([] { AfxMessageBox(u"Saved."); });
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    const CPoint ok = h.ControlCentre(IDOK);
+    const auto log = Logged(h, [&] { h.DoubleTap(ok.x, ok.y); });
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    const std::string at = std::to_string(ok.x) + "," + std::to_string(ok.y - kTop);
+    EXPECT_EQ(log, (std::vector<std::string>{"down+ " + at, "up " + at}));
+  });
+}
+
 // Every key the program acts on, pressed on the desktop's keyboard, reaches the view with
 // the device's key code.
 TEST(Input, KeyboardKeysArriveAsTheDeviceKeyCodes) {

@@ -2,17 +2,11 @@
 // the owner's WM_INITMENUPOPUP with the update handlers, taps, keys and what gets through.
 #include <gtest/gtest.h>
 
-#include <QWindow>
 #include <algorithm>
 
 #include "internal.h"
 #include "test_app.h"
 #include "testhost/host.h"
-
-// The window system's entry for a mouse event (QtGui's, the one QTest uses).
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
 
 using testhost::Host;
 
@@ -291,27 +285,6 @@ TEST(Menu, DragIntoASubMenuChoosesWhereLifted) {
             });
 }
 
-// A press or a lift as the window system delivers it: to the device screen's top-level
-// window, which hands it on to the widget under the point. A second apart, so that two
-// taps never make a double tap.
-void WindowStylus(Host& h, CPoint at, QEvent::Type type) {
-  constexpr int kTapGapMs = 1000;
-  static int timestamp = 0;
-  timestamp += kTapGapMs;
-  h.Do([=] {
-    QWindow* window = ui::DeviceScreenWidget()->windowHandle();
-    const QPointF local(at.x, at.y);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    qt_handleMouseEvent(window, local, window->mapToGlobal(local), held, Qt::LeftButton, type, Qt::NoModifier,
-                        timestamp);
-  });
-}
-
-void WindowTap(Host& h, CPoint at) {
-  WindowStylus(h, at, QEvent::MouseButtonPress);
-  WindowStylus(h, at, QEvent::MouseButtonRelease);
-}
-
 TEST(Menu, TapsThroughTheWindowActOnTheRowUnderTheStylus) {
   Popup popup;
   Host::Run([](Host&) { testApp.InitInstance(); },
@@ -321,9 +294,9 @@ TEST(Menu, TapsThroughTheWindowActOnTheRowUnderTheStylus) {
               const std::vector<ui::MenuRowInfo> rows = h.MenuRows();
               ASSERT_EQ(rows.size(), 3u);
               h.Do([] { CallLog().clear(); });
-              WindowTap(h, Row(rows, 400)->rect.CenterPoint());  // greyed
+              h.Tap(Row(rows, 400)->rect.CenterPoint());  // greyed
               EXPECT_EQ(h.MenuRows().size(), 3u);
-              WindowTap(h, Row(rows, 500)->rect.CenterPoint());
+              h.Tap(Row(rows, 500)->rect.CenterPoint());
               EXPECT_TRUE(h.MenuRows().empty());
               EXPECT_EQ(popup.result, TRUE);
               EXPECT_EQ(h.Query<std::vector<std::string>>([] { return CallLog(); }),
@@ -333,7 +306,7 @@ TEST(Menu, TapsThroughTheWindowActOnTheRowUnderTheStylus) {
               popup.Track(h, TPM_LEFTALIGN, 1, 27);
               ASSERT_FALSE(h.MenuRows().empty());
               h.Do([] { CallLog().clear(); });
-              WindowTap(h, CPoint(120, 300));
+              h.Tap(CPoint(120, 300));
               EXPECT_TRUE(h.MenuRows().empty());
               EXPECT_EQ(popup.result, FALSE);
               EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
@@ -349,10 +322,10 @@ TEST(Menu, LiftAfterTheMenuEndedReachesNothing) {
               popup.Track(h, TPM_RETURNCMD, 1, 27);
               const CPoint shared = Row(h.MenuRows(), 300)->rect.CenterPoint();
               h.Do([] { CallLog().clear(); });
-              WindowStylus(h, shared, QEvent::MouseButtonPress);
+              h.StylusDown(shared.x, shared.y);
               h.Key(VK_ESCAPE);
               EXPECT_TRUE(h.MenuRows().empty());
-              WindowStylus(h, shared, QEvent::MouseButtonRelease);
+              h.StylusUp(shared.x, shared.y);
               EXPECT_EQ(popup.result, 0);
               EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
               h.Tap(shared);  // the next tap is the view's again

@@ -69,6 +69,9 @@ class Host {
   void Tap(CPoint p) { Tap(p.x, p.y); }
   void DoubleTap(int x, int y);
   void Hold(int x, int y, uint64_t ms);
+  // The two halves of a tap, for what happens while the stylus is down.
+  void StylusDown(int x, int y);
+  void StylusUp(int x, int y);
   void Drag(int x1, int y1, int x2, int y2);
   // A key press and release as the keyboard sends them (through the layer's table from
   // device key codes to keyboard keys), with the modifiers held by KeyDown; soft key n
