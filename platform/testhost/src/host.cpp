@@ -68,8 +68,9 @@ void Host::Run(const std::function<void(Host&)>& start, const std::function<void
   ui::SetScreenSize(240, 320);
 }
 
-void Host::RunProgram(CWinApp& app, const std::vector<std::string>& args, const std::function<void(Host&)>& scenario,
-                      HostOptions options) {
+int Host::RunProgram(CWinApp& app, const std::vector<std::string>& args, const std::function<void(Host&)>& scenario,
+                     HostOptions options) {
+  int status = 0;
   Run(
       [&](Host& h) {
         for (const std::string& a : args) app.m_args.push_back(CString(platform::Utf8ToUtf16(a).c_str()));
@@ -79,9 +80,10 @@ void Host::RunProgram(CWinApp& app, const std::vector<std::string>& args, const 
       scenario,
       [&] {
         if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-        app.ExitInstance();
+        status = app.ExitInstance();
       },
       options);
+  return status;
 }
 
 void Host::OnIdle() {
