@@ -36,8 +36,9 @@ HWND lastPressWindow{};
 // window with the focus once the stylus is lifted over the label it went down on.
 int softKeyDown = -1;
 
+// The device reports its left soft key as 0xFFFA (F1) and its right one as 0xFFFF (F6).
 void PressSoftKey(int index) {
-  const int key = Qt::Key_F1 + index;
+  const int key = index == 0 ? Qt::Key_F1 : Qt::Key_F6;
   PostClosure([key] {
     QWidget* target = QApplication::focusWidget();
     if (!target) target = DeviceScreenWidget();

@@ -106,7 +106,7 @@ TEST(Input, TapOnASoftKeyLabelWorksItsKey) {
     // Pressed on the label, lifted beside it: no key.
     EXPECT_EQ(Logged(h, [&] { h.Drag(20, barY, 20, barY - 60); }), std::vector<std::string>{});
     h.Do([] { ui::SetSoftKeyLabels(u"Done", u"Map"); });
-    EXPECT_EQ(Logged(h, [&] { h.Tap(220, barY); }).back(), "view:keydown:65531");
+    EXPECT_EQ(Logged(h, [&] { h.Tap(220, barY); }).back(), "view:keydown:65535");
     h.Do([] { SHFullScreen(AfxGetMainWnd()->m_hWnd, SHFS_HIDETASKBAR); });
     const auto hidden = Logged(h, [&] { h.Tap(20, barY); });
     EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "view:keydown:65530"), 0);
