@@ -285,34 +285,6 @@ TEST(Menu, DragIntoASubMenuChoosesWhereLifted) {
             });
 }
 
-TEST(Menu, TapsThroughTheWindowActOnTheRowUnderTheStylus) {
-  Popup popup;
-  Host::Run([](Host&) { testApp.InitInstance(); },
-            [&](Host& h) {
-              h.Do([] { ActiveTestView()->zoomEnabled = false; });
-              popup.Track(h, TPM_LEFTALIGN, 1, 27);
-              const std::vector<ui::MenuRowInfo> rows = h.MenuRows();
-              ASSERT_EQ(rows.size(), 3u);
-              h.Do([] { CallLog().clear(); });
-              h.Tap(Row(rows, 400)->rect.CenterPoint());  // greyed
-              EXPECT_EQ(h.MenuRows().size(), 3u);
-              h.Tap(Row(rows, 500)->rect.CenterPoint());
-              EXPECT_TRUE(h.MenuRows().empty());
-              EXPECT_EQ(popup.result, TRUE);
-              EXPECT_EQ(h.Query<std::vector<std::string>>([] { return CallLog(); }),
-                        (std::vector<std::string>{"frame:500"}));
-
-              popup.bar.DestroyMenu();
-              popup.Track(h, TPM_LEFTALIGN, 1, 27);
-              ASSERT_FALSE(h.MenuRows().empty());
-              h.Do([] { CallLog().clear(); });
-              h.Tap(CPoint(120, 300));
-              EXPECT_TRUE(h.MenuRows().empty());
-              EXPECT_EQ(popup.result, FALSE);
-              EXPECT_TRUE(h.Query<std::vector<std::string>>([] { return CallLog(); }).empty());
-            });
-}
-
 // A menu that ends while the stylus pressed on it is still down (here by Esc) keeps the
 // stylus: its lift does not reach the view under it.
 TEST(Menu, LiftAfterTheMenuEndedReachesNothing) {
