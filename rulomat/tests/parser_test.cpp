@@ -76,12 +76,11 @@ TEST_F(RulParserTest, AcceptsAndRefusesTexts) {
 }
 
 TEST_F(RulParserTest, LengthLimit) {
-  std::string text(3998 - 6, ' ');
-  text += "A V(1)";
-  EXPECT_EQ(parseOne(text)->rule.kind, 'A');
-  text.insert(0, " ");
+  const std::string rule = "A V(1)";
+  const std::string longest = std::string(3998 - rule.size(), ' ') + rule;
+  EXPECT_EQ(parseOne(longest)->rule.kind, 'A');
   RulNode* first = nullptr;
-  EXPECT_EQ(parse(text, &first), -504);
+  EXPECT_EQ(parse(" " + longest, &first), -504);
   EXPECT_EQ(parseRuleText(nullptr, 0, &first, pool_), -501);
 }
 
