@@ -125,12 +125,7 @@ class Host {
   GoldenResult CompareWithGolden(const std::string& goldenPath, const std::string& failDir);
   COLORREF Pixel(int x, int y);
   // The whole device screen at once, for checks over many pixels.
-  struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<COLORREF> pixels;
-    COLORREF Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
-  };
+  using Capture = ui::ShownPixels;
   Capture CaptureScreen();
 
   bool InitResult() const { return initResult_; }

@@ -35,14 +35,15 @@ struct MenuRowInfo {
 };
 std::vector<MenuRowInfo> TrackedMenuRows();
 
-// What the window system shows of the device screen (the window's own pixels, not a fresh
-// rendering of the widgets), row by row.
+// Pixels of the device screen, row by row.
 struct ShownPixels {
   int width = 0;
   int height = 0;
   std::vector<COLORREF> pixels;
   COLORREF Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
+// What the window system shows of the device screen: the window's own pixels, not a fresh
+// rendering of the widgets.
 ShownPixels ShownScreen();
 bool SavePicture(const ShownPixels& picture, const std::string& path);
 // Runs on the UI thread as it starts each Sleep, once the screen has been brought up to
