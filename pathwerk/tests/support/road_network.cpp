@@ -147,7 +147,18 @@ tgxwrite::MapSpec MapOf(const std::vector<Road>& roads, std::vector<RoadPlace>* 
     rec.parts[0].features.push_back(std::move(f));
   }
   tgxwrite::MapSpec mapDesc;
-  for (auto& [key, rec] : records) mapDesc.records.push_back(std::move(rec));
+  for (auto& [key, rec] : records) {
+    // Two-byte points reach 65535 units from the cell's corner; a record of
+    // a coarse key may reach further.
+    constexpr int64_t kNarrowReach = 65535;
+    BinRect cell{};
+    QuadixF3(key, &cell);
+    for (const tgxwrite::Feature& f : rec.parts[0].features)
+      for (const tgxwrite::Item& item : f.items)
+        if (int64_t{item.point.x} - cell.x0 > kNarrowReach || int64_t{item.point.y} - cell.y0 > kNarrowReach)
+          rec.widePoints = true;
+    mapDesc.records.push_back(std::move(rec));
+  }
   return mapDesc;
 }
 
