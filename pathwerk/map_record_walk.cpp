@@ -106,10 +106,11 @@ class Walker {
 
  private:
   // Whether a record of another key or part around at holds a node of the
-  // level there: 1, 0 or -128. The levels already linked into a cached
-  // table are not asked again.
+  // level there: 1, 0 or -128. A record of key level k holds roads of level
+  // k and up, so every finer key may hold a road of the level. The levels
+  // already linked into a cached table are not asked again.
   int32_t neighbourHasNode(const BinPoint& at) {
-    for (int32_t k = level_; k <= std::min(highestNeighbour_, kTopKeyLevel); ++k) {
+    for (int32_t k = kFinestKeyLevel; k <= std::min(highestNeighbour_, kTopKeyLevel); ++k) {
       if (!(ctx_->levelMaskUnion & (1u << k))) continue;
       QuadKey keys[4];
       const int32_t n = QuadixF20(&at, k, keys);
@@ -119,7 +120,7 @@ class Walker {
         const int32_t mask = fTgxRdrSourceLevelMask(ctx_->reader, s);
         if (mask < 0 || !(static_cast<uint32_t>(mask) & (1u << k))) continue;
         for (int32_t i = 0; i < n; ++i) {
-          const int32_t found = nodeInParts(RecordRef{keys[i], static_cast<uint16_t>(s), 0}, at);
+          const int32_t found = nodeInParts(RecordRef{keys[i], static_cast<uint16_t>(s), 0}, at, k < level_);
           if (found != 0) return found;
         }
       }
@@ -129,22 +130,27 @@ class Walker {
 
   // Every part of the record of first's key and source: 1 when one of them
   // other than the walked record holds a node of the level at at.
-  int32_t nodeInParts(RecordRef ref, const BinPoint& at) {
+  // ownFeatures: ask the record's own features, not its node table.
+  int32_t nodeInParts(RecordRef ref, const BinPoint& at, bool ownFeatures) {
     for (;; ++ref.part) {
       HeldRecordGuard held(ctx_->reader, ref);
       if (held.result() < 0) return internalError();
       if (!held) return 0;
       if (compareRecordRefs(ref, ref_) != 0) {
-        const int32_t found = nodeInRecord(ref, held.get(), at);
+        const int32_t found = nodeInRecord(ref, held.get(), at, ownFeatures);
         if (found != 0) return found;
       }
       if (!held.morePartsFollow()) return 0;
     }
   }
 
-  int32_t nodeInRecord(const RecordRef& ref, HeldRecord* record, const BinPoint& at) {
+  // A record of a key below the level may hold roads below it, and its
+  // linked table counts the coarser roads through the point, the walked one
+  // among them: only its own features tell whether a road of the level
+  // meets the walked one there.
+  int32_t nodeInRecord(const RecordRef& ref, HeldRecord* record, const BinPoint& at, bool ownFeatures) {
     PinnedTable table;
-    if (!cachedTable(ctx_, ref, &table)) return internalError();
+    if (!ownFeatures && !cachedTable(ctx_, ref, &table)) return internalError();
     if (table) {
       const int32_t point = NodeTableFindPoint(table.view(), at.x, at.y);
       return point >= 0 && table.view().highLevel(static_cast<uint32_t>(point)) >= level_ ? 1 : 0;

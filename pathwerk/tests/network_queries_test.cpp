@@ -565,6 +565,23 @@ TEST(PathwerkMapRecordWalk, EdgeCasesWithAndWithoutTheNodeTable) {
           << c.name << (cached ? " (cached)" : "");
 }
 
+TEST(PathwerkMapRecordWalk, StopsWhereStreetsOfFinerRecordsMeetTheRoad) {
+  // Streets of level 1 kept in records of key levels 0 and 1 meet the
+  // arterial of the key-level-3 record at (6, 10) and (4, 10); a walk for
+  // level 1 stops at both, a walk for level 3 at neither.
+  std::vector<Road> roads = LinkFixture();
+  roads.push_back({Blocks(At(6, 8), At(6, 10)), "L1", 0});
+  Network net(roads);
+  const Feature arterial = FeatureOf(net, At(0, 10), At(12, 10), 3);
+  struct Case {
+    int32_t start, step, level, expected;
+  } cases[] = {{5, 1, 1, 6}, {2, 1, 1, 4}, {8, -1, 1, 6}, {5, -1, 1, 4}, {2, 1, 3, 10}};
+  for (const Case& c : cases)
+    for (bool cached : {false, true})
+      EXPECT_EQ(Walk(net, arterial.ref, arterial.index, c.start, c.step, c.level, cached), c.expected)
+          << "from " << c.start << " in " << c.step << " for level " << c.level << (cached ? " (cached)" : "");
+}
+
 TEST(PathwerkMapRecordWalk, CountsPassesOfFeaturesOfTheLevel) {
   std::vector<Road> roads = LinkFixture();
   roads.push_back({{At(20, 20), At(21, 20), At(21, 21), At(20, 20), At(19, 20)}});  // through (20, 20) twice
