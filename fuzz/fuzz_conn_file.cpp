@@ -3,8 +3,9 @@
 // over it, optionally cutting it short. The bases: a small sample file laid
 // out by hand (five 65,536-byte blocks with one feature, a bucket index of
 // two blocks, two nodes and a link), and the files that the builder writes
-// for two small maps (a grid with one-way streets, manoeuvre bans and roads
-// of several blocks; a grid with arterials in level-3 records). The bytes
+// for three small maps (a grid with one-way streets, manoeuvre bans and roads
+// of several blocks; a grid with arterials in level-3 records; a map of a
+// few blocks, whose inputs run some ten times faster). The bytes
 // are attached as an image of their length and, written to a file, through
 // the page cache with a one-page budget. On the sample every look-up runs;
 // on a built file every link of its map is expanded at levels 1 and 3, a few
@@ -58,6 +59,19 @@ std::vector<pathwerk_test::Road> gridWithBans() {
   return roads;
 }
 
+// A base of a few blocks whose every link expands in a moment, so that
+// inputs over it run fast enough to reach its node and link records: a
+// grid of four blocks with a one-way street, a ban and a road of two blocks.
+std::vector<pathwerk_test::Road> smallMap() {
+  std::vector<pathwerk_test::Road> roads = pathwerk_test::Grid(2, 1);
+  roads[0].value += " R1";
+  roads[1].value += " R1";
+  roads[2].value += " O+";
+  roads.push_back({{pathwerk_test::At(1, 1), pathwerk_test::At(1, 2), pathwerk_test::At(1, 3)}});
+  roads.push_back({{pathwerk_test::At(0, 2), pathwerk_test::At(1, 2)}});
+  return roads;
+}
+
 // A map of roads, its handle, the links that expansion reaches on it, and
 // the file the builder writes for it.
 struct BuiltMap {
@@ -97,6 +111,7 @@ struct Fixture {
     sample = SampleFile(static_cast<uint32_t>(fTgxRdrNSources(reader))).bytes();
     built.push_back(std::make_unique<BuiltMap>(gridWithBans()));
     built.push_back(std::make_unique<BuiltMap>(pathwerk_test::ArterialGrid(9, 4, 3)));
+    built.push_back(std::make_unique<BuiltMap>(smallMap()));
   }
   ~Fixture() {
     PathwerkDestroy(ctx);
@@ -259,13 +274,13 @@ int32_t attachedFile(Fixture& f, const std::vector<uint8_t>& bytes, BuiltMap* m,
 }  // namespace
 
 // Input: a flag byte (bit 0: cut the file to the length in the next four
-// bytes, modulo its size; bit 1: a built file, bit 2 choosing which, rather
-// than the sample), then patches of {u32 offset modulo the size, u8 count,
+// bytes, modulo its size; bit 1: a built file, bits 2 and 3 choosing which
+// (3 counts as 2, the small one), rather than the sample), then patches of {u32 offset modulo the size, u8 count,
 // count bytes}.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& f = fixture();
   const uint8_t flags = size > 0 ? data[0] : 0;
-  BuiltMap* m = (flags & 2) ? f.built[(flags >> 2) & 1].get() : nullptr;
+  BuiltMap* m = (flags & 2) ? f.built[std::min<size_t>((flags >> 2) & 3, f.built.size() - 1)].get() : nullptr;
   const std::vector<uint8_t>& base = m ? m->file : f.sample;
   std::vector<uint8_t> bytes = base;
   size_t at = 0;

@@ -56,14 +56,19 @@ for target in "${targets[@]}"; do
   work=$build/corpus/$target
   artifacts=$build/artifacts/$target
   mkdir -p "$work" "$artifacts"
+  # The connectivity file's inputs are patch lists over a file of many
+  # blocks: libFuzzer's length control would hold them to a few bytes
+  # (no deeper than the header) for the whole of a short run.
+  target_options=()
+  if [ "$target" = fuzz_conn_file ]; then target_options=(-len_control=0 -max_len=512); fi
   echo "== $target: fuzzing for ${seconds}s"
-  if ! "$binary" "${fuzz_options[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$work" "$seeds"; then
+  if ! "$binary" "${fuzz_options[@]}" "${target_options[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$work" "$seeds"; then
     echo "!! $target: finding in $artifacts/" >&2
     failed=$((failed + 1))
     continue
   fi
   echo "== $target: replaying $seeds"
-  if "$binary" "${fuzz_options[@]}" "$seeds"/*; then
+  if "$binary" "${fuzz_options[@]}" "${target_options[@]}" "$seeds"/*; then
     passed=$((passed + 1))
   else
     echo "!! $target: a seed of $seeds fails" >&2
