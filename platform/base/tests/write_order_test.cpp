@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -19,16 +20,15 @@ namespace {
 
 struct CallLog {
   std::mutex mutex;
-  bool recording = false;
+  // Read first and alone: the wrappers also run in a death test's child, on a stack of
+  // one page, where they must do nothing else.
+  std::atomic<bool> recording = false;
   std::string root;               // calls on paths under this folder are recorded
   std::string failing;            // this call fails once recorded
   std::vector<std::string> calls;
 };
 
-CallLog& Log() {
-  static CallLog log;
-  return log;
-}
+CallLog g_log;
 
 // Paths relative to the root, mkstemp's six random characters shown as X's.
 std::string Shown(const std::string& path, const std::string& root) {
@@ -48,7 +48,7 @@ std::string FdPath(int fd) {
 
 // Records the call when it concerns the root; true when this call is to fail.
 bool Note(const std::string& call, const std::string& path, const std::string& second = {}) {
-  CallLog& log = Log();
+  CallLog& log = g_log;
   std::lock_guard lock(log.mutex);
   if (!log.recording || !(path == log.root || path.starts_with(log.root + "/"))) return false;
   std::string entry = call + " " + Shown(path, log.root);
@@ -66,7 +66,7 @@ int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
 
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
-  if (Note("write", FdPath(fd))) {
+  if (g_log.recording && Note("write", FdPath(fd))) {
     errno = ENOSPC;
     return -1;
   }
@@ -74,7 +74,7 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
 }
 
 int __wrap_fsync(int fd) {
-  if (Note("fsync", FdPath(fd))) {
+  if (g_log.recording && Note("fsync", FdPath(fd))) {
     errno = EIO;
     return -1;
   }
@@ -82,7 +82,7 @@ int __wrap_fsync(int fd) {
 }
 
 int __wrap_close(int fd) {
-  const bool fail = Note("close", FdPath(fd));
+  const bool fail = g_log.recording && Note("close", FdPath(fd));
   const int result = __real_close(fd);
   if (!fail) return result;
   errno = EIO;
@@ -91,7 +91,8 @@ int __wrap_close(int fd) {
 
 int __wrap_rename(const char* from, const char* to) {
   std::error_code ec;
-  if (Note("rename", std::filesystem::weakly_canonical(from, ec).string(), std::filesystem::weakly_canonical(to, ec).string())) {
+  if (g_log.recording &&
+      Note("rename", std::filesystem::weakly_canonical(from, ec).string(), std::filesystem::weakly_canonical(to, ec).string())) {
     errno = EIO;
     return -1;
   }
@@ -111,7 +112,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 class Recording {
  public:
   Recording(const TempDataRoot& root, std::string failing = {}) {
-    CallLog& log = Log();
+    CallLog& log = g_log;
     std::lock_guard lock(log.mutex);
     log.root = std::filesystem::canonical(root.path()).string();
     log.failing = std::move(failing);
@@ -120,7 +121,7 @@ class Recording {
   }
   ~Recording() { Stop(); }
   std::vector<std::string> Stop() {
-    CallLog& log = Log();
+    CallLog& log = g_log;
     std::lock_guard lock(log.mutex);
     log.recording = false;
     return log.calls;
