@@ -181,7 +181,8 @@ struct Profile::Store {
     std::erase_if(sections, [&](const Section& s) { return SameName(s.name, section); });
   }
 
-  // Lines not of this format are skipped; `readLines` counts those that were not.
+  // Lines not of this format are skipped; the counts say how many lines read and how many
+  // were skipped.
   static Store Parse(const std::string& content, int& readLines, int& skippedLines) {
     Store store;
     std::istringstream in(content);
