@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing, and the
+# comma-decimal locale that the tests of number texts run under.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libboost-graph-dev
   # The program's window layer, its pinned fonts, and the X server and input of the real-window test.
   qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth xdotool
   # The program's sound output (SDL's audio part only) and the speech of the voice prompts.
-  libsdl2-dev espeak-ng)
+  libsdl2-dev espeak-ng
+  # Locale data: numbers must read and print the same under a locale whose decimal mark is a comma.
+  locales)
+test_locale=de_DE.UTF-8
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# locale -a spells the codeset "utf8"; the locale is enabled in locale.gen so that it stays
+# when the locales package is reconfigured.
+if ! locale -a 2>/dev/null | grep -qix "${test_locale%.*}\.utf-\?8"; then
+  "${as_root[@]}" sed -i "s/^# *\(${test_locale} UTF-8\)/\1/" /etc/locale.gen
+  grep -q "^${test_locale} UTF-8" /etc/locale.gen || echo "${test_locale} UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  "${as_root[@]}" locale-gen
+fi

@@ -5,6 +5,7 @@
 
 #include "frame/message_box.h"
 #include "frame/utility.h"
+#include "platform/c_numbers.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ double CIndexFile::ParseMapVersion() {
   if (!field) return 0;
   ++field;
   if (char* end = std::strchr(field, kSeparator)) *end = 0;
-  if (std::strchr(field, '.')) return std::atof(field);
+  if (std::strchr(field, '.')) return platform::AtofC(field);
   noDecimalPoint = 1;
-  return std::atof(field) / kHundredthsPerUnit;
+  return platform::AtofC(field) / kHundredthsPerUnit;
 }
 
 BOOL CIndexFile::OpenAndRead(LPCTSTR path) {

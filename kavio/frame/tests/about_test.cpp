@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "address/index_file.h"
+#include "comma_locale.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "resources/resource.h"
@@ -86,38 +87,51 @@ CString AboutText(Host& h) {
   return text;
 }
 
+struct VersionLineCase {
+  const char* map;
+  const char* index;
+  const char16_t* line;
+};
+
 // The second line of About after the program's version (the edit keeps '\n' only).
+void ExpectMapVersionLine(const VersionLineCase& c) {
+  testhost::FreshDataRoot root;
+  std::vector<std::string> args;
+  if (c.map) {
+    PlaceMap(root, c.map);
+    args.push_back((root.Path() / c.map).string());
+  }
+  if (c.index) WriteIndex(root.Path() / c.index, "2.05");
+  Host::RunProgram(theApp, args, [&](Host& h) {
+    // A map without its index: the view says so when it takes the map.
+    if (c.map && !c.index) {
+      ASSERT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
+      h.Tap(h.ControlCentre(IDOK));
+    }
+    const CString text = AboutText(h);
+    EXPECT_EQ(text.Left(text.Find(u'\n', text.Find(u'\n') + 1)), CString(u"Kavio Version 7.81\n(Build 8418)"));
+    const int start = text.Find(u'\n', text.Find(u'\n') + 1) + 1;
+    EXPECT_EQ(text.Mid(start, text.Find(u'\n', start) - start).ToUtf8(), CString(c.line).ToUtf8()) << (c.map ? c.map : "no map");
+  });
+}
+
+constexpr VersionLineCase kVersionFromIndex{"My Documents/m.tgx", "My Documents/m.inx", u"Map Version 2.05"};
+
 TEST(About, MapVersionLine) {
-  const struct {
-    const char* map;
-    const char* index;
-    const char16_t* line;
-  } cases[] = {
-      {"My Documents/m.tgx", "My Documents/m.inx", u"Map Version 2.05"},
+  const VersionLineCase cases[] = {
+      kVersionFromIndex,
       {"My Documents/m.tgx", nullptr, u"Map Version is not available."},
       {"My Documents/plainmap", nullptr, u"Map Version is not available."},
       {nullptr, nullptr, u"Open a map and try again."},
   };
-  for (const auto& c : cases) {
-    testhost::FreshDataRoot root;
-    std::vector<std::string> args;
-    if (c.map) {
-      PlaceMap(root, c.map);
-      args.push_back((root.Path() / c.map).string());
-    }
-    if (c.index) WriteIndex(root.Path() / c.index, "2.05");
-    Host::RunProgram(theApp, args, [&](Host& h) {
-      // A map without its index: the view says so when it takes the map.
-      if (c.map && !c.index) {
-        ASSERT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
-        h.Tap(h.ControlCentre(IDOK));
-      }
-      const CString text = AboutText(h);
-      EXPECT_EQ(text.Left(text.Find(u'\n', text.Find(u'\n') + 1)), CString(u"Kavio Version 7.81\n(Build 8418)"));
-      const int start = text.Find(u'\n', text.Find(u'\n') + 1) + 1;
-      EXPECT_EQ(text.Mid(start, text.Find(u'\n', start) - start), CString(c.line)) << (c.map ? c.map : "no map");
-    });
-  }
+  for (const auto& c : cases) ExpectMapVersionLine(c);
+}
+
+// The index's version is read and shown with a point when the user's locale writes a comma.
+TEST(About, MapVersionUnderACommaLocale) {
+  const CommaLocale comma;
+  if (!comma.available()) GTEST_SKIP() << CommaLocale::kMissing;
+  ExpectMapVersionLine(kVersionFromIndex);
 }
 
 TEST(About, ServicesHelpHasItsFiveParagraphsInOrder) {

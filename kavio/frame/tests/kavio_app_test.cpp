@@ -12,6 +12,7 @@
 
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
+#include "platform/single_instance.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 
@@ -146,7 +147,9 @@ TEST(KavioApp, SecondCopyRaisesTheFirstAndEnds) {
 TEST(KavioApp, StartsAgainAfterTheRunningCopyWasKilled) {
   testhost::FreshDataRoot root;
   const pid_t first = StartProgram({"--quit-after", "600000"});
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(root.Path() / ".Kavio_running.sock"); }));
+  const auto socket = platform::SingleInstance::SocketPath("Kavio_running");
+  ASSERT_TRUE(socket);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(*socket); }));
   kill(first, SIGKILL);
   waitpid(first, nullptr, 0);
   Host::RunProgram(theApp, {}, [](Host& h) { EXPECT_TRUE(h.InitResult()); });

@@ -1,10 +1,12 @@
 // The handheld's printf rules for CString::Format. Numbers go through the C library's
-// snprintf (same digits and rounding); strings and characters are handled here so that
-// widths count UTF-16 characters.
+// snprintf (same digits and rounding) in the C locale, so that the decimal mark is a point
+// whatever the process locale; strings and characters are handled here so that widths
+// count UTF-16 characters.
 #include <cassert>
 #include <cstdio>
 #include <string>
 
+#include "platform/c_numbers.h"
 #include "platform/cstring.h"
 
 namespace {
@@ -122,6 +124,7 @@ void Formatter::Number(const Directive& directive, const FormatArg& arg) {
   }
   const char conv = static_cast<char>(directive.conversion);
   char buffer[512];
+  const platform::CLocaleScope cNumbers;
   if (conv == 'e' || conv == 'E' || conv == 'f' || conv == 'F' || conv == 'g' || conv == 'G') {
     std::snprintf(buffer, sizeof buffer, (fmt + conv).c_str(), arg.d);
   } else {

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <variant>
 
+#include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -120,15 +120,21 @@ std::string FormatValue(const Value& value) {
   return out;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+// The whole file, or nothing when it cannot be read; a missing file reads as empty.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
+  std::string content;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    if (n < 0) break;
+    content.append(buffer, static_cast<size_t>(n));
   }
-  return true;
+  ::close(fd);
+  if (n < 0) return std::nullopt;
+  return content;
 }
 
 }  // namespace
@@ -175,27 +181,34 @@ struct Profile::Store {
     std::erase_if(sections, [&](const Section& s) { return SameName(s.name, section); });
   }
 
-  // Nothing when any line is not of this format: the file is then treated as absent.
-  static std::optional<Store> Parse(const std::string& content) {
+  // Lines not of this format are skipped; the counts say how many lines read and how many
+  // were skipped.
+  static Store Parse(const std::string& content, int& readLines, int& skippedLines) {
     Store store;
     std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == ';') continue;
-      if (line[0] == '[') {
-        if (line.back() != ']') return std::nullopt;
-        store.sections.push_back(Section{Utf8ToUtf16(std::string_view(line).substr(1, line.size() - 2)), {}});
-        continue;
-      }
-      if (store.sections.empty()) return std::nullopt;
-      size_t pos = 0;
-      const auto name = Unescape(line, pos, '=');
-      if (!name || name->empty()) return std::nullopt;
-      auto value = ParseValue(std::string_view(line).substr(pos + 1));
-      if (!value) return std::nullopt;
-      store.sections.back().entries.push_back(Entry{Utf8ToUtf16(*name), std::move(*value)});
+      if (store.ParseLine(line)) ++readLines;
+      else ++skippedLines;
     }
     return store;
+  }
+
+  bool ParseLine(std::string_view line) {
+    if (line[0] == '[') {
+      if (line.back() != ']') return false;
+      sections.push_back(Section{Utf8ToUtf16(line.substr(1, line.size() - 2)), {}});
+      return true;
+    }
+    if (sections.empty()) return false;
+    size_t pos = 0;
+    const auto name = Unescape(line, pos, '=');
+    if (!name || name->empty()) return false;
+    auto value = ParseValue(line.substr(pos + 1));
+    if (!value) return false;
+    sections.back().entries.push_back(Entry{Utf8ToUtf16(*name), std::move(*value)});
+    return true;
   }
 
   std::string Serialize() const {
@@ -209,11 +222,14 @@ struct Profile::Store {
 };
 
 Profile::Profile(std::filesystem::path file) : file_(std::move(file)), store_(std::make_unique<Store>()) {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (auto parsed = Store::Parse(content.str())) *store_ = std::move(*parsed);
+  auto content = ReadWholeFile(file_);
+  if (!content) {
+    unreadable_ = true;
+    return;
+  }
+  int readLines = 0, skippedLines = 0;
+  *store_ = Store::Parse(*content, readLines, skippedLines);
+  if (readLines == 0 && skippedLines > 0) damaged_ = std::move(*content);
 }
 
 Profile::~Profile() = default;
@@ -274,23 +290,14 @@ BOOL Profile::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* dat
 }
 
 BOOL Profile::Commit(const Store& next) {
-  const std::filesystem::path folder = file_.parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::string temp = (folder / (file_.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());  // mode 0600
-  if (fd < 0) return FALSE;
-  const bool written = WriteAll(fd, next.Serialize()) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), file_.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return FALSE;
+  // The user's file stays on the disk: as it is while it cannot be read, as a copy beside
+  // it when nothing in it could be read.
+  if (unreadable_) return FALSE;
+  if (damaged_) {
+    if (!KeepDamagedCopy(file_, *damaged_)) return FALSE;
+    damaged_.reset();
   }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (!ReplaceFile(file_, next.Serialize())) return FALSE;
   *store_ = next;
   return TRUE;
 }

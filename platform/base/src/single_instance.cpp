@@ -4,16 +4,22 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/device_paths.h"
 
 namespace platform {
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr char kRaise[] = "raise\n";
@@ -21,9 +27,72 @@ constexpr char kRaise[] = "raise\n";
 // long (real time: it waits on another process, not on the program's clock).
 constexpr int kConnectTries = 20;
 constexpr auto kConnectPause = std::chrono::milliseconds(50);
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kOthersBits = 077;
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
 
-// The socket address: the file in the data root, or, when that path is too long for a
-// socket address, an abstract name made from it.
+// FNV-1a of the root's canonical path: the same in every build, so every copy of the
+// program finds the lock of the same root, however the root was spelled.
+std::string RootKey(const fs::path& root) {
+  std::error_code ec;
+  const std::string path = fs::weakly_canonical(fs::absolute(root, ec), ec).string();
+  uint64_t hash = kFnvOffset;
+  for (const unsigned char c : path) {
+    hash ^= c;
+    hash *= kFnvPrime;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (int shift = 60; shift >= 0; shift -= 4) key += kHex[(hash >> shift) & 15];
+  return key;
+}
+
+// A folder that only this user can reach: a real folder (not a link), owned by the user,
+// closed to others, writable.
+bool IsPrivateFolder(const fs::path& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & kOthersBits) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The user's runtime folder, else a private folder of the user in the temporary folder;
+// nothing when neither can be used.
+std::optional<fs::path> RuntimeFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime)) return runtime;
+  std::error_code ec;
+  const fs::path fallback = fs::temp_directory_path(ec) / ("kavio-" + std::to_string(::geteuid()));
+  if (ec) return std::nullopt;
+  ::mkdir(fallback.c_str(), kPrivateFolderMode);
+  if (IsPrivateFolder(fallback)) return fallback;
+  return std::nullopt;
+}
+
+enum class Lock { Taken, Held, Impossible };
+
+// Locks the file at `path`. The holder removes the file when it ends, so a lock taken on
+// a file that was removed in the meantime is let go and taken again on the new one.
+Lock LockFile(const std::string& path, int& fd) {
+  for (;;) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return Lock::Impossible;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      fd = -1;
+      return held ? Lock::Held : Lock::Impossible;
+    }
+    struct stat locked {}, named {};
+    if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino) {
+      return Lock::Taken;
+    }
+    ::close(fd);
+  }
+}
+
+// The socket address: the file, or, when that path is too long for a socket address, an
+// abstract name made from it.
 sockaddr_un AddressFor(const std::string& path, socklen_t& length) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -92,22 +161,31 @@ SingleInstance::SingleInstance(std::string name) : name_(std::move(name)) {}
 
 SingleInstance::~SingleInstance() {
   listener_.reset();
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ < 0) return;
+  // Removed while still locked: a later start then locks a new file, never this one.
+  ::unlink(lockPath_.c_str());
+  ::close(lockFd_);
+}
+
+std::optional<fs::path> SingleInstance::SocketPath(const std::string& name) {
+  const auto folder = RuntimeFolder();
+  if (!folder) return std::nullopt;
+  return *folder / (name + "-" + RootKey(DataRoot()) + ".sock");
 }
 
 bool SingleInstance::Acquire(std::function<void()> onRaise) {
-  const auto root = DataRoot();
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
-  const std::string lockPath = (root / ("." + name_ + ".lock")).string();
-  const std::string socketPath = (root / ("." + name_ + ".sock")).string();
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd_ < 0) return true;  // no lock possible: run rather than never start
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lockFd_);
-    lockFd_ = -1;
-    AskToRaise(socketPath);
-    return false;
+  const auto socket = SocketPath(name_);
+  if (!socket) return true;  // no lock possible: run rather than never start
+  const std::string socketPath = socket->string();
+  lockPath_ = fs::path(*socket).replace_extension(".lock").string();
+  switch (LockFile(lockPath_, lockFd_)) {
+    case Lock::Impossible:
+      return true;
+    case Lock::Held:
+      AskToRaise(socketPath);
+      return false;
+    case Lock::Taken:
+      break;
   }
   auto listener = std::make_unique<Listener>();
   listener->onRaise = std::move(onRaise);

@@ -1,6 +1,7 @@
 // CString operations and Format with the handheld's printf rules.
 #include <gtest/gtest.h>
 
+#include "comma_locale.h"
 #include "platform/cstring.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::function<CString(const char16_t*)> With(A... args) {
   };
 }
 
-TEST(CStringFormat, HandheldConversions) {
+void ExpectHandheldConversions() {
   const CString wide(u"Wide");
   const FormatCase cases[] = {
       {u"%d|%i|%5d|%-5d|%05d", With(-42, 7, 12, 12, 12), "-42|7|   12|12   |00012"},
@@ -78,10 +79,20 @@ TEST(CStringFormat, HandheldConversions) {
       {u"100%% %s", With(u"sure"), "100% sure"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.run(c.format)), c.expected) << Utf8(CString(c.format));
+}
 
+TEST(CStringFormat, HandheldConversions) {
+  ExpectHandheldConversions();
   CString appended(u"x=");
   appended.AppendFormat(u"%d", 3);
   EXPECT_EQ(Utf8(appended), "x=3");
+}
+
+// The decimal mark stays a point whatever locale the process runs under.
+TEST(CStringFormat, SameDigitsUnderACommaLocale) {
+  const CommaLocale comma;
+  if (!comma.available()) GTEST_SKIP() << CommaLocale::kMissing;
+  ExpectHandheldConversions();
 }
 
 // A conversion that fits no argument is the caller's fault: a debug build stops at it, the

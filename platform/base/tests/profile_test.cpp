@@ -56,23 +56,40 @@ TEST(Profile, FileIsPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(Profile, DamagedOrForeignFilesGiveDefaultsAndAreReplacedWhole) {
-  const char* damaged[] = {
-      "[Software\\Brisel\\Kavio\\Settings]\nNaviView=1\n",  // untyped value
-      "NaviView=dword:1\n",  // value outside a section
-      "[Software\\Brisel\\Kavio\\Settings]\nComPort=sz:\"COM1:\n",  // open quote
-      ("\x7f" "ELF\x02\x01\x01"),
+// A line that does not read is skipped and the rest kept; a file of which nothing reads is
+// kept beside it, byte for byte, before the first write replaces it.
+TEST(Profile, DamagedLinesAreSkippedAndUnreadableFilesKept) {
+  const std::string settings = "[Software\\Brisel\\Kavio\\Settings]\n";
+  const std::string elf("\x7f" "ELF\x02\x01\x01\x00\n[[[", 12);
+  const struct {
+    std::string content;
+    UINT naviView;  // 5: the default
+    bool keptAside;
+  } cases[] = {
+      {settings + "this is junk\nNaviView=dword:1\n[[[\n=\nHeadingUp=dword:1\n", 1, false},
+      {settings + "NaviView=1\nHeadingUp=dword:1\n", 5, false},  // untyped value
+      {settings + "ComPort=sz:\"COM1:\nHeadingUp=dword:1\nNaviView=dword:1\n", 1, false},  // open quote
+      {"NaviView=dword:1\n", 5, true},  // value outside a section
+      {elf, 5, true},
   };
-  for (const char* content : damaged) {
+  for (const auto& c : cases) {
     TempDataRoot root;
-    root.Put("registry.ini", content);
+    root.Put("registry.ini", c.content);
     platform::Profile profile(platform::ProfilePath());
     profile.SetRegistryKey(u"Brisel", u"Kavio");
-    EXPECT_EQ(profile.GetProfileInt(u"Settings", u"NaviView", 5), 5u) << content;
+    EXPECT_EQ(profile.GetProfileInt(u"Settings", u"NaviView", 5), c.naviView) << c.content;
     ASSERT_TRUE(profile.WriteProfileInt(u"Settings", u"OpenDialog", 0));
     const std::string text = ReadFile(platform::ProfilePath());
-    EXPECT_EQ(text.find("NaviView"), std::string::npos) << text;
     EXPECT_NE(text.find("OpenDialog=dword:0"), std::string::npos) << text;
+    EXPECT_EQ(text.find("junk"), std::string::npos) << text;
+    if (!c.keptAside) {
+      EXPECT_NE(text.find("HeadingUp=dword:1"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("NaviView") != std::string::npos, c.naviView != 5) << text;
+    EXPECT_EQ(std::filesystem::exists(root.path() / "registry.ini.damaged"), c.keptAside) << c.content;
+    if (c.keptAside) {
+      EXPECT_EQ(ReadFile(root.path() / "registry.ini.damaged"), c.content);
+    }
   }
   TempDataRoot root;
   root.Put("registry.ini", "[Software\\Brisel\\Kavio\\Settings]\nNaviView=dword:x1\nHeadingUp=dword:1\n");
@@ -80,6 +97,37 @@ TEST(Profile, DamagedOrForeignFilesGiveDefaultsAndAreReplacedWhole) {
   profile.SetRegistryKey(u"Brisel", u"Kavio");
   EXPECT_EQ(profile.GetProfileInt(u"Settings", u"NaviView", 1), 1u);  // not a number
   EXPECT_EQ(profile.GetProfileInt(u"Settings", u"HeadingUp", 0), 1u);
+}
+
+// An earlier copy is never replaced: the next one gets a number.
+TEST(Profile, DamagedCopiesAreNumbered) {
+  TempDataRoot root;
+  root.Put("registry.ini.damaged", "first");
+  root.Put("registry.ini.damaged.1", "second");
+  root.Put("registry.ini", "third\n");
+  platform::Profile profile(platform::ProfilePath());
+  ASSERT_TRUE(profile.WriteProfileInt(u"S", u"V", 1));
+  ASSERT_TRUE(profile.WriteProfileInt(u"S", u"V", 2));
+  EXPECT_EQ(ReadFile(root.path() / "registry.ini.damaged"), "first");
+  EXPECT_EQ(ReadFile(root.path() / "registry.ini.damaged.1"), "second");
+  EXPECT_EQ(ReadFile(root.path() / "registry.ini.damaged.2"), "third\n");
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "registry.ini.damaged.3"));
+}
+
+// Temporaries that killed writes left are removed by the next write; nothing else is.
+TEST(Profile, WriteRemovesStaleTemporaries) {
+  TempDataRoot root;
+  const char* stale[] = {"registry.ini.AbC123", "registry.ini.x9y8z7"};
+  const char* kept[] = {"registry.ini.damaged", "registry.ini.AbC12", "registry.ini.AbC1234", "registry.ini.Ab-123",
+                        "other.ini.AbC123"};
+  for (const char* name : stale) root.Put(name, "half a write");
+  for (const char* name : kept) root.Put(name, "keep");
+  std::filesystem::create_directory(root.path() / "registry.ini.dir123");
+  platform::Profile profile(platform::ProfilePath());
+  ASSERT_TRUE(profile.WriteProfileInt(u"S", u"V", 1));
+  for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(root.path() / name)) << name;
+  for (const char* name : kept) EXPECT_EQ(ReadFile(root.path() / name), "keep") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(root.path() / "registry.ini.dir123"));
 }
 
 // A write cut short (here by the file-size limit) leaves the old file whole and no

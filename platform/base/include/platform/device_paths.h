@@ -38,8 +38,8 @@ std::optional<std::string> DeviceToHost(const CString& devicePath);
 // for a path outside it.
 std::optional<CString> HostToDevice(const std::string& hostPath);
 
-// True for the layer's own files in the root (the profile and its temporary files, and
-// the hidden lock and socket files), which the device does not see.
+// True for the layer's own files in the root (the profile, its temporary files and
+// damaged copies) and hidden files, which the device does not see.
 bool IsPlatformFile(std::string_view topLevelName);
 
 // Splits a device path into its components, resolving "." and ".."; nothing when a ".."

@@ -5,14 +5,16 @@
 // Strings are UTF-8 inside quotes with the escapes \\ \" \n \r \t \xHH; names escape
 // the same characters plus '=' and brackets. Section and value names are compared without
 // regard to letter case and keep the spelling of their first writing. The file is read
-// once; each write replaces it atomically (a temporary file of mode 0600 in the same
-// folder, fsync, rename). A file that cannot be read or parsed gives the defaults and is
-// replaced whole at the next write.
+// once; each write replaces it atomically (platform/replace_file.h). A line that does not
+// read is skipped and left out of the next write; a file of which no line reads is kept
+// beside it as "<file>.damaged" before the first write replaces it. A file that exists but
+// cannot be read gives the defaults and is never replaced (writes return FALSE).
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ class Profile {
   CString base_;
   mutable std::mutex mutex_;
   std::unique_ptr<Store> store_;
+  // Set when the file could not be read, so that it is never replaced.
+  bool unreadable_ = false;
+  // The bytes of a file of which nothing read, until a copy of them is kept.
+  std::optional<std::string> damaged_;
 };
 
 }  // namespace platform

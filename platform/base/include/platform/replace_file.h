@@ -1,0 +1,26 @@
+// Whole-file replacement that a crash or a kill cannot leave half done.
+//
+// The new content goes to a temporary file of mode 0600 in the same folder ("<name>.XXXXXX"),
+// which is written, fsync'ed, closed and renamed over the file; the folder is fsync'ed last, so
+// that the rename itself is on the disk. A write that fails at any step leaves the old file
+// whole and removes its temporary. A write cut short by a kill leaves its temporary behind:
+// the next replacement of the same file removes those first. Each file has one writer (the
+// program runs once per data root), so a temporary found there is never another write's.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+bool ReplaceFile(const std::filesystem::path& file, std::string_view content);
+
+// Removes the temporaries of `file` that writes cut short left in its folder.
+void RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// Keeps the bytes of a file that could not be read beside it, as "<name>.damaged", or
+// "<name>.damaged.1", ".2" ... when that exists; never replaces an earlier copy. False when
+// no copy could be written.
+bool KeepDamagedCopy(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace platform

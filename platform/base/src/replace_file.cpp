@@ -1,0 +1,102 @@
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <string>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTemporarySuffix[] = ".XXXXXX";
+constexpr size_t kTemporaryRandomChars = sizeof kTemporarySuffix - 2;  // the X's
+constexpr char kDamagedSuffix[] = ".damaged";
+// Copies beyond this many mean something rewrites the file in a loop; the file is then
+// not replaced rather than the folder filled.
+constexpr int kMaxDamagedCopies = 1000;
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// mkstemp's names: the file's name, a point and six letters or digits.
+bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
+  if (candidate.size() != name.size() + 1 + kTemporaryRandomChars || !candidate.starts_with(name + ".")) return false;
+  return std::all_of(candidate.begin() + static_cast<long>(name.size() + 1), candidate.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
+// Writes `content` to a new file (never an existing one) and syncs it; false when the name
+// is taken (errno EEXIST) or the write failed.
+bool WriteNewFile(const fs::path& path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed) return true;
+  ::unlink(path.c_str());
+  errno = EIO;
+  return false;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const fs::path& file) {
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (IsTemporaryOf(it->path().filename().string(), name) && it->is_regular_file(typeError)) ::unlink(it->path().c_str());
+  }
+}
+
+bool ReplaceFile(const fs::path& file, std::string_view content) {
+  const fs::path folder = file.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  RemoveStaleTemporaries(file);
+  std::string temp = (folder / (file.filename().string() + kTemporarySuffix)).string();
+  const int fd = ::mkstemp(temp.data());  // mode 0600
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
+  const std::string base = file.string() + kDamagedSuffix;
+  for (int number = 0; number < kMaxDamagedCopies; ++number) {
+    const fs::path copy = number == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(number));
+    if (WriteNewFile(copy, content)) {
+      SyncFolder(file.parent_path());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace platform
