@@ -155,7 +155,8 @@ void CGpsInfoView::UpdateFromFix() {
   const bool measurable = hasTarget && positionInRange && fix.status == 'A' && (target.x != 0 || target.y != 0);
   const double miles = measurable ? MapDistance(x, y, target.x, target.y) * kKilometresPerMapUnit * kMilesPerKilometre : 0;
   const int course = CourseInRange(fix.course) ? static_cast<int>(fix.course) : CCompassDial::kNoCourse;
-  compass.SetValues(course, static_cast<int>(bearing * kDegreesPerRadian), hasTarget);
+  // From a position it cannot place, the dial points nowhere.
+  compass.SetValues(course, static_cast<int>(bearing * kDegreesPerRadian), hasTarget && positionInRange);
   readout = {fix.latitude, fix.longitude, fix.altitude, fix.speed, miles, fix.hour, fix.minute, fix.second};
   InvalidateRect(readoutRect, FALSE);
 }

@@ -143,6 +143,7 @@ TEST(GpsInfoView, ValuesOutOfRangeAreNotShown) {
       auto* view = dynamic_cast<CGpsInfoView*>(Frame()->GetActiveView());
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(view->compass.Course(), CCompassDial::kNoCourse);
+      EXPECT_FALSE(view->compass.HasTarget());
       EXPECT_EQ(view->readout.distance, 0);
       const std::u16string text(static_cast<LPCTSTR>(FormatGpsReadout(view->readout, FALSE)));
       for (const char16_t* blank : {u"Lat:\t \n", u"Alt(ft):\t \n", u"Speed(mph):\t\n"})
