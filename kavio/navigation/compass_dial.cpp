@@ -91,21 +91,23 @@ void CCompassDial::DrawFace(CDC* dc, CPoint centre, int radius) {
   dc->Ellipse(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
   dc->SelectObject(&markPen_);
   for (int degrees = 0; degrees < 360; degrees += kMarkStepDegrees) {
-    dc->MoveTo(OnDial(centre, radius, degrees - course_, kMarkInner));
-    dc->LineTo(OnDial(centre, radius, degrees - course_, kMarkOuter));
+    dc->MoveTo(OnDial(centre, radius, degrees - Rotation(), kMarkInner));
+    dc->LineTo(OnDial(centre, radius, degrees - Rotation(), kMarkOuter));
   }
   CFont* oldFont = dc->SelectObject(&font_);
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(0, 0, 0));
   for (const Letter& letter : kLetters) {
-    const CPoint at = OnDial(centre, radius, letter.degrees - course_, kLetterRadius);
+    const CPoint at = OnDial(centre, radius, letter.degrees - Rotation(), kLetterRadius);
     const CSize size = dc->GetTextExtent(letter.text);
     dc->TextOut(at.x - size.cx / 2, at.y - size.cy / 2, letter.text);
   }
-  CString text;
-  text.Format(u"%03d\u00B0", course_);
-  const CSize size = dc->GetTextExtent(text);
-  dc->TextOut(centre.x - size.cx / 2, centre.y - size.cy / 2, text);
+  if (course_ != kNoCourse) {
+    CString text;
+    text.Format(u"%03d\u00B0", course_);
+    const CSize size = dc->GetTextExtent(text);
+    dc->TextOut(centre.x - size.cx / 2, centre.y - size.cy / 2, text);
+  }
   dc->SelectObject(oldFont);
   dc->SelectObject(oldBrush);
   dc->SelectObject(oldPen);
@@ -113,7 +115,7 @@ void CCompassDial::DrawFace(CDC* dc, CPoint centre, int radius) {
 
 // The target's bearing relative to the course: a red line with a disc at its outer end.
 void CCompassDial::DrawPointer(CDC* dc, CPoint centre, int radius) {
-  const double degrees = bearing_ - course_;
+  const double degrees = bearing_ - Rotation();
   const CPoint inner = OnDial(centre, radius, degrees, kPointerInner);
   const CPoint outer = OnDial(centre, radius, degrees, kPointerOuter);
   CPen* oldPen = dc->SelectObject(&pointerPen_);

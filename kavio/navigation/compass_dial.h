@@ -8,6 +8,8 @@
 class CCompassDial : public CWnd {
  public:
   static constexpr LPCTSTR kClassName = u"SimpleCompass";
+  // No course to show: the dial stays north up without a course text.
+  static constexpr int kNoCourse = -1;
 
   CCompassDial();
 
@@ -26,6 +28,7 @@ class CCompassDial : public CWnd {
   void Paint(CDC* dc);
   void DrawFace(CDC* dc, CPoint centre, int radius);
   void DrawPointer(CDC* dc, CPoint centre, int radius);
+  int Rotation() const { return course_ == kNoCourse ? 0 : course_; }
 
   int course_ = 0;
   int bearing_ = 0;

@@ -67,6 +67,13 @@ int PortRow(const CString& name) {
   return number < kPortCount ? number : 0;
 }
 
+// A port the map names but that does not open is worth a word on the status line; a name
+// the map does not know (no receiver set up) leaves the GPS off quietly.
+CString StartFailureText(const CString& port) {
+  if (!platform::ResolvePort(port) || theNmeaReceiver.LastOpenError() == platform::PortError::None) return {};
+  return PortErrorText(theNmeaReceiver.LastOpenError());
+}
+
 bool HasFixStatus(char status) { return status == 'A' || status == 'V' || status == 'Z'; }
 
 int RunPickList(CWnd* parent, LPCTSTR title, const CString* rows, int count, int initial) {
@@ -143,7 +150,12 @@ void CMainFrame::TurnGpsOn() {
     ConnectBluetoothGps();
     if (!btPortReady) return;
   }
-  if (!theNmeaReceiver.Start(portName, static_cast<DWORD>(baudRate))) return;
+  const BOOL started = theNmeaReceiver.Start(portName, static_cast<DWORD>(baudRate));
+  gpsStatusLine = started ? CString() : StartFailureText(portName);
+  if (!started) {
+    if (IsMapViewActive()) MapView()->Invalidate(FALSE);
+    return;
+  }
   gpsOn = 1;
   StartGpsTimer();
 }

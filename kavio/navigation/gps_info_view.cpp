@@ -5,6 +5,7 @@
 
 #include "frame/main_frame.h"
 #include "frame/utility.h"
+#include "navigation/nmea_parse.h"
 #include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 
@@ -26,22 +27,33 @@ constexpr double kSmallUnitMiles = 0.0378787;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 }  // namespace
 
+// A value outside its range is left out and its line keeps the label alone, as for no data.
 CString FormatGpsReadout(const GpsReadout& v, BOOL metric) {
   CString lines;
   CString line;
-  line.Format(u"Lat:\t %s\n", static_cast<LPCTSTR>(FormatLatitude(v.latitude)));
+  const CString latitude = LatitudeInRange(v.latitude) ? FormatLatitude(v.latitude) : CString();
+  line.Format(u"Lat:\t %s\n", static_cast<LPCTSTR>(latitude));
   lines += line;
-  line.Format(u"Lon:\t %s\n", static_cast<LPCTSTR>(FormatLongitude(v.longitude)));
+  const CString longitude = LongitudeInRange(v.longitude) ? FormatLongitude(v.longitude) : CString();
+  line.Format(u"Lon:\t %s\n", static_cast<LPCTSTR>(longitude));
   lines += line;
-  if (metric) {
+  if (!AltitudeInRange(v.altitude)) {
+    line = metric ? u"Alt(m):\t \n" : u"Alt(ft):\t \n";
+  } else if (metric) {
     line.Format(u"Alt(m):\t %-5.0f\n", v.altitude * kMetresPerFoot);
   } else {
     line.Format(u"Alt(ft):\t %-5.0f\n", v.altitude);
   }
   lines += line;
-  line.Format(u"Time:\t %02.2d:%02.2d:%02.2d\n", v.hour, v.minute, v.second);
+  if (TimeInRange(v.hour, v.minute, v.second)) {
+    line.Format(u"Time:\t %02.2d:%02.2d:%02.2d\n", v.hour, v.minute, v.second);
+  } else {
+    line = u"Time:\t \n";
+  }
   lines += line;
-  if (metric) {
+  if (!SpeedInRange(v.speed)) {
+    line = metric ? u"Speed(km/h):\t\n" : u"Speed(mph):\t\n";
+  } else if (metric) {
     line.Format(u"Speed(km/h):\t%-7.02f\n", v.speed * kKilometresPerMile);
   } else {
     line.Format(u"Speed(mph):\t%-7.02f\n", v.speed);
@@ -135,13 +147,16 @@ void CGpsInfoView::UpdateFromFix() {
   const GpsFix fix = theNmeaReceiver.Snapshot();
   hasTarget = frame->gpsOn && frame->destinationValid;
   target = hasTarget ? frame->destinationPoint : POINT{};
-  const LONG x = static_cast<LONG>(fix.longitude * kMapUnitsPerDegree);
-  const LONG y = static_cast<LONG>(fix.latitude * kMapUnitsPerDegree);
+  const bool positionInRange = LatitudeInRange(fix.latitude) && LongitudeInRange(fix.longitude);
+  const LONG x = positionInRange ? static_cast<LONG>(fix.longitude * kMapUnitsPerDegree) : 0;
+  const LONG y = positionInRange ? static_cast<LONG>(fix.latitude * kMapUnitsPerDegree) : 0;
   bearing = hasTarget ? HeadingBetweenPoints(x, y, target.x, target.y, TRUE) : 0;
   frame->SetClockFromFix(fix);
-  const bool measurable = hasTarget && fix.status == 'A' && (target.x != 0 || target.y != 0);
+  const bool measurable = hasTarget && positionInRange && fix.status == 'A' && (target.x != 0 || target.y != 0);
   const double miles = measurable ? MapDistance(x, y, target.x, target.y) * kKilometresPerMapUnit * kMilesPerKilometre : 0;
-  compass.SetValues(static_cast<int>(fix.course), static_cast<int>(bearing * kDegreesPerRadian), hasTarget);
+  const int course = CourseInRange(fix.course) ? static_cast<int>(fix.course) : CCompassDial::kNoCourse;
+  // From a position it cannot place, the dial points nowhere.
+  compass.SetValues(course, static_cast<int>(bearing * kDegreesPerRadian), hasTarget && positionInRange);
   readout = {fix.latitude, fix.longitude, fix.altitude, fix.speed, miles, fix.hour, fix.minute, fix.second};
   InvalidateRect(readoutRect, FALSE);
 }

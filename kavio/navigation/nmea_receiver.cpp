@@ -7,11 +7,7 @@
 
 CNmeaReceiver theNmeaReceiver;
 
-namespace {
-
-constexpr char16_t kDefaultPort[] = u"COM1:";
-
-const char16_t* OpenErrorText(platform::PortError error) {
+const char16_t* PortErrorText(platform::PortError error) {
   switch (error) {
     case platform::PortError::NotFound:
       return u"Communication Port Not Found!";
@@ -21,6 +17,10 @@ const char16_t* OpenErrorText(platform::PortError error) {
       return u"Comm Open Error!";
   }
 }
+
+namespace {
+
+constexpr char16_t kDefaultPort[] = u"COM1:";
 
 void WriteRepeated(platform::SerialPort& port, const std::string& bytes, int times, DWORD spacingMs) {
   for (int i = 0; i < times; ++i) {
@@ -66,9 +66,10 @@ void CNmeaReceiver::StopAndWait() {
 BOOL CNmeaReceiver::OpenPort(const CString& portName, DWORD baud, BOOL showErrors) {
   if (running_.load()) return FALSE;
   const platform::PortError error = port_.Open(portName.IsEmpty() ? CString(kDefaultPort) : portName, baud);
+  lastOpenError_ = error;
   portOpen_ = port_.IsOpen();
   if (error == platform::PortError::None) return TRUE;
-  if (showErrors) ShowMessageBox(OpenErrorText(error), 1, 0, 0);
+  if (showErrors) ShowMessageBox(PortErrorText(error), 1, 0, 0);
   return FALSE;
 }
 

@@ -25,6 +25,10 @@ inline constexpr char kSirfInitialize[] = "$PSRF104,0.0,0.0,0.0,96000,100,100,12
 constexpr int kSirfFullPowerRepeats = 8;
 constexpr DWORD kSirfFullPowerSpacingMs = 100;
 
+// The message for a port that did not open: "Communication Port Not Found!", "Access
+// Denied!" or "Comm Open Error!".
+const char16_t* PortErrorText(platform::PortError error);
+
 class CNmeaReceiver {
  public:
   // The worker's period and its pause before it ends.
@@ -56,6 +60,8 @@ class CNmeaReceiver {
   // Whether a port is open (as the worker last left it).
   BOOL IsPortOpen() const { return portOpen_.load() ? TRUE : FALSE; }
   BOOL IsRunning() const { return running_.load() ? TRUE : FALSE; }
+  // Why the last open on the calling thread failed (None after a success).
+  platform::PortError LastOpenError() const { return lastOpenError_; }
 
   // Requests served by the worker between two reads, in the order asked. Without a
   // worker a write goes out at once (with its spacing) and a reopen is an open.
@@ -97,6 +103,7 @@ class CNmeaReceiver {
   void PublishWorking();
 
   platform::SerialPort port_;  // the worker's while it runs
+  platform::PortError lastOpenError_ = platform::PortError::None;
   std::atomic<bool> portOpen_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> stop_{false};

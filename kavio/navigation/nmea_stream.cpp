@@ -7,6 +7,10 @@ constexpr size_t kMaxData = 499;
 // The ninth empty read in a row means the receiver is silent.
 constexpr uint32_t kSilentAfterEmptyReads = 8;
 
+// Receivers send printable ASCII only: a sentence holding any other byte is damaged, even
+// when its checksum holds (a NUL changes no XOR).
+bool IsPrintable(char c) { return c >= ' ' && c <= '~'; }
+
 // The high digit keeps its low four bits after letters lose 7; the low digit is read as
 // upper-case hexadecimal only, so a lower-case second digit never matches.
 int ChecksumDigits(char high, char low) {
@@ -48,6 +52,11 @@ void NmeaStream::Feed(std::string_view bytes, const SentenceHook& hook) {
     // A '$' anywhere starts a new sentence: a torn one must not swallow the next.
     if (c == '$') {
       StartSentence();
+      continue;
+    }
+    if (state_ == State::WaitDollar) continue;
+    if (!IsPrintable(c)) {
+      state_ = State::WaitDollar;
       continue;
     }
     switch (state_) {

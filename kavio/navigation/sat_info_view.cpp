@@ -72,17 +72,19 @@ void CSatInfoView::OnTimer(UINT_PTR id) {
   ShowSatellites(fix.satellites, std::clamp(fix.satellitesInView, 0, kMaxSatellites));
 }
 
-// Entries past the count are cleared, so that no satellite of an earlier cycle stays.
+// Entries past the count are cleared, so that no satellite of an earlier cycle stays, and
+// so are entries with a value out of range: they are not shown, as for no data.
 void CSatInfoView::ShowSatellites(const GpsSatellite* satellites, int count) {
+  const auto shown = [&](int i) { return i < count && SatelliteInRange(satellites[i]); };
   for (int i = 0; i < CSkyPlotWnd::kEntries; ++i) {
-    if (i < count) {
+    if (shown(i)) {
       skyPlot.SetEntry(i, satellites[i]);
     } else {
       skyPlot.ClearEntry(i);
     }
   }
   for (int i = 0; i < kMaxSatellites; ++i) {
-    if (i < count) {
+    if (shown(i)) {
       signalBars.SetChannel(i, satellites[i].prn, satellites[i].snr, satellites[i].used);
     } else {
       signalBars.SetChannel(i, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <pairix_fake.h>
@@ -213,6 +214,57 @@ TEST_F(GpsControl, TheFrameTickDrivesTheStateThroughTheMapViewWhileMapsAreOpen) 
       Frame()->StopGps();
     });
   });
+}
+
+// Timer 101 drives the map view's tick, which sets the clock from a valid fix while no maps
+// are open: after the GPS goes off through the question, time passes without any tick.
+TEST_F(GpsControl, TheFrameTimerStopsWhenTheGpsGoesOff) {
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsOnWithoutWorker(h);
+    theNmeaReceiver.Publish(FixWith('A', 6));
+    platform::TakeSystemTimeRequests();
+    h.Do([] { Frame()->StartGpsTimer(); });
+    h.Advance(1000);
+    ASSERT_EQ(platform::TakeSystemTimeRequests().size(), 1u);
+
+    h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF); });
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+    theNmeaReceiver.Publish(FixWith('A', 6));
+    h.Advance(3000);
+    EXPECT_TRUE(platform::TakeSystemTimeRequests().empty());
+  });
+}
+
+// A port the map names that does not open leaves the GPS off with the port's message on the
+// status line; a user's file named as the port is not touched.
+TEST_F(GpsControl, AMappedPortThatFailsIsReportedOnTheStatusLine) {
+  const std::string notes = "my notes\n";
+  std::ofstream(root.Path() / "notes.txt", std::ios::binary) << notes;
+  ASSERT_TRUE(platform::RegisterPort(u"COM5:", (root.Path() / "notes.txt").string()));
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    struct Case {
+      const char16_t* port;
+      const char16_t* statusLine;
+    } cases[] = {{u"COM5:", u"Comm Open Error!"}, {u"COM9:", u""}};
+    for (const Case& c : cases) {
+      h.Do([&] {
+        Frame()->portName = c.port;
+        Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+      });
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0) << CString(c.port).ToUtf8();
+      EXPECT_EQ(h.Query<CString>([] { return Frame()->gpsStatusLine; }), CString(c.statusLine)) << CString(c.port).ToUtf8();
+    }
+    // The next start that works takes the word away.
+    h.Do([] { Frame()->portName = u"COM5:"; Frame()->TurnGpsOn(); Frame()->portName = u"COM4:"; Frame()->TurnGpsOn(); });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
+    EXPECT_TRUE(h.Query<CString>([] { return Frame()->gpsStatusLine; }).IsEmpty());
+    h.Do([] { Frame()->StopGps(); });
+  });
+  std::ifstream in(root.Path() / "notes.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notes);
 }
 
 TEST_F(GpsControl, AnUnchangedStateIsPublishedAgainAfter121Ticks) {

@@ -3,6 +3,7 @@
 // in portrait and landscape with a fix from the receiver model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "frame/kavio_app.h"
@@ -49,6 +50,17 @@ TEST(GpsReadout, LinesInMilesAndMetric) {
     EXPECT_EQ(FormatGpsReadout(v, c.metric), CString((head + c.tail).c_str()))
         << WideToNarrowString(static_cast<LPCTSTR>(FormatGpsReadout(v, c.metric)));
   }
+}
+
+TEST(GpsReadout, ValuesOutOfRangeAreLeftBlank) {
+  GpsReadout v;
+  v.latitude = 95;
+  v.longitude = std::nan("");
+  v.altitude = -100004 * kFeetPerMetre;
+  v.speed = -5;
+  v.hour = 99;
+  EXPECT_EQ(FormatGpsReadout(v, FALSE), CString(u"Lat:\t \nLon:\t \nAlt(ft):\t \nTime:\t \nSpeed(mph):\t\nDistance(ft):\t0      \n"));
+  EXPECT_EQ(FormatGpsReadout(v, TRUE), CString(u"Lat:\t \nLon:\t \nAlt(m):\t \nTime:\t \nSpeed(km/h):\t\nDistance(m):\t0.000  \n"));
 }
 
 // One second of the receiver model with twelve satellites in view, through the framer.
@@ -102,6 +114,43 @@ TEST(GpsInfoView, TheTickSetsTheCompassTargetAndReadout) {
     });
     h.Tap(120, 60);  // on the compass
     EXPECT_TRUE(h.Query<bool>([] { return Frame()->IsMapViewActive() == TRUE; }));
+  });
+  theNmeaReceiver.ResetFix();
+}
+
+// A fix with values out of range (as a receiver's damaged output could leave them): the
+// view shows no course and blank lines, and measures no distance from a position it cannot
+// place.
+TEST(GpsInfoView, ValuesOutOfRangeAreNotShown) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    GpsFix fix = ModelFix();
+    fix.course = 999;
+    fix.speed = -5;
+    fix.altitude = -100004 * kFeetPerMetre;
+    fix.latitude = 400;
+    theNmeaReceiver.Publish(fix);
+    ShowView(h, ID_VIEW_GPS_INFO);
+    h.Do([] {
+      Frame()->gpsOn = 1;
+      Frame()->destinationValid = 1;
+      Frame()->destinationPoint = {static_cast<LONG>(25.2 * kMapUnitsPerDegree), static_cast<LONG>(60.3 * kMapUnitsPerDegree)};
+    });
+    Tick(h);
+    h.Advance(10);
+    h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/gps-info-out-of-range.png");
+    h.Do([] {
+      auto* view = dynamic_cast<CGpsInfoView*>(Frame()->GetActiveView());
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->compass.Course(), CCompassDial::kNoCourse);
+      EXPECT_FALSE(view->compass.HasTarget());
+      EXPECT_EQ(view->readout.distance, 0);
+      const std::u16string text(static_cast<LPCTSTR>(FormatGpsReadout(view->readout, FALSE)));
+      for (const char16_t* blank : {u"Lat:\t \n", u"Alt(ft):\t \n", u"Speed(mph):\t\n"})
+        EXPECT_NE(text.find(blank), std::u16string::npos) << WideToNarrowString(blank);
+      EXPECT_NE(text.find(u"Time:\t 15:04:05\n"), std::u16string::npos);
+      Frame()->gpsOn = 0;
+    });
   });
   theNmeaReceiver.ResetFix();
 }
@@ -210,14 +259,19 @@ TEST(SatInfoView, SatellitesFromTheFixAndTheDemonstrationSkies) {
       EXPECT_EQ(view->signalBars.ChannelAt(3).used, fix.satellites[3].used);
       EXPECT_EQ(view->skyPlot.Refresh(), 0);
     });
-    // Fewer satellites: the rest are cleared.
-    fix.satellitesInView = 2;
+    // Fewer satellites: the rest are cleared; so is one with a value out of range.
+    fix.satellitesInView = 3;
+    fix.satellites[0].azimuth = 999;
+    fix.satellites[2].snr = 255;
     theNmeaReceiver.Publish(fix);
     Tick(h);
     h.Do([&] {
       auto* view = Active<CSatInfoView>();
+      EXPECT_EQ(view->skyPlot.Entry(0).prn, 0);
+      EXPECT_EQ(view->signalBars.ChannelAt(0).prn, 0);
       EXPECT_EQ(view->skyPlot.Entry(1).prn, fix.satellites[1].prn);
       EXPECT_EQ(view->skyPlot.Entry(2).prn, 0);
+      EXPECT_EQ(view->signalBars.ChannelAt(2).snr, 0);
       EXPECT_EQ(view->signalBars.ChannelAt(11).prn, 0);
     });
     // The simulation alternates the two demonstration skies.

@@ -2,6 +2,8 @@
 // leave a valid status beside a position that was not read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "navigation/nmea_parse.h"
 #include "navigation/nmea_stream.h"
@@ -70,6 +72,9 @@ TEST(NmeaParse, RmcTable) {
       {"warning", {"010203", "V", "4807.038", "N", "01131.000", "E", "", "", ""}, 'V', 48.1173, 11.5166666667, 0, 77, 0, 0, 0},
       {"empty position withdraws A", {"010203", "A", "", "", "", "", "", "", ""}, 'V', 0, 0, 0, 77, 0, 0, 0},
       {"short position withdraws A", {"010203", "A", "48", "N", "011", "E", "", "", ""}, 'V', 0, 0, 0, 77, 0, 0, 0},
+      {"poles and date line", {"000000", "A", "9000.000", "S", "18000.000", "W", "", "", ""}, 'A', -90, -180, 0, 77, 0, 0, 0},
+      {"position without fraction", {"000000", "A", "4807", "N", "01131", "E", "", "", ""}, 'A', 48 + 7 / 60.0,
+       11 + 31 / 60.0, 0, 77, 0, 0, 0},
       {"short date and time ignored", {"01", "A", "4807.038", "N", "01131.000", "E", "", "", "0102"}, 'A', 48.1173,
        11.5166666667, 0, 77, 0, 0, 0},
   };
@@ -99,6 +104,76 @@ TEST(NmeaParse, GgaWithoutPositionNeverLeavesValidStatusAtZero) {
   EXPECT_NEAR(again.latitude, 48.1173, 1e-9);
 }
 
+// A position of any other shape drops the sentence whole, whatever its other fields say.
+TEST(NmeaParse, DamagedPositionDropsTheSentence) {
+  const struct {
+    const char* latitude;
+    const char* north;
+    const char* longitude;
+    const char* east;
+  } cases[] = {
+      {"4807.038", "N", "1131.000", "E"},    // two longitude degree digits
+      {"480.038", "N", "01131.000", "E"},    // one minute digit
+      {"04807.038", "N", "01131.000", "E"},  // three latitude degree digits
+      {"4860.000", "N", "01131.000", "E"},   // minutes of 60
+      {"9000.001", "N", "01131.000", "E"},   // beyond the pole
+      {"4807.038", "N", "18000.001", "E"},   // beyond the date line
+      {"4807.038", "E", "01131.000", "N"},   // hemispheres swapped
+      {"4807.038", "", "01131.000", "E"},    // no hemisphere
+      {"4807.038", "NS", "01131.000", "E"},
+      {"48x7.038", "N", "01131.000", "E"},
+      {"4807.0x8", "N", "01131.000", "E"},
+      {"-4807.038", "N", "01131.000", "E"},
+      {"4807.038 ", "N", "01131.000", "E"},
+      {"4807.038", "N", "01131.0.0", "E"},
+      {"4807.038", "N", "0113l.000", "E"},
+  };
+  for (const auto& c : cases) {
+    const std::string where = std::string(c.latitude) + "," + c.north + "," + c.longitude + "," + c.east;
+    EXPECT_TRUE(Parsed(Sentence("GPRMC", {"235959", "A", c.latitude, c.north, c.longitude, c.east, "10.0", "90.0", "311299"}),
+                       ValidFix()) == ValidFix())
+        << "RMC " << where;
+    EXPECT_TRUE(Parsed(Sentence("GPGGA", {"235959", c.latitude, c.north, c.longitude, c.east, "1", "08", "0.9", "545.4", "M"}),
+                       ValidFix()) == ValidFix())
+        << "GGA " << where;
+  }
+}
+
+// Other fields out of shape or range are read as empty; the rest of the sentence holds.
+TEST(NmeaParse, FieldsOutOfRangeAreNotUsed) {
+  GpsFix start = ValidFix();
+  start.speed = 20;
+  start.altitude = 100;
+  start.hour = 1;
+  start.month = 2;
+  const struct {
+    const char* name;
+    std::string sentence;
+    double speed, course, altitude;
+    int hour, month;
+  } cases[] = {
+      {"good", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "010324"}), 11.5, 90, 100, 12, 3},
+      {"course 999", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "10.0", "999", "010324"}), 11.5, 77, 100, 12, 3},
+      {"negative speed", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "-10.0", "90.0", "010324"}), 20, 90, 100, 12, 3},
+      {"speed nan", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "nan", "inf", "010324"}), 20, 77, 100, 12, 3},
+      {"speed in exponent form", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "1e2", "90.0", "010324"}), 20, 90, 100, 12, 3},
+      {"hour 25, month 13", Sentence("GPRMC", {"250000", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "011324"}), 11.5, 90, 100, 1, 2},
+      {"time with letters", Sentence("GPRMC", {"12000x", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "01o324"}), 11.5, 90, 100, 1, 2},
+      {"altitude -100004 m", Sentence("GPGGA", {"120000", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "-100004", "M"}), 20, 77, 100, 12, 2},
+      {"altitude 1e3", Sentence("GPGGA", {"120000", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "1e3", "M"}), 20, 77, 100, 12, 2},
+  };
+  for (const auto& c : cases) {
+    const GpsFix fix = Parsed(c.sentence, start);
+    EXPECT_EQ(fix.status, 'A') << c.name;
+    EXPECT_NEAR(fix.latitude, 48.1173, 1e-9) << c.name;
+    EXPECT_NEAR(fix.speed, c.speed, 1e-9) << c.name;
+    EXPECT_NEAR(fix.course, c.course, 1e-9) << c.name;
+    EXPECT_NEAR(fix.altitude, c.altitude, 1e-9) << c.name;
+    EXPECT_EQ(fix.hour, c.hour) << c.name;
+    EXPECT_EQ(fix.month, c.month) << c.name;
+  }
+}
+
 TEST(NmeaParse, OverLongNumbersSaturate) {
   const std::string digits(30, '9');
   const GpsFix fix = Parsed(Sentence("GPGGA", {"12" + digits, "4807.038", "N", "01131.000", "E", digits, "", "", digits, "M"}) +
@@ -106,7 +181,8 @@ TEST(NmeaParse, OverLongNumbersSaturate) {
   EXPECT_EQ(fix.fixQuality, 2147483647);
   EXPECT_EQ(fix.satellitesInView, kMaxSatellites);
   EXPECT_EQ(fix.satellites[0].prn, 2147483647);
-  EXPECT_GT(fix.altitude, 1e29);
+  EXPECT_EQ(fix.satellites[0].elevation, 0);  // out of range: read as empty
+  EXPECT_EQ(fix.altitude, 0);
 }
 
 TEST(NmeaParse, GsaMarksUsedPrnsAndCountsOnesBeyondTheTable) {
@@ -146,6 +222,40 @@ TEST(NmeaParse, GsvFillsItsFourEntriesInTableOrder) {
   EXPECT_EQ(fix.satellites[9].used, 0);
   EXPECT_EQ(fix.satellites[10].prn, 0);
   EXPECT_EQ(fix.satellites[0].prn, 0);
+}
+
+// The satellite table always holds one whole cycle: the last message of a cycle replaces
+// the table, and a cycle that lost its first messages leaves their entries empty.
+TEST(NmeaParse, GsvCycleReplacesTheTable) {
+  const std::string twelve = Sentence("GPGSV", {"3", "1", "12", "1", "10", "10", "30", "2", "20", "20", "30", "3", "30", "30", "30", "4", "40", "40", "30"}) +
+                             Sentence("GPGSV", {"3", "2", "12", "5", "10", "50", "30", "6", "20", "60", "30", "7", "30", "70", "30", "8", "40", "80", "30"}) +
+                             Sentence("GPGSV", {"3", "3", "12", "9", "10", "90", "30", "10", "20", "99", "30", "11", "30", "11", "30", "12", "40", "12", "30"});
+  const GpsFix full = Parsed(twelve);
+  ASSERT_EQ(full.satellitesInView, 12);
+  ASSERT_EQ(full.satellites[11].prn, 12);
+
+  // The first message of a new cycle leaves the published table alone.
+  const std::string firstOfFive = Sentence("GPGSV", {"2", "1", "5", "21", "95", "400", "120", "22", "45", "90", "40", "23", "5", "5", "5", "24", "6", "6", "6"});
+  const GpsFix half = Parsed(firstOfFive, full);
+  EXPECT_TRUE(std::equal(std::begin(half.satellites), std::end(half.satellites), std::begin(full.satellites)));
+  EXPECT_EQ(half.satellitesInView, 12);
+
+  const GpsFix five = Parsed(Sentence("GPGSV", {"2", "2", "5", "255", "50", "180", "35"}), half);
+  EXPECT_EQ(five.satellitesInView, 5);
+  const int prns[kMaxSatellites] = {21, 22, 23, 24, 255};
+  for (int i = 0; i < kMaxSatellites; ++i) {
+    EXPECT_EQ(five.satellites[i].prn, prns[i]) << i;
+    EXPECT_EQ(five.channels[i].prn, prns[i]) << i;
+  }
+  // Elevation 95, azimuth 400 and ratio 120 are out of range: read as empty.
+  EXPECT_EQ(five.satellites[0], (GpsSatellite{21, 0, 0, 0, 0}));
+  EXPECT_EQ(five.satellites[4], (GpsSatellite{255, 180, 50, 0, 35}));
+
+  // A cycle entered at its second message: the first message's entries stay empty.
+  const GpsFix late = Parsed(Sentence("GPGSV", {"2", "2", "5", "25", "50", "180", "35"}), full);
+  EXPECT_EQ(late.satellites[0].prn, 0);
+  EXPECT_EQ(late.satellites[4].prn, 25);
+  EXPECT_EQ(late.satellites[8].prn, 0);
 }
 
 TEST(NmeaParse, FieldsAreViewsOfTheSentence) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,18 +45,33 @@ std::optional<std::string> CanonicalPortName(const CString& name) {
 
 fs::path PortMapPath() { return DataRoot() / kPortMapName; }
 
+// Without blanks, tabs and the CR of a file saved with CRLF line ends around it.
+std::string_view Trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Serial ports, pseudo-terminals and rfcomm devices are character devices; a regular file
+// named in the map must never be opened for writing, or the receiver commands would
+// overwrite it.
+bool IsCharacterDevice(const struct stat& status) { return S_ISCHR(status.st_mode); }
+
 // The map file's entries in file order, canonical names; nothing when there is no file.
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadPortMap() {
   std::ifstream in(PortMapPath());
   if (!in) return std::nullopt;
   std::vector<std::pair<std::string, std::string>> entries;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  while (std::getline(in, text)) {
+    const std::string_view line = Trimmed(text);
     if (line.empty() || line[0] == '#') continue;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const auto name = CanonicalPortName(CString::FromUtf8(line.substr(0, eq)));
-    if (name && eq + 1 < line.size()) entries.emplace_back(*name, line.substr(eq + 1));
+    if (eq == std::string_view::npos) continue;
+    const auto name = CanonicalPortName(CString::FromUtf8(std::string(Trimmed(line.substr(0, eq)))));
+    const std::string_view device = Trimmed(line.substr(eq + 1));
+    if (name && !device.empty()) entries.emplace_back(*name, std::string(device));
   }
   return entries;
 }
@@ -166,8 +182,17 @@ PortError SerialPort::Open(const CString& name, DWORD baud) {
   const auto speed = TermiosSpeed(baud);
   if (!speed) return PortError::Other;
 
+  struct stat before {};
+  if (::stat(device->c_str(), &before) != 0) return ErrorKind(errno);
+  if (!IsCharacterDevice(before)) return PortError::Other;
   const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrorKind(errno);
+  // The name may have been replaced between the look and the open.
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !IsCharacterDevice(opened) || opened.st_rdev != before.st_rdev) {
+    ::close(fd);
+    return PortError::Other;
+  }
   if (ioctl(fd, TIOCEXCL) != 0 && errno == EBUSY) {
     ::close(fd);
     return PortError::AccessDenied;

@@ -1,7 +1,9 @@
 // Ports open only by mapped names, exclusively, and carry bytes both ways.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/serial_port.h"
 #include "platform/system_time.h"
@@ -28,6 +30,16 @@ TEST(SerialPort, OnlyMappedNamesOfTheFormComNResolve) {
   EXPECT_FALSE(platform::RegisterPort(u"/etc/passwd", "/dev/pts/9"));
 }
 
+// A map saved by an editor with CRLF line ends, blanks around '=' or an indented line.
+TEST(SerialPort, MapLinesIgnoreCarriageReturnsAndBlanks) {
+  TempDataRoot root;
+  root.Put(".ports", "# receivers\r\nCOM4: = /dev/ttyUSB0 \r\n\tCOM5:=/dev/rfcomm0\r\n  # COM6:=/dev/x\r\nCOM7: =\r\n \r\n");
+  EXPECT_EQ(platform::ResolvePort(u"COM4:"), "/dev/ttyUSB0");
+  EXPECT_EQ(platform::ResolvePort(u"COM5:"), "/dev/rfcomm0");
+  EXPECT_FALSE(platform::ResolvePort(u"COM6:").has_value());
+  EXPECT_FALSE(platform::ResolvePort(u"COM7:").has_value());
+}
+
 TEST(SerialPort, OpenFailuresComeInThreeKinds) {
   TempDataRoot root;
   PseudoTerminal pty;
@@ -46,6 +58,29 @@ TEST(SerialPort, OpenFailuresComeInThreeKinds) {
   EXPECT_EQ(second.Open(u"COM3:", 4800), PortError::AccessDenied);
   port.Close();
   EXPECT_EQ(second.Open(u"COM3:", 4800), PortError::None);
+}
+
+// A user's file named as a port is left as it was: no open, no receiver command over it.
+TEST(SerialPort, OnlyCharacterDevicesOpen) {
+  TempDataRoot root;
+  const std::string content = "my notes, not a receiver\n";
+  root.Put("notes.txt", content);
+  root.Put("folder/x");
+  const std::filesystem::path notes = root.path() / "notes.txt";
+  const auto modified = std::filesystem::last_write_time(notes);
+  ASSERT_TRUE(platform::RegisterPort(u"COM5:", notes.string()));
+  ASSERT_TRUE(platform::RegisterPort(u"COM6:", (root.path() / "folder").string()));
+  ASSERT_TRUE(platform::RegisterPort(u"COM7:", "/dev/null"));  // a character device
+  SerialPort port;
+  EXPECT_EQ(port.Open(u"COM5:", 4800), PortError::Other);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_FALSE(port.Write("$PSRF104,0.0,0.0,0.0,96000,100,100,12,4*04\r\n"));
+  EXPECT_EQ(port.Open(u"COM6:", 4800), PortError::Other);
+  EXPECT_EQ(port.Open(u"COM7:", 4800), PortError::None);
+  port.Close();
+  std::ifstream in(notes, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+  EXPECT_EQ(std::filesystem::last_write_time(notes), modified);
 }
 
 TEST(SerialPort, BytesPassBothWaysAndReadsDoNotWait) {

@@ -2,8 +2,10 @@
 // port map in the data root, so nothing read from the profile is ever opened as a path.
 //
 // Port map: the file ".ports" in the data root, one "NAME=host device path" a line
-// ("COM4:=/dev/ttyUSB0"); blank lines and lines starting with '#' are skipped; names
-// compare without regard to letter case. Without the file, "COM1:", "COM2:" ... name the
+// ("COM4:=/dev/ttyUSB0"); blanks around the name and the device and the CR of CRLF line
+// ends are ignored; blank lines and lines starting with '#' are skipped; names compare
+// without regard to letter case. Only character devices (serial ports, pseudo-terminals,
+// rfcomm devices) are opened: any other file named in the map fails as Other. Without the file, "COM1:", "COM2:" ... name the
 // entries of /dev/serial/by-id in name order (the links the system makes for plugged USB
 // receivers), so a single plugged receiver is "COM1:".
 #pragma once
