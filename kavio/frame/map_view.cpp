@@ -8,6 +8,7 @@
 #include "frame/map_country.h"
 #include "frame/label_draw.h"
 #include "frame/message_box.h"
+#include "frame/profile_settings.h"
 #include "frame/render_tables.h"
 #include "frame/road_labels.h"
 #include "frame/utility.h"
@@ -20,9 +21,6 @@ namespace {
 constexpr int kStartScale = 50;
 // Room for the points of most features; a longer one makes the buffer grow.
 constexpr size_t kScreenPointsAtStart = 2000;
-constexpr int kDefaultTrackingPeriod = 30;
-constexpr int kDefaultCountryIndex = 0;
-constexpr int kDefaultStateIndex = 4;
 // The compass sits in the map area's bottom-right corner, higher above the strip panel or none.
 constexpr int kCompassInsetX = 25, kCompassInsetY = 26, kCompassLift = 20, kCompassRadius = 25;
 constexpr int kScaleBarInset = 2;
@@ -139,10 +137,9 @@ void CMapView::OnInitialUpdate() {
   routeState.destination.count = 0;
   ResetMultiStops();
   ResetGuidanceState();
-  CWinApp* app = AfxGetApp();
-  places.trackingPeriod = app->GetProfileInt(u"Settings", u"mTracking_Period", kDefaultTrackingPeriod);
-  address.countryIndex = app->GetProfileInt(u"Settings", u"CountryIndex", kDefaultCountryIndex);
-  address.stateIndex = app->GetProfileInt(u"Settings", u"StateIndex", kDefaultStateIndex);
+  places.trackingPeriod = ReadSetting(kTrackingPeriodSetting);
+  address.countryIndex = ReadSetting(kCountryIndexSetting);
+  address.stateIndex = ReadSetting(kStateIndexSetting);
 }
 
 // The platform's template initialises the view once, when the frame is made, and after
