@@ -1,8 +1,10 @@
 #include "address/index_file.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/index_centre.h"
 #include "frame/message_box.h"
 #include "frame/utility.h"
 
@@ -19,6 +21,16 @@ constexpr double kHundredthsPerUnit = 100.0;
 constexpr double kOldestVersion = 0.95;
 constexpr double kNewestVersion = 8.95;
 constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary;
+constexpr const char16_t* kOpenError = u"Error to open index file";
+
+// The leading decimal number of the field in the C notation, whatever the process locale;
+// 0 when the field does not begin with one.
+double ReadDecimal(const char* field) {
+  while (*field == ' ') ++field;
+  double value = 0;
+  std::from_chars(field, field + std::strlen(field), value);
+  return value;
+}
 
 }  // namespace
 
@@ -48,9 +60,9 @@ double CIndexFile::ParseMapVersion() {
   if (!field) return 0;
   ++field;
   if (char* end = std::strchr(field, kSeparator)) *end = 0;
-  if (std::strchr(field, '.')) return std::atof(field);
+  if (std::strchr(field, '.')) return ReadDecimal(field);
   noDecimalPoint = 1;
-  return std::atof(field) / kHundredthsPerUnit;
+  return ReadDecimal(field) / kHundredthsPerUnit;
 }
 
 BOOL CIndexFile::OpenAndRead(LPCTSTR path) {
@@ -62,7 +74,7 @@ BOOL CIndexFile::OpenAndRead(LPCTSTR path) {
 
 int CIndexFile::CheckMapVersion(LPCTSTR path) {
   if (!file.Open(path, kOpenFlags)) {
-    ShowMessageBox(u"Error to open index file", 1, 0, 0);
+    ShowMessageBox(kOpenError, 1, 0, 0);
     return 0;
   }
   if (!ReadHeader()) {
@@ -91,4 +103,14 @@ CString CIndexFile::GetMapVersionText(LPCTSTR path) {
   text.Format(u"%0.2f", ParseMapVersion());
   file.Close();
   return text;
+}
+
+BOOL CIndexFile::ReadMapCentre(LPCTSTR path, BinPoint& centre) {
+  if (!file.Open(path, kOpenFlags)) {
+    ShowMessageBox(kOpenError, 1, 0, 0);
+    return FALSE;
+  }
+  const BOOL found = ReadHeader() && ParseIndexCentre(header, centre);
+  file.Close();
+  return found;
 }
