@@ -138,7 +138,8 @@ TEST(MainFrame, SettingsOutsideTheirRangeReadAsValuesTheProgramCanUse) {
        "NaviView=dword:0\nAutoRoute=dword:4294967295\nVoiceStyle=dword:0\n",
        {0, 0, 30, -1, 0, 0, 0, 0, 0, 0, 4800, 0, 30, 0, 4}},
   };
-  auto run = [](const char* values, std::vector<int>* read) {
+  int shot = 0;
+  auto run = [&shot](const char* values, std::vector<int>* read) {
     kaviotest::SampleTown town;
     WriteSettings(town.root, values);
     Host::Capture shown;
@@ -154,6 +155,8 @@ TEST(MainFrame, SettingsOutsideTheirRangeReadAsValuesTheProgramCanUse) {
                                 v->address.stateIndex};
       });
       shown = h.CaptureScreen();
+      std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+      h.Screenshot(KAVIO_SCREENSHOT_DIR "/settings-out-of-range-" + std::to_string(shot++) + ".png");
     });
     const std::string after = ReadFile(town.root.Path() / "registry.ini");
     std::istringstream lines(values);
