@@ -39,7 +39,8 @@ HeaderResult parseHeaderBytes(const uint8_t* bytes, size_t count, TgxSource* sou
 }
 
 // The offset table's closing entry is where the last record ends: a file that stops
-// before it (cut short in a copy) is not the map its header describes.
+// before it (cut short in a copy) is not the map its header describes. Reads reach only
+// the first 4 GB, as record reads do.
 bool recordsFitFile(Geodexer* handle, TgxSource* source) {
   const TgxHeader& h = source->header;
   const uint64_t closingAt = uint64_t{h.offsetTableOffset} + uint64_t{kOffsetBytes} * h.recordCount;
