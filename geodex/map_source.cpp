@@ -8,6 +8,7 @@
 #include "block_buffer.h"
 #include "handle.h"
 #include "index_pages.h"
+#include "le_bytes.h"
 #include "map_file.h"
 
 namespace geodex {
@@ -15,6 +16,7 @@ namespace geodex {
 namespace {
 
 constexpr uint32_t kNoIndexLastKey = 0x7fffffff;
+constexpr uint32_t kOffsetBytes = 4;
 
 int32_t noBytes(void*, uint32_t, uint32_t, void*, uint32_t) { return 0; }
 
@@ -36,6 +38,19 @@ HeaderResult parseHeaderBytes(const uint8_t* bytes, size_t count, TgxSource* sou
   return HeaderResult::kAccepted;
 }
 
+// The offset table's closing entry is where the last record ends: a file that stops
+// before it (cut short in a copy) is not the map its header describes. Reads reach only
+// the first 4 GB, as record reads do.
+bool recordsFitFile(Geodexer* handle, TgxSource* source) {
+  const TgxHeader& h = source->header;
+  const uint64_t closingAt = uint64_t{h.offsetTableOffset} + uint64_t{kOffsetBytes} * h.recordCount;
+  const uint8_t* bytes = nullptr;
+  if (closingAt > UINT32_MAX) return false;
+  if (readThroughBlock(handle, source, static_cast<uint32_t>(closingAt), kOffsetBytes, &bytes) < kOffsetBytes)
+    return false;
+  return readU32(bytes) <= source->fileSize;
+}
+
 }  // namespace
 
 HeaderResult loadHeader(Geodexer* handle, TgxSource* source) {
@@ -44,6 +59,7 @@ HeaderResult loadHeader(Geodexer* handle, TgxSource* source) {
   const uint32_t got = readThroughBlock(handle, source, 0, kHeaderReadBytes, &bytes);
   const HeaderResult parsed = parseHeaderBytes(bytes, got, source);
   if (parsed != HeaderResult::kAccepted) return parsed;
+  if (source->fileSize != 0 && !recordsFitFile(handle, source)) return HeaderResult::kBad;
   const TgxHeader& h = source->header;
   if (h.metadataLength > 0) {
     if (readThroughBlock(handle, source, h.metadataOffset, h.metadataLength, &bytes) < h.metadataLength)

@@ -103,6 +103,9 @@ TEST(DamagedFiles, BadHeadersAreRefused) {
          put16(b, 26, 0xffff);
        },
        -5, -5},
+      // The tables are whole, the records they give are not all there.
+      {"a file cut inside its last record", [](Bytes& b) { b.resize(b.size() - 1); }, -5, -5},
+      {"a last record past the end of the file", [](Bytes& b) { put32(b, recordEndAt(b), 1u << 30); }, -5, -5},
   };
   TempDir dir;
   for (const HeaderCase& c : cases) {
@@ -148,7 +151,6 @@ TEST(DamagedFiles, TheUndamagedMapsReadWhole) {
 TEST(DamagedFiles, BadRecordsReadAsMissingAndMarkTheSourceFailed) {
   const RecordCase cases[] = {
       {"offsets running backwards", false, [](Bytes& b) { put32(b, recordEndAt(b), static_cast<uint32_t>(recordA(b) - 1)); }, 0},
-      {"a record past the end of the file", false, [](Bytes& b) { put32(b, recordEndAt(b), 1u << 30); }, 0},
       {"a part longer than its record", false, [](Bytes& b) { put16(b, fieldA(b, 0), 0xfff0); }, 0},
       {"a part shorter than its header", false, [](Bytes& b) { put16(b, fieldA(b, 0), 40); }, 0},
       {"a point array past the part", false, [](Bytes& b) { put16(b, fieldA(b, 30), 5000); }, 0},

@@ -277,7 +277,12 @@ TEST(QueryWalk, ADamagedRecordFailsItsSourceOnceAndTheWalkGoesOn) {
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(tgxwrite::buildTgx(mapDesc, &bytes, &error));
-  bytes.resize(bytes.size() - 10);  // the last record now runs past the file's end
+  // The last record's part claims more bytes than the record holds: the file opens, the
+  // record reads as damaged.
+  auto u32At = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+  const size_t last = u32At(u32At(36) + 4);
+  bytes[last] = 0xf0;
+  bytes[last + 1] = 0xff;
   TempDir dir;
   Handle h;
   ASSERT_EQ(GeodexerOpen(h, dir.write("cut.tgx", bytes).c_str(), kArenaBytes), 1);

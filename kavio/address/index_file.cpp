@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/index_centre.h"
 #include "frame/message_box.h"
 #include "frame/utility.h"
 #include "platform/c_numbers.h"
@@ -20,6 +21,7 @@ constexpr double kHundredthsPerUnit = 100.0;
 constexpr double kOldestVersion = 0.95;
 constexpr double kNewestVersion = 8.95;
 constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary;
+constexpr const char16_t* kOpenError = u"Error to open index file";
 
 }  // namespace
 
@@ -63,7 +65,7 @@ BOOL CIndexFile::OpenAndRead(LPCTSTR path) {
 
 int CIndexFile::CheckMapVersion(LPCTSTR path) {
   if (!file.Open(path, kOpenFlags)) {
-    ShowMessageBox(u"Error to open index file", 1, 0, 0);
+    ShowMessageBox(kOpenError, 1, 0, 0);
     return 0;
   }
   if (!ReadHeader()) {
@@ -92,4 +94,14 @@ CString CIndexFile::GetMapVersionText(LPCTSTR path) {
   text.Format(u"%0.2f", ParseMapVersion());
   file.Close();
   return text;
+}
+
+BOOL CIndexFile::ReadMapCentre(LPCTSTR path, BinPoint& centre) {
+  if (!file.Open(path, kOpenFlags)) {
+    ShowMessageBox(kOpenError, 1, 0, 0);
+    return FALSE;
+  }
+  const BOOL found = ReadHeader() && ParseIndexCentre(header, centre);
+  file.Close();
+  return found;
 }

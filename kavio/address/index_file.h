@@ -1,6 +1,8 @@
 // The header of a map's address index file (".inx" beside the map): the map version that
-// the program checks and shows. The rest of the file is read by the address search.
+// the program checks and shows, and the map's start centre. The rest of the file is read by the address search.
 #pragma once
+
+#include <fixcalc.h>
 
 #include "platform/file.h"
 #include "ui/afxwin.h"
@@ -25,6 +27,10 @@ class CIndexFile {
   double GetMapVersion(LPCTSTR path);
   // The version as "%0.2f", empty on failure.
   CString GetMapVersionText(LPCTSTR path);
+  // The start centre stored in the header (ParseIndexCentre): FALSE after the message
+  // "Error to open index file" when the file cannot be opened, FALSE without a message when
+  // its header is damaged or stores no centre.
+  BOOL ReadMapCentre(LPCTSTR path, BinPoint& centre);
 
   CFile file;
   char* header = nullptr;

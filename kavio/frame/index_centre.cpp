@@ -1,12 +1,9 @@
 #include "frame/index_centre.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-#include "frame/utility.h"
 
 namespace {
 
@@ -29,11 +26,9 @@ bool ReadNumber(const char*& text, int32_t& value, char end) {
 
 }  // namespace
 
-bool ParseIndexCentre(const char* head, size_t count, BinPoint& centre) {
-  // The file's head is not terminated where the read stops; the scramble runs to a zero.
+bool ParseIndexCentre(const char* header, BinPoint& centre) {
   char text[kIndexHeadBytes + 1] = {};
-  std::memcpy(text, head, std::min(count, kIndexHeadBytes));
-  ScrambleAdd80(text);
+  std::strncpy(text, header, kIndexHeadBytes);
   const char* first = std::strchr(text, kSeparator);
   const char* second = first ? std::strchr(first + 1, kSeparator) : nullptr;
   if (!second || second[1] == kNoCentre) return false;

@@ -5,11 +5,11 @@
 
 #include <fixcalc.h>
 
-// The bytes of the index file's head read from its start.
+// The centre is looked for in this many bytes of the header's start.
 constexpr size_t kIndexHeadBytes = 80;
 
-// Unscrambles the head (`count` bytes, at most kIndexHeadBytes) and reads the centre from
-// the text after its second '!': latitude then longitude in map units, separated by a
-// blank. False, with `centre` untouched, when the field is missing, begins with '@' (no
-// centre stored) or does not hold the two numbers.
-bool ParseIndexCentre(const char* head, size_t count, BinPoint& centre);
+// Reads the centre from the header's text (unscrambled and terminated, as the index file's
+// header reader leaves it): the text after its second '!', latitude then longitude in map
+// units separated by a blank. False, with `centre` untouched, when the field is missing,
+// begins with '@' (no centre stored) or does not hold the two numbers.
+bool ParseIndexCentre(const char* header, BinPoint& centre);

@@ -66,4 +66,12 @@ BOOL CKavioApp::PreTranslateMessage(MSG* msg) {
   return CWinApp::PreTranslateMessage(msg);
 }
 
-CDocument* CKavioApp::OpenDocumentFile(LPCTSTR path) { return CWinApp::OpenDocumentFile(path); }
+// The map that is open already is not opened again, as the framework treats an open
+// document: after a map from the command line, the start's "most recent map" is that map,
+// and opening it again would repeat every message of its open.
+CDocument* CKavioApp::OpenDocumentFile(LPCTSTR path) {
+  auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+  auto* doc = frame ? dynamic_cast<CKavio6Doc*>(frame->GetActiveDocument()) : nullptr;
+  if (path && doc && doc->mapsOpen && doc->GetPathName().CompareNoCase(path) == 0) return doc;
+  return CWinApp::OpenDocumentFile(path);
+}

@@ -3,6 +3,7 @@
 #include "frame/bluetooth_module.h"
 #include "frame/kavio_app.h"
 #include "frame/map_view.h"
+#include "frame/profile_settings.h"
 #include "frame/startup_splash.h"
 #include "frame/utility.h"
 #include "navigation/gps_info_view.h"
@@ -38,10 +39,6 @@ int IndexOfView(const CView* view) {
   if (view->IsKindOf(RUNTIME_CLASS(CGpsInfoView))) return kGpsInfoViewIndex;
   if (view->IsKindOf(RUNTIME_CLASS(CSatInfoView))) return kSatelliteViewIndex;
   return kMapViewIndex;
-}
-
-int ReadSetting(LPCTSTR entry, int defaultValue) {
-  return static_cast<int>(AfxGetApp()->GetProfileInt(kSettings, entry, defaultValue));
 }
 
 }  // namespace
@@ -95,28 +92,28 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   gpsWords[1] = kGpsWordValues[1];
   ReadSettings();
   // The system colours last only as long as the process here: the stored scheme comes back.
-  ApplyColorScheme(static_cast<int>(AfxGetApp()->GetProfileInt(kSettings, u"ColorScheme", 0)));
+  ApplyColorScheme(ReadSetting(kColorSchemeSetting));
   return LoadBluetoothModule() ? 0 : -1;
 }
 
 // In this order, each derived field right after the value it comes from.
 void CMainFrame::ReadSettings() {
-  naviView = ReadSetting(u"NaviView", 1);
-  serverSite = ReadSetting(u"mServer", 0);
+  naviView = ReadSetting(kNaviViewSetting);
+  serverSite = ReadSetting(kServerSetting);
   trackingId = AfxGetApp()->GetProfileString(kSettings, u"mTracking_ID", u"0000");
-  trackingPeriod = ReadSetting(u"mTracking_Period", 30);
-  autoRoute = ReadSetting(u"AutoRoute", 0);
-  headingUp = ReadSetting(u"HeadingUp", 0);
-  voiceStyle = ReadSetting(u"VoiceStyle", 1);
+  trackingPeriod = ReadSetting(kTrackingPeriodSetting);
+  autoRoute = ReadSetting(kAutoRouteSetting);
+  headingUp = ReadSetting(kHeadingUpSetting);
+  voiceStyle = ReadSetting(kVoiceStyleSetting);
   voiceFolder = voiceStyle == kCustomVoiceStyle ? kCustomVoiceFolder : kVoiceFolder;
   avoidTolls = 0;
-  routeOption = ReadSetting(u"RouteOption", 0);
+  routeOption = ReadSetting(kRouteOptionSetting);
   nonUsLocale = GetSystemDefaultLCID() == kEnglishUnitedStates ? 0 : 1;
-  nightView = ReadSetting(u"SysColor", 0);
-  trickle = ReadSetting(u"Trickle", 0);
-  birdView = ReadSetting(u"BirdView", 0);
-  baudRate = ReadSetting(u"BaudRate", 4800);
-  useBluetooth = ReadSetting(u"Bleutooth", 0);
+  nightView = ReadSetting(kNightViewSetting);
+  trickle = ReadSetting(kTrickleSetting);
+  birdView = ReadSetting(kBirdViewSetting);
+  baudRate = ReadSetting(kBaudRateSetting);
+  useBluetooth = ReadSetting(kBluetoothSetting);
   btPortReady = useBluetooth == 0 ? 1 : 0;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/profile_settings.h"
 #include "frame/saved_map_list.h"
 #include "frame/utility.h"
 #include "frame/warning_dlg.h"
@@ -62,9 +63,6 @@ constexpr ColorScheme kColorSchemes[] = {
 constexpr int kSchemeCount = static_cast<int>(std::size(kColorSchemes));
 int ValidScheme(int scheme) { return scheme >= 0 && scheme < kSchemeCount ? scheme : 0; }
 
-// The tracking periods in the order the Options row steps through them (seconds).
-constexpr int kTrackingPeriods[] = {10, 30, 60, 300, 1200};
-constexpr int kDefaultTrackingPeriod = 30;
 constexpr int kSecondsPerMinute = 60;
 constexpr int kVoiceStyles = 3;
 constexpr int kCustomVoiceStyle = 2;
@@ -269,7 +267,7 @@ void CMainFrame::FillOptionRows(int scheme) {
   optionRows[kRowServer] = serverSite == 0 ? u"Tervo Server - Site A" : u"Tervo Server - Site B";
   // A stored period that is none of the row's values shows and becomes 30 seconds.
   if (std::find(std::begin(kTrackingPeriods), std::end(kTrackingPeriods), trackingPeriod) == std::end(kTrackingPeriods))
-    trackingPeriod = kDefaultTrackingPeriod;
+    trackingPeriod = kTrackingPeriodSetting.defaultValue;
   CString interval;
   if (trackingPeriod >= kSecondsPerMinute) interval.Format(u"%d Min.", trackingPeriod / kSecondsPerMinute);
   else interval.Format(u"%d Sec.", trackingPeriod);
@@ -332,7 +330,7 @@ BOOL CMainFrame::ChangeOption(int row, int& scheme) {
 void CMainFrame::OnOptions() {
   ActivateMapView();
   CWinApp* app = AfxGetApp();
-  const int storedScheme = static_cast<int>(app->GetProfileInt(kSettings, u"ColorScheme", 0));
+  const int storedScheme = ReadSetting(kColorSchemeSetting);
   int scheme = storedScheme;
   int row = 0;
   for (;;) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "frame/index_centre.h"
+#include "address/index_file.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_country.h"
 #include "frame/label_draw.h"
-#include "frame/message_box.h"
+#include "frame/profile_settings.h"
 #include "frame/render_tables.h"
 #include "frame/road_labels.h"
 #include "frame/utility.h"
@@ -20,9 +20,6 @@ namespace {
 constexpr int kStartScale = 50;
 // Room for the points of most features; a longer one makes the buffer grow.
 constexpr size_t kScreenPointsAtStart = 2000;
-constexpr int kDefaultTrackingPeriod = 30;
-constexpr int kDefaultCountryIndex = 0;
-constexpr int kDefaultStateIndex = 4;
 // The compass sits in the map area's bottom-right corner, higher above the strip panel or none.
 constexpr int kCompassInsetX = 25, kCompassInsetY = 26, kCompassLift = 20, kCompassRadius = 25;
 constexpr int kScaleBarInset = 2;
@@ -40,7 +37,6 @@ constexpr int kSkyWidth = 240, kSkyHeight = 48, kHorizonSide = 48;
 constexpr const char16_t* kStartText = u"Tap screen to tell me where you are";
 constexpr int kStartTextHeight = 32, kStartTextWeight = 100;
 
-constexpr const char16_t* kIndexMissing = u"Error to open index file";
 constexpr int kIndexExtensionLength = 3;
 
 const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
@@ -139,10 +135,9 @@ void CMapView::OnInitialUpdate() {
   routeState.destination.count = 0;
   ResetMultiStops();
   ResetGuidanceState();
-  CWinApp* app = AfxGetApp();
-  places.trackingPeriod = app->GetProfileInt(u"Settings", u"mTracking_Period", kDefaultTrackingPeriod);
-  address.countryIndex = app->GetProfileInt(u"Settings", u"CountryIndex", kDefaultCountryIndex);
-  address.stateIndex = app->GetProfileInt(u"Settings", u"StateIndex", kDefaultStateIndex);
+  places.trackingPeriod = ReadSetting(kTrackingPeriodSetting);
+  address.countryIndex = ReadSetting(kCountryIndexSetting);
+  address.stateIndex = ReadSetting(kStateIndexSetting);
 }
 
 // The platform's template initialises the view once, when the frame is made, and after
@@ -207,14 +202,7 @@ int CMapView::AttachDocumentMaps() {
 
 BOOL CMapView::ReadMapCentreFromIndex(const CString& mapPath, BinPoint& centre) {
   const CString indexPath = mapPath.Left(std::max(mapPath.GetLength() - kIndexExtensionLength, 0)) + u"inx";
-  CFile file;
-  if (!file.Open(indexPath, CFile::modeRead | CFile::typeBinary)) {
-    ShowMessageBox(kIndexMissing, 1, 0, 0);
-    return FALSE;
-  }
-  char head[kIndexHeadBytes];
-  const UINT read = file.Read(head, sizeof head);
-  return ParseIndexCentre(head, read, centre) ? TRUE : FALSE;
+  return CIndexFile().ReadMapCentre(indexPath, centre);
 }
 
 int CMapView::SetCenter(int32_t x, int32_t y) {

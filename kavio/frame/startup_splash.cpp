@@ -1,6 +1,7 @@
 #include "frame/startup_splash.h"
 
 #include "frame/main_frame.h"
+#include "frame/profile_settings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -12,7 +13,6 @@ CStartupSplash* current = nullptr;
 // The landscape picture only when the frame is clearly wider than high: a portrait frame
 // without its bars is still taller by less than this.
 constexpr int kLandscapeMargin = 52;
-constexpr LPCTSTR kSettings = u"Settings";
 constexpr int kWarningAccepted = 1;
 
 }  // namespace
@@ -106,6 +106,6 @@ void CStartupSplash::Finish() {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
     return;
   }
-  const UINT first = AfxGetApp()->GetProfileInt(kSettings, u"OpenDialog", 1) == 0 ? ID_FILE_OPEN : ID_FILE_MRU_FILE1;
+  const UINT first = ReadSetting(kOpenDialogSetting) == 0 ? ID_FILE_OPEN : ID_FILE_MRU_FILE1;
   frame->SendMessage(WM_COMMAND, first);
 }

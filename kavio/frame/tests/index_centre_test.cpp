@@ -7,13 +7,6 @@
 
 namespace {
 
-// The file's bytes: each stored plus 0x80.
-std::string Stored(const std::string& plain) {
-  std::string bytes;
-  for (char c : plain) bytes += static_cast<char>(static_cast<unsigned char>(c) + 0x80);
-  return bytes;
-}
-
 TEST(IndexCentre, ReadsLatitudeThenLongitudeOrRefuses) {
   const std::string length = "00000000000000000063";
   struct Case {
@@ -31,9 +24,8 @@ TEST(IndexCentre, ReadsLatitudeThenLongitudeOrRefuses) {
       {"", false, {}},
   };
   for (const Case& c : cases) {
-    const std::string bytes = Stored(c.plain);
     BinPoint centre{1, 2};
-    EXPECT_EQ(ParseIndexCentre(bytes.data(), bytes.size(), centre), c.found) << c.plain;
+    EXPECT_EQ(ParseIndexCentre(c.plain.c_str(), centre), c.found) << c.plain;
     const BinPoint expected = c.found ? c.centre : BinPoint{1, 2};
     EXPECT_EQ(centre.x, expected.x) << c.plain;
     EXPECT_EQ(centre.y, expected.y) << c.plain;
@@ -41,12 +33,13 @@ TEST(IndexCentre, ReadsLatitudeThenLongitudeOrRefuses) {
 }
 
 TEST(IndexCentre, ReadsNoFurtherThanTheHead) {
-  // 80 bytes without a zero after them: the unscramble stops at the head's end.
-  std::string bytes = Stored(std::string(20, '0') + "!1.00!" + std::string(54, '1'));
-  ASSERT_EQ(bytes.size(), kIndexHeadBytes);
+  // The longitude ends at the head's last byte; what follows it is not looked at.
+  const std::string header = std::string(20, '0') + "!1.00!5 " + std::string(51, '0') + "7" + "x!";
+  ASSERT_EQ(header.find('x'), kIndexHeadBytes);
   BinPoint centre{};
-  EXPECT_FALSE(ParseIndexCentre(bytes.data(), bytes.size(), centre));
-  EXPECT_FALSE(ParseIndexCentre(bytes.data(), bytes.size() + 0, centre));
+  EXPECT_TRUE(ParseIndexCentre(header.c_str(), centre));
+  EXPECT_EQ(centre.x, 7);
+  EXPECT_EQ(centre.y, 5);
 }
 
 }  // namespace

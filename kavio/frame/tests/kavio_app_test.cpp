@@ -60,8 +60,8 @@ pid_t StartProgram(const std::vector<std::string>& args) {
 }
 
 // Waits (real time: another process) until `done` holds, at most a few seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
+bool WaitFor(const std::function<bool()>& done, int tries = 500) {
+  for (int i = 0; i < tries; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -142,6 +142,26 @@ TEST(KavioApp, SecondCopyRaisesTheFirstAndEnds) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(WaitFor([&] { return h.Query<int>([] { return ui::RaisedCount(); }) > raisedBefore; }));
   });
+}
+
+// A headless run whose first map shows a message box as it opens (here: no index file)
+// still ends when its time is up, and its screenshot is written.
+TEST(KavioApp, HeadlessRunEndsWhileTheFirstMapsMessageIsUp) {
+  constexpr int kHangTries = 6000;  // a minute: the program ends long before, a hang never
+  testhost::FreshDataRoot root;
+  const std::filesystem::path map = PlaceSampleMap(root);
+  std::filesystem::remove(std::filesystem::path(map).replace_extension(".inx"));
+  const std::filesystem::path shot = root.Path() / "shot.png";
+  const pid_t pid = StartProgram({"--screenshot", shot.string(), "--quit-after", "300", map.string()});
+  int status = -1;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kHangTries);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 TEST(KavioApp, StartsAgainAfterTheRunningCopyWasKilled) {

@@ -57,7 +57,7 @@ std::vector<uint8_t> SmallIndex() {
 }
 
 // Maps under "\My Documents\": a.tgx, b.tgx, data.tgx (each with its index), a container
-// of two members, a file that is not a map and one cut short.
+// of two members, a file that is not a map, one cut short and the sample town cut in half.
 struct MapFolder {
   explicit MapFolder(const testhost::FreshDataRoot& root) : folder(root.Path() / "My Documents") {
     for (const char* name : {"a", "b", "data"}) {
@@ -81,6 +81,9 @@ struct MapFolder {
     WriteFile(folder / DeepFolder() / "deep.tgx", SmallMap("deep.tgx"));
     const std::vector<uint8_t> whole = SmallMap("short.tgx");
     WriteFile(folder / "short.tgx", std::vector<uint8_t>(whole.begin(), whole.begin() + kCutHeaderBytes));
+    std::ifstream sample(KAVIO_SAMPLE_MAP, std::ios::binary);
+    const std::vector<uint8_t> town{std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()};
+    WriteFile(folder / "half.tgx", std::vector<uint8_t>(town.begin(), town.begin() + town.size() / 2));
   }
   std::string Host(const std::string& name) const { return (folder / name).string(); }
   std::filesystem::path folder;
@@ -162,6 +165,8 @@ TEST(KavioDoc, MapThatCannotBeOpenedLeavesTheListAndTheOthersStayOpen) {
       // The reader opens containers only by their members: a container named as a map is
       // not a map.
       {u"pair.tgm", u"Kavio can not recognize \r\nmap file. It may be corrupted.", 4000},
+      // The sample town cut in half: whole header, tables that reach past the file's end.
+      {u"half.tgx", u"Kavio can not recognize \r\nmap file. It may be corrupted.", 4000},
       {u"short.tgx", u"Map File Number Error.", 0},
       {u"missing.tgx", u"Map file open failed.", 0},
       {nullptr, u"Map file open failed.", 4000},

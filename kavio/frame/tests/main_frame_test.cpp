@@ -17,6 +17,7 @@
 #include "navigation/sat_info_view.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 using testhost::Host;
 
@@ -111,6 +112,65 @@ TEST(MainFrame, SettingsAndTheFieldsDerivedFromThem) {
     });
   }
   platform::SetSystemLocaleName(std::nullopt);
+}
+
+// A hand-edited profile with whole-number settings outside what they can mean: the program
+// starts on it, each setting reads as the nearest value it can use (a switch as on, a
+// value from a list as its default) and the map looks exactly as with those values stored.
+// The user's values stay in the profile.
+TEST(MainFrame, SettingsOutsideTheirRangeReadAsValuesTheProgramCanUse) {
+  const struct {
+    const char* stored;
+    const char* usable;
+    std::vector<int> read;  // frame: NaviView .. Bleutooth in reading order; view: period, country, state
+  } cases[] = {
+      {"NaviView=dword:9\nmServer=dword:7\nmTracking_Period=dword:45\nAutoRoute=dword:2147483647\n"
+       "HeadingUp=dword:5\nVoiceStyle=dword:9\nRouteOption=dword:7\nSysColor=dword:3\nTrickle=dword:4\n"
+       "BirdView=dword:1000\nBaudRate=dword:5000\nBleutooth=dword:2\nColorScheme=dword:9\nOpenDialog=dword:2\n"
+       "CountryIndex=dword:99\nStateIndex=dword:4000000000\n",
+       "NaviView=dword:3\nmServer=dword:1\nAutoRoute=dword:1000\nHeadingUp=dword:1\nVoiceStyle=dword:2\n"
+       "RouteOption=dword:2\nSysColor=dword:1\nTrickle=dword:1\nBirdView=dword:2\nBleutooth=dword:1\n",
+       {3, 1, 30, 1000, 1, 2, 2, 1, 1, 2, 4800, 1, 30, 0, 4}},
+      {"NaviView=dword:4294967295\nmTracking_Period=dword:0\nAutoRoute=dword:2147483648\n"
+       "VoiceStyle=dword:4294967291\nRouteOption=dword:4294967295\nBirdView=dword:2147483648\n"
+       "BaudRate=dword:4294967295\nColorScheme=dword:4294967295\nCountryIndex=dword:4294967295\n"
+       "StateIndex=dword:4294967295\n",
+       "NaviView=dword:0\nAutoRoute=dword:4294967295\nVoiceStyle=dword:0\n",
+       {0, 0, 30, -1, 0, 0, 0, 0, 0, 0, 4800, 0, 30, 0, 4}},
+  };
+  int shot = 0;
+  auto run = [&shot](const char* values, std::vector<int>* read) {
+    kaviotest::SampleTown town;
+    WriteSettings(town.root, values);
+    Host::Capture shown;
+    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+      ASSERT_TRUE(h.InitResult());
+      ASSERT_EQ(h.ModalDepth(), 0u);
+      *read = h.Query<std::vector<int>>([] {
+        const CMainFrame* f = Frame();
+        const CMapView* v = f->MapView();
+        return std::vector<int>{f->naviView, f->serverSite, f->trackingPeriod, f->autoRoute, f->headingUp,
+                                f->voiceStyle, f->routeOption, f->nightView, f->trickle, f->birdView,
+                                f->baudRate, f->useBluetooth, v->places.trackingPeriod, v->address.countryIndex,
+                                v->address.stateIndex};
+      });
+      shown = h.CaptureScreen();
+      std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+      h.Screenshot(KAVIO_SCREENSHOT_DIR "/settings-out-of-range-" + std::to_string(shot++) + ".png");
+    });
+    const std::string after = ReadFile(town.root.Path() / "registry.ini");
+    std::istringstream lines(values);
+    for (std::string line; std::getline(lines, line);) EXPECT_NE(after.find(line), std::string::npos) << line;
+    return shown;
+  };
+  for (const auto& c : cases) {
+    std::vector<int> read, readUsable;
+    const Host::Capture fromStored = run(c.stored, &read);
+    EXPECT_EQ(read, c.read) << c.stored;
+    const Host::Capture fromUsable = run(c.usable, &readUsable);
+    EXPECT_EQ(readUsable, c.read) << c.usable;
+    EXPECT_TRUE(fromStored.pixels == fromUsable.pixels) << c.stored;
+  }
 }
 
 // Without the module, or with one that lacks an export, the frame is refused: the message,

@@ -80,6 +80,8 @@ TEST(MapGoldens, TheTownAtEachBandInBirdViewAndAtNight) {
       {"town-night-scale-50", 0, 0, 50, 0, 1},        // the park's night green
       {"region-night-scale-600", -2000, 0, 600, 0, 1},  // background and lake
       {"town-night-bird-view", 0, -300, 8, 2, 1},
+      // Heading up on a course of 30 degrees: a turn that mixes both axes.
+      {"town-heading-up-course-30", 0, 0, 50, 0, 0, -30},
   };
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {

@@ -48,6 +48,13 @@ std::string StoredIndex(const std::string& plain) {
 }
 
 const std::string kLength = "00000000000000000060";
+constexpr size_t kHeaderBytes = 60;
+const std::string kStoredCentre = kLength + "!1.00!44890000 18570000!TEST!!60!60!60!60!";
+
+// A header as long as its length field says, blanks after the fields.
+std::string Header(const std::string& fields) {
+  return kLength + fields + std::string(kHeaderBytes - kLength.size() - fields.size(), ' ');
+}
 
 CKavio6Doc* Doc() { return dynamic_cast<CKavio6Doc*>(GetMainFrame()->GetActiveDocument()); }
 CMapView* View() { return GetMainFrame()->MapView(); }
@@ -69,11 +76,13 @@ TEST(MapView, StartCentreFromTheIndexFileOrTheMiddleOfTheMap) {
     BinPoint centre;
   } cases[] = {
       {"missing", std::nullopt, true, kMiddle},
-      {"stored", kLength + "!1.00!44890000 18570000!TEST!!60!60!60!60!", false, {18570000, 44890000}},
-      {"no centre", kLength + "!1.00!@!TEST!!", false, kMiddle},
+      {"stored", kStoredCentre, false, {18570000, 44890000}},
+      {"no centre", Header("!1.00!@!TEST!!"), false, kMiddle},
       {"short", "0000!1.0", false, kMiddle},
-      {"one separator", kLength + "!1.00 44890000 18570000", false, kMiddle},
-      {"no numbers", kLength + "!1.00!north east!", false, kMiddle},
+      // Shorter than its length field: what would read as a centre is a cut number.
+      {"cut", kStoredCentre.substr(0, 40), false, kMiddle},
+      {"one separator", Header("!1.00 44890000 18570000"), false, kMiddle},
+      {"no numbers", Header("!1.00!north east!"), false, kMiddle},
   };
   for (const Case& c : cases) {
     testhost::FreshDataRoot root;

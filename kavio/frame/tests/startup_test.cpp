@@ -140,6 +140,24 @@ TEST(Startup, StartPictureInFrontOfAMapFromTheCommandLine) {
   }
 }
 
+// A map on the command line whose index file is missing: its message comes once, and the
+// most recent map that the warning's answer opens is that map, already open.
+TEST(Startup, MapFromTheCommandLineWithoutItsIndexIsReportedOnce) {
+  kaviotest::SampleTown town;
+  std::filesystem::remove(town.root.Path() / "My Documents" / "lehtola.inx");
+  RunWithStartWindow({town.Map()}, [&](Host& h) {
+    h.Advance(3000);
+    ASSERT_EQ(h.ModalDepth(), 2u);
+    ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+  });
+}
+
 // The tap that ends the start window is consumed: it lands where "I Agree" is about to
 // appear, and the warning stays open.
 TEST(Startup, FirstTapEndsTheStartWindowAndReachesNothingElse) {

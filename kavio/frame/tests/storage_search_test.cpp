@@ -86,13 +86,16 @@ TEST_F(StorageTest, BrokenLinesAndUnreadableCataloguesAreSkipped) {
                                      "|24!60!25!61\r\n"
                                      "Far|24!60!9999!61\r\n" +
                                          longLine +
+                                         // A number of 31 characters is read, one of 32 is too long.
+                                         "Fits|24.0000000000000000000000000000!60!25!61\r\n"
+                                         "Long|24.00000000000000000000000000000!60!25!61\r\n"
                                          "Good|24!60!25!61\r\n"
                                          "Last|24!60!25!61");  // no "\r": never a line
   std::filesystem::create_symlink(root_.path() / "missing", root_.path() / "Atlora" / "BBB_Atlora.dat");
   root_.Put("Atlora/CCC_Atlora.dat", "After|24!60!25!61\r\n");
   std::vector<CString> names;
-  EXPECT_EQ(FindMapsAtPoint(24.5, 60.5, names), 3);
-  EXPECT_EQ(Utf8(names), (std::vector<std::string>{tailName, "Good.tgx", "After.tgx"}));
+  EXPECT_EQ(FindMapsAtPoint(24.5, 60.5, names), 4);
+  EXPECT_EQ(Utf8(names), (std::vector<std::string>{tailName, "Fits.tgx", "Good.tgx", "After.tgx"}));
 }
 
 }  // namespace

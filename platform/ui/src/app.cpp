@@ -250,6 +250,28 @@ DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
   return o;
 }
 
+// While a modal loop runs (a message box during the first map's open, say) a headless run
+// cannot close its frame: the loops are ended instead. The exit is tried again until the
+// program is gone, since the program may open another box after that.
+constexpr int kExitRetryMs = 100;
+
+void ExitHeadlessRun() {
+  CWnd* main = AfxGetMainWnd();
+  const bool onlyTheProgramsLoop = ui::LoopDepth() == 1 && AfxModalStack().empty();
+  if (main && onlyTheProgramsLoop) main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+  else ui::QuitAllLoops();
+  QTimer::singleShot(kExitRetryMs, &ExitHeadlessRun);
+}
+
+// Armed before the application starts, so that a run that stops at a box still ends.
+void ArmQuitAfter(const DeveloperOptions& options) {
+  if (options.quitAfterMs < 0) return;
+  QTimer::singleShot(options.quitAfterMs, [screenshot = options.screenshot] {
+    if (!screenshot.empty()) ui::SaveScreenshot(screenshot);
+    ExitHeadlessRun();
+  });
+}
+
 }  // namespace
 
 namespace {
@@ -279,17 +301,11 @@ int AfxWinMain(CWinApp& app, int argc, char** argv) {
   ChooseZoom(argc, argv);
   ui::StartWindowSystem(argc, argv);
   for (const std::string& a : args) app.m_args.push_back(CString(platform::Utf8ToUtf16(a).c_str()));
+  ArmQuitAfter(options);
   int status;
   if (!app.InitInstance()) {
     status = app.ExitInstance();
   } else {
-    if (options.quitAfterMs >= 0) {
-      QTimer::singleShot(options.quitAfterMs, [options] {
-        if (!options.screenshot.empty()) ui::SaveScreenshot(options.screenshot);
-        if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
-        else PostQuitMessage(0);
-      });
-    }
     app.Run();
     status = app.ExitInstance();
   }

@@ -93,6 +93,8 @@ void InstallIdleWatch();
 void RunLoop(void** handle);
 void ExitLoop(void* loop);
 void QuitAllLoops();
+// How many nested loops run now (0 before the program's Run and after it).
+size_t LoopDepth();
 void ShutdownQueue();
 
 // Input: converts a Qt input event into a message; TRUE when the program ate it.

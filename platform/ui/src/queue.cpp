@@ -204,6 +204,8 @@ void QuitAllLoops() {
   for (QEventLoop* l : loops) l->exit(0);
 }
 
+size_t LoopDepth() { return loops.size(); }
+
 }  // namespace ui
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
