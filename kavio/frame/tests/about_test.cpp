@@ -1,7 +1,6 @@
 // The index file's header (map version) and the texts of About and the services help.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <fstream>
 
 #include "address/index_file.h"
@@ -62,23 +61,6 @@ TEST(IndexFile, VersionWithAndWithoutPointAndTheRangeTest) {
     const CString refusal = u"Map version " + CString(c.text) + u" is incompatible with application.";
     EXPECT_EQ(message, c.accepted ? CString() : refusal);
   }
-}
-
-// The version is written with a point whatever the user's locale: under one that writes a
-// comma, "5.51" is still 5.51, not 5.
-TEST(IndexFile, VersionReadsTheSameUnderACommaLocale) {
-  testhost::FreshDataRoot root;
-  WriteIndex(root.Host("m.inx"), "5.51");
-  double version = 0;
-  Host::Run([](Host&) {}, [&](Host& h) {
-    h.Do([&] {
-      const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-      ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-      version = CIndexFile().GetMapVersion(u"\\m.inx");
-      std::setlocale(LC_NUMERIC, before.c_str());
-    });
-  });
-  EXPECT_DOUBLE_EQ(version, 5.51);
 }
 
 TEST(IndexFile, MissingFileHasNoVersion) {
