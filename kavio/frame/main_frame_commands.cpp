@@ -139,6 +139,7 @@ void CMainFrame::OnCloseMaps() {
   view->ClearRouteState();
   view->HideTapPopup();
   gpsStatusLine.Empty();
+  view->HideStatusLine();
   view->ResetNavPanel();
   CRect client;
   view->GetClientRect(client);

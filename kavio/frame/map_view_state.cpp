@@ -63,7 +63,7 @@ void CMapView::UpdateSimulationCommand(CCmdUI* ui) {
 void CMapView::ClearView() {
   ClearRouteState();
   HideTapPopup();
-  if (statusLine) statusLine->ShowWindow(SW_HIDE);
+  HideStatusLine();
   ResetNavPanel();
   if (GetSafeHwnd()) {
     CClientDC dc(this);
@@ -155,7 +155,7 @@ void CMapView::CreateOverlayWindows() {
   if (!statusLine) {
     statusLine = std::make_unique<CStatic>();
     statusLine->Create(u"STATIC", u"", kStatusLineStyle,
-                       CRect(1, 1, std::max(proj.client.Width() - 1, 1), kStatusLineBottom), this, 0);
+                       CRect(1, 1, std::max(proj.client.Width() - 1, 1), kStatusLineBottom), this, kStatusLineId);
   }
 }
 
@@ -228,6 +228,7 @@ void CMapView::ApplyViewSettings(BOOL keepOthers) {
     changed = TRUE;
   }
   if (!keepOthers) {
+    ApplyRouteOptionOfFrame(*frame);
     const int colourSet = frame->nightView ? 1 : 0;
     if (colourSet != nightColours) {
       nightColours = colourSet;
@@ -247,6 +248,14 @@ void CMapView::ApplyViewSettings(BOOL keepOthers) {
     SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
     Redraw();
   }
+}
+
+// A held route was made under the old option: it is made again under the new one.
+void CMapView::ApplyRouteOptionOfFrame(const CMainFrame& frame) {
+  const int mode = routeState.routeMode, extraMode = routeState.extraRouteMode;
+  ApplyRouteOption(frame.routeOption);
+  const bool changed = mode != routeState.routeMode || extraMode != routeState.extraRouteMode;
+  if (changed && routeState.routeCount > 0) OnNewRoute(FALSE);
 }
 
 void CMapView::SetFrameDestinationPoint(const BinPoint& point, BOOL valid) {

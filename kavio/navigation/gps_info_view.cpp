@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/main_frame.h"
+#include "frame/map_view.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
@@ -133,8 +134,13 @@ void CGpsInfoView::UpdateFromFix() {
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;
   const GpsFix fix = theNmeaReceiver.Snapshot();
-  hasTarget = frame->gpsOn && frame->destinationValid;
-  target = hasTarget ? frame->destinationPoint : POINT{};
+  // The frame's target first, else the map view's destination.
+  const CMapView* map = frame->MapView();
+  const bool viewDestination = map && map->routeState.destination.count > 0;
+  hasTarget = frame->gpsOn && (frame->destinationValid || viewDestination);
+  target = !hasTarget                 ? POINT{}
+           : frame->destinationValid ? frame->destinationPoint
+                                     : POINT{map->routeState.destination.point.x, map->routeState.destination.point.y};
   const LONG x = static_cast<LONG>(fix.longitude * kMapUnitsPerDegree);
   const LONG y = static_cast<LONG>(fix.latitude * kMapUnitsPerDegree);
   bearing = hasTarget ? HeadingBetweenPoints(x, y, target.x, target.y, TRUE) : 0;
