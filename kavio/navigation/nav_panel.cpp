@@ -67,6 +67,7 @@ class CPanelArea : public CStatic {
  protected:
   afx_msg void OnLButtonDown(UINT flags, CPoint point) { PassOn(WM_LBUTTONDOWN, flags, point); }
   afx_msg void OnLButtonUp(UINT flags, CPoint point) { PassOn(WM_LBUTTONUP, flags, point); }
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint point) { PassOn(WM_LBUTTONDBLCLK, flags, point); }
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -82,6 +83,7 @@ class CPanelArea : public CStatic {
 BEGIN_MESSAGE_MAP(CPanelArea, CStatic)
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 }  // namespace
