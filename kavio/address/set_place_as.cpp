@@ -127,6 +127,8 @@ int CMapView::SetPlaceAs(UINT mode, const BinPoint& point) {
       if (done) {
         address.destinationText = foundPlaceText;
         SplitDestinationAddress();
+        // The saved destination takes its text too.
+        CopyRouteEnd(0);
       }
       break;
     case kRowOrigin:

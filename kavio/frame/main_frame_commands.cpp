@@ -137,6 +137,7 @@ void CMainFrame::OnCloseMaps() {
   view->ClearRouteState();
   view->HideTapPopup();
   gpsStatusLine.Empty();
+  view->HideStatusLine();
   view->ResetNavPanel();
   CRect client;
   view->GetClientRect(client);

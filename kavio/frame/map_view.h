@@ -107,6 +107,12 @@ class CMapView : public CView {
   void BuildDirections(int multiStop);
   // Frees the rows and everything that reads them.
   void FreeDirections();
+  // The route record of each row, so that the current record follows the current row.
+  std::vector<int> rowRecords;
+  void MapRowsToRecords(int recordCount);
+  int RecordOfRow(int row) const;
+  // The text lines of the rows in the frame's units.
+  void BuildDirectionTexts();
   // Command 36110: the text directions, from the current entry once guidance has started.
   void OnTextDirections();
   // The status line shows `text` at once.
@@ -272,7 +278,8 @@ class CMapView : public CView {
   std::vector<RouteRecord> FindReferenceRoute();
   // The least versions of the pick operations that route reversal and snapping need.
   int SetOriginFromPick(const RouteRecord* records, int count);
-  BOOL SwapRouteEnds();
+  // A drive that ran before a new route goes on along it, when the route can be guided.
+  void RestartSimulation(BOOL wasSimulating);
 
   // --- Layers of the places services, drawn while shown.
   void DrawFoundPlaces(CDC* dc);
@@ -283,6 +290,8 @@ class CMapView : public CView {
   // Brings the view in line with the frame's settings; with keepOthers only the heading-up
   // rotation.
   void ApplyViewSettings(BOOL keepOthers = FALSE);
+  // The frame's route option for the next routes; a held route is made again when it changed.
+  void ApplyRouteOptionOfFrame(const CMainFrame& frame);
   void HideTapPopup();
   void CreateOverlayWindows();
   void ResetGuidanceState();
@@ -296,6 +305,7 @@ class CMapView : public CView {
   static constexpr COLORREF kPopupBack = 0x800000;
   static constexpr COLORREF kPopupText = 0xFFFFFF;
   static constexpr UINT kPopupId = 65535;
+  static constexpr UINT kStatusLineId = 65534;
   static constexpr UINT_PTR kHoldTimer = 107;
   // How long the stylus must stay still on the map before a press counts as a hold.
   static constexpr UINT kHoldMs = 500;
@@ -438,6 +448,11 @@ class CMapView : public CView {
   int IsPointOnOpenRoadMap(int32_t x, int32_t y);
   void RecordTripPoint(const GpsFix& fix);
   void RouteAgainFromPosition();
+  // With destination candidates, no route and a route wanted: a new route, TRUE.
+  BOOL RouteIfPending();
+  void StopSimulationWithoutRows();
+  // Set while CalculateRoute runs, its messages included.
+  int routeCalculating = 0;
 
  private:
   void AdvancePassedStop();

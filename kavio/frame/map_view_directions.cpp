@@ -14,15 +14,21 @@ namespace {
 constexpr size_t kHouseNumberChars = 30;
 }  // namespace
 
+// The line is painted before the work it announces starts: that work runs on this thread.
 void CMapView::ShowStatusLine(const CString& text) {
   statusLineText = text;
   statusLineShown = 1;
-  UpdateWindow();
+  if (!statusLine) CreateOverlayWindows();
+  if (!statusLine) return;
+  statusLine->SetWindowText(text);
+  statusLine->ShowWindow(SW_SHOW);
+  statusLine->UpdateWindow();
 }
 
 void CMapView::HideStatusLine() {
   statusLineText.Empty();
   statusLineShown = 0;
+  if (statusLine) statusLine->ShowWindow(SW_HIDE);
 }
 
 void CMapView::FreeDirections() {
@@ -31,6 +37,24 @@ void CMapView::FreeDirections() {
   currentDirectionRow = 0;
   directionTexts.clear();
   directionKinds.clear();
+  rowRecords.clear();
+  routeState.currentIndex = 0;
+}
+
+// Each record gives a row per piece between two of its points, as the rows were made.
+void CMapView::MapRowsToRecords(int recordCount) {
+  rowRecords.clear();
+  for (int record = 0; record < recordCount && reader; ++record) {
+    const auto* w = reinterpret_cast<const uint32_t*>(&routeState.route[static_cast<size_t>(record)]);
+    BinPoint* points = nullptr;
+    const int n = TgxBinFeaturePoints(reader, w[0], w[1], w[2], w[3], &points);
+    if (n > 1) rowRecords.insert(rowRecords.end(), static_cast<size_t>(n - 1), record);
+  }
+}
+
+int CMapView::RecordOfRow(int row) const {
+  if (rowRecords.empty()) return 0;
+  return rowRecords[static_cast<size_t>(std::clamp(row, 0, static_cast<int>(rowRecords.size()) - 1))];
 }
 
 void CMapView::BuildDirections(int multiStop) {
@@ -54,13 +78,12 @@ void CMapView::BuildDirections(int multiStop) {
     return;
   }
 
+  MapRowsToRecords(recordCount);
   routeTracker.Start(&directions, reader);
   buildingDirections = 0;
   guidedTicks = 0;
   currentDirectionRow = 0;
-  const CMainFrame* frame = GetMainFrame();
-  CRouteSummary().BuildDirectionTexts(directionTexts, directionKinds, directions.rows.data(), directions.rowCount,
-                                      directions.names, frame && frame->nonUsLocale);
+  BuildDirectionTexts();
   HideStatusLine();
   ActiveDirections.Set(directions.rows.data(), directions.rowCount, reader);
   SetExtents(proj.extents.left, proj.extents.top, proj.extents.right, proj.extents.bottom);
@@ -78,6 +101,12 @@ void CMapView::BuildDirections(int multiStop) {
       if (n > 0 && points) destinationSegment.assign(points, points + n);
     }
   }
+}
+
+void CMapView::BuildDirectionTexts() {
+  const CMainFrame* frame = GetMainFrame();
+  CRouteSummary().BuildDirectionTexts(directionTexts, directionKinds, directions.rows.data(), directions.rowCount,
+                                      directions.names, frame && frame->nonUsLocale);
 }
 
 void CMapView::OnTextDirections() {

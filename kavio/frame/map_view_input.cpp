@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kWholeViewPanel = 3;
 constexpr UINT kCycleNaviViewCommand = 35003;
-constexpr UINT kNewRouteCommand = 36260;
 constexpr int kStillPixels = 3;
 constexpr int kBottomBarRise = 46, kBottomBarHeight = 44;
 constexpr int kMenuButtonLeft = 1, kMenuButtonRight = 59;
@@ -61,8 +60,9 @@ void CMapView::OnLButtonDown(UINT, CPoint point) {
     ShowTapInfo(x, y);
   } else if (routeState.routeCount > 0 && routeState.currentIndex < routeState.routeCount - 1 &&
              (IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart))) {
-    // A tap on the panel along a route shows its next display mode.
+    // A tap on the panel along a route shows its next display mode and says the manoeuvre again.
     PostToMain(kCycleNaviViewCommand);
+    PlayManeuverPrompt();
   }
   stylusCaptured = 1;
   boxDrag = 0;
@@ -213,6 +213,10 @@ int CMapView::HandleScreenButtons(int act, int x, int y) {
         frame->voiceStyle = frame->nonUsLocale == 1 ? kCustomVoiceStyle : kStandardVoiceStyle;
       }
       Redraw();
+      if (routeState.routeCount > 0) {
+        BuildDirectionTexts();
+        if (IsGpsOn() && routeState.gpsIsRouteStart) UpdateNavPanel(FALSE, naviMode);
+      }
     }
     return 1;
   }
@@ -336,7 +340,8 @@ int CMapView::HandleMapKey(UINT key, UINT, int modifiers) {
         OnLButtonDblClk(0, CPoint((proj.client.left + corner.x) / 2,
                                   (proj.client.top + proj.horizonRows + corner.y) / 2));
       } else if (routeState.destination.count > 0) {
-        PostToMain(kNewRouteCommand);
+        // The first route asks about the stops; a route held is only made again.
+        OnNewRoute(routeState.routeCount == 0);
       }
       return 1;
     default:

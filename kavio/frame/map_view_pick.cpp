@@ -20,6 +20,7 @@ constexpr double kUnitsPerDegree = 745654.0444444445;
 constexpr double kDegreesPerUnit = 1.341104507446289e-6;
 // Each hit adds up to two records; the loop stops before the list could overflow.
 constexpr int kOriginRecordsPerHit = 2;
+constexpr int kDestinationEnd = 0, kOriginEnd = 1;
 
 uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
 
@@ -138,6 +139,7 @@ int CMapView::SetDestinationFromPick() {
   routeState.routeCount = 0;
   routeState.destination.point = FeatureListPoint(routeState.destination.candidates, count);
   SetFrameDestinationPoint(routeState.destination.point, TRUE);
+  CopyRouteEnd(kDestinationEnd);
   routeState.routeWanted = 1;
   const RouteRecord& first = routeState.destination.candidates[0];
   BinPoint* points = nullptr;
@@ -148,12 +150,13 @@ int CMapView::SetDestinationFromPick() {
   return 1;
 }
 
-int CMapView::SetOriginFromPick(BOOL) {
+int CMapView::SetOriginFromPick(BOOL saveLeg) {
   if (!reader) return 0;
   const int count = CollectOrigins(reader, pickList, pickCount, 1, routeState.origin);
   pickCount = 0;
   if (count == 0) return 0;
   routeState.origin.point = FeatureListPoint(routeState.origin.candidates, count);
+  if (saveLeg) CopyRouteEnd(kOriginEnd);
   return 1;
 }
 

@@ -17,6 +17,7 @@ constexpr int kShortestOption = 1, kNoHighwayOption = 2;
 constexpr int kShortestMode = 2, kNoHighwayMode = 4, kFastestMode = 0;
 constexpr int kAvoidTollsMode = 6;
 constexpr int kSnapLimit = 500;
+constexpr int kDestinationEnd = 0, kOriginEnd = 1;
 constexpr double kCentreFactor = 5.0;
 constexpr double kFullRouteFactor = 1.2;
 constexpr double kMapFitFactor = 1.0;
@@ -34,6 +35,18 @@ std::vector<CString> MapPaths(const CView& view) {
   const int count = std::clamp(doc->mapCount, 0, kMaxListedMaps);
   return std::vector<CString>(doc->mapPaths, doc->mapPaths + count);
 }
+
+// Counts a calculation as running from its start to its every return.
+class CalculationScope {
+ public:
+  explicit CalculationScope(int& depth) : depth_(depth) { ++depth_; }
+  ~CalculationScope() { --depth_; }
+  CalculationScope(const CalculationScope&) = delete;
+  CalculationScope& operator=(const CalculationScope&) = delete;
+
+ private:
+  int& depth_;
+};
 
 RouteEnds EndsOf(const RouteState& state) {
   return RouteEnds{state.origin.candidates, std::min(state.origin.count, kMaxCandidates),
@@ -86,11 +99,13 @@ void CMapView::ClearRoute(BOOL clearEnds) {
   if (!clearEnds) return;
   routeState.origin = RouteEnd{};
   routeState.destination = RouteEnd{};
+  routeState.routeWanted = 0;
   ResetMultiStops();
   if (CMainFrame* frame = GetMainFrame()) frame->destinationValid = 0;
 }
 
 BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t gpsY) {
+  const CalculationScope scope(routeCalculating);
   ClearRoute(FALSE);
   CWaitCursor wait;
   RouteNotices notices;
@@ -162,12 +177,6 @@ int CMapView::SetOriginFromPick(const RouteRecord* records, int count) {
   return count;
 }
 
-BOOL CMapView::SwapRouteEnds() {
-  if (routeState.origin.count < 1 || routeState.destination.count < 1) return FALSE;
-  std::swap(routeState.origin, routeState.destination);
-  return TRUE;
-}
-
 int CMapView::CheckRouteEnds() {
   RouteNotices notices;
   return ::CheckRouteEnds(reader, routeState.origin, routeState.destination, MapPaths(*this), notices,
@@ -215,13 +224,17 @@ void CMapView::ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double
 }
 
 void CMapView::ReverseRoute() {
-  if (!SwapRouteEnds()) return;
+  const BOOL wasSimulating = IsSimulating();
+  if (!SwapRouteEnds(IsGpsOn(), routeState.gpsIsRouteStart)) return;
   std::swap(routeState.originText, address.destinationText);
+  CopyRouteEnd(kDestinationEnd);
+  CopyRouteEnd(kOriginEnd);
   ResetGuidanceState();
   routeState.multiStopMode = 0;
   const BOOL found = CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x,
                                     routeState.gpsPosition.y);
   if (found) sndPlaySound(kRouteReady, SND_ASYNC);
+  RestartSimulation(wasSimulating);
   Redraw();
 }
 

@@ -20,6 +20,8 @@ constexpr DWORD kStatusLineStyle = 0x50800001 & ~WS_VISIBLE;
 constexpr int kPopupStartSize = 10;
 constexpr int kPopupHiddenSize = 4;
 constexpr int kStatusLineBottom = 18;
+constexpr COLORREF kStatusLineBack = 0xFFFFFF;
+constexpr COLORREF kStatusLineFrame = 0x000000;
 constexpr int kPopupGrow = 2;
 constexpr int kPopupTextX = 6, kPopupTextY = 2;
 constexpr int kTapStep = 3;
@@ -53,6 +55,30 @@ BEGIN_MESSAGE_MAP(CTapPopupWnd, CWnd)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+// The status line: its text centred in black on white inside a one-pixel frame, painted
+// whenever the window is.
+class CStatusLineWnd : public CStatic {
+ protected:
+  afx_msg void OnPaint() {
+    CPaintDC dc(this);
+    CString text;
+    GetWindowText(text);
+    CRect client;
+    GetClientRect(client);
+    dc.FillSolidRect(client, kStatusLineFrame);
+    client.DeflateRect(1, 1);
+    dc.FillSolidRect(client, kStatusLineBack);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kStatusLineFrame);
+    dc.DrawText(text, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CStatusLineWnd, CStatic)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 }  // namespace
 
 void CMapView::UpdateSimulationCommand(CCmdUI* ui) {
@@ -63,7 +89,7 @@ void CMapView::UpdateSimulationCommand(CCmdUI* ui) {
 void CMapView::ClearView() {
   ClearRouteState();
   HideTapPopup();
-  if (statusLine) statusLine->ShowWindow(SW_HIDE);
+  HideStatusLine();
   ResetNavPanel();
   if (GetSafeHwnd()) {
     CClientDC dc(this);
@@ -153,9 +179,9 @@ void CMapView::CreateOverlayWindows() {
     tapPopup->Create(nullptr, u"", kPopupStyle, CRect(0, 0, kPopupStartSize, kPopupStartSize), this, kPopupId);
   }
   if (!statusLine) {
-    statusLine = std::make_unique<CStatic>();
+    statusLine = std::make_unique<CStatusLineWnd>();
     statusLine->Create(u"STATIC", u"", kStatusLineStyle,
-                       CRect(1, 1, std::max(proj.client.Width() - 1, 1), kStatusLineBottom), this, 0);
+                       CRect(1, 1, std::max(proj.client.Width() - 1, 1), kStatusLineBottom), this, kStatusLineId);
   }
 }
 
@@ -228,6 +254,7 @@ void CMapView::ApplyViewSettings(BOOL keepOthers) {
     changed = TRUE;
   }
   if (!keepOthers) {
+    ApplyRouteOptionOfFrame(*frame);
     const int colourSet = frame->nightView ? 1 : 0;
     if (colourSet != nightColours) {
       nightColours = colourSet;
@@ -247,6 +274,14 @@ void CMapView::ApplyViewSettings(BOOL keepOthers) {
     SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
     Redraw();
   }
+}
+
+// A held route was made under the old option: it is made again under the new one.
+void CMapView::ApplyRouteOptionOfFrame(const CMainFrame& frame) {
+  const int mode = routeState.routeMode, extraMode = routeState.extraRouteMode;
+  ApplyRouteOption(frame.routeOption);
+  const bool changed = mode != routeState.routeMode || extraMode != routeState.extraRouteMode;
+  if (changed && routeState.routeCount > 0) OnNewRoute(FALSE);
 }
 
 void CMapView::SetFrameDestinationPoint(const BinPoint& point, BOOL valid) {

@@ -259,6 +259,7 @@ void CMapView::OnNewRoute(BOOL showDialog) {
   if (naviMode != 0) UpdateNavPanel(TRUE, 0);
   if (routeState.stopCount > 0 && showDialog && !ChooseStopsDriving()) return;
   const BOOL wasSimulating = IsSimulating();
+  routeState.routeWanted = 0;
   ResetGuidanceState();
   const BOOL gpsStart = IsGpsOn() && routeState.gpsIsRouteStart;
   if (routeState.multiStopMode == 0) {
@@ -273,7 +274,7 @@ void CMapView::OnNewRoute(BOOL showDialog) {
   } else {
     RouteAllLegs(showDialog);
   }
-  if (wasSimulating && routeState.routeCount > 0 && !IsSimulating()) OnSimulation();
+  RestartSimulation(wasSimulating);
   if (showDialog && gpsStart && routeState.routeCount > 0) {
     proj.birdView = 0;
     if (CMainFrame* frame = GetMainFrame()) frame->birdView = 0;

@@ -15,6 +15,19 @@
 #include "ui/afxshell.h"
 
 namespace {
+
+// The status line belongs to the map view: another view shown keeps only the frame's text.
+void ShowGpsStatus(CMainFrame& frame, const CString& text) {
+  frame.gpsStatusLine = text;
+  if (!frame.IsMapViewActive()) return;
+  CMapView* view = frame.MapView();
+  if (text.IsEmpty()) {
+    view->HideStatusLine();
+  } else {
+    view->ShowStatusLine(text);
+  }
+  view->Invalidate(FALSE);
+}
 constexpr const char16_t* kSettings = u"Settings";
 constexpr const char16_t* kDefaultPort = u"COM1:";
 constexpr UINT kFrameTimerPeriodMs = 1000;
@@ -190,9 +203,13 @@ BOOL CMainFrame::AskGpsOnOff() {
   }
 }
 
+// The map is drawn afresh, not copied: the position, the cursor and the panel come and go
+// with the timer.
 void CMainFrame::StartGpsTimer() {
   SetTimer(kFrameTimer, kFrameTimerPeriodMs);
-  if (IsMapViewActive()) MapView()->Invalidate(FALSE);
+  if (!IsMapViewActive()) return;
+  MapView()->needsRender = 1;
+  MapView()->Invalidate(FALSE);
 }
 
 void CMainFrame::StopGpsTimer() {
@@ -201,6 +218,7 @@ void CMainFrame::StopGpsTimer() {
   CloseTripFiles();
   if (CMapView* view = MapView()) {
     view->ResetNavPanel();
+    view->needsRender = 1;
     view->Invalidate(FALSE);
   }
   if (sharingOn) EndPositionSharing();
@@ -241,12 +259,10 @@ void CMainFrame::UpdateGpsState() {
     gpsState = kStateSimulation;
     return;
   }
-  const bool mapShown = IsMapViewActive();
   if (!gpsOn) {
     if (gpsState == kStateNoData) return;
     gpsState = kStateNoData;
-    gpsStatusLine.Empty();
-    if (mapShown) MapView()->Invalidate(FALSE);
+    ShowGpsStatus(*this, CString());
     return;
   }
   const GpsFix fix = theNmeaReceiver.Snapshot();
@@ -256,8 +272,7 @@ void CMainFrame::UpdateGpsState() {
     if (gpsState == kStateAcquiring && ++acquiringRepeats < kStateRefreshTicks) return;
     gpsState = kStateAcquiring;
     acquiringRepeats = 0;
-    gpsStatusLine = u"Acquiring GPS Signal...";
-    if (mapShown) MapView()->Invalidate(FALSE);
+    ShowGpsStatus(*this, u"Acquiring GPS Signal...");
     return;
   }
   if (fix.status == 'A') {
@@ -268,15 +283,13 @@ void CMainFrame::UpdateGpsState() {
     if (gpsState == level && ++fixRepeats < kStateRefreshTicks) return;
     gpsState = level;
     fixRepeats = 0;
-    gpsStatusLine.Empty();
-    if (mapShown) MapView()->Invalidate(FALSE);
+    ShowGpsStatus(*this, CString());
     return;
   }
   // No data, including the '0' that a stopping simulation leaves.
   if (gpsState != kStateNoData) {
     gpsState = kStateNoData;
-    gpsStatusLine.Empty();
-    if (mapShown) MapView()->Invalidate(FALSE);
+    ShowGpsStatus(*this, CString());
   }
   if (silentTicks++ < kSilentTicksBeforeReopen) return;
   ReopenPort();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/main_frame.h"
+#include "frame/map_view.h"
 #include "frame/utility.h"
 #include "navigation/nmea_parse.h"
 #include "navigation/nmea_receiver.h"
@@ -145,8 +146,13 @@ void CGpsInfoView::UpdateFromFix() {
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;
   const GpsFix fix = theNmeaReceiver.Snapshot();
-  hasTarget = frame->gpsOn && frame->destinationValid;
-  target = hasTarget ? frame->destinationPoint : POINT{};
+  // The frame's target first, else the map view's destination.
+  const CMapView* map = frame->MapView();
+  const bool viewDestination = map && map->routeState.destination.count > 0;
+  hasTarget = frame->gpsOn && (frame->destinationValid || viewDestination);
+  target = !hasTarget                 ? POINT{}
+           : frame->destinationValid ? frame->destinationPoint
+                                     : POINT{map->routeState.destination.point.x, map->routeState.destination.point.y};
   const bool positionInRange = LatitudeInRange(fix.latitude) && LongitudeInRange(fix.longitude);
   const LONG x = positionInRange ? static_cast<LONG>(fix.longitude * kMapUnitsPerDegree) : 0;
   const LONG y = positionInRange ? static_cast<LONG>(fix.latitude * kMapUnitsPerDegree) : 0;

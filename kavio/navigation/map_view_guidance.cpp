@@ -35,6 +35,7 @@ constexpr int kWholePanel = 3;
 constexpr int kStripPanel = 1;
 
 constexpr const char16_t* kDestinationSound = u"dest.wav";
+constexpr const char16_t* kNoTrackingList = u"Creating tracking list failed.";
 constexpr const char16_t* kExitChime = u"Alarm2.wav";
 constexpr const char16_t* kArriveAtDestination = u"Arrive at Destination";
 constexpr const char16_t* kNoMapForPosition =
@@ -85,7 +86,9 @@ void CMapView::OnTimer(UINT_PTR id) {
     OnStylusHeld();
     return;
   }
-  if (id != kGuidanceTimer || tickRunning) return;
+  // A route being calculated holds the route handle across its messages: the tick, which may
+  // open maps and so renew that handle, waits for the next second.
+  if (id != kGuidanceTimer || tickRunning || routeCalculating) return;
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;
   TickGuard guard(tickRunning);
@@ -101,6 +104,10 @@ void CMapView::GuidanceTick(CMainFrame& frame) {
     frame.SetClockFromFix(theNmeaReceiver.Snapshot());
   }
   if (IsSimulating() && routeState.routeCount > 0) {
+    if (directions.rowCount < 1) {
+      StopSimulationWithoutRows();
+      return;
+    }
     if (!routeSimulator.Step()) {
       OnSimulation();
       return;
@@ -120,6 +127,7 @@ void CMapView::GuidanceTick(CMainFrame& frame) {
     }
     return;
   }
+  const int wasRouteStart = routeState.gpsIsRouteStart;
   routeState.gpsIsRouteStart = 1;
   const POINT position{static_cast<LONG>(fix.longitude * kMapUnitsPerDegree),
                        static_cast<LONG>(fix.latitude * kMapUnitsPerDegree)};
@@ -135,6 +143,8 @@ void CMapView::GuidanceTick(CMainFrame& frame) {
   }
   ++autoOpenCounter;
   if (!mapsOpen) return;
+  // A destination picked before there was a start gets its route from the first fix.
+  if (!wasRouteStart && RouteIfPending()) return;
   RecordTripPoint(fix);
 
   if (routeState.routeCount > 0 && !routeEnded) {
@@ -143,6 +153,8 @@ void CMapView::GuidanceTick(CMainFrame& frame) {
       AdvancePassedStop();
     }
     if (currentDirectionRow >= directions.rowCount) routeEnded = 1;
+    // The route is drawn from the record under the car.
+    routeState.currentIndex = RecordOfRow(currentDirectionRow);
   }
   FollowPosition(position);
   if (routeState.routeCount > 0 && IsGpsOn() && routeState.gpsIsRouteStart) {
@@ -185,7 +197,7 @@ void CMapView::FollowPosition(POINT position) {
 
 void CMapView::CheckArrival() {
   const bool simulated = IsSimulating() != FALSE;
-  if (routeState.routeCount < 1 ||
+  if (routeState.routeCount < 1 || directions.rowCount < 1 ||
       !ArrivalIsDue(routeTracker.MilesToDestination(), routeTracker.SecondsToDestination(), simulated) || directions.rowCount - 1 - currentDirectionRow >= kArrivalRowsLeft || !routeState.arrivalArmed ||
       currentDirectionRow <= 0)
     return;
@@ -294,6 +306,7 @@ void CMapView::AutoZoom(POINT position) {
 
 void CMapView::ResetGuidanceState() {
   currentDirectionRow = 0;
+  routeState.currentIndex = 0;
   matchedRow = 0;
   routeEnded = 0;
   guidedTicks = 0;
@@ -400,6 +413,25 @@ int CMapView::IsPointOnOpenRoadMap(int32_t x, int32_t y) {
     if (doc->mapPaths[source - 1].Find(kHighwayMapFolderMark) < 0) return 1;
   }
   return 0;
+}
+
+// Without rows there is nothing to guide along and nothing to arrive at: the drive ends
+// with the reason instead of a false arrival.
+void CMapView::StopSimulationWithoutRows() {
+  OnSimulation();
+  ShowMessageBox(kNoTrackingList, 1, 0, 0);
+}
+
+void CMapView::RestartSimulation(BOOL wasSimulating) {
+  if (!wasSimulating || IsSimulating() || routeState.routeCount < 1 || directions.rowCount < 1) return;
+  OnSimulation();
+  Redraw();
+}
+
+BOOL CMapView::RouteIfPending() {
+  if (routeState.destination.count < 1 || routeState.routeCount > 0 || !routeState.routeWanted) return FALSE;
+  OnNewRoute(TRUE);
+  return TRUE;
 }
 
 // Command 36300. Stopping hands the simulator's records back before anything frees them.

@@ -61,11 +61,36 @@ class FontScope {
   CFont* old_;
 };
 
+// An area passes the stylus on to the view beneath, as a static window that does not
+// notify does: the view decides what a tap on the panel means.
+class CPanelArea : public CStatic {
+ protected:
+  afx_msg void OnLButtonDown(UINT flags, CPoint point) { PassOn(WM_LBUTTONDOWN, flags, point); }
+  afx_msg void OnLButtonUp(UINT flags, CPoint point) { PassOn(WM_LBUTTONUP, flags, point); }
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint point) { PassOn(WM_LBUTTONDBLCLK, flags, point); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void PassOn(UINT message, UINT flags, CPoint point) {
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    ClientToScreen(&point);
+    parent->ScreenToClient(&point);
+    parent->SendMessage(message, flags, MAKELPARAM(point.x, point.y));
+  }
+};
+
+BEGIN_MESSAGE_MAP(CPanelArea, CStatic)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
 }  // namespace
 
 void CNavPanel::Init(CWnd* view) {
   view_ = view;
-  for (auto& control : controls_) control = std::make_unique<CStatic>();
+  for (auto& control : controls_) control = std::make_unique<CPanelArea>();
   name_.Empty();
   secondName_.Empty();
   distance_.Empty();

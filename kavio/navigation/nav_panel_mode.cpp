@@ -47,8 +47,11 @@ void CMapView::UpdateNavPanel(BOOL setMode, int mode) {
   int shown = naviMode;
   if (shown == kBoxMode && IsSmallView()) shown = kStripMode;
   CMainFrame* frame = GetMainFrame();
-  if (frame) frame->naviView = shown;
-  AfxGetApp()->WriteProfileInt(u"Settings", u"NaviView", shown);
+  // Each write rewrites the settings file: the mode is written when it changes, not each tick.
+  if (frame && frame->naviView != shown) {
+    frame->naviView = shown;
+    AfxGetApp()->WriteProfileInt(u"Settings", u"NaviView", shown);
+  }
   ActiveDirections.currentRow = currentDirectionRow;
   if (shown == kHidden) return;
 

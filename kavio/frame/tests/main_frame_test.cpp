@@ -315,8 +315,9 @@ TEST(MainFrame, NavigationPanelModeGoesToTheFrameAndTheSetting) {
   const struct {
     int screenHeight;
     int mode;
-    int shown;  // the frame's and the setting's mode; -1: neither changes
-  } cases[] = {{320, 2, 2}, {240, 2, 1}, {240, 3, 3}, {320, 0, -1}};
+    int shown;    // the frame's mode; -1: it keeps its first one, 1
+    int written;  // the setting; -1: not written, as the frame's mode did not change
+  } cases[] = {{320, 2, 2, 2}, {240, 2, 1, -1}, {240, 3, 3, 3}, {320, 0, -1, -1}};
   for (const auto& c : cases) {
     testhost::FreshDataRoot root;
     testhost::HostOptions options;
@@ -327,7 +328,8 @@ TEST(MainFrame, NavigationPanelModeGoesToTheFrameAndTheSetting) {
           h.Do([&] { static_cast<CMapView*>(Frame()->GetActiveView())->UpdateNavPanel(TRUE, c.mode); });
           EXPECT_EQ(h.Query<int>([] { return static_cast<CMapView*>(Frame()->GetActiveView())->naviMode; }), c.mode);
           EXPECT_EQ(h.Query<int>([] { return Frame()->naviView; }), c.shown < 0 ? 1 : c.shown);
-          EXPECT_EQ(h.Query<int>([] { return int(AfxGetApp()->GetProfileInt(u"Settings", u"NaviView", -1)); }), c.shown);
+          EXPECT_EQ(h.Query<int>([] { return int(AfxGetApp()->GetProfileInt(u"Settings", u"NaviView", -1)); }),
+                    c.written);
         },
         options);
   }

@@ -271,18 +271,8 @@ TEST(MapInteraction, ScreenButtons) {
       View()->routeState.routeCount = 0;
       Frame()->simulationOn = 0;
     });
-    // Enter: following with a destination asks for a new route; moved away, it is a double
-    // tap in the middle of the map.
-    h.Do([] {
-      View()->followGps = 1;
-      View()->routeState.destination.count = 1;
-    });
-    h.Key(VK_RETURN);
-    EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{36260});
-    h.Do([] {
-      View()->routeState.destination.count = 0;
-      View()->followGps = 0;
-    });
+    // Enter moved away from the position is a double tap in the middle of the map.
+    h.Do([] { View()->followGps = 0; });
     h.Key(VK_RETURN);
     EXPECT_EQ(h.TopDialogId(), 279u);
     while (h.ModalDepth() > 0) h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });

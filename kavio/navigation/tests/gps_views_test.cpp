@@ -8,6 +8,7 @@
 
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "frame/map_view.h"
 #include "frame/utility.h"
 #include "navigation/gps_info_view.h"
 #include "navigation/nmea_receiver.h"
@@ -103,6 +104,22 @@ TEST(GpsInfoView, TheTickSetsTheCompassTargetAndReadout) {
       EXPECT_EQ(view->readout.altitude, fix.altitude);
       EXPECT_NEAR(view->readout.speed, 22.7 * 1.15, 1e-9);
       EXPECT_EQ(view->readout.hour, 15);
+    });
+    // Without the frame's target the map view's destination is the target.
+    h.Do([] {
+      const POINT east = Frame()->destinationPoint;
+      Frame()->destinationValid = 0;
+      RouteEnd& destination = Frame()->MapView()->routeState.destination;
+      destination.count = 1;
+      destination.point = BinPoint{static_cast<int32_t>(east.x), static_cast<int32_t>(east.y)};
+    });
+    Tick(h);
+    h.Do([] {
+      auto* view = dynamic_cast<CGpsInfoView*>(Frame()->GetActiveView());
+      EXPECT_TRUE(view->compass.HasTarget());
+      EXPECT_NEAR(view->compass.Bearing(), 90, 1);
+      EXPECT_NEAR(view->readout.distance, 6.2, 0.2);
+      Frame()->MapView()->routeState.destination = RouteEnd{};
     });
     // GPS off: no target, distance 0.
     h.Do([] { Frame()->gpsOn = 0; });

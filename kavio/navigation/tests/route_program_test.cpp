@@ -8,6 +8,7 @@
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/utility.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr double kSouthWest[2] = {-700, -300};
 constexpr double kNorthEast[2] = {500, 600};
 constexpr double kOnMotorway[2] = {4000, 1800};
+// Map units within which a reversed end is the same place.
+constexpr LONG kSameEnd = 200;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
@@ -72,12 +75,11 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_ROUTE_NEW); }));
+    // As a double tap on a street and "Set as:" make them.
     h.Do([] {
-      View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
-      View()->routeState.destination = kaviotest::RoadsAt(View(), kNorthEast[0], kNorthEast[1]);
+      ASSERT_EQ(View()->SetOriginAtPoint(townmap::at(kSouthWest[0], kSouthWest[1])), 1);
+      ASSERT_EQ(View()->SetDestinationAtPoint(townmap::at(kNorthEast[0], kNorthEast[1])), 1);
     });
-    ASSERT_GT(h.Query<int>([] { return View()->routeState.origin.count; }), 0);
-    ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     EXPECT_TRUE(h.Query<bool>([] { return Enabled(ID_ROUTE_NEW); }));
     EXPECT_FALSE(h.Query<bool>([] { return Enabled(ID_VIEW_FULL_ROUTE); }));
 
@@ -100,11 +102,16 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
     std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
     EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/full-route.png"));
 
-    const RouteRecord firstOrigin = h.Query<RouteRecord>([] { return View()->routeState.origin.candidates[0]; });
+    // The ends change places, each on the roads at the other's point.
+    const BinPoint from = h.Query<BinPoint>([] { return View()->routeState.origin.point; });
+    const BinPoint to = h.Query<BinPoint>([] { return View()->routeState.destination.point; });
     h.Do([] { Command(ID_ROUTE_REVERSE); });
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_TRUE(h.Query<bool>(
-        [&] { return RouteRecordSameFeature(&View()->routeState.destination.candidates[0], &firstOrigin) != 0; }));
+    EXPECT_TRUE(h.Query<bool>([&] {
+      const RouteState& r = View()->routeState;
+      return MapDistance(r.destination.point.x, r.destination.point.y, from.x, from.y) < kSameEnd &&
+             MapDistance(r.origin.point.x, r.origin.point.y, to.x, to.y) < kSameEnd;
+    }));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
     EXPECT_EQ(SoundsPlayed(h, &beeps), std::vector<CString>{u"Alarm2.wav"});
 
