@@ -38,9 +38,6 @@ void Command(Host& h, UINT id) {
 void RouteTheDrive(Host& h, int panelMode) {
   h.Do([panelMode] {
     CMapView* view = View();
-    // Configuration 1: the default request closes the motorway.
-    view->routeState.vehicle.noRestrictions = 1;
-    view->ApplyRouteOption(GetMainFrame()->routeOption);
     view->routeState.origin = kaviotest::RoadsAt(view, kOrigin[0], kOrigin[1]);
     // As a double tap on the street sets it.
     ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(kDestination[0], kDestination[1])), 1);
