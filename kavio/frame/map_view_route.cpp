@@ -77,8 +77,10 @@ void CMapView::SetUpRouteRequest() {
   request.mode = routeState.routeMode;
   request.extraMode = routeState.extraRouteMode;
   RenewRequestParser(request, reader);
-  request.config[0] = vehicle.configured ? kConfigVehicle : vehicle.noRestrictions ? kConfigNoRestrictions
-                                                                                    : kConfigDefault;
+  // Without a vehicle the route is a car's: one-way streets, turn bans, motorways and the route
+  // option all count. The default configuration would route a walker (every road both ways at
+  // walking pace, no motorways) and set aside the route option's pricing.
+  request.config[0] = vehicle.configured ? kConfigVehicle : kConfigNoRestrictions;
   request.configCount = 1;
   request.vehicleWord = vehicle.configured ? vehicle.word : 1;
   request.vehicleValue = vehicle.configured ? vehicle.value : 0;

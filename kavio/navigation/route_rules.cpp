@@ -10,9 +10,12 @@
 using route_rules::CharAt;
 using route_rules::IsType;
 
-const CostModel kCostModelMirrored{
+// Turn costs by the engine's turn sector, counter-clockwise from straight on (4: a left turn of
+// 90 degrees, 8: back, 12: a right turn of 90 degrees). The second table is the first mirrored
+// about sector 8.
+const CostModel kCostModelLeftTurnsDearer{
     {0, 2000, 6000, 12000, 20000, 30000, 50000, 120000, 240000, 120000, 60000, 20000, 10000, 6000, 3000, 1000}};
-const CostModel kCostModelPlain{
+const CostModel kCostModelRightTurnsDearer{
     {0, 1000, 3000, 6000, 10000, 20000, 60000, 120000, 240000, 120000, 50000, 30000, 20000, 12000, 6000, 2000}};
 const CostModel kCostModelFree{};
 
@@ -173,7 +176,8 @@ void ReadPlaceOffset(const AttributeItem& item, FeatureTravelInfo* info, RouteRe
 
 const CostModel& CostModelFor(const RouteRequest& request) {
   if (request.mode == kModeShortest) return kCostModelFree;
-  return request.mirroredCost != 0 ? kCostModelMirrored : kCostModelPlain;
+  // A left turn crosses the oncoming lane in right-hand traffic; the flag mirrors the costs.
+  return request.mirroredCost != 0 ? kCostModelRightTurnsDearer : kCostModelLeftTurnsDearer;
 }
 
 int32_t CostFigureFor(const RouteRequest& request) {

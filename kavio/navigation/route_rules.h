@@ -29,9 +29,9 @@ constexpr int32_t kCostFigureMode5 = 898;      // 95 mph
 constexpr int32_t kCostFigureOther = 1138;     // 75 mph
 constexpr int32_t kCostFigureDefault = 42666;  // 2 mph, under the default configuration
 
-// The turn cost models by request: mirrored-cost flag set, flag clear, and mode 2.
-extern const CostModel kCostModelMirrored;
-extern const CostModel kCostModelPlain;
+// The turn cost models by request: mirrored-cost flag clear, flag set, and mode 2.
+extern const CostModel kCostModelLeftTurnsDearer;
+extern const CostModel kCostModelRightTurnsDearer;
 extern const CostModel kCostModelFree;
 
 // The cost model to install for the request.

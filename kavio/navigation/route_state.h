@@ -26,10 +26,9 @@ struct RouteEnd {
 };
 
 // The vehicle the routes are for. Nothing in the program sets it yet: every request is
-// made for the default configuration (docs/kavio-route-driver.md); tests set it.
+// made for a car without vehicle restrictions (docs/kavio-route-driver.md); tests set it.
 struct VehicleSettings {
   int configured = 0;       // 1: the vehicle's restrictions count
-  int noRestrictions = 0;   // 1: no vehicle restrictions wanted
   int32_t word = 1;
   int32_t value = 0;
   char classCharacter = ' ';

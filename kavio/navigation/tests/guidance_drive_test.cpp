@@ -1,8 +1,8 @@
 // A simulated drive across the sample town on the running program: the route command with
-// the no-restrictions request, the simulation command, and the clock advanced a second at a
-// time. From the motorway south of the interchange to the market square's west side: the
+// the program's own request, the simulation command, and the clock advanced a second at a
+// time. From the motorway south of the interchange to a street west of the market square: the
 // exit to the right, a left turn onto US-23, the roundabout left at its second exit, a
-// right turn, the destination.
+// right turn onto Haapakuja, the destination.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +25,8 @@ constexpr UINT kReplayKey = 0xFFF6;
 constexpr int kLongestDriveSeconds = 900;
 constexpr size_t kToGoSampleSeconds = 30;
 const double kOrigin[2] = {4000, -2000};  // on I-75, northbound
-// On Keskuskatu, straight on through the roundabout. A turn off beyond it would not do: the
-// program's turn costs (a right turn dearer than a left) make a way round the blocks cheaper
-// than the roundabout's two right turns plus one more.
-const double kDestination[2] = {-300, 0};
+// On Haapakuja, the fourth street north off Keskuskatu beyond the roundabout.
+const double kDestination[2] = {-400, 150};
 
 void Command(Host& h, UINT id) {
   h.Do([id] { GetMainFrame()->SendMessage(WM_COMMAND, id); });
@@ -38,9 +36,6 @@ void Command(Host& h, UINT id) {
 void RouteTheDrive(Host& h, int panelMode) {
   h.Do([panelMode] {
     CMapView* view = View();
-    // Configuration 1: the default request closes the motorway.
-    view->routeState.vehicle.noRestrictions = 1;
-    view->ApplyRouteOption(GetMainFrame()->routeOption);
     view->routeState.origin = kaviotest::RoadsAt(view, kOrigin[0], kOrigin[1]);
     // As a double tap on the street sets it.
     ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(kDestination[0], kDestination[1])), 1);
@@ -83,7 +78,7 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
     EXPECT_TRUE(h.Query<bool>([] {
       const DirectionSet& d = View()->directions;
       return EntryWith(d, kTurnKeepRight, kRoadHighway) && EntryWith(d, kTurnLeft, kRoadLink) &&
-             EntryWith(d, kTurnRoundabout, kRoadRamp);
+             EntryWith(d, kTurnRoundabout, kRoadRamp) && EntryWith(d, kTurnRight, kRoadRamp);
     }));
     h.TakeSounds();
 
@@ -133,6 +128,7 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
         {u"ltrn1.wav", false},  {u"ltrn2.wav", false},  {u"Alarm2.wav", false},  // left onto US-23
         {u"rndabt.wav", false}, {u"rndabt.wav", false},                          // the roundabout ahead
         {u"Alarm2.wav", true},  {u"2ext.wav", false},   {u"Alarm2.wav", false},  // its second exit
+        {u"rtrn2.wav", false},  {u"Alarm2.wav", false},                          // right onto Haapakuja
         {u"dest.wav", false},
     };
     EXPECT_EQ(heard, expected);

@@ -1,6 +1,6 @@
 // Routes through the running program on the sample town: the route commands with their
-// enable rules, the sounds, the fits, and the way from three empty tries to a reference
-// route when the destination lies on a motorway that the default configuration closes.
+// enable rules, the sounds, the fits, and the way from three empty tries to the question when
+// the destination lies on a motorway that No Hwy closes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +26,9 @@ constexpr double kNorthEast[2] = {500, 600};
 constexpr double kOnMotorway[2] = {4000, 1800};
 // Map units within which a reversed end is the same place.
 constexpr LONG kSameEnd = 200;
+// The route option No Hwy and the request mode it gives.
+constexpr int kNoHighwayOption = 2;
+constexpr int32_t kNoHighwayMode = 4;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
@@ -122,12 +125,15 @@ TEST(RouteProgram, NewFullReverseAndClearRouteOnTheSampleTown) {
   });
 }
 
-TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRoute) {
+// With No Hwy a destination on the motorway is closed to the search: three empty tries, the
+// question, and a reference route that is refused too, since it keeps the route option.
+TEST(RouteProgram, AMotorwayDestinationUnderNoHwyGivesThreeTriesTheQuestionAndNoRoute) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] {
       View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
       View()->routeState.destination = kaviotest::RoadsAt(View(), kOnMotorway[0], kOnMotorway[1]);
+      View()->ApplyRouteOption(kNoHighwayOption);
     });
     ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     h.Do([] { Command(ID_ROUTE_NEW); });
@@ -139,21 +145,18 @@ TEST(RouteProgram, AMotorwayDestinationGivesThreeTriesTheQuestionAndAReferenceRo
     EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 1);
     h.Tap(h.ControlCentre(IDOK));  // yes
 
-    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-    const CString message = h.ControlText(IDC_MESSAGE_TEXT);
-    EXPECT_TRUE(message == u"Reference route is found only when not considering any blocks and gates in some areas!" ||
-                message == u"Reference route is found only when not considering any blocks or gates!")
-        << message.ToUtf8();
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"The PathwerkFind() failed to find a route after\n4 thorough attempts."));
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 1);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
     EXPECT_EQ(h.Query<int>([] { return View()->statusLineShown; }), 0);
     EXPECT_EQ(h.Query<int>([] { return ui::WaitCursorDepth(); }), 0);
-    EXPECT_EQ(SoundsPlayed(h, &beeps), std::vector<CString>{u"Alarm2.wav"});
-    // The normal rules are back: the default configuration with a parser of its own.
+    EXPECT_TRUE(SoundsPlayed(h, &beeps).empty());
+    // The normal rules are back: the car's request with a parser of its own.
     EXPECT_TRUE(h.Query<bool>([] {
       const RouteRequest& request = View()->routeState.request;
-      return request.config[0] == kConfigDefault && request.parser != nullptr;
+      return request.config[0] == kConfigNoRestrictions && request.mode == kNoHighwayMode && request.parser != nullptr;
     }));
   });
 }
@@ -204,7 +207,8 @@ TEST(RouteProgram, RefusedStartsAndEndsLeaveNoStatusLineOrWaitCursor) {
   });
 }
 
-// The route option and the vehicle settings make the request the callbacks read.
+// The route option and the vehicle settings make the request the callbacks read: without a
+// vehicle it is a car's, with no vehicle restrictions.
 TEST(RouteProgram, RouteOptionsAndVehicleSettingsMakeTheRequest) {
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
@@ -212,23 +216,22 @@ TEST(RouteProgram, RouteOptionsAndVehicleSettingsMakeTheRequest) {
       CMapView* view = View();
       CMainFrame* frame = GetMainFrame();
       struct Case {
-        int option, avoidTolls, configured, noRestrictions;
+        int option, avoidTolls, configured;
         int32_t mode, extraMode, config, vehicleWord;
         char vehicleClass;
         int avoidTollsAfter;
       } const cases[] = {
-          {0, 0, 0, 0, 0, 0, kConfigDefault, 1, ' ', 0},
-          {0, 1, 0, 0, 0, 6, kConfigDefault, 1, ' ', 1},
-          {1, 1, 0, 0, 2, 0, kConfigDefault, 1, ' ', 1},
-          {2, 0, 0, 0, 4, 0, kConfigDefault, 1, ' ', 0},
-          {0, 0, 0, 1, 0, 0, kConfigNoRestrictions, 1, ' ', 0},
+          {0, 0, 0, 0, 0, kConfigNoRestrictions, 1, ' ', 0},
+          {0, 1, 0, 0, 6, kConfigNoRestrictions, 1, ' ', 1},
+          {1, 1, 0, 2, 0, kConfigNoRestrictions, 1, ' ', 1},
+          {2, 0, 0, 4, 0, kConfigNoRestrictions, 1, ' ', 0},
           // A vehicle turns toll roads off first.
-          {0, 0, 1, 0, 0, 6, kConfigVehicle, 3, 'T', 1},
+          {0, 0, 1, 0, 6, kConfigVehicle, 3, 'T', 1},
       };
       for (const Case& c : cases) {
-        SCOPED_TRACE(c.option * 1000 + c.avoidTolls * 100 + c.configured * 10 + c.noRestrictions);
+        SCOPED_TRACE(c.option * 100 + c.avoidTolls * 10 + c.configured);
         frame->avoidTolls = c.avoidTolls;
-        view->routeState.vehicle = VehicleSettings{c.configured, c.noRestrictions, 3, 12, 'T'};
+        view->routeState.vehicle = VehicleSettings{c.configured, 3, 12, 'T'};
         view->ApplyRouteOption(c.option);
         const RouteRequest& request = view->routeState.request;
         EXPECT_EQ(request.mode, c.mode);

@@ -98,6 +98,7 @@ TEST_F(RouteRulesSearch, ABarredTurnIsDrivenRoundOnlyByTheVehiclesItBars) {
   } const cases[] = {
       {"no restriction", "", "", kConfigVehicle, kThrough},
       {"barred to every vehicle", "0", "", kConfigVehicle, kRound},
+      {"barred to every vehicle, no vehicle restrictions", "0", "", kConfigNoRestrictions, kRound},
       {"barred to vehicle type 10, driving type 10", "1", "A V(10)", kConfigVehicle, kRound},
       {"barred to vehicle type 10, driving type 12", "1", "A V(10)", 12, kThrough},
       {"barred to vehicle type 10, no vehicle restrictions", "1", "A V(10)", kConfigNoRestrictions, kThrough},
@@ -126,9 +127,9 @@ TEST_F(RouteRulesSearch, TheDefaultConfigurationKeepsOffMotorways) {
   EXPECT_EQ(Route(map, roads.size(), kConfigDefault), std::vector<int>{});
 }
 
-// The sample town's two barred left turns (docs/tgx-tools.md): other vehicle types and the
-// default configuration take the one barred to vehicle type 10, type 10 drives round it, and the
-// one barred at night is taken by type 10 too.
+// The sample town's two barred left turns (docs/tgx-tools.md): other vehicle types, a request
+// without vehicle restrictions and the default configuration take the one barred to vehicle
+// type 10, type 10 drives round it, and the one barred at night is taken by type 10 too.
 TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
   TestMap map{std::string(KAVIO_SAMPLE_MAP)};
   ASSERT_EQ(map.error(), "");
@@ -151,6 +152,8 @@ TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
       {"type 12 at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350}, 12, true},
       {"the default configuration at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350},
        kConfigDefault, true},
+      {"no vehicle restrictions at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350},
+       kConfigNoRestrictions, true},
       {"type 10 round the turn barred to it", {150, -500}, {200, -450}, {200, -350}, kConfigVehicle, false},
       {"type 10 at the turn barred at night", {-150, 600}, {-100, 650}, {-100, 750}, kConfigVehicle, true},
   };

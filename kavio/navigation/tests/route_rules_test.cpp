@@ -300,12 +300,14 @@ TEST(RouteRestrictionRecords, ListsKeepEightyEntries) {
 }
 
 TEST(RouteRules, CostFiguresAndCostModelsFollowTheRequest) {
+  const CostModel* const leftDearer = &kCostModelLeftTurnsDearer;
+  const CostModel* const rightDearer = &kCostModelRightTurnsDearer;
   const struct {
     int32_t mode, config, mirrored, figure;
     const CostModel* model;
   } cases[] = {
-      {0, 10, 0, 1138, &kCostModelPlain}, {2, 10, 1, 2438, &kCostModelFree},  {3, 10, 1, 1551, &kCostModelMirrored},
-      {4, 1, 0, 1551, &kCostModelPlain},  {5, 10, 0, 898, &kCostModelPlain},  {2, 15, 0, 42666, &kCostModelFree},
+      {0, 10, 0, 1138, leftDearer}, {2, 10, 1, 2438, &kCostModelFree}, {3, 10, 1, 1551, rightDearer},
+      {4, 1, 0, 1551, leftDearer},  {5, 10, 0, 898, leftDearer},       {2, 15, 0, 42666, &kCostModelFree},
   };
   for (const auto& c : cases) {
     RouteRequest request = RequestFor(c.config, c.mode);
@@ -313,9 +315,12 @@ TEST(RouteRules, CostFiguresAndCostModelsFollowTheRequest) {
     EXPECT_EQ(CostFigureFor(request), c.figure) << c.mode << " " << c.config;
     EXPECT_EQ(&CostModelFor(request), c.model) << c.mode << " " << c.mirrored;
   }
-  EXPECT_EQ(kCostModelPlain.turn[8], 240000);
-  EXPECT_EQ(kCostModelMirrored.turn[1], 2000);
-  EXPECT_EQ(kCostModelPlain.turn[1], 1000);
+  // Sector 4 is a left turn of 90 degrees, 12 a right one.
+  EXPECT_GT(kCostModelLeftTurnsDearer.turn[4], kCostModelLeftTurnsDearer.turn[12]);
+  EXPECT_LT(kCostModelRightTurnsDearer.turn[4], kCostModelRightTurnsDearer.turn[12]);
+  EXPECT_EQ(kCostModelRightTurnsDearer.turn[8], 240000);
+  EXPECT_EQ(kCostModelLeftTurnsDearer.turn[1], 2000);
+  EXPECT_EQ(kCostModelRightTurnsDearer.turn[1], 1000);
 }
 
 TEST(RouteRules, AddSecondsToTimeCarriesOnce) {
