@@ -117,6 +117,7 @@ TEST(GuidanceWiring, TheStatusLineShowsWhileItsWorkRunsAndThenGoes) {
     h.Do([] {
       View()->routeState.origin = kaviotest::RoadsAt(View(), -700, -300);
       View()->routeState.destination = kaviotest::RoadsAt(View(), kOnMotorway[0], kOnMotorway[1]);
+      View()->ApplyRouteOption(kaviotest::kNoHighwayOption);
       GetMainFrame()->SendMessage(WM_COMMAND, ID_ROUTE_NEW);
     });
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);

@@ -26,8 +26,7 @@ constexpr double kNorthEast[2] = {500, 600};
 constexpr double kOnMotorway[2] = {4000, 1800};
 // Map units within which a reversed end is the same place.
 constexpr LONG kSameEnd = 200;
-// The route option No Hwy and the request mode it gives.
-constexpr int kNoHighwayOption = 2;
+// The request mode the route option No Hwy gives.
 constexpr int32_t kNoHighwayMode = 4;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
@@ -133,7 +132,7 @@ TEST(RouteProgram, AMotorwayDestinationUnderNoHwyGivesThreeTriesTheQuestionAndNo
     h.Do([] {
       View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
       View()->routeState.destination = kaviotest::RoadsAt(View(), kOnMotorway[0], kOnMotorway[1]);
-      View()->ApplyRouteOption(kNoHighwayOption);
+      View()->ApplyRouteOption(kaviotest::kNoHighwayOption);
     });
     ASSERT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     h.Do([] { Command(ID_ROUTE_NEW); });

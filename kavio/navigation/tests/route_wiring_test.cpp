@@ -241,6 +241,7 @@ TEST(RouteWiring, NoMapOpensWhileARouteIsBeingCalculated) {
     h.Do([] {
       View()->routeState.origin = kaviotest::RoadsAt(View(), kSouthWest[0], kSouthWest[1]);
       View()->routeState.destination = kaviotest::RoadsAt(View(), kOnMotorway[0], kOnMotorway[1]);
+      View()->ApplyRouteOption(kaviotest::kNoHighwayOption);
       GetMainFrame()->SendMessage(WM_COMMAND, ID_ROUTE_NEW);
     });
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);  // "Could not find a route! ..."
@@ -256,11 +257,14 @@ TEST(RouteWiring, NoMapOpensWhileARouteIsBeingCalculated) {
     Tick(h);
     EXPECT_EQ(mapCount(), 1);
     EXPECT_EQ(h.Query<RouteContext*>([] { return View()->route; }), handle);
-    h.Tap(h.ControlCentre(IDOK));  // yes: the reference route, on the same handle
-    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    // Yes: the reference route searches on the same handle (No Hwy keeps the motorway shut to
+    // it too, so it ends in its own message rather than a route).
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.ModalDepth(), 1u);
+    EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"The PathwerkFind() failed to find a route after\n4 thorough attempts."));
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_GT(RouteCount(h), 0);
+    EXPECT_EQ(h.Query<RouteContext*>([] { return View()->route; }), handle);
 
     Command(h, ID_CLEAR_ROUTE);
     Tick(h);

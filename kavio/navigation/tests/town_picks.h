@@ -11,6 +11,8 @@
 namespace kaviotest {
 
 inline constexpr int32_t kPickRadius = 1000;
+// The route option No Hwy: the town's motorway then has no way in, so a route to it fails.
+inline constexpr int kNoHighwayOption = 2;
 
 // The roads near a point of the town (metres east and north of its centre).
 inline RouteEnd RoadsAt(CMapView* view, double east, double north) {
