@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(Profile, ValuesSurviveAReloadAndNamesIgnoreCase) {
   TempDataRoot root;
   {

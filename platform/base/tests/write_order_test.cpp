@@ -102,13 +102,6 @@ int __wrap_rename(const char* from, const char* to) {
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 class Recording {
  public:
   Recording(const TempDataRoot& root, std::string failing = {}) {
