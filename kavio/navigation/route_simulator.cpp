@@ -62,6 +62,7 @@ void CRouteSimulator::Start(Geodexer* reader, const RouteRecord* records, int co
   currentRecord_ = 0;
   stepInSegment_ = 0;
   currentPoint_ = 1;
+  restartDue_ = false;
   theNmeaReceiver.ResetFix();
 }
 
@@ -75,7 +76,7 @@ void CRouteSimulator::WrapToFirstRecord() {
   stepRecord_ = -1;
   currentPoint_ = 1;
   stepInSegment_ = 0;
-  theNmeaReceiver.simulationRestart = 1;
+  restartDue_ = true;
   theNmeaReceiver.simulationPoints = 0;
 }
 
@@ -103,6 +104,12 @@ BOOL CRouteSimulator::Step() {
     fix.status = 'X';
     theNmeaReceiver.Publish(fix);
     return FALSE;
+  }
+  // Guidance starts afresh with the first position of the new run: the last one of the run
+  // that ended is still guided, so that it can arrive.
+  if (restartDue_) {
+    restartDue_ = false;
+    theNmeaReceiver.simulationRestart = 1;
   }
   if (currentRecord_ != stepRecord_) {
     speedMph_ = RoadSpeedFromAttr(reader_, records_[currentRecord_]);

@@ -42,6 +42,8 @@ class CRouteSimulator {
   int stepInSegment_ = 0;
   int currentPoint_ = 1;
   int speedMph_ = 0;
+  // The run has wrapped to the first record; the receiver hears it with the next position.
+  bool restartDue_ = false;
 };
 
 // The speed class of the record's road in miles an hour, doubled: the simulated drive goes

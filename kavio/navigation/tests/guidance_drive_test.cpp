@@ -2,11 +2,13 @@
 // the program's own request, the simulation command, and the clock advanced a second at a
 // time. From the motorway south of the interchange to a street west of the market square: the
 // exit to the right, a left turn onto US-23, the roundabout left at its second exit, a
-// right turn onto Haapakuja, the destination.
+// right turn onto the destination's street, the destination.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
+#include <vector>
 
 #include "frame/kavio_app.h"
 #include "guidance_ui.h"
@@ -26,19 +28,19 @@ constexpr int kLongestDriveSeconds = 900;
 constexpr size_t kToGoSampleSeconds = 30;
 const double kOrigin[2] = {4000, -2000};  // on I-75, northbound
 // On Haapakuja, the fourth street north off Keskuskatu beyond the roundabout.
-const double kDestination[2] = {-400, 150};
+const double kHaapakuja[2] = {-400, 150};
 
 void Command(Host& h, UINT id) {
   h.Do([id] { GetMainFrame()->SendMessage(WM_COMMAND, id); });
 }
 
 // The drive's route, with the panel mode the simulation starts in.
-void RouteTheDrive(Host& h, int panelMode) {
-  h.Do([panelMode] {
+void RouteTheDrive(Host& h, int panelMode, const double (&destination)[2] = kHaapakuja) {
+  h.Do([panelMode, &destination] {
     CMapView* view = View();
     view->routeState.origin = kaviotest::RoadsAt(view, kOrigin[0], kOrigin[1]);
     // As a double tap on the street sets it.
-    ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(kDestination[0], kDestination[1])), 1);
+    ASSERT_EQ(view->SetDestinationAtPoint(townmap::at(destination[0], destination[1])), 1);
     GetMainFrame()->naviView = panelMode;
   });
   Command(h, ID_ROUTE_NEW);
@@ -70,95 +72,121 @@ bool EntryWith(const DirectionSet& set, int turn, int kind) {
   return false;
 }
 
+// The destinations of the drive, each with the prompts heard on the way. Koivurinne is a
+// faster street than Haapakuja: the drive covers its two segments in a tick each, so the
+// last position of the drive is the only one near enough to arrive.
+struct DriveTo {
+  const char* street;
+  const double (&at)[2];
+  std::vector<Heard> heard;
+};
+
+const double kKoivurinne[2] = {-500, 150};
+
+const std::vector<Heard> kToTheRoundaboutExit = {
+    {u"hwyext2.wav", true}, {u"onrt.wav", false},                            // the exit, on the right
+    {u"Alarm2.wav", false},                                                  // passing it
+    {u"ltrn1.wav", false},  {u"ltrn2.wav", false},  {u"Alarm2.wav", false},  // left onto US-23
+    {u"rndabt.wav", false}, {u"rndabt.wav", false},                          // the roundabout ahead
+    {u"Alarm2.wav", true},  {u"2ext.wav", false},   {u"Alarm2.wav", false},  // its second exit
+};
+
+std::vector<Heard> Then(std::vector<Heard> heard, std::initializer_list<Heard> more) {
+  heard.insert(heard.end(), more);
+  return heard;
+}
+
 TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) {
+  const DriveTo drives[] = {
+      {"Haapakuja", kHaapakuja,
+       Then(kToTheRoundaboutExit, {{u"rtrn2.wav", false}, {u"Alarm2.wav", false}, {u"dest.wav", false}})},
+      // Its right turn comes farther from the roundabout: both warnings.
+      {"Koivurinne", kKoivurinne,
+       Then(kToTheRoundaboutExit,
+            {{u"rtrn1.wav", false}, {u"rtrn2.wav", false}, {u"Alarm2.wav", false}, {u"dest.wav", false}})},
+  };
   SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    RouteTheDrive(h, 1);
-    ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
-    EXPECT_TRUE(h.Query<bool>([] {
-      const DirectionSet& d = View()->directions;
-      return EntryWith(d, kTurnKeepRight, kRoadHighway) && EntryWith(d, kTurnLeft, kRoadLink) &&
-             EntryWith(d, kTurnRoundabout, kRoadRamp) && EntryWith(d, kTurnRight, kRoadRamp);
-    }));
-    h.TakeSounds();
-
-    Command(h, kSimulationCommand);
-    EXPECT_TRUE(h.Query<bool>([] { return GetMainFrame()->simulationOn && GetMainFrame()->gpsOn; }));
-    std::vector<Heard> heard;
-    std::vector<PanelMoment> panel;
     bool shot = false;
-    for (int s = 0; s < kLongestDriveSeconds && h.Query<int>([] { return GetMainFrame()->simulationOn; }); ++s) {
-      h.Advance(1000);
-      for (const platform::SoundEvent& e : h.TakeSounds()) {
-        const std::u16string& name = e.name.str();
-        heard.push_back({name.substr(name.rfind(u'\\') + 1), e.synchronous});
-      }
-      panel.push_back(h.Query<PanelMoment>([] { return Panel(); }));
-      if (!shot && !heard.empty()) {
-        // The first manoeuvre, in each panel mode.
-        shot = true;
-        for (int mode = 1; mode <= 3; ++mode) {
-          h.Do([mode] {
-            // As the panel's mode key leaves it: the map's centre out of the panel, on the position.
-            CMapView* view = View();
-            view->UpdateNavPanel(TRUE, mode);
-            view->SetExtents(view->proj.client.left, view->proj.client.top, view->proj.client.right,
-                             view->proj.client.bottom);
-            view->SetCenter(view->routeState.gpsPosition.x, view->routeState.gpsPosition.y);
-            view->Redraw();
-          });
-          h.Advance(10);
-          EXPECT_TRUE(Shoot(h, "guidance-first-manoeuvre-mode" + std::to_string(mode) + ".png"));
-        }
-        h.Do([] { View()->UpdateNavPanel(TRUE, 1); });
-        // The replay key says the prompt again, in its second warning's words.
-        std::vector<Heard> replayed;
-        ASSERT_TRUE(h.TakeSounds().empty());
-        h.Key(kReplayKey);
+    for (const DriveTo& drive : drives) {
+      SCOPED_TRACE(drive.street);
+      RouteTheDrive(h, 1, drive.at);
+      ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+      EXPECT_TRUE(h.Query<bool>([] {
+        const DirectionSet& d = View()->directions;
+        return EntryWith(d, kTurnKeepRight, kRoadHighway) && EntryWith(d, kTurnLeft, kRoadLink) &&
+               EntryWith(d, kTurnRoundabout, kRoadRamp) && EntryWith(d, kTurnRight, kRoadRamp);
+      }));
+      h.TakeSounds();
+
+      Command(h, kSimulationCommand);
+      EXPECT_TRUE(h.Query<bool>([] { return GetMainFrame()->simulationOn && GetMainFrame()->gpsOn; }));
+      std::vector<Heard> heard;
+      std::vector<PanelMoment> panel;
+      for (int s = 0; s < kLongestDriveSeconds && h.Query<int>([] { return GetMainFrame()->simulationOn; }); ++s) {
+        h.Advance(1000);
         for (const platform::SoundEvent& e : h.TakeSounds()) {
           const std::u16string& name = e.name.str();
-          replayed.push_back({name.substr(name.rfind(u'\\') + 1), e.synchronous});
+          heard.push_back({name.substr(name.rfind(u'\\') + 1), e.synchronous});
         }
-        EXPECT_EQ(replayed, (std::vector<Heard>{{u"hwyext2.wav", true}, {u"onrt.wav", false}}));
+        panel.push_back(h.Query<PanelMoment>([] { return Panel(); }));
+        if (!shot && !heard.empty()) {
+          // The first manoeuvre, in each panel mode.
+          shot = true;
+          for (int mode = 1; mode <= 3; ++mode) {
+            h.Do([mode] {
+              // As the panel's mode key leaves it: the map's centre out of the panel, on the position.
+              CMapView* view = View();
+              view->UpdateNavPanel(TRUE, mode);
+              view->SetExtents(view->proj.client.left, view->proj.client.top, view->proj.client.right,
+                               view->proj.client.bottom);
+              view->SetCenter(view->routeState.gpsPosition.x, view->routeState.gpsPosition.y);
+              view->Redraw();
+            });
+            h.Advance(10);
+            EXPECT_TRUE(Shoot(h, "guidance-first-manoeuvre-mode" + std::to_string(mode) + ".png"));
+          }
+          h.Do([] { View()->UpdateNavPanel(TRUE, 1); });
+          // The replay key says the prompt again, in its second warning's words.
+          std::vector<Heard> replayed;
+          ASSERT_TRUE(h.TakeSounds().empty());
+          h.Key(kReplayKey);
+          for (const platform::SoundEvent& e : h.TakeSounds()) {
+            const std::u16string& name = e.name.str();
+            replayed.push_back({name.substr(name.rfind(u'\\') + 1), e.synchronous});
+          }
+          EXPECT_EQ(replayed, (std::vector<Heard>{{u"hwyext2.wav", true}, {u"onrt.wav", false}}));
+        }
       }
-    }
-    const std::vector<Heard> expected = {
-        {u"hwyext2.wav", true}, {u"onrt.wav", false},                            // the exit, on the right
-        {u"Alarm2.wav", false},                                                  // passing it
-        {u"ltrn1.wav", false},  {u"ltrn2.wav", false},  {u"Alarm2.wav", false},  // left onto US-23
-        {u"rndabt.wav", false}, {u"rndabt.wav", false},                          // the roundabout ahead
-        {u"Alarm2.wav", true},  {u"2ext.wav", false},   {u"Alarm2.wav", false},  // its second exit
-        {u"rtrn2.wav", false},  {u"Alarm2.wav", false},                          // right onto Haapakuja
-        {u"dest.wav", false},
-    };
-    EXPECT_EQ(heard, expected);
-    EXPECT_EQ(h.Query<int>([] { return GetMainFrame()->simulationOn + GetMainFrame()->gpsOn; }), 0);
-    EXPECT_EQ(h.Query<char>([] { return theNmeaReceiver.Snapshot().status; }), '0');
-    // A simulated arrival keeps the route.
-    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+      EXPECT_EQ(heard, drive.heard);
+      EXPECT_EQ(h.Query<int>([] { return GetMainFrame()->simulationOn + GetMainFrame()->gpsOn; }), 0);
+      EXPECT_EQ(h.Query<char>([] { return theNmeaReceiver.Snapshot().status; }), '0');
+      // A simulated arrival keeps the route.
+      EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
 
-    // The panel: the street to turn onto, the distance shrinking along an entry, the to-go line.
-    ASSERT_GT(panel.size(), 100u);
-    EXPECT_EQ(panel[2].name, CString(u"Ramp to US-23"));
-    double lastDistance = 1e9, lastToGo = 1e9;
-    int alongUs23 = 0;
-    // The to-go figure may step back by a row at a manoeuvre; half a minute apart it shrinks.
-    for (size_t i = 0; i < panel.size(); i += kToGoSampleSeconds) {
-      const double toGo = std::atof(panel[i].toGo.ToUtf8().c_str());
-      EXPECT_LT(toGo, lastToGo) << panel[i].row;
-      lastToGo = toGo;
+      // The panel: the street to turn onto, the distance shrinking along an entry, the to-go line.
+      ASSERT_GT(panel.size(), 100u);
+      EXPECT_EQ(panel[2].name, CString(u"Ramp to US-23"));
+      double lastDistance = 1e9, lastToGo = 1e9;
+      int alongUs23 = 0;
+      // The to-go figure may step back by a row at a manoeuvre; half a minute apart it shrinks.
+      for (size_t i = 0; i < panel.size(); i += kToGoSampleSeconds) {
+        const double toGo = std::atof(panel[i].toGo.ToUtf8().c_str());
+        EXPECT_LT(toGo, lastToGo) << panel[i].row;
+        lastToGo = toGo;
+      }
+      for (const PanelMoment& p : panel) {
+        if (p.name != CString(u"Roundabout - TORIKIERTO")) continue;
+        const double distance = std::atof(p.distance.ToUtf8().c_str());
+        EXPECT_LE(distance, lastDistance) << p.row;
+        lastDistance = distance;
+        ++alongUs23;
+      }
+      EXPECT_GT(alongUs23, 100);
+      EXPECT_LT(lastDistance, 0.1);
+      EXPECT_TRUE(std::any_of(panel.begin(), panel.end(),
+                              [](const PanelMoment& p) { return p.name == CString(u"2nd EXIT at KESKUSKATU"); }));
     }
-    for (const PanelMoment& p : panel) {
-      if (p.name != CString(u"Roundabout - TORIKIERTO")) continue;
-      const double distance = std::atof(p.distance.ToUtf8().c_str());
-      EXPECT_LE(distance, lastDistance) << p.row;
-      lastDistance = distance;
-      ++alongUs23;
-    }
-    EXPECT_GT(alongUs23, 100);
-    EXPECT_LT(lastDistance, 0.1);
-    EXPECT_TRUE(std::any_of(panel.begin(), panel.end(),
-                            [](const PanelMoment& p) { return p.name == CString(u"2nd EXIT at KESKUSKATU"); }));
 
     // Again, and a new route while it runs: the old route's records are freed, and the
     // sanitizers would see a drive that went on over them.

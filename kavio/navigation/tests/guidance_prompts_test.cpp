@@ -199,19 +199,21 @@ TEST(RouteSimulator, DrivesSegmentsSkipsUnreadableRecordsAndStartsAgain) {
   EXPECT_EQ(theNmeaReceiver.simulationRestart, 0u);
 
   // The unreadable record is passed; the last one at 190 mph takes one tick and ends the run.
+  // Its position still belongs to the run that ends: guidance restarts with the next one.
   ASSERT_TRUE(sim.Step());
   f = Published();
   EXPECT_EQ(sim.CurrentRecord(), 0);
   EXPECT_EQ(std::make_pair(f.x, f.y), std::make_pair(c.x, c.y));
   EXPECT_NEAR(f.course, 90, 1e-9);
   EXPECT_DOUBLE_EQ(f.speed, 190);
-  EXPECT_EQ(theNmeaReceiver.simulationRestart, 1u);
+  EXPECT_EQ(theNmeaReceiver.simulationRestart, 0u);
   EXPECT_EQ(theNmeaReceiver.simulationPoints, 0u);
 
   ASSERT_TRUE(sim.Step());
   f = Published();
   EXPECT_EQ(std::make_pair(f.x, f.y), std::make_pair(a.x, a.y));
   EXPECT_DOUBLE_EQ(f.speed, 70);
+  EXPECT_EQ(theNmeaReceiver.simulationRestart, 1u);
   theNmeaReceiver.simulationRestart = 0;
 }
 
