@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything optimised, places the sample map
-# lehtola.tgx in the data root's "\My Documents\" and starts the program on it:
-# in a real window when there is a display, else headless, writing a screenshot.
+# lehtola.tgx, its index and its region file in the data root's "\My Documents\" and
+# starts the program on it: in a real window when there is a display, else headless,
+# writing a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,6 +15,8 @@ map="$KAVIO_ROOT/My Documents/lehtola.tgx"
 mkdir -p "$KAVIO_ROOT/My Documents"
 cp build/release/data/lehtola.tgx "$map"
 cp build/release/data/lehtola.inx "${map%.tgx}.inx"
+# The region file of the sample town's region (EUR/FIN_Etelä-Suomi.src).
+cp -R build/release/data/EUR "$KAVIO_ROOT/My Documents/"
 # The voice prompts and tones, both voice folders.
 cp -R "build/release/data/Program Files" "$KAVIO_ROOT/"
 

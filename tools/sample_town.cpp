@@ -1,14 +1,17 @@
 // tgxtown [--bench] [--index FILE]: prints the writer's description of the
 // bundled sample map, the invented town of Lehtola and the region around it
 // (or, with --bench, of the benchmark map of 100,000 features), and with
-// --index writes the map's address index header to FILE. Everything is
+// --index writes the map's address index header to FILE and --region its
+// region file (one line naming its places and postal codes). Everything is
 // derived from fixed rules, so the output never changes.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "index_writer.h"
 #include "map_description.h"
+#include "region_writer.h"
 #include "town_layout.h"
 
 namespace {
@@ -28,18 +31,50 @@ bool writeIndex(const townmap::GeneratedMap& map, const char* path, std::string*
   return true;
 }
 
+constexpr unsigned char kLatin1LowerFirst = 0xE0, kLatin1LowerLast = 0xFE, kLatin1Division = 0xF7;
+constexpr unsigned char kCaseStep = 0x20;
+
+// Region files hold their place names in the Latin-1 upper case the searches compare.
+std::string latin1Upper(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool accented = byte >= kLatin1LowerFirst && byte <= kLatin1LowerLast && byte != kLatin1Division;
+    if ((byte >= 'a' && byte <= 'z') || accented) c = static_cast<char>(byte - kCaseStep);
+  }
+  return text;
+}
+
+// The map's one line: the town and its villages by name, then their postal codes.
+bool writeRegion(const townmap::GeneratedMap& map, const std::string& mapFile, const char* path, std::string* error) {
+  std::vector<std::string> cities, codes;
+  for (const townmap::Place& place : map.places) {
+    std::string city;
+    if (!townmap::toCodePage1252(place.city, &city)) return *error = "place name " + place.city, false;
+    cities.push_back(latin1Upper(city));
+    codes.push_back(place.zip);
+  }
+  std::sort(cities.begin() + 1, cities.end());
+  std::sort(codes.begin(), codes.end());
+  regionwrite::RegionLine line{mapFile, cities};
+  line.names.insert(line.names.end(), codes.begin(), codes.end());
+  return regionwrite::writeRegionFile(path, {line}, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool bench = false;
   const char* indexPath = nullptr;
+  const char* regionPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bench") == 0) {
       bench = true;
     } else if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc) {
       indexPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--region") == 0 && i + 1 < argc) {
+      regionPath = argv[++i];
     } else {
-      std::cerr << "usage: tgxtown [--bench] [--index FILE]\n";
+      std::cerr << "usage: tgxtown [--bench] [--index FILE] [--region FILE]\n";
       return 2;
     }
   }
@@ -51,7 +86,8 @@ int main(int argc, char** argv) {
                                "Lehtola, 25.50 E 61.00 N (invented)"};
   std::string error;
   if (!townmap::writeDescription(std::cout, info, map.features, &error) ||
-      (indexPath && !writeIndex(map, indexPath, &error))) {
+      (indexPath && !writeIndex(map, indexPath, &error)) ||
+      (regionPath && !writeRegion(map, info.fileName, regionPath, &error))) {
     std::cerr << "tgxtown: " << error << "\n";
     return 1;
   }

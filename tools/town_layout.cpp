@@ -393,6 +393,8 @@ GeneratedMap lehtola() {
   addLand(map.features);
   map.startCentre = at(0, 0);
   map.areaName = "Etelä-Suomi";
+  map.places.push_back(kLehtola);
+  for (const Village& v : kVillages) map.places.push_back(v.place);
   return map;
 }
 

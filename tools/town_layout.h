@@ -32,6 +32,7 @@ struct GeneratedMap {
   std::vector<Feature> features;
   BinPoint startCentre{};
   std::string areaName;  // the region code of the index file
+  std::vector<Place> places;  // the town first, then its villages
 };
 
 GeneratedMap lehtola();

@@ -1,5 +1,6 @@
-// The sample town's map and index in a fresh data root's "My Documents", where the program
-// looks for maps. Tests that include it define KAVIO_SAMPLE_MAP as the built map's path.
+// The sample town's map, index and region file in a fresh data root's "My Documents", where
+// the program looks for maps and region files. Tests that include it define KAVIO_SAMPLE_MAP
+// as the built map's path.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,7 @@ struct SampleTown {
     std::filesystem::path map(KAVIO_SAMPLE_MAP);
     std::filesystem::copy_file(map, folder / "lehtola.tgx");
     std::filesystem::copy_file(map.replace_extension(".inx"), folder / "lehtola.inx");
+    std::filesystem::copy(map.parent_path() / "EUR", folder / "EUR", std::filesystem::copy_options::recursive);
   }
   std::string Map() const { return (root.Path() / "My Documents" / "lehtola.tgx").string(); }
   testhost::FreshDataRoot root;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +123,19 @@ TEST(RegionFile, SkipsLinesLongerThanTheLimit) {
   const std::string split = "b.tgx|" + std::string(2 * kPiece - 7, 'B') + "\r\nc.tgx|C!\r\n";
   ASSERT_EQ(split[2 * kPiece - 1], '\r');
   EXPECT_EQ(Lines(split, kPiece, kPiece), "c c.tgx|C!;");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample town's region file, as the build makes it.
+TEST(RegionFile, SampleTownRegion) {
+  std::ifstream in(KAVIO_SAMPLE_REGION, std::ios::binary);
+  ASSERT_TRUE(in) << KAVIO_SAMPLE_REGION;
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(Lines(bytes), "lehtola lehtola.tgx|LEHTOLA!KOSKELA!M\xC4KEL\xC4!NIEMI!RANTALA!"
+                          "17100!17110!17120!17130!17140!;");
 }
 
 }  // namespace
