@@ -9,12 +9,9 @@ namespace {
 
 std::string lineEnd(LineEnd end) {
   switch (end) {
-    case LineEnd::CrLf:
-      return "\r\n";
-    case LineEnd::BareLf:
-      return "\n";
-    case LineEnd::None:
-      break;
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::BareLf: return "\n";
+    case LineEnd::None: break;
   }
   return {};
 }

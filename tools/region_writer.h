@@ -11,7 +11,7 @@ enum class LineEnd { CrLf, None, BareLf };
 
 struct RegionLine {
   std::string mapReference;
-  std::vector<std::string> names;  // 8-bit text, written as given
+  std::vector<std::string> names;    // 8-bit text, written as given
   bool withoutBar = false;           // the '|' after the map reference left out
   bool lastNameWithoutBang = false;  // the last name's '!' left out
   LineEnd end = LineEnd::CrLf;

@@ -23,9 +23,8 @@ bool IsControl(char c) {
 // climb out of the folder searched or widen the search.
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return IsControl(c) || kForbiddenInFileName.find(c) != std::string_view::npos;
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return IsControl(c) || kForbiddenInFileName.find(c) != std::string_view::npos; });
 }
 
 }  // namespace
@@ -96,8 +95,7 @@ void RegionLineReader::EndLine() {
   endsWithCr_ = false;
 }
 
-void ReadRegionLines(std::string_view bytes, std::size_t pieceSize, const RegionLineSink& sink,
-                     std::size_t lineLimit) {
+void ReadRegionLines(std::string_view bytes, std::size_t pieceSize, const RegionLineSink& sink, std::size_t lineLimit) {
   RegionLineReader reader(sink, lineLimit);
   const std::size_t step = std::max<std::size_t>(pieceSize, 1);
   for (std::size_t at = 0; at < bytes.size(); at += step) reader.Feed(bytes.substr(at, step));

@@ -18,8 +18,8 @@ inline constexpr std::size_t kRegionFilePieceSize = 16384;
 inline constexpr std::size_t kRegionLineLimit = std::size_t{4} << 20;
 
 struct RegionLine {
-  std::string mapFile;     // the map reference without its folders
-  std::string regionName;  // the map file without its extension
+  std::string mapFile;             // the map reference without its folders
+  std::string regionName;          // the map file without its extension
   std::vector<std::string> names;  // each name that a '!' ends, in line order
 };
 

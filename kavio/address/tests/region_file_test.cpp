@@ -64,9 +64,8 @@ TEST(RegionFile, ReadsLiteralFilesInAnyPieceSize) {
 
 TEST(RegionFile, SkipsMapNamesThatAreNoPlainFileName) {
   const std::string_view rejected[] = {
-      "|A!"sv,        "EUR\\|A!"sv,     "..|A!"sv,      "EUR/.|A!"sv,  "x\\..|A!"sv,   ".tgx|A!"sv,
-      "*.tgx|A!"sv,   "m?.tgx|A!"sv,    "C:m.tgx|A!"sv, "m\x01.tgx|A!"sv, "m\x7F.tgx|A!"sv, "m\t.tgx|A!"sv,
-      "m\0.tgx|A!"sv, "\r.tgx|A!"sv,
+      "|A!"sv,       "EUR\\|A!"sv,   "..|A!"sv,        "EUR/.|A!"sv,     "x\\..|A!"sv,   ".tgx|A!"sv,    "*.tgx|A!"sv,
+      "m?.tgx|A!"sv, "C:m.tgx|A!"sv, "m\x01.tgx|A!"sv, "m\x7F.tgx|A!"sv, "m\t.tgx|A!"sv, "m\0.tgx|A!"sv, "\r.tgx|A!"sv,
   };
   for (std::string_view line : rejected) {
     const std::string file = std::string(line) + "\r\nok.tgx|B!\r\n";
@@ -134,8 +133,9 @@ TEST(RegionFile, SampleTownRegion) {
   std::ifstream in(KAVIO_SAMPLE_REGION, std::ios::binary);
   ASSERT_TRUE(in) << KAVIO_SAMPLE_REGION;
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(Lines(bytes), "lehtola lehtola.tgx|LEHTOLA!KOSKELA!M\xC4KEL\xC4!NIEMI!RANTALA!"
-                          "17100!17110!17120!17130!17140!;");
+  EXPECT_EQ(Lines(bytes),
+            "lehtola lehtola.tgx|LEHTOLA!KOSKELA!M\xC4KEL\xC4!NIEMI!RANTALA!"
+            "17100!17110!17120!17130!17140!;");
 }
 
 }  // namespace
