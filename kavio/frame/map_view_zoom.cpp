@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "address/country_tables.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -23,7 +24,7 @@ constexpr int kMainMenuPages = 16;
 // Main menu items that need a route or a destination.
 constexpr int kItemTextDirections = 5, kItemShowDestination = 7, kItemClearRoute = 10;
 // Region menu items that need a destination or an origin.
-constexpr int kItemCurrentDestination = 11, kItemCurrentOrigin = 12, kItemNearDestination = 21;
+constexpr int kItemCurrentDestination = 11, kItemCurrentOrigin = 12, kItemNearDestination = 21, kItemCountry = 22;
 constexpr int kAddressFields = 4;
 
 }  // namespace
@@ -110,6 +111,10 @@ int CMapView::RunButtonMenu(int mode, int first, int count) {
     dialog.enabled[kItemClearRoute] = hasRoute;
     dialog.enabled[kItemShowDestination] = hasDestination;
   } else {
+    CRect client;
+    GetClientRect(client);
+    dialog.title = RegionMenuTitle(address.countryIndex, address.stateIndex, client.Width() > client.Height());
+    dialog.labels[kItemCountry] = CountryAndRegionText(address.countryIndex, address.stateIndex);
     dialog.enabled[kItemCurrentDestination] = hasDestination;
     dialog.enabled[kItemNearDestination] = hasDestination;
     dialog.enabled[kItemCurrentOrigin] = routeState.origin.count > 0 ? 1 : 0;
