@@ -76,9 +76,15 @@ TEST(CountryTables, RegionCodeOfARow) {
     int row;
     const char16_t* code;
   } cases[] = {
-      {0, 4, u"CA"},           {0, 8, u"DC"},          {1, 0, u"AB"},         {2, 8, u"Wien"},
-      {9, 3, u"Basel-Stadt"},  {4, 4, u"Basel-Stadt"}, {6, 0, u"\u00C5rhus Amt"},
-      {8, 1, u"Etel\u00E4-Suomi"}, {9, 21, u"Provence-Alpes-C\u00F4te d'Azur"},
+      {0, 4, u"CA"},
+      {0, 8, u"DC"},
+      {1, 0, u"AB"},
+      {2, 8, u"Wien"},
+      {9, 3, u"Basel-Stadt"},
+      {4, 4, u"Basel-Stadt"},
+      {6, 0, u"\u00C5rhus Amt"},
+      {8, 1, u"Etel\u00E4-Suomi"},
+      {9, 21, u"Provence-Alpes-C\u00F4te d'Azur"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RegionCode(c.country, c.row), CString(c.code)) << c.country << " row " << c.row;
@@ -93,9 +99,8 @@ TEST(CountryTables, IndexesOutsideTheTablesReadAsTheFirst) {
     int clampedCountry;
     int clampedRow;
   } cases[] = {
-      {99, 4, 0, 4},  {-1, 4, 0, 4},        {19, 0, 0, 0},       {1, 13, 1, 0},     {1, 12, 1, 12},
-      {0, 51, 0, 0},  {0, 50, 0, 50},       {8, -1, 8, 0},       {14, 3, 14, 0},    {99, 60, 0, 0},
-      {INT_MIN, INT_MAX, 0, 0},
+      {99, 4, 0, 4},  {-1, 4, 0, 4}, {19, 0, 0, 0},  {1, 13, 1, 0},  {1, 12, 1, 12},           {0, 51, 0, 0},
+      {0, 50, 0, 50}, {8, -1, 8, 0}, {14, 3, 14, 0}, {99, 60, 0, 0}, {INT_MIN, INT_MAX, 0, 0},
   };
   for (const Case& c : cases) {
     const RegionRef ref = ClampRegion(c.country, c.row);

@@ -36,8 +36,20 @@ TEST(RegionMenu, TitleAndCountryItemShowTheStoredRegion) {
     const char16_t* label;
     const char* shot;
   } cases[] = {
-      {{240, 320}, "dword:8", "dword:1", 8, u"FIN_Etel\u00E4-Suom...", u"Finland, Etel\u00E4-Suomi", "region-menu-240x320"},
-      {{320, 240}, "dword:8", "dword:1", 8, u"FIN_Etel\u00E4-Suomi", u"Finland, Etel\u00E4-Suomi", "region-menu-320x240"},
+      {{240, 320},
+       "dword:8",
+       "dword:1",
+       8,
+       u"FIN_Etel\u00E4-Suom...",
+       u"Finland, Etel\u00E4-Suomi",
+       "region-menu-240x320"},
+      {{320, 240},
+       "dword:8",
+       "dword:1",
+       8,
+       u"FIN_Etel\u00E4-Suomi",
+       u"Finland, Etel\u00E4-Suomi",
+       "region-menu-320x240"},
       {{320, 240}, "dword:0", "dword:8", 0, u"USA_District of Colum...", u"USA, DC", nullptr},
       {{240, 320}, "dword:1", "dword:4", 1, u"CAN_Newfoundla...", u"Canada, NL", nullptr},
       // Values the tables do not hold read as the first country or row; the profile keeps them.
@@ -49,21 +61,25 @@ TEST(RegionMenu, TitleAndCountryItemShowTheStoredRegion) {
     SCOPED_TRACE(testing::Message() << c.country << "/" << c.state << " " << c.screen.width);
     kaviotest::SampleTown town;
     WriteRegion(town.root, c.country, c.state);
-    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-      h.Do([] { GetMainFrame()->MapView()->RunPagedButtonMenu(kCountryItem, kCountryItems); });
-      ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-      EXPECT_EQ(h.Title(), CString(c.title)) << h.Title().ToUtf8();
-      EXPECT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST), CString(c.label));
-      if (c.shot) {
-        std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
-        EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + c.shot + ".png"));
-      }
-      h.Tap(h.ControlCentre(IDCANCEL));
-      EXPECT_EQ(h.ModalDepth(), 0u);
-      EXPECT_EQ(h.Title(), CString(u"Kavio"));
-      EXPECT_EQ(h.Query<int>([] { return static_cast<int>(AfxGetApp()->GetProfileInt(u"Settings", u"CountryIndex", 0)); }),
-                c.storedCountry);
-    }, c.screen);
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          h.Do([] { GetMainFrame()->MapView()->RunPagedButtonMenu(kCountryItem, kCountryItems); });
+          ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+          EXPECT_EQ(h.Title(), CString(c.title)) << h.Title().ToUtf8();
+          EXPECT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST), CString(c.label));
+          if (c.shot) {
+            std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+            EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + c.shot + ".png"));
+          }
+          h.Tap(h.ControlCentre(IDCANCEL));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_EQ(h.Title(), CString(u"Kavio"));
+          EXPECT_EQ(h.Query<int>(
+                        [] { return static_cast<int>(AfxGetApp()->GetProfileInt(u"Settings", u"CountryIndex", 0)); }),
+                    c.storedCountry);
+        },
+        c.screen);
   }
 }
 
