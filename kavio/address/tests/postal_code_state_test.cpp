@@ -25,6 +25,8 @@ TEST(StateOfPostalCode, UsAndCanadianCodes) {
       {0, u"100000", u""},
       {0, u"90210-1234", u"CA"},
       {0, u"123456789012345678901234567890", u""},
+      // 2^32 + 35000: read into 32 bits it would wrap into the first range.
+      {0, u"4295002296", u""},
       {0, u"CALIFORNIA", u""},
       {0, u"", u""},
       // Every country but Canada reads US codes.
