@@ -24,7 +24,9 @@ constexpr int kMainMenuPages = 16;
 // Main menu items that need a route or a destination.
 constexpr int kItemTextDirections = 5, kItemShowDestination = 7, kItemClearRoute = 10;
 // Region menu items that need a destination or an origin.
-constexpr int kItemCurrentDestination = 11, kItemCurrentOrigin = 12, kItemNearDestination = 21, kItemCountry = 22;
+constexpr int kItemCurrentDestination = 11, kItemCurrentOrigin = 12, kItemNearDestination = 21;
+// The region menu's item that names the current country and region.
+constexpr int kItemCountry = 22;
 constexpr int kAddressFields = 4;
 
 }  // namespace
