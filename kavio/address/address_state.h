@@ -3,6 +3,7 @@
 // search.
 #pragma once
 
+#include "address/region_selector.h"
 #include "address/text_entry_dlg.h"
 #include "ui/afxwin.h"
 
@@ -13,8 +14,6 @@ struct NameRecord {
   CString name;
   LONG number = 0;
 };
-
-class CRegionSelector {};
 
 struct AddressState {
   CString searchText;

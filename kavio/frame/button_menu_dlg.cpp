@@ -43,6 +43,7 @@ constexpr int kSquareUpTo = 220;
 constexpr int kItemFontPixels = 16;
 constexpr int kResultChosen = 1;
 constexpr int kResultCancel = 2;
+constexpr LPCTSTR kProgramTitle = u"Kavio";
 
 struct Layout {
   int mode;
@@ -93,6 +94,7 @@ BOOL CButtonMenuDlg::OnInitDialog() {
   PlaceItems(w, h, layout.margin, layout.unit, itemCount);
   PlaceSoftKeys(w, h);
   SetTimer(kTimer, 300);
+  if (!title.IsEmpty()) SetWindowText(title);
   if (CWnd* top = GetDlgItem(IDC_MENU_ITEM_FIRST); top && itemCount > 0) top->SetFocus();
   return FALSE;
 }
@@ -151,6 +153,7 @@ void CButtonMenuDlg::OnTimer(UINT_PTR id) {
 
 void CButtonMenuDlg::Close(int dialogResult) {
   for (auto& button : buttons_) button.reset();
+  if (!title.IsEmpty()) SetWindowText(kProgramTitle);
   EndDialog(dialogResult);
 }
 

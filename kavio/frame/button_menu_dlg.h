@@ -37,6 +37,8 @@ class CButtonMenuDlg : public CDialog {
   CString labels[kFindMenuItems];
   // 0 tall portrait, 1 landscape, 2 square.
   int layoutMode = 0;
+  // Shown in the top bar while the menu is open; empty keeps the program's title.
+  CString title;
 
   BOOL PreTranslateMessage(MSG* msg) override;
 

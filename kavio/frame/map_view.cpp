@@ -102,6 +102,7 @@ CMapView::CMapView() {
   places.waypointBookPath = kWaypointBookPath;
   places.waypointBookHeader = kWaypointBookHeader;
   ResetMultiStops();
+  address.regionSelector.InitCountryTables();
 }
 
 CMapView::~CMapView() {

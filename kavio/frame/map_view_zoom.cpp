@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "address/country_tables.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -24,6 +25,8 @@ constexpr int kMainMenuPages = 16;
 constexpr int kItemTextDirections = 5, kItemShowDestination = 7, kItemClearRoute = 10;
 // Region menu items that need a destination or an origin.
 constexpr int kItemCurrentDestination = 11, kItemCurrentOrigin = 12, kItemNearDestination = 21;
+// The region menu's item that names the current country and region.
+constexpr int kItemCountry = 22;
 constexpr int kAddressFields = 4;
 
 }  // namespace
@@ -110,6 +113,10 @@ int CMapView::RunButtonMenu(int mode, int first, int count) {
     dialog.enabled[kItemClearRoute] = hasRoute;
     dialog.enabled[kItemShowDestination] = hasDestination;
   } else {
+    CRect client;
+    GetClientRect(client);
+    dialog.title = RegionMenuTitle(address.countryIndex, address.stateIndex, client.Width() > client.Height());
+    dialog.labels[kItemCountry] = CountryAndRegionText(address.countryIndex, address.stateIndex);
     dialog.enabled[kItemCurrentDestination] = hasDestination;
     dialog.enabled[kItemNearDestination] = hasDestination;
     dialog.enabled[kItemCurrentOrigin] = routeState.origin.count > 0 ? 1 : 0;

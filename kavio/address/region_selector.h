@@ -1,0 +1,42 @@
+// The region selector the map view owns: the country and region tables as the address
+// search reaches them, the region files found for the current region and the regions a
+// search matched.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "address/country_tables.h"
+#include "address/text_entry_dlg.h"
+#include "platform/cstring.h"
+
+class CRegionSelector {
+ public:
+  CRegionSelector();
+
+  // Takes the codes, rows and row counts from the constant tables; again changes nothing.
+  void InitCountryTables();
+
+  // The two-letter state or province a postal code lies in, or an empty text. Country 1
+  // reads Canadian codes, every other country US ZIP codes.
+  static CString StateOfPostalCode(int countryIndex, const CString& postalCode);
+
+  // A country index outside the tables reads as the first country.
+  const CString& Code(int countryIndex) const { return codes_[Slot(countryIndex)]; }
+  int RowCount(int countryIndex) const { return rowCounts_[Slot(countryIndex)]; }
+  std::span<const char16_t* const> Rows(int countryIndex) const { return rows_[Slot(countryIndex)]; }
+
+  // Full paths of the region files of the current country and region.
+  std::vector<CString> regionFiles;
+  // Region names whose files hold the place searched for.
+  std::vector<CString> matches;
+  CTextEntryDlg textEntry;
+
+ private:
+  static size_t Slot(int countryIndex) { return static_cast<size_t>(ClampRegion(countryIndex, 0).country); }
+
+  std::array<std::span<const char16_t* const>, kCountryCount> rows_{};
+  std::array<CString, kCountryCount> codes_;
+  std::array<int, kCountryCount> rowCounts_{};
+};
