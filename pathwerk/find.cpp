@@ -21,6 +21,7 @@ int32_t findRoute(RouteContext* ctx, const RouteRecord* origins, int32_t originC
     result = SearchCore(ctx, origins, originCount, targets, targetCount);
     if (result != PATHWERK_ERR_OVERFLOW) break;
   }
+  endFind(ctx);
   return result;
 }
 

@@ -48,7 +48,11 @@ struct RouteContext {
   pathwerk::RecordCache* cache = nullptr;  // owned
   pathwerk::ExpansionScratch* expansionScratch = nullptr;  // owned, made by the first expansion
   int32_t attributeCycle = 0;
+  // The shift of the costs in the search under way: a find raises it for its
+  // overflow retries and returns it to 0 when done, so that nothing after the
+  // find expands at its scale.
   int32_t costShift = 0;
+  int32_t routeShift = 0;  // the shift of the last route's and tour's costs
   int32_t retryCount = 3;
   int32_t sourceCount = 0;
   BinRect* sourceBoxes = nullptr;  // owned: sourceCount boxes, then the source bytes
@@ -104,6 +108,12 @@ int32_t refreshSourceBoxes(RouteContext* ctx);
 // no route-attribute interpretation (its minimum cost reads 0x7fffffff),
 // since every cost would then overflow.
 int32_t beginFind(RouteContext* ctx);
+// The end of every find: the route keeps the shift its costs were found at,
+// and the handle's shift returns to 0.
+inline void endFind(RouteContext* ctx) {
+  ctx->routeShift = ctx->costShift;
+  ctx->costShift = 0;
+}
 // Sets the per-source overlap flags for the rectangle.
 void SourcesOverlapping(RouteContext* ctx, const BinRect& rect);
 

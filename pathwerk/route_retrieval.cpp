@@ -19,11 +19,11 @@ bool runsAlong(const RouteRecord& r) { return r.lastPoint > r.firstPoint; }
 
 // PathwerkCostScaled on a live handle.
 int32_t costScaled(const RouteContext* ctx, int32_t* cost, int32_t* scale) {
-  if (ctx->costShift < 0) return internalError();
+  if (ctx->routeShift < 0) return internalError();
   if (ctx->routeCount <= 0 || !ctx->route) return PATHWERK_ERR_ABORTED;
   if (cost) *cost = ctx->routeCost;
   // A scale of 2^31 or more does not fit the result word.
-  if (scale) *scale = ctx->costShift >= kMaxScaleShift ? 0 : (1 << ctx->costShift);
+  if (scale) *scale = ctx->routeShift >= kMaxScaleShift ? 0 : (1 << ctx->routeShift);
   return 1;
 }
 

@@ -259,6 +259,7 @@ int32_t PathwerkFindTour(RouteContext* handle, const RouteRecord* origins, int32
       result = TourCore(handle, origins, originCount, stops, stopCount, targets, targetCount, reorder != 0);
       if (result != PATHWERK_ERR_OVERFLOW) break;
     }
+    endFind(handle);
     if (result <= 0) dropFailedRoute(handle);
     return result;
   });
@@ -267,12 +268,12 @@ int32_t PathwerkFindTour(RouteContext* handle, const RouteRecord* origins, int32
 int32_t PathwerkRetrieveTour(RouteContext* handle, const TourLeg** legs, int32_t* legCount, int32_t* scale) {
   return guardHandle(handle, [&] {
     if (!legs || !legCount || !scale) return PATHWERK_ERR_ARGUMENT;
-    if (handle->costShift < 0) return internalError();
+    if (handle->routeShift < 0) return internalError();
     if (handle->legCount < 1 || !handle->legs) return 0;
     *legs = handle->legs;
     *legCount = handle->legCount;
     // A scale of 2^31 or more does not fit the result word.
-    *scale = handle->costShift >= kMaxScaleShift ? 0 : (1 << handle->costShift);
+    *scale = handle->routeShift >= kMaxScaleShift ? 0 : (1 << handle->routeShift);
     return 1;
   });
 }

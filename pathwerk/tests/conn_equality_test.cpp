@@ -406,3 +406,48 @@ TEST(PathwerkConnEquality, ConnectionsAtARecordsEndAreTheSame) {
 
 }  // namespace
 }  // namespace pathwerk_test
+
+namespace pathwerk_test {
+namespace {
+
+// Links whose own costs overflow at the finest scale: a find over them raises
+// the cost shift for its retries, and neither that find nor the attachment
+// it ran over may change what expansion gives afterwards.
+TEST(PathwerkConnEquality, AnOverflowStaysAnOverflowAfterARetriedFind) {
+  const std::string dear = "L1 A" + std::to_string((int64_t{1} << 39) / kBlockLength + 1);
+  std::vector<Road> roads = Grid(1, 1);
+  for (Road& r : roads) r.value = dear;
+  Network net(roads);
+  const BuiltFile file(net.ctx(), 1);
+  ASSERT_EQ(file.result(), 0);
+  const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(1, 1), At(0, 1));
+  const Successor link = net.Link(At(0, 0), At(1, 0), 1);
+  RouteContext* ctx = nullptr;
+  ASSERT_EQ(PathwerkCreate(&ctx, net.reader()), 1);
+  RouteControl control = ExactControl(ctx);
+  ASSERT_EQ(PathwerkSetControl(ctx, &control), 1);
+  const auto expanded = [&](bool forward) {
+    Successor out[kCapacity];
+    int32_t costs[kCapacity], times[kCapacity];
+    ExpandRequest request;
+    request.level = 1;
+    request.forward = forward;
+    return ExpandNode(ctx, link, request, out, times, costs, kCapacity);
+  };
+  for (const auto how : {BuiltFile::kImage, BuiltFile::kFromDisk, BuiltFile::kImage}) {
+    ASSERT_EQ(file.AttachTo(ctx, how, 1), 0);
+    for (const bool forward : {true, false})
+      EXPECT_EQ(expanded(forward), PATHWERK_ERR_OVERFLOW) << (forward ? "forward" : "backward");
+    ASSERT_GT(PathwerkFind(ctx, &origin, 1, &target, 1), 0);
+    int32_t cost = 0, scale = 0;
+    ASSERT_EQ(PathwerkCostScaled(ctx, &cost, &scale), 1);
+    EXPECT_EQ(scale, 16);
+    for (const bool forward : {true, false})
+      EXPECT_EQ(expanded(forward), PATHWERK_ERR_OVERFLOW) << "after the find, " << (forward ? "forward" : "backward");
+    ASSERT_EQ(PathwerkCloseConnectivity(ctx), 0);
+  }
+  PathwerkDestroy(ctx);
+}
+
+}  // namespace
+}  // namespace pathwerk_test

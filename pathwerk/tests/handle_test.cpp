@@ -220,7 +220,7 @@ TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
   RouteContext* h = net.ctx();
   h->route = static_cast<RouteRecord*>(std::calloc(1, sizeof(RouteRecord)));
   h->routeCount = 1;
-  h->costShift = -1;
+  h->routeShift = -1;
   auto endsWith = [](const char* path, const std::string& name) {
     const std::string p = path ? path : "";
     return p.size() >= name.size() && p.compare(p.size() - name.size(), name.size(), name) == 0;
@@ -239,7 +239,7 @@ TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
   EXPECT_EQ(pathwerk::internalErrorCount(), before + 2);
   EXPECT_TRUE(endsWith(pathwerk::lastInternalError().file, "condition_list.cpp"))
       << pathwerk::lastInternalError().file;
-  h->costShift = 0;
+  h->routeShift = 0;
 }
 
 TEST(PathwerkHandle, TheExportGuardMapsExceptionsAndLeavesTheHandleUsable) {

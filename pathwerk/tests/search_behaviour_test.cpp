@@ -309,15 +309,15 @@ TEST(PathwerkSearch, RetrievalCostAndLengthOfTheRoute) {
   // The target's seed takes off the half beyond its position.
   EXPECT_EQ(PathwerkCost(net.ctx()), 4 * kBlockCost - ((kBlockLength - kBlockLength / 2) * kDefaultFactor >> 8));
   // The stored cost times 2^shift.
-  net.ctx()->costShift = 4;
+  net.ctx()->routeShift = 4;
   net.ctx()->routeCost = 1000;
   EXPECT_EQ(PathwerkCost(net.ctx()), 16000);
   int32_t cost = 0, scale = 0;
   EXPECT_EQ(PathwerkCostScaled(net.ctx(), &cost, &scale), 1);
   EXPECT_EQ(scale, 16);
-  net.ctx()->costShift = -1;
+  net.ctx()->routeShift = -1;
   EXPECT_EQ(PathwerkCost(net.ctx()), PATHWERK_ERR_INTERNAL);
-  net.ctx()->costShift = 0;
+  net.ctx()->routeShift = 0;
   ASSERT_EQ(PathwerkClear(net.ctx()), 1);
   EXPECT_EQ(PathwerkRetrieve(net.ctx(), nullptr, nullptr), 0);
   EXPECT_EQ(PathwerkLength(net.ctx()), PATHWERK_ERR_ABORTED);

@@ -152,11 +152,11 @@ TEST(PathwerkTour, IndexesAndScalesOfTheKeptLegs) {
   EXPECT_EQ(PathwerkRetrieveTour(ctx, &legs, &count, nullptr), PATHWERK_ERR_ARGUMENT);
   EXPECT_EQ(PathwerkRetrieveTour(nullptr, &legs, &count, &scale), PATHWERK_ERR_ARGUMENT);
   for (const auto& [shift, expected] : {std::pair{4, 16}, {30, 1 << 30}, {31, 0}, {40, 0}}) {
-    ctx->costShift = shift;
+    ctx->routeShift = shift;
     ASSERT_EQ(PathwerkRetrieveTour(ctx, &legs, &count, &scale), 1);
     EXPECT_EQ(scale, expected) << shift;
   }
-  ctx->costShift = 0;
+  ctx->routeShift = 0;
   ASSERT_EQ(PathwerkClear(ctx), 1);
   EXPECT_EQ(PathwerkRetrieveTour(ctx, &legs, &count, &scale), 0);
 }
