@@ -83,20 +83,9 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::NextDlgCtrl(bool backwards) {
-  std::vector<ui::WindowRecord*> order;
-  for (ui::WindowRecord* rec : ui::ChildWindows(m_hWnd)) {
-    if (ui::TakesFocus(*rec)) order.push_back(rec);
-  }
-  if (order.empty()) return;
   CWnd* focus = GetFocus();
-  size_t at = order.size();
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (focus && order[i]->hwnd == focus->m_hWnd) at = i;
-  }
-  size_t next;
-  if (at == order.size()) next = backwards ? order.size() - 1 : 0;
-  else next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
-  order[next]->widget->setFocus(Qt::TabFocusReason);
+  if (ui::WindowRecord* next = ui::NextInTabOrder(m_hWnd, focus ? focus->m_hWnd : HWND(), backwards))
+    next->widget->setFocus(Qt::TabFocusReason);
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
