@@ -72,7 +72,7 @@ constexpr UINT BST_PUSHED = 0x0004;
 
 class CButton : public CWnd {
  public:
-  // The pressed look without a click; the button lets go of it when it loses the focus.
+  // The pressed look without a click, kept until the program or a click changes it.
   void SetState(BOOL pressed);
   UINT GetState() const;
 };
