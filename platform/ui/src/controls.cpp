@@ -246,6 +246,17 @@ void CStatic::SetBitmap(UINT bitmapId) {
   if (picture) picture->SetPicture(ui::FaceById(bitmapId));
 }
 
+void CButton::SetState(BOOL pressed) {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  if (auto* button = rec ? qobject_cast<QPushButton*>(rec->widget) : nullptr) button->setDown(pressed);
+}
+
+UINT CButton::GetState() const {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  auto* button = rec ? qobject_cast<QPushButton*>(rec->widget) : nullptr;
+  return button && button->isDown() ? BST_PUSHED : 0;
+}
+
 BOOL CBitmapButton::AutoLoad(UINT id, CWnd* parent) {
   if (!m_hWnd && !SubclassDlgItem(id, parent)) return FALSE;
   CString caption;
