@@ -129,7 +129,7 @@ constexpr int kBoxButtonHeight = 24;
 // The framework's plain message box: the text over an OK button.
 class PlainMessageBox : public CDialog {
  public:
-  explicit PlainMessageBox(LPCTSTR text) : CDialog(0) {
+  PlainMessageBox(LPCTSTR text, LPCTSTR caption) : CDialog(0) {
     const CRect d = ui::WindowedDesktop();
     const int w = d.Width(), h = d.Height();
     items_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
@@ -137,7 +137,7 @@ class PlainMessageBox : public CDialog {
     items_[1] = {AfxControlKind::DefButton, IDOK, u"OK", 0,
                     {(w - kBoxButtonWidth) / 2, h - kBoxMargin - kBoxButtonHeight, (w + kBoxButtonWidth) / 2,
                      h - kBoxMargin}};
-    template_ = {0, AfxGetApp() ? AfxGetApp()->m_pszAppName : u"", DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
+    template_ = {0, caption, DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
     UseTemplate(&template_);
   }
 
@@ -146,10 +146,32 @@ class PlainMessageBox : public CDialog {
   AfxDialogTemplate template_;
 };
 
+// The system's box names itself in the top bar while it is up; the title in front before it
+// comes back when it closes.
+class CaptionedMessageBox : public PlainMessageBox {
+ public:
+  CaptionedMessageBox(LPCTSTR text, LPCTSTR caption) : PlainMessageBox(text, caption), caption_(caption) {}
+  BOOL OnInitDialog() override {
+    SetWindowText(caption_);
+    return PlainMessageBox::OnInitDialog();
+  }
+
+ private:
+  LPCTSTR caption_;
+};
+
 }  // namespace
 
 int AfxMessageBox(LPCTSTR text, UINT) {
-  PlainMessageBox box(text);
+  PlainMessageBox box(text, AfxGetApp() ? AfxGetApp()->m_pszAppName : u"");
   box.DoModal();
+  return IDOK;
+}
+
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT) {
+  const CString titleBefore = ui::TitleText();
+  CaptionedMessageBox box(text, caption ? caption : u"Error");
+  box.DoModal();
+  ui::SetTitleText(titleBefore);
   return IDOK;
 }
