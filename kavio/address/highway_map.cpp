@@ -22,8 +22,8 @@ CString WithoutExtension(const CString& name) {
 }  // namespace
 
 int CRegionSelector::ChooseHighwayMap(CString& fileName, int countryIndex) {
-  const CString pattern =
-      countryIndex < 0 ? CString(kAnyHighwayMap) : kHighwayPrefix + CString(CountryAt(countryIndex).family) + kMapExtension;
+  const CString pattern = countryIndex < 0 ? CString(kAnyHighwayMap)
+                                           : kHighwayPrefix + CString(CountryAt(countryIndex).family) + kMapExtension;
   std::vector<CString> found;
   FindFilesOnStorage(found, pattern, TRUE);
   if (found.empty()) return 0;

@@ -147,15 +147,9 @@ TEST(CountryMenu, BackAndCancelReturnTheirCodesAndStoreOnlyWhatWasChosen) {
       int result = 0;
       OpenMenu(h, result);
       switch (c.exit) {
-        case kMenuBack:
-          h.Tap(h.ControlCentre(IDC_MENU_PREVIOUS));
-          break;
-        case kMenuCancel:
-          h.Tap(h.ControlCentre(IDCANCEL));
-          break;
-        case kKeep:
-          h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST));
-          break;
+        case kMenuBack: h.Tap(h.ControlCentre(IDC_MENU_PREVIOUS)); break;
+        case kMenuCancel: h.Tap(h.ControlCentre(IDCANCEL)); break;
+        case kKeep: h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST)); break;
         default:
           h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + 1));
           if (c.exit == kStateBack || c.exit == kStateCancel) {
