@@ -2,6 +2,7 @@
 // then one of its states, provinces or regions.
 #include <vector>
 
+#include "address/country_tables.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/map_view.h"
 #include "frame/pick_list_dlg.h"
