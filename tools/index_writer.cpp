@@ -346,10 +346,10 @@ std::string upperLatin1(std::string text) {
 bool buildIndex(const IndexHeader& header, std::vector<uint8_t>* out, std::string* error) {
   Index index;
   index.header = header;
-  return buildIndex(index, out, error);
+  return buildIndexFile(index, out, error);
 }
 
-bool buildIndex(const Index& index, std::vector<uint8_t>* out, std::string* error, Layout* layout) {
+bool buildIndexFile(const Index& index, std::vector<uint8_t>* out, std::string* error, Layout* layout) {
   Checked checked;
   if (!checked.take(index, error)) return false;
   Body body(checked.index, error);

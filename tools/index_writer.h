@@ -79,7 +79,7 @@ bool buildIndex(const IndexHeader& header, std::vector<uint8_t>* out, std::strin
 // The whole index file. False with a message, never a partial file, when a
 // name holds '!' or '#', a text byte is 0x80, a city-table record is longer
 // than a given width, or the street records outgrow their 3-byte offsets.
-bool buildIndex(const Index& index, std::vector<uint8_t>* out, std::string* error, Layout* layout = nullptr);
+bool buildIndexFile(const Index& index, std::vector<uint8_t>* out, std::string* error, Layout* layout = nullptr);
 
 // Names as the searches compare them: ASCII and Latin-1 letters in upper case.
 std::string upperLatin1(std::string text);

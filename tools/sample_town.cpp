@@ -22,7 +22,7 @@ constexpr size_t kBenchmarkFeatures = 100000;
 bool writeIndex(const townmap::GeneratedMap& map, const char* path, std::string* error) {
   inxwrite::Index index;
   std::vector<uint8_t> bytes;
-  if (!townmap::townIndex(map, &index, error) || !inxwrite::buildIndex(index, &bytes, error)) return false;
+  if (!townmap::townIndex(map, &index, error) || !inxwrite::buildIndexFile(index, &bytes, error)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) return *error = std::string("cannot write ") + path, false;

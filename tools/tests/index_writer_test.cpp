@@ -31,7 +31,7 @@ inxwrite::Index described(const std::string& text) {
 Bytes built(const inxwrite::Index& index, inxwrite::Layout* layout = nullptr) {
   Bytes bytes;
   std::string error;
-  EXPECT_TRUE(inxwrite::buildIndex(index, &bytes, &error, layout)) << error;
+  EXPECT_TRUE(inxwrite::buildIndexFile(index, &bytes, &error, layout)) << error;
   return bytes;
 }
 
@@ -126,7 +126,7 @@ TEST(IndexWriter, RefusesWhatCannotBeStoredOrRead) {
     std::string error;
     ASSERT_TRUE(inxwrite::parseIndexDescription(in, &index, &error)) << error;
     Bytes bytes;
-    EXPECT_FALSE(inxwrite::buildIndex(index, &bytes, &error));
+    EXPECT_FALSE(inxwrite::buildIndexFile(index, &bytes, &error));
     EXPECT_FALSE(error.empty());
   }
 }
@@ -196,7 +196,7 @@ TEST(SampleTownIndex, HoldsTheTownsStreetsCountyHamletsAndBoxes) {
   EXPECT_LT(index.codes[1].east, 25.5);
   EXPECT_NEAR(61.0, (index.codes[1].south + index.codes[1].north) / 2, 0.01);
   Bytes bytes;
-  EXPECT_TRUE(inxwrite::buildIndex(index, &bytes, &error)) << error;
+  EXPECT_TRUE(inxwrite::buildIndexFile(index, &bytes, &error)) << error;
 }
 
 TEST(IndexFixtures, ThreeMapsOfTwoAreasAreWritten) {

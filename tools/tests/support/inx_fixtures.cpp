@@ -47,7 +47,7 @@ bool writeIndexFiles(const std::vector<Index>& maps, const std::filesystem::path
   paths->clear();
   for (size_t i = 0; i < maps.size(); ++i) {
     std::vector<uint8_t> bytes;
-    if (!inxwrite::buildIndex(maps[i], &bytes, error)) return false;
+    if (!inxwrite::buildIndexFile(maps[i], &bytes, error)) return false;
     paths->push_back(folder / (stem + std::to_string(i) + ".inx"));
     std::ofstream out(paths->back(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
