@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <tuple>
 
 namespace inxwrite {
 
@@ -170,18 +169,22 @@ class Body {
   // several blocks shares one list.
   bool streetLists() {
     lists_.clear();
-    std::map<std::tuple<int32_t, std::string, std::vector<std::string>>, Span> written;
+    std::multimap<std::pair<int32_t, std::string>, std::pair<const CityRecord*, Span>> written;
     layout_.streetLists.offset = here();
     for (const CityEntry& e : index_.entries)
       for (const auto* records : {&e.cities, &e.blanks})
         for (const CityRecord& r : *records) {
-          auto [list, fresh] = written.try_emplace({r.number, r.name, r.streets}, Span{here(), 0});
-          if (fresh) {
-            store_.text(std::to_string(r.number) + kSeparator);
-            for (const std::string& s : r.streets) store_.raw24(streetAt_.at(s));
-            list->second.length = here() - list->second.offset;
+          const auto [first, last] = written.equal_range({r.number, r.name});
+          const auto same = std::find_if(first, last, [&](const auto& w) { return w.second.first->streets == r.streets; });
+          if (same != last) {
+            lists_.push_back(same->second.second);
+            continue;
           }
-          lists_.push_back(list->second);
+          const size_t at = here();
+          store_.text(std::to_string(r.number) + kSeparator);
+          for (const std::string& s : r.streets) store_.raw24(streetAt_.at(s));
+          lists_.push_back({at, here() - at});
+          written.emplace(std::pair{r.number, r.name}, std::pair{&r, lists_.back()});
         }
     layout_.streetLists.length = here() - layout_.streetLists.offset;
     return true;

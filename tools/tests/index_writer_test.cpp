@@ -243,7 +243,7 @@ TEST(GeneratedCountry, SameBytesForTheSameSeedAndNamesForTheBenchmark) {
   EXPECT_EQ(400u, codes);
   EXPECT_EQ(3u, filesWithShared.size());
   EXPECT_FALSE(country.onceCity.empty());
-  EXPECT_EQ((std::vector<uint64_t>{17600923255705936787ull, 16009550284089740916ull, 11276392497770800149ull}), hashes);
+  EXPECT_EQ((std::vector<uint64_t>{8842629979186393332ull, 14415320510127952611ull, 10566381220732701905ull}), hashes);
 }
 
 }  // namespace

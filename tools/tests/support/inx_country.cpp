@@ -90,7 +90,19 @@ std::vector<City> cities(const CountrySpec& spec, Random& r, std::set<std::strin
     City c{i + 1, {}, 0, {}, {}, {}};
     const int rest = i - spec.bigCounty;
     c.county = rest < 0 ? 0 : 1 + rest % std::max(1, spec.counties - 1);
-    c.name = rest >= 0 && rest % kCommonEvery == 0 ? common[static_cast<size_t>((rest / kCommonEvery) % commonNames)] : freshName(r, used);
+    if (rest >= 0 && rest % kCommonEvery == 0) {
+      // The n-th city of a shared name lies in file n mod files, so that the
+      // names reach every file.
+      const int shared = rest / kCommonEvery;
+      c.name = common[static_cast<size_t>(shared % commonNames)];
+      if (spec.counties > spec.files + 1) {
+        c.county += (shared / commonNames) % spec.files - c.county % spec.files;
+        if (c.county < 1) c.county += spec.files;
+        if (c.county >= spec.counties) c.county -= spec.files;
+      }
+    } else {
+      c.name = freshName(r, used);
+    }
     const size_t count = static_cast<size_t>(std::min<int64_t>(perCity + (i < extra), kStreetNames));
     const size_t start = r.below(kStreetNames), stride = 1 + r.below(kStreetNames - 1);
     for (size_t k = 0; k < count; ++k) c.streets.push_back(pool[(start + k * stride) % kStreetNames]);
