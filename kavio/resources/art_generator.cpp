@@ -179,10 +179,21 @@ QImage TickBox(const QColor& fill, const QColor& rim, const QColor* tick) {
   return image;
 }
 
+// The list and keypad dialogs' background, stretched over the client area: the light colour
+// under a navy band at the top, behind the white title that keypad dialogs paint in portrait
+// (the lists cover the band with their rows).
+QImage PickBack() {
+  constexpr int kSide = 320;
+  constexpr int kBand = 40;
+  QImage image = Blank(kSide, kSide, kSky);
+  QPainter(&image).fillRect(0, 0, kSide, kBand, kNavy);
+  return image;
+}
+
 std::vector<Picture> ListDialogPictures() {
   const QColor kGrey(0xc8, 0xcf, 0xd8);
   std::vector<Picture> pictures{
-      {258, "PickBack", Blank(320, 320, kSky)},
+      {258, "PickBack", PickBack()},
       {0, "MB80U", SoftKeyFace("Back", kSoftKeyWidth, false)},
       {0, "MB80F", SoftKeyFace("Back", kSoftKeyWidth, true)},
       {0, "MB80X", DisabledSoftKey("Back", kSoftKeyWidth)},
