@@ -24,6 +24,12 @@ drive() {
   tap 68 296                    # "I Agree"
   full_menu; tap 66 138; tap 171 169     # Tools > Select Comm Port (only while the GPS is off)
   key Down Down Return          #   two rows down from COM1: COM3
+  full_menu; tap 66 82; tap 175 178      # Tervo Navigator > Login: the user ID on the keys
+  letter() { tap $(( ($1 % 6) * 40 + 20 )) $(( 132 + ($1 / 6) * 30 )) 0.4; }
+  letter 0; letter 13; letter 13; letter 0      #   A N N A
+  tap 197 282                   #   forward: the password
+  tap 220 252; letter 18; letter 4; letter 2    #   the lower-case page: s e c
+  tap 197 282                   #   forward: both are kept
   double_tap 200 98             # Kuusipolku: "Set as:"
   tap 120 33; tap 194 278       #   Destination, OK; the map centres on it
   double_tap 20 176             # Lehmuspolku
@@ -67,4 +73,6 @@ test -s "$shot"
 
 timeout 120 xvfb-run -a -s "-screen 0 640x480x24" bash "$0" --drive "$program" "$device_map"
 grep -q 'ComPort=sz:"COM3:"' "$work/root/registry.ini"
+grep -q 'Email_ID=sz:"ANNA"' "$work/root/registry.ini"
+grep -q 'Password=sz:"sec"' "$work/root/registry.ini"
 echo "real window: 1 passed, 0 failed"
