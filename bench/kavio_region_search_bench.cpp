@@ -2,6 +2,7 @@
 // reads them, and a region's city names for the city keyboard.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,13 +28,21 @@ struct Country {
     platform::SetDataRoot(root);
     std::vector<regionwrite::RegionFile> files = regionwrite::generateCountry({});
     files.back().lines.back().names.push_back(kFoundLastName);
-    regionwrite::CountrySpec region{.code = "CAN", .folder = "CAN", .regions = 1, .cityNames = kRegionNames,
-                                    .postalCodes = kRegionNames, .postalForm = regionwrite::PostalForm::Canadian};
+    // Five-digit codes: a Canadian code begins with a letter and would count as a city name.
+    const regionwrite::CountrySpec region{
+        .code = "DEU", .folder = "EUR", .regions = 1, .cityNames = kRegionNames, .postalCodes = kRegionNames};
     const std::vector<regionwrite::RegionFile> one = regionwrite::generateCountry(region);
     std::string error;
     if (!regionwrite::writeCountry(root.string(), files, &error) || !regionwrite::writeCountry(root.string(), one, &error))
       std::abort();
-    for (const auto& file : files) paths.push_back(u"\\" + CString::FromUtf8(file.relativePath));
+    for (const auto& file : files) {
+      paths.push_back(u"\\" + CString::FromUtf8(file.relativePath));
+      for (const auto& line : file.lines) {
+        const std::size_t bytes = regionwrite::regionFileBytes({line}).size();
+        totalBytes += bytes;
+        longestLine = std::max(longestLine, bytes);
+      }
+    }
     regionPath = u"\\" + CString::FromUtf8(one.front().relativePath);
   }
   ~Country() {
@@ -44,6 +53,8 @@ struct Country {
   std::filesystem::path root;
   std::vector<CString> paths;
   CString regionPath;
+  std::size_t totalBytes = 0;
+  std::size_t longestLine = 0;
 };
 
 Country& TheCountry() {
@@ -58,6 +69,8 @@ void BM_SearchCountry(benchmark::State& state, const char16_t* place, size_t exp
     if (matches.size() != expected) state.SkipWithError("unexpected matches");
     benchmark::DoNotOptimize(matches);
   }
+  state.counters["fileBytes"] = static_cast<double>(country.totalBytes);
+  state.counters["longestLine"] = static_cast<double>(country.longestLine);
 }
 BENCHMARK_CAPTURE(BM_SearchCountry, FoundInLastFile, kFoundLast, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchCountry, FoundNowhere, kFoundNowhere, 0)->Unit(benchmark::kMillisecond);
