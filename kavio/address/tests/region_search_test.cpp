@@ -118,4 +118,28 @@ TEST_F(RegionFileList, SearchStopsAfterTheFirstFileWithAMatch) {
     EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, c.place), c.expected);
 }
 
+// The program reads files in pieces from the disk: a line end across the piece boundary ends
+// the line, and a last piece shorter than the one before brings none of that piece's bytes.
+TEST_F(RegionFileList, FilesOnDiskAreReadInPieces) {
+  using regionwrite::regionFileBytes;
+  constexpr std::size_t kPiece = kavio::kRegionFilePieceSize;
+  const std::string head = "long.tgx|";
+  for (std::size_t crAt : {kPiece - 1, kPiece, kPiece + 1}) {
+    const std::string file =
+        regionFileBytes({{"long.tgx", {std::string(crAt - head.size() - 1, 'N')}}, {"next.tgx", {"KOSKI"}}});
+    ASSERT_EQ(file[crAt], '\r');
+    root_.Put("EUR/FIN_Oulu.src", file);
+    ASSERT_EQ(selector_.BuildRegionFileList(8, u"Oulu"), 1);
+    EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, u"NNN"), Matches{"long"}) << crAt;
+    EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, u"KOSKI"), Matches{"next"}) << crAt;
+  }
+  // Behind the short last line the earlier piece held "QQQ...!\r\n": read again, it would
+  // end that line and make it match.
+  const std::string fullPiece = regionFileBytes({{"a.tgx", {std::string(kPiece - "a.tgx|!\r\n"sv.size(), 'Q')}}});
+  ASSERT_EQ(fullPiece.size(), kPiece);
+  root_.Put("EUR/FIN_Oulu.src", fullPiece + "z.tgx|R!");
+  EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, u"R"), Matches{});
+  EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, u"Q"), Matches{"a"});
+}
+
 }  // namespace
