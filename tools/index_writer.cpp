@@ -1,6 +1,8 @@
 #include "index_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace inxwrite {
 
@@ -10,46 +12,361 @@ constexpr int kLengthDigits = 20;
 constexpr uint8_t kStoreAdd = 0x80;
 constexpr uint8_t kOffsetXor = 0x9D;
 constexpr char kSeparator = '!';
+constexpr char kRecordEnd = '#';
+constexpr char kPadding = ' ';
+constexpr unsigned char kUnstorable = 0x80;  // stored as 0, which ends a reader's transform
+constexpr size_t kStreetOffsetLimit = size_t{1} << 24;
+constexpr int kStreetOffsetBytes = 3;
+constexpr int kDegreeDecimals = 6;
+constexpr size_t kNoWidth = 0;
 
-bool plainField(const std::string& text) { return text.find_first_of("!#") == std::string::npos; }
-
-// The header text for a given header length, whose empty tables both start
-// (and end) right behind the header.
-std::string headerText(const IndexHeader& h, size_t length, std::vector<std::pair<size_t, size_t>>* offsetFields) {
-  char number[kLengthDigits + 1];
-  std::snprintf(number, sizeof number, "%0*zu", kLengthDigits, length);
-  std::string text = std::string(number) + kSeparator + h.version + kSeparator + std::to_string(h.centreY) + ' ' +
-                     std::to_string(h.centreX) + kSeparator + h.areaName + kSeparator + kSeparator;
-  const std::string tableOffset = std::to_string(length);
-  offsetFields->clear();
-  for (int field = 5; field <= 8; ++field) {  // city start, city end, postal-code start, postal-code end
-    offsetFields->emplace_back(text.size(), tableOffset.size());
-    text += tableOffset + kSeparator;
+// Stored bytes: text plus 0x80, offset fields XORed with 0x9D before that,
+// street records and street offsets raw.
+class Store {
+ public:
+  void text(const std::string& s) {
+    for (char c : s) bytes.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + kStoreAdd));
   }
+  void scrambled(const std::string& digits) {
+    for (char c : digits) bytes.push_back(static_cast<uint8_t>((static_cast<uint8_t>(c) ^ kOffsetXor) + kStoreAdd));
+  }
+  void raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+  void raw24(size_t value) {
+    for (int i = 0; i < kStreetOffsetBytes; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  void append(const Store& other) { bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end()); }
+  size_t size() const { return bytes.size(); }
+  std::vector<uint8_t> bytes;
+};
+
+std::string lengthField(size_t length, bool blankPadded) {
+  char number[kLengthDigits + 1];
+  std::snprintf(number, sizeof number, blankPadded ? "%*zu" : "%0*zu", kLengthDigits, length);
+  return number;
+}
+
+std::string degrees(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", kDegreeDecimals, value);
   return text;
+}
+
+// The sort keys are the texts the readers merge on: a city-table entry as
+// "name, area" (the area alone for an empty name), a postal code likewise,
+// and a county as "name (REGION)".
+std::string entryKey(const std::string& name, const std::string& area) { return name.empty() ? area : name + ", " + area; }
+std::string countyKey(const std::string& name) { return name + " (REGION)"; }
+
+template <class T, class Key>
+void sortBy(std::vector<T>& items, Key key) {
+  std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+}
+
+// The names checked and upper-cased, the tables sorted unless told otherwise.
+class Checked {
+ public:
+  bool take(const Index& in, std::string* error) {
+    index = in;
+    error_ = error;
+    const IndexHeader& h = index.header;
+    if (h.areaName.empty()) return fail("the area name is empty");
+    if (!plain(h.areaName, "the area name") || !plain(h.version, "the version")) return false;
+    for (CityEntry& e : index.entries) {
+      if (!name(e.name, "a city-table entry")) return false;
+      for (auto* records : {&e.cities, &e.blanks})
+        for (CityRecord& r : *records) {
+          if (!name(r.name, "a city")) return false;
+          for (std::string& s : r.streets)
+            if (!name(s, "a street")) return false;
+        }
+      for (CountyRecord& c : e.counties)
+        if (!name(c.name, "a county")) return false;
+    }
+    for (PostalCode& p : index.codes)
+      if (!name(p.code, "a postal code")) return false;
+    if (!index.keepOrder) sortAll();
+    return true;
+  }
+  Index index;
+
+ private:
+  bool fail(const std::string& what) { return *error_ = what, false; }
+  bool plain(const std::string& text, const char* what) {
+    if (text.find_first_of("!#") != std::string::npos) return fail(std::string(what) + " holds '!' or '#': " + text);
+    if (text.find(static_cast<char>(kUnstorable)) != std::string::npos)
+      return fail(std::string(what) + " holds the text byte 0x80, which cannot be stored");
+    return true;
+  }
+  bool name(std::string& text, const char* what) {
+    text = upperLatin1(text);
+    return plain(text, what);
+  }
+  void sortAll() {
+    const std::string& area = index.header.areaName;
+    for (CityEntry& e : index.entries) {
+      for (auto* records : {&e.cities, &e.blanks}) {
+        sortBy(*records, [](const CityRecord& r) { return r.name; });
+        for (CityRecord& r : *records) {
+          std::sort(r.streets.begin(), r.streets.end());
+          r.streets.erase(std::unique(r.streets.begin(), r.streets.end()), r.streets.end());
+        }
+      }
+      sortBy(e.counties, [](const CountyRecord& c) { return countyKey(c.name); });
+    }
+    sortBy(index.entries, [&](const CityEntry& e) { return entryKey(e.name, area); });
+    sortBy(index.codes, [&](const PostalCode& p) { return entryKey(p.code, area); });
+  }
+  std::string* error_ = nullptr;
+};
+
+// The bytes behind the header, for a header of a given length. Everything
+// but the header depends on that length only through its offsets, so the
+// header is settled by building again until its length holds.
+class Body {
+ public:
+  Body(const Index& index, std::string* error) : index_(index), error_(error) {}
+
+  bool build(size_t headerLength) {
+    store_ = Store();
+    layout_ = Layout();
+    layout_.header = {0, headerLength};
+    return streetRecords() && streetLists() && cityTable() && zipTable();
+  }
+  const Store& store() const { return store_; }
+  const Layout& layout() const { return layout_; }
+  // Header fields 5 to 8: the city table's start and its records' end, the
+  // postal-code table's start and end.
+  size_t cityStart() const { return layout_.cityTable.offset; }
+  size_t cityEnd() const { return layout_.cityTable.offset + layout_.cityTable.length; }
+  size_t zipStart() const { return layout_.zipTable.offset; }
+  size_t zipEnd() const { return layout_.zipTable.offset + layout_.zipTable.length; }
+
+ private:
+  size_t here() const { return layout_.header.length + store_.size(); }
+  bool fail(const std::string& what) { return *error_ = what, false; }
+  std::string length(size_t n) const { return lengthField(n, index_.blankPadded); }
+
+  // One raw record "NAME!" per distinct street name, in name order, so that
+  // the offsets of a sorted street list ascend.
+  bool streetRecords() {
+    streetAt_.clear();
+    for (const CityEntry& e : index_.entries)
+      for (const auto* records : {&e.cities, &e.blanks})
+        for (const CityRecord& r : *records)
+          for (const std::string& s : r.streets) streetAt_.emplace(s, 0);
+    layout_.streetRecords.offset = here();
+    for (auto& [name, at] : streetAt_) {
+      at = here();
+      store_.raw(name + kSeparator);
+    }
+    if (here() > kStreetOffsetLimit) return fail("the street records outgrow their 3-byte offsets");
+    layout_.streetRecords.length = here() - layout_.streetRecords.offset;
+    return true;
+  }
+
+  // Each CITY and Blank CITY record's list: its number and '!' stored as
+  // text, then the raw offsets of its street records. A city named in
+  // several blocks shares one list.
+  bool streetLists() {
+    lists_.clear();
+    std::multimap<std::pair<int32_t, std::string>, std::pair<const CityRecord*, Span>> written;
+    layout_.streetLists.offset = here();
+    for (const CityEntry& e : index_.entries)
+      for (const auto* records : {&e.cities, &e.blanks})
+        for (const CityRecord& r : *records) {
+          const auto [first, last] = written.equal_range({r.number, r.name});
+          const auto same = std::find_if(first, last, [&](const auto& w) { return w.second.first->streets == r.streets; });
+          if (same != last) {
+            lists_.push_back(same->second.second);
+            continue;
+          }
+          const size_t at = here();
+          store_.text(std::to_string(r.number) + kSeparator);
+          for (const std::string& s : r.streets) store_.raw24(streetAt_.at(s));
+          lists_.push_back({at, here() - at});
+          written.emplace(std::pair{r.number, r.name}, std::pair{&r, lists_.back()});
+        }
+    layout_.streetLists.length = here() - layout_.streetLists.offset;
+    return true;
+  }
+
+  // The sub-blocks of one entry, whose bytes do not depend on where they lie.
+  struct SubBlocks {
+    Store cities, blanks, counties;
+  };
+  SubBlocks subBlocks(const CityEntry& e, size_t* nextList) const {
+    SubBlocks s;
+    for (auto [records, out] : {std::pair{&e.cities, &s.cities}, std::pair{&e.blanks, &s.blanks}})
+      for (const CityRecord& r : *records) {
+        const Span list = lists_[(*nextList)++];
+        out->text(std::to_string(r.number) + kSeparator + r.name + kSeparator);
+        out->scrambled(std::to_string(list.offset));
+        out->text(std::string(1, kSeparator));
+        out->scrambled(std::to_string(list.length));
+        out->text(std::string(1, kRecordEnd));
+      }
+    for (const CountyRecord& c : e.counties) {
+      std::string text = c.name;
+      for (int32_t n : c.cities) text += kSeparator + std::to_string(n);
+      s.counties.text(text + kRecordEnd);
+    }
+    return s;
+  }
+
+  // A block at `at`: its length-prefixed header of six offset and length
+  // fields, then its three sub-blocks back to back behind it.
+  static Store blockHeader(size_t at, const SubBlocks& s, bool blankPadded, BlockLayout* where) {
+    Store header;
+    size_t headerLength = 0;
+    do {
+      headerLength = header.size();
+      header = Store();
+      const size_t cities = at + headerLength, blanks = cities + s.cities.size(), counties = blanks + s.blanks.size();
+      *where = {{at, headerLength},
+                {cities, s.cities.size()},
+                {blanks, s.blanks.size()},
+                {counties, s.counties.size()}};
+      header.text(lengthField(headerLength, blankPadded) + kSeparator);
+      for (size_t n : {cities, s.cities.size(), blanks, s.blanks.size(), counties, s.counties.size()}) {
+        header.scrambled(std::to_string(n));
+        header.text(std::string(1, kSeparator));
+      }
+    } while (header.size() != headerLength);
+    return header;
+  }
+
+  Store tableHeader(size_t count, size_t width) const {
+    Store header;
+    size_t headerLength = 0;
+    do {
+      headerLength = header.size();
+      header = Store();
+      std::string text = length(headerLength) + kSeparator + std::to_string(count) + kSeparator;
+      if (width != kNoWidth) text += std::to_string(width) + kSeparator;
+      header.text(text);
+    } while (header.size() != headerLength);
+    return header;
+  }
+
+  bool cityTable() {
+    const size_t start = here();
+    layout_.cityTable = {start, 0};
+    if (index_.entries.empty()) return true;
+    std::vector<SubBlocks> parts;
+    size_t nextList = 0;
+    for (const CityEntry& e : index_.entries) parts.push_back(subBlocks(e, &nextList));
+    const size_t count = index_.entries.size();
+    size_t width = index_.width > 0 ? static_cast<size_t>(index_.width) : 1;
+    for (;;) {
+      const Store header = tableHeader(count, width);
+      std::vector<std::string> records;
+      std::vector<Store> blocks;
+      layout_.blocks.clear();
+      size_t at = start + header.size() + count * width;
+      size_t needed = 1;
+      for (size_t i = 0; i < count; ++i) {
+        BlockLayout where;
+        blocks.push_back(blockHeader(at, parts[i], index_.blankPadded, &where));
+        layout_.blocks.push_back(where);
+        records.push_back(index_.entries[i].name);
+        needed = std::max(needed, recordLength(records.back(), where) + 1);
+        at = where.counties.offset + where.counties.length;
+      }
+      if (needed > width && index_.width > 0) return fail("a city-table record is longer than the width");
+      if (needed > width) {
+        width = needed;
+        continue;
+      }
+      store_.append(header);
+      for (size_t i = 0; i < count; ++i) tableRecord(records[i], layout_.blocks[i].block, width);
+      layout_.cityTable.length = here() - start;
+      layout_.width = static_cast<int32_t>(width);
+      for (size_t i = 0; i < count; ++i) {
+        store_.append(blocks[i]);
+        for (const Store* s : {&parts[i].cities, &parts[i].blanks, &parts[i].counties}) store_.append(*s);
+      }
+      return true;
+    }
+  }
+
+  static size_t recordLength(const std::string& name, const BlockLayout& where) {
+    return name.size() + 1 + std::to_string(where.block.offset).size() + 1 + std::to_string(where.block.length).size();
+  }
+
+  // name '!' offset '!' length, blank padding and the blank filler to the width.
+  void tableRecord(const std::string& name, const Span& block, size_t width) {
+    const size_t begin = here();
+    store_.text(name + kSeparator);
+    store_.scrambled(std::to_string(block.offset));
+    store_.text(kSeparator + std::to_string(block.length));
+    store_.text(std::string(width - (here() - begin), kPadding));
+  }
+
+  bool zipTable() {
+    const size_t start = here();
+    layout_.zipTable = {start, 0};
+    if (index_.codes.empty()) return true;
+    store_.append(tableHeader(index_.codes.size(), kNoWidth));
+    for (const PostalCode& p : index_.codes) {
+      std::string record = p.code;
+      for (double d : {p.west, p.south, p.east, p.north}) record += kSeparator + degrees(d);
+      store_.text(record + kRecordEnd);
+    }
+    layout_.zipTable.length = here() - start;
+    return true;
+  }
+
+  const Index& index_;
+  std::string* error_;
+  Store store_;
+  Layout layout_;
+  std::map<std::string, size_t> streetAt_;
+  std::vector<Span> lists_;
+};
+
+void headerText(const IndexHeader& h, size_t length, const Body& body, bool blankPadded, Store* out) {
+  *out = Store();
+  out->text(lengthField(length, blankPadded) + kSeparator + h.version + kSeparator + std::to_string(h.centreY) + ' ' +
+            std::to_string(h.centreX) + kSeparator + h.areaName + kSeparator + kSeparator);
+  for (size_t offset : {body.cityStart(), body.cityEnd(), body.zipStart(), body.zipEnd()}) {
+    out->scrambled(std::to_string(offset));
+    out->text(std::string(1, kSeparator));
+  }
 }
 
 }  // namespace
 
-bool buildIndex(const IndexHeader& header, std::vector<uint8_t>* out, std::string* error) {
-  if (header.areaName.empty()) return *error = "the area name is empty", false;
-  if (!plainField(header.areaName) || !plainField(header.version))
-    return *error = "a header field holds a separator", false;
-  // The length counts its own digits; settle it by trying until it holds.
-  std::vector<std::pair<size_t, size_t>> offsets;
-  size_t length = 0;
-  std::string text;
-  do {
-    text = headerText(header, length = text.size(), &offsets);
-  } while (text.size() != length);
-  for (const auto& [at, count] : offsets)
-    for (size_t i = at; i < at + count; ++i) text[i] = static_cast<char>(text[i] ^ kOffsetXor);
-  out->clear();
-  for (char c : text) {
-    const auto stored = static_cast<uint8_t>(static_cast<uint8_t>(c) + kStoreAdd);
-    if (stored == 0) return *error = "a text byte 0x80 cannot be stored", false;
-    out->push_back(stored);
+std::string upperLatin1(std::string text) {
+  constexpr unsigned char kLowerFirst = 0xE0, kLowerLast = 0xFE, kDivision = 0xF7, kCaseStep = 0x20;
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool accented = byte >= kLowerFirst && byte <= kLowerLast && byte != kDivision;
+    if ((byte >= 'a' && byte <= 'z') || accented) c = static_cast<char>(byte - kCaseStep);
   }
+  return text;
+}
+
+bool buildIndex(const IndexHeader& header, std::vector<uint8_t>* out, std::string* error) {
+  Index index;
+  index.header = header;
+  return buildIndexFile(index, out, error);
+}
+
+bool buildIndexFile(const Index& index, std::vector<uint8_t>* out, std::string* error, Layout* layout) {
+  Checked checked;
+  if (!checked.take(index, error)) return false;
+  Body body(checked.index, error);
+  Store header;
+  size_t length = 0;
+  do {
+    length = header.size();
+    if (!body.build(length)) return false;
+    headerText(checked.index.header, length, body, index.blankPadded, &header);
+  } while (header.size() != length);
+  *out = std::move(header.bytes);
+  out->insert(out->end(), body.store().bytes.begin(), body.store().bytes.end());
+  if (index.cutAt > 0 && index.cutAt < out->size()) out->resize(index.cutAt);
+  if (layout) *layout = body.layout();
   return true;
 }
 

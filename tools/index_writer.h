@@ -1,10 +1,12 @@
-// Writer of the address index file (".inx") that accompanies a map. For now
-// it writes the header alone (docs/tgx-tools.md, "The index file"): the map
-// version, the start centre, the area name and empty city and postal-code
-// tables, which is what opening a map reads.
+// Writer of the address index file (".inx") that accompanies a map
+// (docs/tgx-tools.md, "The index file"): the header, the street records and
+// street lists, the city table with its city blocks, and the postal-code
+// table last. Texts are 8-bit (code page 1252); names are stored in upper case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,73 @@ struct IndexHeader {
   std::string areaName;              // region code, 8-bit text, not empty
 };
 
-// The stored bytes of the index file: every text byte plus 0x80, the offset
-// fields also XORed with 0x9D before that. False with a message when the
-// header cannot be written (an empty area name, a byte that would store as 0,
-// or a '!' or '#' inside a field).
+// A CITY or Blank CITY record of a block: the city's number, its name and
+// the names of its streets (the street list).
+struct CityRecord {
+  int32_t number = 0;
+  std::string name;
+  std::vector<std::string> streets;
+};
+
+// A county and the numbers of its cities.
+struct CountyRecord {
+  std::string name;
+  std::vector<int32_t> cities;
+};
+
+// One entry of the city table and the block it names. The entry's name need
+// not be any record's: a block named SPRING may hold SPRINGDALE and
+// SPRINGFIELD. An empty name stands for the places that belong to no city.
+struct CityEntry {
+  std::string name;
+  std::vector<CityRecord> cities, blanks;
+  std::vector<CountyRecord> counties;
+};
+
+// A postal code and its box in degrees.
+struct PostalCode {
+  std::string code;
+  double west = 0, south = 0, east = 0, north = 0;
+};
+
+struct Index {
+  IndexHeader header;
+  std::vector<CityEntry> entries;
+  std::vector<PostalCode> codes;
+  // Layout and damage switches, for tests of the readers.
+  int32_t width = 0;         // city-table record width; 0: the smallest that holds every record
+  bool blankPadded = false;  // 20-character lengths padded with blanks instead of zeros
+  bool keepOrder = false;    // tables and sub-blocks in the given order instead of sorted
+  size_t cutAt = 0;          // above 0: the file ends after this many bytes
+};
+
+// Where the writer put things, so that tests can find the bytes to check or damage.
+struct Span {
+  size_t offset = 0, length = 0;
+};
+struct BlockLayout {
+  Span block, cities, blanks, counties;  // the block's own length excludes its sub-blocks
+};
+struct Layout {
+  Span header, streetRecords, streetLists, cityTable, zipTable;  // a table's span includes its header
+  std::vector<BlockLayout> blocks;                                // in city-table order
+  int32_t width = 0;
+};
+
+// The stored bytes of an index file with the header alone and empty tables.
+// False with a message when the header cannot be written (an empty area name,
+// a byte that would store as 0, or a '!' or '#' inside a field).
 bool buildIndex(const IndexHeader& header, std::vector<uint8_t>* out, std::string* error);
+
+// The whole index file. False with a message, never a partial file, when a
+// name holds '!' or '#', a text byte is 0x80, a city-table record is longer
+// than a given width, or the street records outgrow their 3-byte offsets.
+bool buildIndexFile(const Index& index, std::vector<uint8_t>* out, std::string* error, Layout* layout = nullptr);
+
+// Names as the searches compare them: ASCII and Latin-1 letters in upper case.
+std::string upperLatin1(std::string text);
+
+// The text form of an index (docs/tgx-tools.md, "The index file").
+bool parseIndexDescription(std::istream& in, Index* out, std::string* error);
 
 }  // namespace inxwrite

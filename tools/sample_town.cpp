@@ -1,7 +1,7 @@
 // tgxtown [--bench] [--index FILE]: prints the writer's description of the
 // bundled sample map, the invented town of Lehtola and the region around it
 // (or, with --bench, of the benchmark map of 100,000 features), and with
-// --index writes the map's address index header to FILE and --region its
+// --index writes the map's address index to FILE and --region its
 // region file (one line naming its places and postal codes). Everything is
 // derived from fixed rules, so the output never changes.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "index_writer.h"
 #include "map_description.h"
 #include "region_writer.h"
+#include "town_index.h"
 #include "town_layout.h"
 
 namespace {
@@ -19,29 +20,13 @@ namespace {
 constexpr size_t kBenchmarkFeatures = 100000;
 
 bool writeIndex(const townmap::GeneratedMap& map, const char* path, std::string* error) {
-  inxwrite::IndexHeader header;
-  header.centreX = map.startCentre.x;
-  header.centreY = map.startCentre.y;
-  if (!townmap::toCodePage1252(map.areaName, &header.areaName)) return *error = "area name", false;
+  inxwrite::Index index;
   std::vector<uint8_t> bytes;
-  if (!inxwrite::buildIndex(header, &bytes, error)) return false;
+  if (!townmap::townIndex(map, &index, error) || !inxwrite::buildIndexFile(index, &bytes, error)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) return *error = std::string("cannot write ") + path, false;
   return true;
-}
-
-constexpr unsigned char kLatin1LowerFirst = 0xE0, kLatin1LowerLast = 0xFE, kLatin1Division = 0xF7;
-constexpr unsigned char kCaseStep = 0x20;
-
-// Region files hold their place names in the Latin-1 upper case the searches compare.
-std::string latin1Upper(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool accented = byte >= kLatin1LowerFirst && byte <= kLatin1LowerLast && byte != kLatin1Division;
-    if ((byte >= 'a' && byte <= 'z') || accented) c = static_cast<char>(byte - kCaseStep);
-  }
-  return text;
 }
 
 // The map's one line: the town and its villages by name, then their postal codes.
@@ -50,7 +35,7 @@ bool writeRegion(const townmap::GeneratedMap& map, const std::string& mapFile, c
   for (const townmap::Place& place : map.places) {
     std::string city;
     if (!townmap::toCodePage1252(place.city, &city)) return *error = "place name " + place.city, false;
-    cities.push_back(latin1Upper(city));
+    cities.push_back(inxwrite::upperLatin1(city));  // as the searches compare
     codes.push_back(place.zip);
   }
   std::sort(cities.begin() + 1, cities.end());

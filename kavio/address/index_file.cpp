@@ -1,60 +1,60 @@
 #include "address/index_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "frame/index_centre.h"
 #include "frame/message_box.h"
 #include "frame/utility.h"
-#include "platform/c_numbers.h"
 
 namespace {
 
-constexpr UINT kLengthField = 20;
-// A header holds the length, the version, the centre, the area name and a few offsets: a
-// length beyond this is a damaged file, not a header to allocate for.
-constexpr long kMaxHeaderBytes = 65536;
-constexpr char kSeparator = '!';
-// Dividing gives the nearest double to the written value (895 -> 8.95); multiplying by 0.01
-// would land just above 8.95 and refuse the newest maps.
-constexpr double kHundredthsPerUnit = 100.0;
+// The file layer reads at most this much in one call.
+constexpr std::size_t kMaxReadPiece = 1 << 30;
 constexpr double kOldestVersion = 0.95;
 constexpr double kNewestVersion = 8.95;
 constexpr UINT kOpenFlags = CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary;
 constexpr const char16_t* kOpenError = u"Error to open index file";
+constexpr const char16_t* kDamaged = u"Notify Ordwell for this index file error!";
 
 }  // namespace
 
 CIndexFile::~CIndexFile() { std::free(header); }
 
+std::size_t CFileSource::ReadAt(std::uint64_t offset, char* out, std::size_t count) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  file_.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+  std::size_t done = 0;
+  while (done < count) {
+    const UINT piece = static_cast<UINT>(std::min<std::size_t>(count - done, kMaxReadPiece));
+    const UINT got = file_.Read(out + done, piece);
+    done += got;
+    if (got < piece) break;
+  }
+  return done;
+}
+
 int CIndexFile::ReadHeader() {
-  if (!ReallocBuffer(&header, kLengthField)) return 0;
-  file.SeekToBegin();
-  const UINT got = file.Read(header, kLengthField);
-  header[got] = 0;
-  if (got < kLengthField) return 0;
-  ScrambleAdd80(header);
-  const long length = std::strtol(header, nullptr, 10);
-  if (length < static_cast<long>(kLengthField) || length > kMaxHeaderBytes) return 0;
-  const UINT size = static_cast<UINT>(length);
-  if (!ReallocBuffer(&header, size)) return 0;
-  file.SeekToBegin();
-  const UINT read = file.Read(header, size);
-  header[read] = 0;
-  if (read < size) return 0;
-  ScrambleAdd80(header);
+  headerDamaged = false;
+  CFileSource source(file);
+  std::string text;
+  if (!kavio::inx::ReadBlock(source, 0, text, kavio::inx::kMaxHeaderLength)) {
+    headerDamaged = true;
+    return 0;
+  }
+  if (!ReallocBuffer(&header, text.size())) return 0;
+  std::memcpy(header, text.c_str(), text.size() + 1);
   return 1;
 }
 
-double CIndexFile::ParseMapVersion() {
-  char* field = header ? std::strchr(header, kSeparator) : nullptr;
-  if (!field) return 0;
-  ++field;
-  if (char* end = std::strchr(field, kSeparator)) *end = 0;
-  if (std::strchr(field, '.')) return platform::AtofC(field);
-  noDecimalPoint = 1;
-  return platform::AtofC(field) / kHundredthsPerUnit;
+std::optional<kavio::inx::Version> CIndexFile::ReadVersion() {
+  const std::optional<kavio::inx::Version> version = header ? kavio::inx::ParseVersion(header) : std::nullopt;
+  if (version) noDecimalPoint = version->noDecimalPoint;
+  return version;
 }
+
+double CIndexFile::ParseMapVersion() { return ReadVersion().value_or(kavio::inx::Version{}).value; }
 
 BOOL CIndexFile::OpenAndRead(LPCTSTR path) {
   if (!file.Open(path, kOpenFlags)) return FALSE;
@@ -68,15 +68,18 @@ int CIndexFile::CheckMapVersion(LPCTSTR path) {
     ShowMessageBox(kOpenError, 1, 0, 0);
     return 0;
   }
-  if (!ReadHeader()) {
-    file.Close();
+  const bool read = ReadHeader();
+  const std::optional<kavio::inx::Version> version = read ? ReadVersion() : std::nullopt;
+  file.Close();
+  if (!version) {
+    // A damaged header would otherwise end the lookup without a word; a failed allocation
+    // has had its message.
+    if (read || headerDamaged) ShowMessageBox(kDamaged, 1, 0, 0);
     return 0;
   }
-  const double version = ParseMapVersion();
-  file.Close();
-  if (version >= kOldestVersion && version <= kNewestVersion) return 1;
+  if (version->value >= kOldestVersion && version->value <= kNewestVersion) return 1;
   CString text;
-  text.Format(u"Map version %0.2f is incompatible with application.", version);
+  text.Format(u"Map version %0.2f is incompatible with application.", version->value);
   ShowMessageBox(text, 1, 0, 0);
   return 0;
 }
@@ -91,8 +94,9 @@ double CIndexFile::GetMapVersion(LPCTSTR path) {
 CString CIndexFile::GetMapVersionText(LPCTSTR path) {
   CString text;
   if (!OpenAndRead(path)) return text;
-  text.Format(u"%0.2f", ParseMapVersion());
+  const std::optional<kavio::inx::Version> version = ReadVersion();
   file.Close();
+  if (version) text.Format(u"%0.2f", version->value);
   return text;
 }
 

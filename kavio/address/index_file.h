@@ -4,8 +4,22 @@
 
 #include <fixcalc.h>
 
+#include <optional>
+
+#include "address/index_core.h"
 #include "platform/file.h"
 #include "ui/afxwin.h"
+
+// An open file as the index reader's byte source.
+class CFileSource : public kavio::inx::ByteSource {
+ public:
+  explicit CFileSource(CFile& file) : file_(file) {}
+  std::uint64_t Size() const override { return file_.GetLength(); }
+  std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t count) override;
+
+ private:
+  CFile& file_;
+};
 
 class CIndexFile {
  public:
@@ -15,13 +29,14 @@ class CIndexFile {
   CIndexFile& operator=(const CIndexFile&) = delete;
 
   // Reads the open file's header into the header buffer: 1; 0 when the file is shorter than
-  // the length it gives, the length is not one of a header, or memory ran out (after the
-  // message).
+  // the length it gives, the length is not one of a header (headerDamaged is then set), or
+  // memory ran out (after the message).
   int ReadHeader();
   // Field 1 of the header buffer: written with a point it is taken as it stands, without
   // one it counts hundredths.
   double ParseMapVersion();
-  // 1 when the version lies in 0.95 .. 8.95; else 0 after its message.
+  // 1 when the version lies in 0.95 .. 8.95; else 0 after its message (the map team's for
+  // a damaged header or version field).
   int CheckMapVersion(LPCTSTR path);
   // The version, 0 when the file cannot be opened or its header read; no message.
   double GetMapVersion(LPCTSTR path);
@@ -36,8 +51,11 @@ class CIndexFile {
   char* header = nullptr;
   // Set when the version was written without a decimal point.
   int noDecimalPoint = 0;
+  bool headerDamaged = false;
 
  private:
+  // Field 1 of the header buffer; empty when it is damaged.
+  std::optional<kavio::inx::Version> ReadVersion();
   // Opens the file and reads its header; the file stays open.
   BOOL OpenAndRead(LPCTSTR path);
 };

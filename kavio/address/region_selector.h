@@ -22,6 +22,10 @@ class CRegionSelector {
   // reads Canadian codes, every other country US ZIP codes.
   static CString StateOfPostalCode(int countryIndex, const CString& postalCode);
 
+  // The country's highway overview map ("Hwy_Europe.tgx"), any country's for a negative
+  // index: 1 with the file name (no folders), 0 when there is none or the user cancelled.
+  static int ChooseHighwayMap(CString& fileName, int countryIndex);
+
   // A country index outside the tables reads as the first country.
   const CString& Code(int countryIndex) const { return codes_[Slot(countryIndex)]; }
   int RowCount(int countryIndex) const { return rowCounts_[Slot(countryIndex)]; }

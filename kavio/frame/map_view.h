@@ -407,6 +407,9 @@ class CMapView : public CView {
   int RunButtonMenu(int mode, int first, int count);
   // A find menu over items first .. first + count - 1 with paging: its result, or 0.
   int RunPagedButtonMenu(int first, int count);
+  // The country-and-state menu: 1 when the region was kept or chosen (and stored), 2 when
+  // cancelled, 80 for the back key.
+  int SelectCountryAndState();
   void SplitDestinationAddress();
   // The "Set as:" flow for a place found on the map: 1 when it became a route end.
   int SetPlaceAs(UINT mode, const BinPoint& point);

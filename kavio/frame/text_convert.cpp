@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "scramble.h"
 #include "utility.h"
 
 namespace {
@@ -38,12 +39,6 @@ class Cp936 {
  private:
   iconv_t cd_;
 };
-
-template <class Step>
-void TransformUntilZero(char* data, Step step) {
-  if (!data) return;
-  for (auto* p = reinterpret_cast<unsigned char*>(data); *p; ++p) *p = step(*p);
-}
 
 }  // namespace
 
@@ -93,18 +88,3 @@ void UpperCaseInPlace(char* narrow) {
   TransformUntilZero(narrow, [](unsigned char b) { return static_cast<unsigned char>(UpperCase(b)); });
 }
 
-void StripHighBits(char* data) {
-  TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b & 0x7F); });
-}
-
-void ScrambleAdd80(char* data) {
-  TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b + 0x80); });
-}
-
-void ScrambleXor9D(char* data) {
-  TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b ^ 0x9D); });
-}
-
-void ScrambleXor7F(char* data) {
-  TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b ^ 0x7F); });
-}

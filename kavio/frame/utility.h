@@ -9,6 +9,9 @@
 
 #include <platform/afx.h>
 
+// The byte transforms of stored data.
+#include "scramble.h"
+
 // --- Text conversion. Narrow text is 8-bit and zero-terminated.
 
 // Each byte widened on its own (Latin-1); terminates; returns the terminator's address.
@@ -24,12 +27,6 @@ void NarrowToCString(const char* narrow, CString& text);
 // Copies and terminates; returns the terminator's address.
 char16_t* CStringToWide(const CString& text, char16_t* wide);
 void UpperCaseInPlace(char* narrow);
-
-// --- Byte transforms, in place up to the first byte that was zero before the step.
-void StripHighBits(char* data);
-void ScrambleAdd80(char* data);
-void ScrambleXor9D(char* data);
-void ScrambleXor7F(char* data);
 
 // --- Numbers and coordinates.
 

@@ -29,6 +29,7 @@ const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kShieldRed(0xc8, 0x2a, 0x2a);
 const QColor kStateGreen(0x2e, 0x7d, 0x32);
 const QColor kStateGreenEdge(0x1b, 0x4d, 0x1f);
+const QColor kGreyPlate(0xb4, 0xbd, 0xc9);  // keys that cannot be pressed
 constexpr int kLine = 2;  // the one line weight
 
 constexpr int kFaceWidth = 69;
@@ -115,17 +116,49 @@ constexpr int kNarrowMiddleWidth = 58;
 constexpr int kWideMiddleWidth = 138;
 constexpr int kTickSide = 16;
 
-// A soft key of the given size, in the button faces' style.
-QImage SoftKeyFace(const QString& label, int w, bool focus) {
+// A soft key's plate: a rounded rectangle filling the key, in the button faces' style.
+QImage SoftKeyPlate(int w, const QColor& rim, const QColor& fill) {
   QImage image = Blank(w, kSoftKeyHeight, kSky);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kNavy, kLine));
-  p.setBrush(focus ? kOrange : kNavy);
+  p.setPen(QPen(rim, kLine));
+  p.setBrush(fill);
   p.drawRoundedRect(QRectF(1, 1, w - 2, kSoftKeyHeight - 2), 6, 6);
+  return image;
+}
+
+// The white label centred on a key's plate.
+QImage LabelledKey(QImage image, const QString& label) {
+  QPainter p(&image);
   p.setPen(kWhite);
   p.setFont(Font(13, true));
-  p.drawText(QRect(0, 0, w, kSoftKeyHeight), Qt::AlignCenter, label);
+  p.drawText(image.rect(), Qt::AlignCenter, label);
+  return image;
+}
+
+// A soft key of the given size with its label; the focus face is orange.
+QImage SoftKeyFace(const QString& label, int w, bool focus) {
+  return LabelledKey(SoftKeyPlate(w, kNavy, focus ? kOrange : kNavy), label);
+}
+
+// A soft key that cannot be pressed: the plate and label in grey.
+QImage DisabledSoftKey(const QString& label, int w) {
+  return LabelledKey(SoftKeyPlate(w, kRoad, kGreyPlate), label);
+}
+
+// The forward soft key: a white arrow pointing right in place of a label.
+QImage ForwardKeyFace(bool focus, bool disabled) {
+  QImage image = SoftKeyPlate(kSoftKeyWidth, disabled ? kRoad : kNavy,
+                              disabled ? kGreyPlate : focus ? kOrange : kNavy);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double cx = kSoftKeyWidth / 2.0, cy = kSoftKeyHeight / 2.0;
+  const double tail = cx - 14, neck = cx + 3, tip = cx + 14, shaft = 3.5, head = 9;
+  const QPointF arrow[] = {{tail, cy - shaft}, {neck, cy - shaft}, {neck, cy - head}, {tip, cy},
+                           {neck, cy + head},  {neck, cy + shaft}, {tail, cy + shaft}};
+  p.setPen(Qt::NoPen);
+  p.setBrush(kWhite);
+  p.drawPolygon(arrow, 7);
   return image;
 }
 
@@ -152,8 +185,11 @@ std::vector<Picture> ListDialogPictures() {
       {258, "PickBack", Blank(320, 320, kSky)},
       {0, "MB80U", SoftKeyFace("Back", kSoftKeyWidth, false)},
       {0, "MB80F", SoftKeyFace("Back", kSoftKeyWidth, true)},
-      {0, "MB90U", SoftKeyFace("OK", kSoftKeyWidth, false)},
-      {0, "MB90F", SoftKeyFace("OK", kSoftKeyWidth, true)},
+      {0, "MB80X", DisabledSoftKey("Back", kSoftKeyWidth)},
+      {0, "MB90U", ForwardKeyFace(false, false)},
+      {0, "MB90F", ForwardKeyFace(true, false)},
+      // Grey where it cannot be pressed: the touch menu's find pages after the first.
+      {0, "MB90X", ForwardKeyFace(false, true)},
       {0, "MBMAPU", SoftKeyFace("Map", kWideMiddleWidth, false)},
       {0, "MBMAPF", SoftKeyFace("Map", kWideMiddleWidth, true)},
       {1016, "", SoftKeyFace("Map", kNarrowMiddleWidth, false)},
@@ -206,21 +242,6 @@ QImage WarningBack() {
 
 QImage Face(const QString& label, bool focus);
 
-// A soft key that cannot be pressed: the plate and label in grey.
-QImage DisabledSoftKey(const QString& label, int w) {
-  const QColor kGreyPlate(0xb4, 0xbd, 0xc9);
-  QImage image = Blank(w, kSoftKeyHeight, kSky);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kRoad, kLine));
-  p.setBrush(kGreyPlate);
-  p.drawRoundedRect(QRectF(1, 1, w - 2, kSoftKeyHeight - 2), 6, 6);
-  p.setPen(kWhite);
-  p.setFont(Font(13, true));
-  p.drawText(QRect(0, 0, w, kSoftKeyHeight), Qt::AlignCenter, label);
-  return image;
-}
-
 std::vector<Picture> StartupPictures() {
   constexpr int kMenuKeyWidth = 89;
   return {
@@ -232,8 +253,6 @@ std::vector<Picture> StartupPictures() {
       // The Options list's key that changes the highlighted row.
       {1022, "", SoftKeyFace("Change", kMenuKeyWidth, false)},
       {1023, "", SoftKeyFace("Change", kMenuKeyWidth, true)},
-      // The touch menu's next-page key on find pages after the first.
-      {0, "MB90X", DisabledSoftKey("OK", kSoftKeyWidth)},
       {0, "AGREEU", Face("I Agree", false)},
       {0, "AGREEF", Face("I Agree", true)},
   };
@@ -682,7 +701,7 @@ QImage ArrowKeyFace(bool up, bool focus, bool disabled) {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(disabled ? kRoad : kNavy, kLine));
-  p.setBrush(disabled ? QColor(0xb4, 0xbd, 0xc9) : focus ? kOrange : kNavy);
+  p.setBrush(disabled ? kGreyPlate : focus ? kOrange : kNavy);
   p.drawRoundedRect(QRectF(1, 1, kStopKeyWidth - 2, kSoftKeyHeight - 2), 6, 6);
   const double cx = kStopKeyWidth / 2.0, top = 8, bottom = kSoftKeyHeight - 8, half = 8;
   const QPointF arrow[] = {{cx, up ? top : bottom}, {cx + half, up ? bottom : top}, {cx - half, up ? bottom : top}};

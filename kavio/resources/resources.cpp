@@ -1,6 +1,9 @@
 // The program's string table and dialog templates.
 #include "resource.h"
-#include "address/text_entry_dlg.h"
+
+#include <array>
+
+#include "address/keypad_dlg.h"
 #include "ui/afxlists.h"
 
 extern const AfxBitmapResource kavioBitmaps[];
@@ -99,18 +102,24 @@ const AfxControlTemplate kButtonMenuControls[] = {
     {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
 };
 
-// The text entry in its least form: the title, the edit and the three soft keys.
-const AfxControlTemplate kTextEntryControls[] = {
-    {AfxControlKind::Picture, IDC_TEXT_ENTRY_PICTURE, u"MessageBack", 0, {0, 0, 240, 268}},
-    {AfxControlKind::Static, IDC_TEXT_ENTRY_TITLE, u"", 0, {8, 8, 232, 28}},
-    {AfxControlKind::Edit, IDC_TEXT_ENTRY_EDIT, u"", 0, {8, 32, 232, 56}},
-    {AfxControlKind::BitmapButton, IDC_TEXT_ENTRY_BACK, u"MB80", 0, {1, 238, 90, 267}},
-    {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}},
-    {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}},
-};
+// The keypad: the background, the edit, the 30 keys and the three soft keys; the keyboard
+// lays them out and labels the keys when the dialog opens.
+constexpr int kKeypadOtherControls = 5;
+constexpr auto kKeypadControls = [] {
+  std::array<AfxControlTemplate, COnScreenKeyboard::kKeyCount + kKeypadOtherControls> controls{};
+  size_t n = 0;
+  controls[n++] = {AfxControlKind::Picture, IDC_KEYPAD_BACKGROUND, u"PickBack", 0, {0, 0, 240, 268}};
+  controls[n++] = {AfxControlKind::Edit, IDC_KEYPAD_EDIT, u"", 0, {2, 42, 238, 73}};
+  for (int key = 0; key < COnScreenKeyboard::kKeyCount; ++key)
+    controls[n++] = {AfxControlKind::Button, IDC_KEYPAD_KEY_FIRST + key, u"", 0, {0, 0, 39, 29}};
+  controls[n++] = {AfxControlKind::BitmapButton, IDC_KEYPAD_BACK, u"MB80", 0, {1, 238, 90, 267}};
+  controls[n++] = {AfxControlKind::BitmapButton, IDCANCEL, u"MBMAP", 0, {91, 238, 149, 267}};
+  controls[n++] = {AfxControlKind::BitmapButton, IDOK, u"MB90", 0, {150, 238, 239, 267}};
+  return controls;
+}();
 
 const AfxDialogTemplate kDialogs[] = {
-    {IDD_TEXT_ENTRY, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kTextEntryControls, std::size(kTextEntryControls)},
+    {IDD_KEYPAD, u"", DS_FULLSCREEN, {0, 26, 240, 294}, kKeypadControls.data(), kKeypadControls.size()},
     {IDD_BUTTON_MENU, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kButtonMenuControls, std::size(kButtonMenuControls)},
     {IDD_ZOOM_SLIDER, u"Kavio", 0, {0, 0, 150, 50}, kZoomSliderControls, std::size(kZoomSliderControls)},
     {IDD_WARNING, u"Warning", DS_FULLSCREEN, {0, 26, 240, 294}, kWarningControls, std::size(kWarningControls)},

@@ -14,15 +14,19 @@ using testhost::Host;
 
 namespace {
 
-// An index file whose header holds `version` as field 1, stored with the byte transform.
+// A file of `text` stored with the byte transform.
+void WriteStored(const std::filesystem::path& path, std::string text) {
+  for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) + 0x80);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// An index file whose header holds `version` as field 1.
 void WriteIndex(const std::filesystem::path& path, const std::string& version) {
   const std::string rest = "!" + version + "!0!CA!0!x!x!x!x!";
   char length[21];
   std::snprintf(length, sizeof length, "%020zu", rest.size() + 20);
-  std::string text = length + rest + "trailing table bytes";
-  for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) + 0x80);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  WriteStored(path, length + rest + "trailing table bytes");
 }
 
 void PlaceMap(const testhost::FreshDataRoot& root, const std::string& relative) {
@@ -36,7 +40,8 @@ TEST(IndexFile, VersionWithAndWithoutPointAndTheRangeTest) {
     const char* written;
     const char16_t* text;
     int accepted;
-  } cases[] = {{"1.20", u"1.20", 1}, {"120", u"1.20", 1}, {"895", u"8.95", 1}, {"0.90", u"0.90", 0}, {"12.5", u"12.50", 0}};
+  } cases[] = {{"1.20", u"1.20", 1}, {"120", u"1.20", 1}, {"895", u"8.95", 1}, {"95", u"0.95", 1},
+               {"0.90", u"0.90", 0}, {"12.5", u"12.50", 0}, {"8.96", u"8.96", 0}, {"9", u"0.09", 0}};
   for (const auto& c : cases) {
     testhost::FreshDataRoot root;
     WriteIndex(root.Host("m.inx"), c.written);
@@ -60,6 +65,39 @@ TEST(IndexFile, VersionWithAndWithoutPointAndTheRangeTest) {
     EXPECT_EQ(accepted, c.accepted) << c.written;
     const CString refusal = u"Map version " + CString(c.text) + u" is incompatible with application.";
     EXPECT_EQ(message, c.accepted ? CString() : refusal);
+  }
+}
+
+// Headers that cannot be read whole or hold no version: no version text, and the check
+// names the map team instead of ending silently.
+TEST(IndexFile, DamagedHeaders) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char16_t* version;
+  } cases[] = {
+      {"blank-padded length", "                  31!1.20!@!CA!", u"1.20"},
+      {"short of its length", "00000000000000000040!1.20!@!CA!", nullptr},
+      {"a version of nine characters", "00000000000000000036!1.2000000!@!CA!", nullptr},
+      {"a version without a digit", "00000000000000000030!nan!@!CA!", nullptr},
+      {"a length of twenty nines", "99999999999999999999!1.20!@!CA!", nullptr},
+  };
+  for (const auto& c : cases) {
+    testhost::FreshDataRoot root;
+    WriteStored(root.Host("m.inx"), c.text);
+    CString text, message;
+    int accepted = -1;
+    Host::Run([](Host&) {}, [&](Host& h) {
+      text = h.Query<CString>([] { return CIndexFile().GetMapVersionText(u"\\m.inx"); });
+      h.Do([&] { accepted = CIndexFile().CheckMapVersion(u"\\m.inx"); });
+      if (h.ModalDepth() == 1) {
+        message = h.ControlText(IDC_MESSAGE_TEXT);
+        h.Tap(h.ControlCentre(IDOK));
+      }
+    });
+    EXPECT_EQ(text, CString(c.version ? c.version : u"")) << c.name;
+    EXPECT_EQ(accepted, c.version ? 1 : 0) << c.name;
+    EXPECT_EQ(message, c.version ? CString() : CString(u"Notify Ordwell for this index file error!")) << c.name;
   }
 }
 

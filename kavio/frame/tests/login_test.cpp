@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "address/tests/keypad_typing.h"
 #include "address/text_entry_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
@@ -21,13 +22,13 @@ std::string Profile(const testhost::FreshDataRoot& root) {
   return s.str();
 }
 
-void Type(Host& h, const char16_t* text) {
-  h.Do([text] { AfxModalStack().back()->GetDlgItem(IDC_TEXT_ENTRY_EDIT)->SetWindowText(text); });
-}
-
 void StartLogin(Host& h, int& result) {
   h.Do([&result] { result = GetMainFrame()->OnLogin(); });
 }
+
+// The fields' titles are read where the layout shows them.
+const ui::DrawRecorder* titles = nullptr;
+CString Title(Host& h) { return keypad::ShownTitle(h, *titles); }
 
 TEST(Login, BackAndMapOnEitherField) {
   const struct {
@@ -40,21 +41,21 @@ TEST(Login, BackAndMapOnEitherField) {
       {"map on the user ID", [](Host& h) { h.Tap(h.ControlCentre(IDCANCEL)); }, 0, ""},
       {"map on the password",
        [](Host& h) {
-         Type(h, u"anna");
+         keypad::TypeOnKeys(h, u"anna");
          h.Tap(h.ControlCentre(IDOK));
-         EXPECT_EQ(h.Title(), CString(u"Password (case sensitive)"));
+         EXPECT_EQ(Title(h), CString(u"Password (case sensitive)"));
          h.Tap(h.ControlCentre(IDCANCEL));
        },
        0, "Email_ID=sz:\"anna\"\n"},
       {"back on the password, then both",
        [](Host& h) {
-         Type(h, u"anna");
+         keypad::TypeOnKeys(h, u"anna");
          h.Tap(h.ControlCentre(IDOK));
          h.Tap(h.ControlCentre(IDC_TEXT_ENTRY_BACK));
-         EXPECT_EQ(h.Title(), CString(u"User ID"));
+         EXPECT_EQ(Title(h), CString(u"User ID"));
          EXPECT_EQ(h.ControlText(IDC_TEXT_ENTRY_EDIT), CString(u"anna"));
          h.Tap(h.ControlCentre(IDOK));
-         Type(h, u"Se cret");
+         keypad::TypeOnKeys(h, u"Se cret");
          h.Tap(h.ControlCentre(IDOK));
        },
        1, "Email_ID=sz:\"anna\"\nPassword=sz:\"Se cret\"\n"},
@@ -63,12 +64,15 @@ TEST(Login, BackAndMapOnEitherField) {
     testhost::FreshDataRoot root;
     int result = -1;
     Host::RunProgram(theApp, {}, [&](Host& h) {
+      ui::DrawRecorder recorder;
+      titles = &recorder;
       StartLogin(h, result);
       ASSERT_EQ(h.TopDialogId(), IDD_TEXT_ENTRY) << c.what;
-      EXPECT_EQ(h.Title(), CString(u"User ID"));
+      EXPECT_EQ(Title(h), CString(u"User ID"));
       c.steps(h);
       EXPECT_EQ(h.ModalDepth(), 0u) << c.what;
       EXPECT_EQ(h.Query<UINT>([] { return GetMainFrame()->textEntry.entryKind; }), 0u);
+      titles = nullptr;
     });
     EXPECT_EQ(result, c.result) << c.what;
     const std::string profile = Profile(root);
@@ -79,11 +83,11 @@ TEST(Login, BackAndMapOnEitherField) {
   }
 }
 
-TEST(Login, ScreensOfBothOrientations) {
+TEST(Login, TypedOnTheKeysInEachLayout) {
   const struct {
     testhost::HostOptions screen;
     const char* name;
-  } cases[] = {{{240, 320}, "login-240x320"}, {{320, 240}, "login-320x240"}};
+  } cases[] = {{{240, 320}, "login-240x320"}, {{320, 240}, "login-320x240"}, {{240, 240}, "login-240x240"}};
   for (const auto& c : cases) {
     testhost::FreshDataRoot root;
     int result = -1;
@@ -91,11 +95,21 @@ TEST(Login, ScreensOfBothOrientations) {
         theApp, {},
         [&](Host& h) {
           StartLogin(h, result);
-          Type(h, u"anna@example.org");
+          ui::DrawRecorder recorder;
+          keypad::TypeOnKeys(h, u"anna@example.org");
+          EXPECT_EQ(h.ControlText(IDC_TEXT_ENTRY_EDIT), CString(u"anna@example.org")) << c.name;
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(keypad::ShownTitle(h, recorder), CString(u"Password (case sensitive)")) << c.name;
+          keypad::TypeOnKeys(h, u"Se-cret 7");
           std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
           EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + c.name + ".png"));
+          h.Tap(h.ControlCentre(IDOK));
         },
         c.screen);
+    EXPECT_EQ(result, 1) << c.name;
+    const std::string profile = Profile(root);
+    EXPECT_NE(profile.find("Email_ID=sz:\"anna@example.org\"\n"), std::string::npos) << c.name;
+    EXPECT_NE(profile.find("Password=sz:\"Se-cret 7\"\n"), std::string::npos) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "address/tests/keypad_typing.h"
 #include "address/text_entry_dlg.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
@@ -130,11 +131,14 @@ TEST(Options, TrackingIdRowWithOkBackAndMap) {
   testhost::FreshDataRoot root;
   Host::RunProgram(theApp, {}, [](Host& h) {
     OpenOptions(h);
+    ui::DrawRecorder recorder;
     Change(h, 7);
     ASSERT_EQ(h.TopDialogId(), IDD_TEXT_ENTRY);
-    EXPECT_EQ(h.Title(), CString(u"Trailcast ID"));
+    EXPECT_EQ(keypad::ShownTitle(h, recorder), CString(u"Trailcast ID"));
     EXPECT_EQ(h.ControlText(IDC_TEXT_ENTRY_EDIT), CString(u"0000"));
-    h.Do([] { AfxModalStack().back()->GetDlgItem(IDC_TEXT_ENTRY_EDIT)->SetWindowText(u"4711"); });
+    for (int i = 0; i < 4; ++i) keypad::TapKey(h, 28);
+    keypad::TypeOnKeys(h, u"4711");
+    EXPECT_EQ(h.ControlText(IDC_TEXT_ENTRY_EDIT), CString(u"4711"));
     h.Tap(h.ControlCentre(IDOK));
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);  // the list again
     Change(h, 7);

@@ -275,6 +275,13 @@ bool Host::ControlEnabled(int id) {
   return Query<bool>([=] { return FindControl(id) && FindControl(id)->IsWindowEnabled(); });
 }
 
+bool Host::ControlPressed(int id) {
+  return Query<bool>([=] {
+    auto* button = dynamic_cast<CButton*>(FindControl(id));
+    return button && (button->GetState() & BST_PUSHED) != 0;
+  });
+}
+
 bool Host::ControlVisible(int id) {
   return Query<bool>([=] { return FindControl(id) && FindControl(id)->IsWindowVisible(); });
 }

@@ -1,4 +1,6 @@
 // Controls as Qt widgets. Notifications go to the parent synchronously, as on the device.
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,17 +23,45 @@ void Notify(QWidget* control, UINT code) {
 }
 
 // A picture static: the bitmap at its top-left corner, clipped; taps go to the parent.
+// What the program draws through a client DC goes to a layer over the bitmap, kept and
+// repainted with it until a new bitmap is set: a title drawn once survives every repaint.
 class PictureWidget : public QWidget {
  public:
   explicit PictureWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
   QImage picture;
+
+  // The layer at the control's size, transparent where nothing was drawn; what was drawn
+  // keeps its place when the control was resized since.
+  QImage& Layer() {
+    const QSize wanted = size().expandedTo(QSize(1, 1));
+    if (layer_.size() != wanted) {
+      QImage next(wanted, QImage::Format_ARGB32);
+      next.fill(Qt::transparent);
+      if (!layer_.isNull()) {
+        QPainter p(&next);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, layer_);
+      }
+      layer_ = next;
+    }
+    return layer_;
+  }
+  void SetPicture(QImage image) {
+    picture = std::move(image);
+    layer_ = QImage();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.drawImage(0, 0, picture);
+    if (!layer_.isNull()) p.drawImage(0, 0, layer_);
   }
+
+ private:
+  QImage layer_;
 };
 
 // A push button that paints bitmap faces once it has them.
@@ -163,12 +193,30 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
   return object;
 }
 
+QImage* PictureLayer(const WindowRecord& rec) {
+  auto* picture = dynamic_cast<PictureWidget*>(rec.widget);
+  return picture ? &picture->Layer() : nullptr;
+}
+
 bool IsPushButton(const WindowRecord& rec) { return rec.control && qobject_cast<QPushButton*>(rec.widget); }
 
 bool TakesFocus(const WindowRecord& rec) {
   return rec.control && rec.widget->isVisible() && rec.widget->isEnabled() &&
          (qobject_cast<QPushButton*>(rec.widget) || qobject_cast<QLineEdit*>(rec.widget) ||
           qobject_cast<QPlainTextEdit*>(rec.widget) || qobject_cast<QAbstractItemView*>(rec.widget));
+}
+
+WindowRecord* NextInTabOrder(HWND parent, HWND from, bool backwards) {
+  std::vector<WindowRecord*> order;
+  for (WindowRecord* rec : ChildWindows(parent)) {
+    if (TakesFocus(*rec)) order.push_back(rec);
+  }
+  if (order.empty()) return nullptr;
+  const auto it = std::find_if(order.begin(), order.end(), [from](const WindowRecord* rec) { return rec->hwnd == from; });
+  if (it == order.end()) return backwards ? order.back() : order.front();
+  const size_t at = static_cast<size_t>(it - order.begin());
+  const size_t n = order.size();
+  return order[backwards ? (at + n - 1) % n : (at + 1) % n];
 }
 
 void ClickButton(const WindowRecord& rec) {
@@ -195,9 +243,18 @@ CString CurrentWindowText(const WindowRecord& rec) {
 void CStatic::SetBitmap(UINT bitmapId) {
   ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
   auto* picture = rec ? dynamic_cast<ui::PictureWidget*>(rec->widget) : nullptr;
-  if (!picture) return;
-  picture->picture = ui::FaceById(bitmapId);
-  picture->update();
+  if (picture) picture->SetPicture(ui::FaceById(bitmapId));
+}
+
+void CButton::SetState(BOOL pressed) {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  if (auto* button = rec ? qobject_cast<QPushButton*>(rec->widget) : nullptr) button->setDown(pressed);
+}
+
+UINT CButton::GetState() const {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  auto* button = rec ? qobject_cast<QPushButton*>(rec->widget) : nullptr;
+  return button && button->isDown() ? BST_PUSHED : 0;
 }
 
 BOOL CBitmapButton::AutoLoad(UINT id, CWnd* parent) {

@@ -83,20 +83,9 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::NextDlgCtrl(bool backwards) {
-  std::vector<ui::WindowRecord*> order;
-  for (ui::WindowRecord* rec : ui::ChildWindows(m_hWnd)) {
-    if (ui::TakesFocus(*rec)) order.push_back(rec);
-  }
-  if (order.empty()) return;
   CWnd* focus = GetFocus();
-  size_t at = order.size();
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (focus && order[i]->hwnd == focus->m_hWnd) at = i;
-  }
-  size_t next;
-  if (at == order.size()) next = backwards ? order.size() - 1 : 0;
-  else next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
-  order[next]->widget->setFocus(Qt::TabFocusReason);
+  if (ui::WindowRecord* next = ui::NextInTabOrder(m_hWnd, focus ? focus->m_hWnd : HWND(), backwards))
+    next->widget->setFocus(Qt::TabFocusReason);
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
@@ -140,7 +129,7 @@ constexpr int kBoxButtonHeight = 24;
 // The framework's plain message box: the text over an OK button.
 class PlainMessageBox : public CDialog {
  public:
-  explicit PlainMessageBox(LPCTSTR text) : CDialog(0) {
+  PlainMessageBox(LPCTSTR text, LPCTSTR caption) : CDialog(0) {
     const CRect d = ui::WindowedDesktop();
     const int w = d.Width(), h = d.Height();
     items_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
@@ -148,7 +137,7 @@ class PlainMessageBox : public CDialog {
     items_[1] = {AfxControlKind::DefButton, IDOK, u"OK", 0,
                     {(w - kBoxButtonWidth) / 2, h - kBoxMargin - kBoxButtonHeight, (w + kBoxButtonWidth) / 2,
                      h - kBoxMargin}};
-    template_ = {0, AfxGetApp() ? AfxGetApp()->m_pszAppName : u"", DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
+    template_ = {0, caption, DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
     UseTemplate(&template_);
   }
 
@@ -157,10 +146,32 @@ class PlainMessageBox : public CDialog {
   AfxDialogTemplate template_;
 };
 
+// The system's box names itself in the top bar while it is up; the title in front before it
+// comes back when it closes.
+class CaptionedMessageBox : public PlainMessageBox {
+ public:
+  CaptionedMessageBox(LPCTSTR text, LPCTSTR caption) : PlainMessageBox(text, caption), caption_(caption) {}
+  BOOL OnInitDialog() override {
+    SetWindowText(caption_);
+    return PlainMessageBox::OnInitDialog();
+  }
+
+ private:
+  LPCTSTR caption_;
+};
+
 }  // namespace
 
 int AfxMessageBox(LPCTSTR text, UINT) {
-  PlainMessageBox box(text);
+  PlainMessageBox box(text, AfxGetApp() ? AfxGetApp()->m_pszAppName : u"");
   box.DoModal();
+  return IDOK;
+}
+
+int CWnd::MessageBox(LPCTSTR text, LPCTSTR caption, UINT) {
+  const CString titleBefore = ui::TitleText();
+  CaptionedMessageBox box(text, caption ? caption : u"Error");
+  box.DoModal();
+  ui::SetTitleText(titleBefore);
   return IDOK;
 }

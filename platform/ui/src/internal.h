@@ -142,7 +142,8 @@ void ApplyUiLook(QApplication& app);
 QFont FontFromLog(const LOGFONT& lf);
 const LOGFONT& DefaultLogFont();
 
-// The surface of a window; null for windows that Qt paints.
+// The surface of a window; for a picture static the layer over its bitmap; null for the
+// other controls, which Qt paints.
 QImage* SurfaceOf(HWND hwnd);
 void SurfaceChanged(HWND hwnd);
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "internal.h"
+#include "controls.h"
 
 namespace ui {
 namespace {
@@ -97,7 +97,8 @@ QWidget* NewSurfaceWidget(QWidget* parent) { return new SurfaceWidget(parent); }
 
 QImage* SurfaceOf(HWND hwnd) {
   WindowRecord* rec = FindWindow(hwnd);
-  return rec && !rec->control ? &rec->surface : nullptr;
+  if (!rec) return nullptr;
+  return rec->control ? PictureLayer(*rec) : &rec->surface;
 }
 
 void SurfaceChanged(HWND hwnd) {

@@ -1,5 +1,5 @@
 // CWnd over the window table.
-#include "internal.h"
+#include "controls.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CObject)
 
@@ -226,10 +226,29 @@ void CWnd::UpdateWindow() {
   SendMessage(WM_PAINT);
 }
 
+namespace {
+
+// Qt moves the focus off a disabled widget along its window's focus chain, which runs
+// through every dialog on the screen, the ones underneath included. The layer moves it
+// first, as the dialog manager would: to the next control of the same parent in Tab order,
+// else to the parent itself, so that the parent's keys still work.
+void HandFocusOn(const WindowRecord& rec) {
+  if (rec.widget->window()->focusWidget() != rec.widget) return;
+  WindowRecord* next = ui::NextInTabOrder(rec.parent, rec.hwnd, false);
+  if (next && next != &rec) {
+    next->widget->setFocus(Qt::TabFocusReason);
+  } else if (WindowRecord* parent = FindWindow(rec.parent)) {
+    parent->widget->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+}  // namespace
+
 BOOL CWnd::EnableWindow(BOOL enable) {
   WindowRecord* rec = FindWindow(m_hWnd);
   if (!rec) return FALSE;
   const bool wasDisabled = !rec->widget->isEnabled();
+  if (!enable) HandFocusOn(*rec);
   rec->widget->setEnabled(enable);
   return wasDisabled;
 }

@@ -144,6 +144,27 @@ TEST(Modal, PlainMessageBoxWaitsForOk) {
   });
 }
 
+// The system's box: one OK button, the caption (or "Error") as the title while it is up.
+TEST(Modal, MessageBoxShowsItsCaptionAsTitle) {
+  testhost::FreshDataRoot root;
+  Host::RunProgram(testApp, {}, [&](Host& h) {
+    const CString before = h.Title();
+    for (const char16_t* caption : {u"File Error", static_cast<const char16_t*>(nullptr)}) {
+      int result = 0;
+      h.Do([&] { result = CWnd().MessageBox(u"Improper .inx file!", caption, MB_OK); });
+      EXPECT_EQ(h.ModalDepth(), 1u);
+      EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"Improper .inx file!"));
+      EXPECT_EQ(h.Title(), CString(caption ? caption : u"Error"));
+      EXPECT_TRUE(h.ControlVisible(IDOK));
+      EXPECT_FALSE(h.ControlVisible(IDCANCEL));
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(result, IDOK);
+      EXPECT_EQ(h.Title(), before);
+    }
+  });
+}
+
 }  // namespace
 
 namespace {

@@ -90,6 +90,8 @@ class Host {
   // Controls by id in the innermost modal dialog, else anywhere.
   CString ControlText(int id);
   bool ControlEnabled(int id);
+  // A button shown pressed (held down by the stylus or by the program).
+  bool ControlPressed(int id);
   bool ControlVisible(int id);
   CRect ControlRect(int id);  // device-screen coordinates
   CPoint ControlCentre(int id);

@@ -67,7 +67,15 @@ class CStatic : public CWnd {
   void SetBitmap(UINT bitmapId);
 };
 
-class CButton : public CWnd {};
+// GetState: shown pressed.
+constexpr UINT BST_PUSHED = 0x0004;
+
+class CButton : public CWnd {
+ public:
+  // The pressed look without a click, kept until the program or a click changes it.
+  void SetState(BOOL pressed);
+  UINT GetState() const;
+};
 
 // A push button that paints bitmap faces: up, down (pressed), focus, disabled.
 class CBitmapButton : public CButton {

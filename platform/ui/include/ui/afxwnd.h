@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/sound.h"
 #include "ui/afxmsg.h"
 
 class CDC;
@@ -89,6 +90,10 @@ class CWnd : public CCmdTarget {
   void ClientToScreen(LPRECT rect) const;
   void ScreenToClient(LPPOINT point) const;
   void ScreenToClient(LPRECT rect) const;
+
+  // The system's plain message box: the text over one OK button, the caption as its title
+  // ("Error" without one, as the system's box names it). Only MB_OK is offered; returns IDOK.
+  int MessageBox(LPCTSTR text, LPCTSTR caption = nullptr, UINT type = MB_OK);
 
   void SetWindowText(LPCTSTR text);
   void GetWindowText(CString& text) const;

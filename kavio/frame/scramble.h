@@ -1,0 +1,15 @@
+// Byte transforms of stored data. Plain C++ with no other part of the program behind it, so
+// that the readers of stored files, their tests and fuzz targets can use it on its own.
+#pragma once
+
+// Applies `step` to each byte in place, up to the first byte that was zero before the step.
+template <class Step>
+void TransformUntilZero(char* data, Step step) {
+  if (!data) return;
+  for (auto* p = reinterpret_cast<unsigned char*>(data); *p; ++p) *p = step(*p);
+}
+
+void StripHighBits(char* data);
+void ScrambleAdd80(char* data);
+void ScrambleXor9D(char* data);
+void ScrambleXor7F(char* data);
