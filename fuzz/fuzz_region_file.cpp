@@ -1,6 +1,9 @@
-// Region files: the input is a whole file. It is read in pieces of the program's size and
-// of a few small sizes, with the program's line bound and with a small one; every reading
-// must give the lines of a plain model that splits the whole file at "\r\n".
+// Region files: the input is a place text and a whole file (its first byte gives the place
+// text's length, the place follows, the rest is the file). The file is read in pieces of the
+// program's size and of a few small sizes, with the program's line bound and with a small
+// one; every reading must give the lines of a plain model that splits the whole file at
+// "\r\n", and the search for the place the matches of that model.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,11 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "address/letter_candidates.h"
 #include "address/region_file.h"
+#include "address/region_search.h"
+#include "platform/cstring.h"
 
 namespace {
 
 constexpr std::size_t kSmallLineLimit = 40;
+constexpr std::size_t kPlaceLengthMask = 0x1F;
 constexpr std::size_t kPieceSizes[] = {kavio::kRegionFilePieceSize, 1, 2, 3, 7, 64};
 
 struct Line {
@@ -77,13 +84,40 @@ std::vector<Line> Read(const std::string& bytes, std::size_t pieceSize, std::siz
   return lines;
 }
 
+std::u16string Folded(std::u16string text) {
+  for (char16_t& ch : text) ch = kavio::FoldAccent(ch);
+  return text;
+}
+
+// Each line's region name when one of its names, upper-cased and folded, holds the folded place.
+std::vector<std::string> ModelMatches(const std::vector<Line>& lines, const std::u16string& place) {
+  const std::u16string wanted = Folded(place);
+  std::vector<std::string> matches;
+  for (const Line& line : lines) {
+    for (const std::string& name : line.names) {
+      std::u16string wide;
+      for (char c : name) wide += UpperCase(static_cast<unsigned char>(c));
+      if (Folded(wide).find(wanted) != std::u16string::npos) {
+        matches.push_back(line.regionName);
+        break;
+      }
+    }
+  }
+  return matches;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const std::size_t placeLength = std::min<std::size_t>(data[0] & kPlaceLengthMask, size - 1);
+  const std::u16string place(data + 1, data + 1 + placeLength);
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1 + placeLength, size - 1 - placeLength);
   for (std::size_t lineLimit : {kavio::kRegionLineLimit, kSmallLineLimit}) {
     const std::vector<Line> expected = Model(bytes, lineLimit);
     for (std::size_t pieceSize : kPieceSizes) Check(Read(bytes, pieceSize, lineLimit) == expected);
   }
+  const std::vector<std::string> matches = ModelMatches(Model(bytes, kavio::kRegionLineLimit), place);
+  for (std::size_t pieceSize : kPieceSizes) Check(kavio::MatchRegionBytes(bytes, place, pieceSize) == matches);
   return 0;
 }

@@ -31,6 +31,20 @@ class CRegionSelector {
   int RowCount(int countryIndex) const { return rowCounts_[Slot(countryIndex)]; }
   std::span<const char16_t* const> Rows(int countryIndex) const { return rows_[Slot(countryIndex)]; }
 
+  // Region files of a region: 1 when the storage holds at least one, else 0. The list is
+  // filled with each file's full path, cards first, each place before its "My Documents".
+  int BuildRegionFileList(int countryIndex, const CString& regionCode);
+  // The map region holding a place (upper case): 1 with its name; -1 when no file holds it
+  // (a message says so) or the user cancels the choice of region; 0 when the region has no
+  // region file.
+  int FindRegionOfPlace(CString& regionName, int countryIndex, const CString& regionCode, const CString& placeText,
+                        BOOL byPostalCode);
+  // Fills the match list from the first region file of the list that holds the place.
+  void SearchRegionFiles(const CString& placeText);
+  // Appends the city names of the region's first region file, in file order and case: 1,
+  // also when that file cannot be read; 0 when the region has no region file.
+  int LoadRegionPlaceNames(int countryIndex, int rowIndex, std::vector<CString>& names);
+
   // Full paths of the region files of the current country and region.
   std::vector<CString> regionFiles;
   // Region names whose files hold the place searched for.

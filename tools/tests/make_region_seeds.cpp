@@ -1,7 +1,10 @@
 // make_region_seeds DIR: the seed corpus of the region-file fuzz target, small region
-// files from the writer, whole and damaged.
+// files from the writer, whole and damaged, each behind a place text to search for (a
+// length byte, then the text).
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "region_writer.h"
@@ -21,15 +24,18 @@ int main(int argc, char** argv) {
   RegionLine open{"d.tgx", {"D", "E"}};
   open.lastNameWithoutBang = true;
   open.end = LineEnd::None;
-  const std::vector<std::vector<RegionLine>> files = {
-      {{"lehtola.tgx", {"LEHTOLA", "M\xC4KEL\xC4", "17100", "17140"}}},
-      {{"a.tgx", {"", "A"}}, noBar, bareEnd, {"e.tgx", {"T2P", "X0A"}}},
-      {{"a.tgx", {"A"}}, open},
+  const std::vector<std::pair<std::string, std::vector<RegionLine>>> files = {
+      {"MAKELA", {{"lehtola.tgx", {"LEHTOLA", "M\xC4KEL\xC4", "17100", "17140"}}}},
+      {"A", {{"a.tgx", {"", "A"}}, noBar, bareEnd, {"e.tgx", {"T2P", "X0A"}}}},
+      {"E", {{"a.tgx", {"A"}}, open}},
+      {"9073", {{"z\xFCrich.tgx", {"Z\xDCRICH", "90731"}}, {"m.tgx", {"M\xE1laga", "ANDR\xC9", "\xC6R\xD8"}}}},
   };
-  std::string error;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!regionwrite::writeRegionFile(std::string(argv[1]) + "/seed-" + std::to_string(i), files[i], &error)) {
-      std::cerr << "make_region_seeds: " << error << "\n";
+    const auto& [place, lines] = files[i];
+    const std::string bytes = static_cast<char>(place.size()) + place + regionwrite::regionFileBytes(lines);
+    std::ofstream out(std::string(argv[1]) + "/seed-" + std::to_string(i), std::ios::binary);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+      std::cerr << "make_region_seeds: cannot write into " << argv[1] << "\n";
       return 1;
     }
   }
