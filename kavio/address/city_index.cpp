@@ -1,5 +1,6 @@
 #include "address/city_index.h"
 
+#include <algorithm>
 #include <new>
 
 #include "address/city_search.h"

@@ -47,10 +47,14 @@ std::size_t MapOf(std::string_view entry) {
 
 // Whether one of the fields from `first` on is the city number `number`.
 bool HoldsCity(std::string_view record, std::size_t first, std::string_view number) {
-  for (std::size_t i = first;; ++i) {
-    const std::optional<std::string_view> field = Field(record, i);
-    if (!field) return false;
-    if (*field == number) return true;
+  const std::optional<std::string_view> firstField = Field(record, first);
+  if (!firstField) return false;
+  std::string_view rest = record.substr(static_cast<std::size_t>(firstField->data() - record.data()));
+  for (;;) {
+    const std::size_t end = rest.find(kFieldEnd);
+    if (rest.substr(0, end) == number) return true;
+    if (end == std::string_view::npos) return false;
+    rest.remove_prefix(end + 1);
   }
 }
 
