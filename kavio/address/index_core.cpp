@@ -271,7 +271,7 @@ std::string_view CutAtLastComma(std::string_view name) {
   return name;
 }
 
-std::vector<MergedEntry> MergeByKey(std::span<const std::vector<std::string>> lists) {
+std::vector<MergedEntry> MergeByKey(std::span<const std::vector<std::string>> lists, KeyFunction keyOf) {
   struct Head {
     std::string_view key;
     std::size_t map;
@@ -282,7 +282,7 @@ std::vector<MergedEntry> MergeByKey(std::span<const std::vector<std::string>> li
   std::size_t total = 0;
   for (std::size_t map = 0; map < lists.size(); ++map) {
     total += lists[map].size();
-    if (!lists[map].empty()) heads.push({KeyOf(lists[map][0]), map, 0});
+    if (!lists[map].empty()) heads.push({keyOf(lists[map][0]), map, 0});
   }
   std::vector<MergedEntry> merged;
   merged.reserve(total);
@@ -291,7 +291,7 @@ std::vector<MergedEntry> MergeByKey(std::span<const std::vector<std::string>> li
     heads.pop();
     const std::vector<std::string>& list = lists[head.map];
     merged.push_back({head.map, list[head.next]});
-    if (++head.next < list.size()) heads.push({KeyOf(list[head.next]), head.map, head.next});
+    if (++head.next < list.size()) heads.push({keyOf(list[head.next]), head.map, head.next});
   }
   return merged;
 }

@@ -162,9 +162,10 @@ struct MergedEntry {
   std::size_t map;
   std::string_view text;
 };
+using KeyFunction = std::string_view (*)(std::string_view);
 // Merges per-map lists: at each step the list whose next entry has the smallest key (by
 // character code), the lowest map on ties. Lists out of order merge in some order, never hang.
-std::vector<MergedEntry> MergeByKey(std::span<const std::vector<std::string>> lists);
+std::vector<MergedEntry> MergeByKey(std::span<const std::vector<std::string>> lists, KeyFunction keyOf = KeyOf);
 // "%4d!" before an entry.
 std::string WithMapPrefix(std::size_t map, std::string_view entry);
 

@@ -55,13 +55,21 @@ std::optional<LoadReport> RunLoad(CWnd& owner, Load load) {
     owner.MessageBox(kListMemory, kMemoryCaption, MB_OK);
     return std::nullopt;
   }
-  for (kavio::inx::Damage damage : report.messages) {
+  ShowIndexMessages(owner, report.messages);
+  return report;
+}
+
+}  // namespace
+
+void ShowIndexMessages(CWnd& owner, const std::vector<kavio::inx::Damage>& messages) {
+  for (kavio::inx::Damage damage : messages) {
     const char* caption = kavio::inx::DamageCaption(damage);
     const CString captionText = caption ? Wide(caption) : CString();
     owner.MessageBox(Wide(kavio::inx::DamageMessage(damage)), caption ? captionText.GetString() : nullptr, MB_OK);
   }
-  return report;
 }
+
+namespace {
 
 void AppendEntries(const LoadReport& report, std::vector<CString>& output) {
   for (const std::string& entry : report.entries) output.push_back(Wide(entry));

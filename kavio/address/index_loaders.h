@@ -6,8 +6,12 @@
 
 #include <vector>
 
+#include "address/index_core.h"
 #include "platform/file.h"
 #include "ui/afxwin.h"
+
+// Shows each message of an index reader in order: the plain box, or with its caption.
+void ShowIndexMessages(CWnd& owner, const std::vector<kavio::inx::Damage>& messages);
 
 // Which open maps belong to an area.
 class CIndexCountryList : public CWnd {
