@@ -73,6 +73,16 @@ TEST(WrittenIndex, EachOfTheThreeMapsReadsBackWhole) {
   }
 }
 
+// A box's degrees are written whole however many digits they take.
+TEST(WrittenIndex, PostalCodeBoxesOfAnySizeReadBack) {
+  inxwrite::Index index;
+  index.header.areaName = "FI";
+  index.codes = {{"00100", 2.1111111111111111e62, -1e-7, -180, 90}};
+  const std::string bytes = Written(index);
+  CountingSource source(bytes);
+  EXPECT_EQ(index_readback::CompareWithDescription(index, source), "");
+}
+
 // Map 0's table in order: "CA" (no name), ORANGE, RIVERSIDE, SPRING, SPRINGFIELD; map 1's:
 // RIVERSIDE, SPRINGFIELD; map 2's: RIVERSIDE.
 TEST(WrittenIndex, TheLoadersOverSeveralMaps) {
