@@ -45,9 +45,12 @@ std::string lengthField(size_t length, bool blankPadded) {
   return number;
 }
 
+// Written whole whatever its size: a shortened field would read back as another value.
 std::string degrees(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", kDegreeDecimals, value);
+  const int length = std::snprintf(nullptr, 0, "%.*f", kDegreeDecimals, value);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.*f", kDegreeDecimals, value);
+  text.pop_back();
   return text;
 }
 

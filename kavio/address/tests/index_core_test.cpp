@@ -125,23 +125,6 @@ const std::string kCaPadded = Stored("                  31!1.00!@!CA!");
 const std::string kEmptyArea = Stored("00000000000000000029!1.00!@!!");
 const std::string kNoArea = Stored("00000000000000000027!1.00!@");
 
-struct Maps {
-  std::vector<std::unique_ptr<CountingSource>> sources;
-  std::vector<ByteSource*> pointers;
-  explicit Maps(const std::vector<std::string>& files) {
-    for (const std::string& f : files) {
-      sources.push_back(std::make_unique<CountingSource>(f));
-      pointers.push_back(sources.back().get());
-    }
-  }
-  // Every read stayed inside its file and no read asked for more than the file holds.
-  void ExpectReadsInside(const std::string& what) const {
-    for (const auto& s : sources) {
-      EXPECT_LE(s->furthestEnd, s->Size()) << what;
-      EXPECT_LE(s->largestRead, s->Size()) << what;
-    }
-  }
-};
 
 TEST(IndexCountryList, AreaNamesOfTheMaps) {
   const struct {

@@ -2,8 +2,11 @@
 // bytes are text + 0x80; offset fields are written here already XORed with 0x9D, by X().
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +98,25 @@ class CountingSource : public kavio::inx::ByteSource {
  private:
   std::string bytes_;
   kavio::inx::MemorySource memory_;
+};
+
+// Files opened as maps, each through its own counting source.
+struct Maps {
+  std::vector<std::unique_ptr<CountingSource>> sources;
+  std::vector<kavio::inx::ByteSource*> pointers;
+  explicit Maps(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+      sources.push_back(std::make_unique<CountingSource>(f));
+      pointers.push_back(sources.back().get());
+    }
+  }
+  // Every read stayed inside its file and no read asked for more than the file holds.
+  void ExpectReadsInside(const std::string& what) const {
+    for (const auto& s : sources) {
+      EXPECT_LE(s->furthestEnd, s->Size()) << what;
+      EXPECT_LE(s->largestRead, s->Size()) << what;
+    }
+  }
 };
 
 }  // namespace index_files

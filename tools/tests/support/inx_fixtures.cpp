@@ -1,5 +1,6 @@
 #include "inx_fixtures.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace inxfixtures {
@@ -40,6 +41,19 @@ std::vector<Index> threeMaps() {
   Index can = map("CAN", {{"RIVERSIDE", {{1, "RIVERSIDE", {"KING ST"}}}, {}, {{"ONTARIO", {1}}}}},
                   {{"K1A", -75.70, 45.40, -75.65, 45.45}});
   return {ca0, ca1, can};
+}
+
+CountrySpec countryOfSize(int cities, int files) {
+  constexpr int kCitiesPerCounty = 50, kBigCountyAtMost = 200, kBigCountyShare = 5;
+  constexpr int kCodesPerThreeCities = 4, kStreetsPerThreeCities = 200;
+  CountrySpec s;
+  s.cities = cities;
+  s.counties = std::max(2, cities / kCitiesPerCounty);
+  s.bigCounty = std::min(kBigCountyAtMost, cities / kBigCountyShare);
+  s.postalCodes = cities * kCodesPerThreeCities / 3;
+  s.streets = int64_t{cities} * kStreetsPerThreeCities / 3;
+  s.files = files;
+  return s;
 }
 
 bool writeIndexFiles(const std::vector<Index>& maps, const std::filesystem::path& folder, const std::string& stem,

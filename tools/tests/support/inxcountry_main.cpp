@@ -11,20 +11,6 @@
 namespace {
 
 constexpr int kParts = 10;
-constexpr int kCitiesPerCounty = 50;
-constexpr double kCodesPerCity = 4.0 / 3.0;
-constexpr int kStreetsPerThreeCities = 200;
-
-inxfixtures::CountrySpec spec(int cities, int files) {
-  inxfixtures::CountrySpec s;
-  s.cities = cities;
-  s.counties = std::max(2, cities / kCitiesPerCounty);
-  s.bigCounty = std::min(200, cities / 5);
-  s.postalCodes = static_cast<int>(cities * kCodesPerCity);
-  s.streets = int64_t{cities} * kStreetsPerThreeCities / 3;
-  s.files = files;
-  return s;
-}
 
 }  // namespace
 
@@ -38,8 +24,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   std::string error;
   std::vector<std::filesystem::path> paths;
-  const inxfixtures::Country whole = inxfixtures::generateCountry(spec(cities, 1));
-  const inxfixtures::Country parts = inxfixtures::generateCountry(spec(cities, kParts));
+  const inxfixtures::Country whole = inxfixtures::generateCountry(inxfixtures::countryOfSize(cities, 1));
+  const inxfixtures::Country parts = inxfixtures::generateCountry(inxfixtures::countryOfSize(cities, kParts));
   const std::string stem = "country" + std::to_string(cities);
   if (!inxfixtures::writeIndexFiles(whole.files, folder, stem + "-whole", &paths, &error) ||
       !inxfixtures::writeIndexFiles(parts.files, folder, stem + "-part", &paths, &error)) {
