@@ -13,8 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kTemporarySuffix[] = ".XXXXXX";
-constexpr size_t kTemporaryRandomChars = sizeof kTemporarySuffix - 2;  // the X's
+// A mark of our own before mkstemp's six characters, so that no file a user keeps beside
+// ("registry.ini.backup") is ever taken for a temporary and removed.
+constexpr char kTemporaryMark[] = ".kavio-";
+constexpr char kTemporarySuffix[] = ".kavio-XXXXXX";
+constexpr size_t kTemporaryRandomChars = 6;  // the X's
 constexpr char kDamagedSuffix[] = ".damaged";
 // Copies beyond this many mean something rewrites the file in a loop; the file is then
 // not replaced rather than the folder filled.
@@ -30,10 +33,11 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// mkstemp's names: the file's name, a point and six letters or digits.
+// Our temporaries' names: the file's name, the mark and mkstemp's six letters or digits.
 bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
-  if (candidate.size() != name.size() + 1 + kTemporaryRandomChars || !candidate.starts_with(name + ".")) return false;
-  return std::all_of(candidate.begin() + static_cast<long>(name.size() + 1), candidate.end(),
+  const std::string prefix = name + kTemporaryMark;
+  if (candidate.size() != prefix.size() + kTemporaryRandomChars || !candidate.starts_with(prefix)) return false;
+  return std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 

@@ -110,17 +110,18 @@ TEST(Profile, DamagedCopiesAreNumbered) {
 // Temporaries that killed writes left are removed by the next write; nothing else is.
 TEST(Profile, WriteRemovesStaleTemporaries) {
   TempDataRoot root;
-  const char* stale[] = {"registry.ini.AbC123", "registry.ini.x9y8z7"};
-  const char* kept[] = {"registry.ini.damaged", "registry.ini.AbC12", "registry.ini.AbC1234", "registry.ini.Ab-123",
-                        "other.ini.AbC123"};
+  const char* stale[] = {"registry.ini.kavio-AbC123", "registry.ini.kavio-x9y8z7"};
+  const char* kept[] = {"registry.ini.damaged", "registry.ini.backup",       "registry.ini.AbC123",
+                        "registry.ini.kavio-AbC12", "registry.ini.kavio-AbC1234", "registry.ini.kavio-Ab-123",
+                        "other.ini.kavio-AbC123"};
   for (const char* name : stale) root.Put(name, "half a write");
   for (const char* name : kept) root.Put(name, "keep");
-  std::filesystem::create_directory(root.path() / "registry.ini.dir123");
+  std::filesystem::create_directory(root.path() / "registry.ini.kavio-dir123");
   platform::Profile profile(platform::ProfilePath());
   ASSERT_TRUE(profile.WriteProfileInt(u"S", u"V", 1));
   for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(root.path() / name)) << name;
   for (const char* name : kept) EXPECT_EQ(ReadFile(root.path() / name), "keep") << name;
-  EXPECT_TRUE(std::filesystem::is_directory(root.path() / "registry.ini.dir123"));
+  EXPECT_TRUE(std::filesystem::is_directory(root.path() / "registry.ini.kavio-dir123"));
 }
 
 // A write cut short (here by the file-size limit) leaves the old file whole and no

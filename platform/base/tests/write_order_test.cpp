@@ -34,7 +34,7 @@ CallLog g_log;
 std::string Shown(const std::string& path, const std::string& root) {
   if (path == root) return ".";
   std::string name = path.substr(root.size() + 1);
-  const std::string temporaryOf = "registry.ini.";
+  const std::string temporaryOf = "registry.ini.kavio-";
   if (name.starts_with(temporaryOf) && name.size() == temporaryOf.size() + 6) name = temporaryOf + "XXXXXX";
   return name;
 }
@@ -125,9 +125,9 @@ class Recording {
 // on the disk when the write returns; a damaged file's copy is on the disk before the
 // file is replaced.
 TEST(ReplaceFile, ProfileWriteSyncsBeforeAndAfterTheRename) {
-  const std::vector<std::string> replacement = {"write registry.ini.XXXXXX", "fsync registry.ini.XXXXXX",
-                                                "close registry.ini.XXXXXX",
-                                                "rename registry.ini.XXXXXX registry.ini", "fsync .", "close ."};
+  const std::vector<std::string> replacement = {"write registry.ini.kavio-XXXXXX", "fsync registry.ini.kavio-XXXXXX",
+                                                "close registry.ini.kavio-XXXXXX",
+                                                "rename registry.ini.kavio-XXXXXX registry.ini", "fsync .", "close ."};
   std::vector<std::string> afterDamage = {"write registry.ini.damaged", "fsync registry.ini.damaged",
                                           "close registry.ini.damaged", "fsync .", "close ."};
   afterDamage.insert(afterDamage.end(), replacement.begin(), replacement.end());

@@ -1,6 +1,6 @@
 // Whole-file replacement that a crash or a kill cannot leave half done.
 //
-// The new content goes to a temporary file of mode 0600 in the same folder ("<name>.XXXXXX"),
+// The new content goes to a temporary file of mode 0600 in the same folder ("<name>.kavio-XXXXXX"),
 // which is written, fsync'ed, closed and renamed over the file; the folder is fsync'ed last, so
 // that the rename itself is on the disk. A write that fails at any step leaves the old file
 // whole and removes its temporary. A write cut short by a kill leaves its temporary behind:
