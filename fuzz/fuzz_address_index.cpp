@@ -283,8 +283,8 @@ bool Judgeable(const inxwrite::Index& index) {
   return true;
 }
 
-// A CITY record whose name no other CITY or Blank CITY record holds, in an entry whose name no other entry
-// holds, named as typed: the search over that entry's directory must return exactly it.
+// A CITY record whose name no other CITY or Blank CITY record of its entry holds, in an entry
+// whose name no other entry holds: the search over that entry's directory must return it once.
 struct HeldOnce {
   const inxwrite::CityEntry* entry = nullptr;
   const inxwrite::CityRecord* city = nullptr;
@@ -299,11 +299,10 @@ HeldOnce CityHeldOnce(const inxwrite::Index& index) {
     for (const inxwrite::CityRecord& r : e.cities) {
       const std::string name = inxwrite::upperLatin1(r.name);
       std::size_t holders = 0, sameEntries = 0;
-      for (const inxwrite::CityEntry& other : index.entries) {
-        if (inxwrite::upperLatin1(other.name) == inxwrite::upperLatin1(e.name)) ++sameEntries;
-        for (const auto* records : {&other.cities, &other.blanks})
-          for (const inxwrite::CityRecord& o : *records) holders += inxwrite::upperLatin1(o.name) == name;
-      }
+      for (const auto* records : {&e.cities, &e.blanks})
+        for (const inxwrite::CityRecord& o : *records) holders += inxwrite::upperLatin1(o.name) == name;
+      for (const inxwrite::CityEntry& other : index.entries)
+        sameEntries += inxwrite::upperLatin1(other.name) == inxwrite::upperLatin1(e.name);
       if (holders == 1 && sameEntries == 1 && Searchable(name)) return {&e, &r};
     }
   return {};
