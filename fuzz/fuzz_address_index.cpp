@@ -1,10 +1,12 @@
 // Address index files. An input whose first byte is below 0x80 is the text form of an index:
 // it is written with the writer and read back, and the readers must return exactly its
-// cities, postal codes, counties and street names. Any other input is one index file (every
-// stored byte of a written file is at least 0x80), opened as one map and as the same bytes
-// twice: the header and version, the country list, the city loader for names of the file's
-// own table and for their prefixes, the blocks of the entries found with their street lists
-// and records, and the ZIP loader for the file's own codes. No read may leave the input, no
+// cities, postal codes, counties and street names, and the city search must find a city
+// again by its name. Any other input is one index file (every stored byte of a written file is
+// at least 0x80), opened as one map and as the same bytes twice: the header and version, the
+// country list, the city loader for names of the file's own table and for their prefixes, the
+// blocks of the entries found with their street lists and records, the city search over the
+// entries found (for the name and for a county of their blocks), and the ZIP loader for the
+// file's own codes. No read may leave the input, no
 // allocation while the readers run may exceed a bound tied to its size, and every name
 // handed back must be bytes of the input.
 #include <sanitizer/allocator_interface.h>
