@@ -1,7 +1,9 @@
 // The address index readers on generated countries of 1,000, 10,000 and 30,000 cities, each
 // written as one index file and as ten files of one area: the country list, the city loader
 // for a name held once, a name held in every file and a prefix no name equals, and the ZIP
-// loader. The files are written once into a folder of the temporary directory and read from
+// loader; the city search for a city held once, for a name of cities in several counties and
+// for the county of 200 cities, each over the directory the city loader gives (loaded before
+// the clock runs), with the first candidate taken in place of the pick list. The files are written once into a folder of the temporary directory and read from
 // disk (warm page cache) at the offsets the readers ask for. Each benchmark reports, beside
 // the time, the bytes read and the peak heap of one call.
 //
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "address/city_search.h"
 #include "address/index_core.h"
 #include "inx_fixtures.h"
 
@@ -84,7 +87,9 @@ struct Country {
   std::vector<std::unique_ptr<FileSource>> files;
   std::vector<ByteSource*> sources;
   std::vector<std::string> bases;
-  std::string area, onceCity, sharedCity, noCity, code;
+  std::string area, onceCity, sharedCity, noCity, bigCounty, code;
+  // The city loader's entries for onceCity, sharedCity and bigCounty.
+  std::vector<std::string> onceDirectory, sharedDirectory, countyDirectory;
 };
 
 // The written files go with the process.
@@ -119,6 +124,10 @@ Country& CountryOf(int cities, int files) {
   // no name equals (the syllables are at least two letters).
   c.noCity = c.onceCity.substr(0, c.onceCity.size() - 1);
   c.code = generated.code;
+  c.bigCounty = generated.bigCounty;
+  c.onceDirectory = LoadCities(c.sources, c.bases, c.onceCity).entries;
+  c.sharedDirectory = LoadCities(c.sources, c.bases, c.sharedCity).entries;
+  c.countyDirectory = LoadCities(c.sources, c.bases, c.bigCounty).entries;
   return c;
 }
 
@@ -159,6 +168,25 @@ void BM_PostalCode(benchmark::State& state) {
   Measure(state, [](Country& c) { return LoadPostalCodes(c.sources, c.bases, c.code); });
 }
 
+// The search for `typed` over `directory`, the first candidate chosen; its records as entries.
+LoadReport FindCity(Country& c, const std::vector<std::string>& directory, const std::string& typed) {
+  const CitySearch search = StartCitySearch(c.sources, c.bases, directory, typed);
+  LoadReport report;
+  report.ok = search.ok && !search.candidates.empty();
+  if (report.ok) report.entries = ChooseCity(search, search.candidates.front()).output;
+  return report;
+}
+
+void BM_FindPlainCity(benchmark::State& state) {
+  Measure(state, [](Country& c) { return FindCity(c, c.onceDirectory, c.onceCity); });
+}
+void BM_FindSharedName(benchmark::State& state) {
+  Measure(state, [](Country& c) { return FindCity(c, c.sharedDirectory, c.sharedCity); });
+}
+void BM_FindCounty(benchmark::State& state) {
+  Measure(state, [](Country& c) { return FindCity(c, c.countyDirectory, c.bigCounty + " COUNTY"); });
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int cities : {1000, 10000, 30000})
     for (int files : {1, kParts}) b->Args({cities, files});
@@ -170,5 +198,8 @@ BENCHMARK(BM_CityHeldOnce)->Apply(Sizes);
 BENCHMARK(BM_CityInEveryFile)->Apply(Sizes);
 BENCHMARK(BM_CityPrefixOfNone)->Apply(Sizes);
 BENCHMARK(BM_PostalCode)->Apply(Sizes);
+BENCHMARK(BM_FindPlainCity)->Apply(Sizes);
+BENCHMARK(BM_FindSharedName)->Apply(Sizes);
+BENCHMARK(BM_FindCounty)->Apply(Sizes);
 
 }  // namespace

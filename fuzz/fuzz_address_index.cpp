@@ -1,10 +1,12 @@
 // Address index files. An input whose first byte is below 0x80 is the text form of an index:
 // it is written with the writer and read back, and the readers must return exactly its
-// cities, postal codes, counties and street names. Any other input is one index file (every
-// stored byte of a written file is at least 0x80), opened as one map and as the same bytes
-// twice: the header and version, the country list, the city loader for names of the file's
-// own table and for their prefixes, the blocks of the entries found with their street lists
-// and records, and the ZIP loader for the file's own codes. No read may leave the input, no
+// cities, postal codes, counties and street names, and the city search must find a city
+// again by its name. Any other input is one index file (every stored byte of a written file is
+// at least 0x80), opened as one map and as the same bytes twice: the header and version, the
+// country list, the city loader for names of the file's own table and for their prefixes, the
+// blocks of the entries found with their street lists and records, the city search over the
+// entries found (for the name and for a county of their blocks), and the ZIP loader for the
+// file's own codes. No read may leave the input, no
 // allocation while the readers run may exceed a bound tied to its size, and every name
 // handed back must be bytes of the input.
 #include <sanitizer/allocator_interface.h>
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address/city_search.h"
 #include "address/index_core.h"
 #include "index_readback.h"
 #include "index_writer.h"
@@ -31,6 +34,10 @@ constexpr std::size_t kAllocationFactor = 64;
 constexpr std::size_t kAllocationSlack = 64 * 1024;
 constexpr std::size_t kTableNames = 16;
 constexpr std::size_t kBlocksWalked = 4;
+// Directory entries handed to one city search; the search keeps a block's records once for
+// each entry that names it, so its allocations are bounded by the input times this.
+constexpr std::size_t kSearchEntries = 4;
+constexpr std::size_t kCitySearches = 4;
 constexpr std::size_t kZipCodes = 8;
 constexpr std::int64_t kZipTextRead = 1024;
 constexpr index_readback::WalkLimits kWalkLimits{64, 256};
@@ -57,8 +64,8 @@ void OnAllocation(const volatile void*, std::size_t size) {
 void OnRelease(const volatile void*) {}
 
 struct Watch {
-  explicit Watch(std::size_t inputSize) {
-    gAllocationBound = kAllocationFactor * inputSize + kAllocationSlack;
+  explicit Watch(std::size_t inputSize, std::size_t copies = 1) {
+    gAllocationBound = kAllocationFactor * inputSize * copies + kAllocationSlack;
     gWatching = true;
   }
   ~Watch() { gWatching = false; }
@@ -140,9 +147,48 @@ void CheckWalk(const Input& in, const index_readback::WalkedBlock& block) {
   for (const std::string& county : block.counties) ExpectText(in, county, "a county record");
 }
 
+// A name the city search hands back: text of the input, or a city's name qualified by its
+// county (", COUNTY"), or a county's name with its mark.
+void ExpectSearchName(const Input& in, std::string_view name) {
+  if (in.plain.find(name) != std::string::npos) return;
+  if (name.ends_with(kRegionMark)) return ExpectSearchName(in, name.substr(0, name.size() - kRegionMark.size()));
+  for (std::size_t comma = name.find(", "); comma != std::string_view::npos; comma = name.find(", ", comma + 1))
+    if (in.plain.find(name.substr(0, comma)) != std::string::npos &&
+        in.plain.find(name.substr(comma + 2)) != std::string::npos)
+      return;
+  Fail("a name from the city search", name);
+}
+
+// The search over the directory found, with its first candidate taken in place of the pick
+// list; then the first county of its blocks typed as "NAME COUNTY".
+void SearchCities(const Input& in, Sources maps, const std::vector<std::string>& bases,
+                  std::span<const std::string> directory, std::string typed) {
+  directory = directory.first(std::min(directory.size(), kSearchEntries));
+  for (int pass = 0; pass < 2; ++pass) {
+    CitySearch search;
+    CityChoice choice;
+    {
+      Watch watch(in.raw.size(), directory.size());
+      search = StartCitySearch(maps, bases, directory, typed);
+      if (search.ok && !search.candidates.empty()) choice = ChooseCity(search, search.candidates[0]);
+    }
+    if (!search.ok) return;
+    if (!search.firstName.empty()) ExpectSearchName(in, search.firstName);
+    for (const std::string& name : search.candidates) ExpectSearchName(in, name);
+    for (const std::string& entry : choice.output) ExpectSearchName(in, Field(entry, 2).value_or(""));
+    const CityRecords* withCounty = nullptr;
+    for (const CityRecords& m : search.maps)
+      if (!m.counties.empty() && !withCounty) withCounty = &m;
+    if (!withCounty) return;
+    std::string_view county = Field(withCounty->counties.front(), 1).value_or("");
+    if (county.ends_with(kRegionMark)) county.remove_suffix(kRegionMark.size());
+    typed = std::string(county) + " COUNTY";
+  }
+}
+
 void ReadCities(const Input& in, Sources maps, const std::vector<std::string>& bases, std::string_view area,
                 const std::vector<std::string>& names) {
-  std::size_t walked = 0;
+  std::size_t walked = 0, searched = 0;
   for (const std::string& name : names) {
     for (std::string_view typed : {std::string_view(name), std::string_view(name).substr(0, name.size() / 2)}) {
       LoadReport report;
@@ -163,8 +209,8 @@ void ReadCities(const Input& in, Sources maps, const std::vector<std::string>& b
           contents = index_readback::WalkBlock(*maps[0], 0, *block, kWalkLimits);
         }
         CheckWalk(in, contents);
-        // The city search over this entry's directory runs here once the program has it.
       }
+      if (report.ok && searched++ < kCitySearches) SearchCities(in, maps, bases, report.entries, std::string(typed));
     }
   }
 }
@@ -239,6 +285,52 @@ bool Judgeable(const inxwrite::Index& index) {
   return true;
 }
 
+// A CITY record whose name no other CITY or Blank CITY record of its entry holds, in an entry
+// whose name no other entry holds: the search over that entry's directory must return it once.
+struct HeldOnce {
+  const inxwrite::CityEntry* entry = nullptr;
+  const inxwrite::CityRecord* city = nullptr;
+};
+
+bool Searchable(std::string_view name) {
+  return !name.empty() && !name.ends_with(" COUNTY") && name.find(kRegionMark) == std::string_view::npos;
+}
+
+HeldOnce CityHeldOnce(const inxwrite::Index& index) {
+  for (const inxwrite::CityEntry& e : index.entries)
+    for (const inxwrite::CityRecord& r : e.cities) {
+      const std::string name = inxwrite::upperLatin1(r.name);
+      std::size_t holders = 0, sameEntries = 0;
+      for (const auto* records : {&e.cities, &e.blanks})
+        for (const inxwrite::CityRecord& o : *records) holders += inxwrite::upperLatin1(o.name) == name;
+      for (const inxwrite::CityEntry& other : index.entries)
+        sameEntries += inxwrite::upperLatin1(other.name) == inxwrite::upperLatin1(e.name);
+      if (holders == 1 && sameEntries == 1 && Searchable(name)) return {&e, &r};
+    }
+  return {};
+}
+
+void SearchCityHeldOnce(const inxwrite::Index& index, ByteSource& source) {
+  const HeldOnce held = CityHeldOnce(index);
+  if (!held.entry) return;
+  const std::string& area = index.header.areaName;
+  ByteSource* maps[] = {&source};
+  const std::vector<std::string> bases{area + "!0"};
+  const std::string typedEntry = held.entry->name.empty() ? area : inxwrite::upperLatin1(held.entry->name);
+  const LoadReport directory = LoadCities(maps, bases, typedEntry);
+  const std::string name = inxwrite::upperLatin1(held.city->name);
+  const CitySearch search = StartCitySearch(maps, bases, directory.entries, name);
+  if (!search.ok || !search.messages.empty() || search.candidates.empty() || search.candidates[0] != name)
+    Fail("the search does not offer the city", name);
+  std::size_t found = 0;
+  for (const std::string& entry : ChooseCity(search, name).output)
+    if (Field(entry, 2) == std::optional<std::string_view>(name)) {
+      if (ReadNumber(Field(entry, 1).value_or("")) != held.city->number) Fail("the city's number", entry);
+      ++found;
+    }
+  if (found != 1) Fail("the search does not return the city once", name);
+}
+
 void WriteAndReadBack(std::string_view text) {
   std::istringstream in{std::string(text)};
   inxwrite::Index index;
@@ -250,6 +342,7 @@ void WriteAndReadBack(std::string_view text) {
   StrictSource source(file);
   const std::string difference = index_readback::CompareWithDescription(index, source);
   if (!difference.empty()) Fail("the written index reads back otherwise", difference);
+  SearchCityHeldOnce(index, source);
 }
 
 }  // namespace
