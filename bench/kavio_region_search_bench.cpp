@@ -29,7 +29,7 @@ struct Country {
     std::vector<regionwrite::RegionFile> files = regionwrite::generateCountry({});
     files.back().lines.back().names.push_back(kFoundLastName);
     // Five-digit codes: a Canadian code begins with a letter and would count as a city name.
-    const regionwrite::CountrySpec region{
+    const regionwrite::CountryPlan region{
         .code = "DEU", .folder = "EUR", .regions = 1, .cityNames = kRegionNames, .postalCodes = kRegionNames};
     const std::vector<regionwrite::RegionFile> one = regionwrite::generateCountry(region);
     std::string error;

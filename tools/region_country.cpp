@@ -98,19 +98,19 @@ void Place(std::vector<RegionFile>& files, Random& random, const std::string& na
 
 }  // namespace
 
-std::vector<RegionFile> generateCountry(const CountrySpec& spec) {
-  Random random(spec.seed);
-  std::vector<RegionFile> files(static_cast<std::size_t>(std::max(spec.regions, 1)));
+std::vector<RegionFile> generateCountry(const CountryPlan& plan) {
+  Random random(plan.seed);
+  std::vector<RegionFile> files(static_cast<std::size_t>(std::max(plan.regions, 1)));
   for (std::size_t r = 0; r < files.size(); ++r) {
     RegionFile& file = files[r];
     file.regionCode = RegionCode(static_cast<int>(r));
-    file.relativePath = spec.folder + "\\" + spec.code + "_" + file.regionCode + ".src";
-    for (int m = 0; m < std::max(spec.mapsPerRegion, 1); ++m)
+    file.relativePath = plan.folder + "\\" + plan.code + "_" + file.regionCode + ".src";
+    for (int m = 0; m < std::max(plan.mapsPerRegion, 1); ++m)
       file.lines.push_back({file.regionCode + "_" + std::to_string(m) + ".tgx", {}});
   }
-  for (int i = 0; i < spec.cityNames; ++i) Place(files, random, CityName(random), spec.maxLineBytes);
-  for (int i = 0; i < spec.postalCodes; ++i)
-    Place(files, random, PostalCode(random, spec.postalForm), spec.maxLineBytes);
+  for (int i = 0; i < plan.cityNames; ++i) Place(files, random, CityName(random), plan.maxLineBytes);
+  for (int i = 0; i < plan.postalCodes; ++i)
+    Place(files, random, PostalCode(random, plan.postalForm), plan.maxLineBytes);
   return files;
 }
 

@@ -17,7 +17,7 @@ enum class PostalForm {
   Canadian,    // "T2P 1J9"
 };
 
-struct CountrySpec {
+struct CountryPlan {
   std::string code = "USA";  // the region file names' prefix
   std::string folder = "USA";
   int regions = 20;
@@ -37,7 +37,7 @@ struct RegionFile {
 
 // Names go to regions and maps by falling shares, so that the first maps hold long lines; a line
 // never grows past maxLineBytes (a map that is full passes its names on to the next).
-std::vector<RegionFile> generateCountry(const CountrySpec& spec);
+std::vector<RegionFile> generateCountry(const CountryPlan& plan);
 
 // Writes every file below `root` (its backslashes become folders); false with a message on
 // failure.

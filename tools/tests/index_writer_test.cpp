@@ -214,14 +214,14 @@ uint64_t fnv1a(const Bytes& bytes) {
 
 // The generated country is the same on every platform and run: its bytes are pinned.
 TEST(GeneratedCountry, SameBytesForTheSameSeedAndNamesForTheBenchmark) {
-  inxfixtures::CountrySpec spec;
-  spec.cities = 300;
-  spec.counties = 12;
-  spec.bigCounty = 60;
-  spec.postalCodes = 400;
-  spec.streets = 6000;
-  spec.files = 3;
-  const inxfixtures::Country country = inxfixtures::generateCountry(spec);
+  inxfixtures::CountryPlan plan;
+  plan.cities = 300;
+  plan.counties = 12;
+  plan.bigCounty = 60;
+  plan.postalCodes = 400;
+  plan.streets = 6000;
+  plan.files = 3;
+  const inxfixtures::Country country = inxfixtures::generateCountry(plan);
   ASSERT_EQ(3u, country.files.size());
   std::vector<uint64_t> hashes;
   size_t streets = 0, codes = 0;

@@ -64,13 +64,13 @@ int main(int argc, char** argv) {
   }
   const std::vector<inxwrite::Index> three = inxfixtures::threeMaps();
   for (size_t i = 0; i < three.size(); ++i) indexes.emplace_back("three-map" + std::to_string(i), three[i]);
-  inxfixtures::CountrySpec spec;
-  spec.cities = 12;
-  spec.counties = 2;
-  spec.bigCounty = 4;
-  spec.postalCodes = 8;
-  spec.streets = 30;
-  indexes.emplace_back("country12", inxfixtures::generateCountry(spec).files.at(0));
+  inxfixtures::CountryPlan plan;
+  plan.cities = 12;
+  plan.counties = 2;
+  plan.bigCounty = 4;
+  plan.postalCodes = 8;
+  plan.streets = 30;
+  indexes.emplace_back("country12", inxfixtures::generateCountry(plan).files.at(0));
   inxwrite::Index padded = three[1];
   padded.blankPadded = true;
   indexes.emplace_back("blank-padded", padded);

@@ -40,16 +40,16 @@ TEST(RegionWriter, WritesLiteralFiles) {
 // The generated country: the same seed gives the same files; every name is placed once,
 // lines stay within their bound, and postal codes take the asked form.
 TEST(RegionCountry, DeterministicBoundedAndComplete) {
-  const regionwrite::CountrySpec spec{.regions = 5, .cityNames = 3000, .postalCodes = 2000, .maxLineBytes = 8000};
-  const auto files = regionwrite::generateCountry(spec);
+  const regionwrite::CountryPlan plan{.regions = 5, .cityNames = 3000, .postalCodes = 2000, .maxLineBytes = 8000};
+  const auto files = regionwrite::generateCountry(plan);
   ASSERT_EQ(files.size(), 5u);
   EXPECT_EQ(files.front().relativePath, "USA\\USA_AA.src");
   std::string all;
   for (const auto& file : files) all += regionwrite::regionFileBytes(file.lines);
   std::string again;
-  for (const auto& file : regionwrite::generateCountry(spec)) again += regionwrite::regionFileBytes(file.lines);
+  for (const auto& file : regionwrite::generateCountry(plan)) again += regionwrite::regionFileBytes(file.lines);
   EXPECT_EQ(all, again);
-  auto other = spec;
+  auto other = plan;
   other.seed = 2;
   EXPECT_NE(regionwrite::regionFileBytes(regionwrite::generateCountry(other).front().lines),
             regionwrite::regionFileBytes(files.front().lines));
@@ -64,8 +64,8 @@ TEST(RegionCountry, DeterministicBoundedAndComplete) {
   }
   EXPECT_EQ(cities, 3000);
   EXPECT_EQ(codes, 2000);
-  EXPECT_LE(longest, spec.maxLineBytes);
-  EXPECT_GT(longest, spec.maxLineBytes * 9 / 10);  // the first maps fill their lines
+  EXPECT_LE(longest, plan.maxLineBytes);
+  EXPECT_GT(longest, plan.maxLineBytes * 9 / 10);  // the first maps fill their lines
   EXPECT_NE(all.find_first_of("\xC4\xC5\xC9\xD6\xDC"), std::string::npos);
 
   const auto canadian = regionwrite::generateCountry(

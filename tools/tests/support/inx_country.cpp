@@ -76,29 +76,29 @@ std::vector<std::string> streetPool(Random& r) {
   return pool;
 }
 
-std::vector<City> cities(const CountrySpec& spec, Random& r, std::set<std::string>& used) {
+std::vector<City> cities(const CountryPlan& plan, Random& r, std::set<std::string>& used) {
   const std::vector<std::string> pool = streetPool(r);
   const int commonNames =
-      std::clamp((spec.cities - spec.bigCounty) / kCommonEvery / kCommonUses, 1, kCommonNamesAtMost);
+      std::clamp((plan.cities - plan.bigCounty) / kCommonEvery / kCommonUses, 1, kCommonNamesAtMost);
   std::vector<std::string> common;
   for (int i = 0; i < commonNames; ++i) common.push_back(freshName(r, used));
-  const int64_t perCity = spec.streets / spec.cities, extra = spec.streets % spec.cities;
-  const int codesExtra = std::max(0, spec.postalCodes - spec.cities);
+  const int64_t perCity = plan.streets / plan.cities, extra = plan.streets % plan.cities;
+  const int codesExtra = std::max(0, plan.postalCodes - plan.cities);
   std::vector<City> out;
   int code = 0;
-  for (int i = 0; i < spec.cities; ++i) {
+  for (int i = 0; i < plan.cities; ++i) {
     City c{i + 1, {}, 0, {}, {}, {}};
-    const int rest = i - spec.bigCounty;
-    c.county = rest < 0 ? 0 : 1 + rest % std::max(1, spec.counties - 1);
+    const int rest = i - plan.bigCounty;
+    c.county = rest < 0 ? 0 : 1 + rest % std::max(1, plan.counties - 1);
     if (rest >= 0 && rest % kCommonEvery == 0) {
       // The n-th city of a shared name lies in file n mod files, so that the
       // names reach every file.
       const int shared = rest / kCommonEvery;
       c.name = common[static_cast<size_t>(shared % commonNames)];
-      if (spec.counties > spec.files + 1) {
-        c.county += (shared / commonNames) % spec.files - c.county % spec.files;
-        if (c.county < 1) c.county += spec.files;
-        if (c.county >= spec.counties) c.county -= spec.files;
+      if (plan.counties > plan.files + 1) {
+        c.county += (shared / commonNames) % plan.files - c.county % plan.files;
+        if (c.county < 1) c.county += plan.files;
+        if (c.county >= plan.counties) c.county -= plan.files;
       }
     } else {
       c.name = freshName(r, used);
@@ -108,9 +108,9 @@ std::vector<City> cities(const CountrySpec& spec, Random& r, std::set<std::strin
     for (size_t k = 0; k < count; ++k) c.streets.push_back(pool[(start + k * stride) % kStreetNames]);
     const double lon = r.between(kWest, kEast), lat = r.between(kSouth, kNorth);
     // The extra codes spread evenly over the cities.
-    const int64_t before = int64_t{i} * codesExtra / spec.cities, after = int64_t{i + 1} * codesExtra / spec.cities;
+    const int64_t before = int64_t{i} * codesExtra / plan.cities, after = int64_t{i + 1} * codesExtra / plan.cities;
     const int codes = 1 + static_cast<int>(after - before);
-    for (int k = 0; k < codes && code < spec.postalCodes; ++k, ++code) {
+    for (int k = 0; k < codes && code < plan.postalCodes; ++k, ++code) {
       const std::string text = std::to_string(kFirstCode + (code * kCodeStride) % kCodeRange);
       const double w = lon + r.between(-kCodeSpan, 0), s = lat + r.between(-kCodeSpan, 0);
       c.codes.push_back({text, w, s, w + r.between(0, kCodeSpan), s + r.between(0, kCodeSpan)});
@@ -125,11 +125,11 @@ inxwrite::CityRecord record(const City& c) { return {c.number, c.name, c.streets
 
 // One file: a block for each city name (its cities, their hamlets, their
 // counties with the block's cities) and one for each county (all of it).
-inxwrite::Index file(const CountrySpec& spec, const std::vector<City>& all, const std::vector<std::string>& counties,
+inxwrite::Index file(const CountryPlan& plan, const std::vector<City>& all, const std::vector<std::string>& counties,
                      int which) {
   inxwrite::Index index;
   index.header.version = "100";
-  index.header.areaName = spec.area;
+  index.header.areaName = plan.area;
   std::map<std::string, inxwrite::CityEntry> entries;
   std::map<int, inxwrite::CityEntry> countyEntries;
   auto countyOf = [](inxwrite::CityEntry& e, const std::string& name) -> inxwrite::CountyRecord& {
@@ -138,13 +138,13 @@ inxwrite::Index file(const CountrySpec& spec, const std::vector<City>& all, cons
     return e.counties.emplace_back(inxwrite::CountyRecord{name, {}});
   };
   for (const City& c : all) {
-    if (c.county % spec.files != which) continue;
+    if (c.county % plan.files != which) continue;
     const std::string& county = counties[static_cast<size_t>(c.county)];
     inxwrite::CityEntry& e = entries.try_emplace(c.name, inxwrite::CityEntry{c.name, {}, {}, {}}).first->second;
     inxwrite::CityEntry& k = countyEntries.try_emplace(c.county, inxwrite::CityEntry{county, {}, {}, {}}).first->second;
     for (inxwrite::CityEntry* target : {&e, &k}) {
       target->cities.push_back(record(c));
-      if (!c.hamlet.empty()) target->blanks.push_back({c.number + spec.cities, c.hamlet, {}});
+      if (!c.hamlet.empty()) target->blanks.push_back({c.number + plan.cities, c.hamlet, {}});
       countyOf(*target, county).cities.push_back(c.number);
     }
     index.codes.insert(index.codes.end(), c.codes.begin(), c.codes.end());
@@ -156,18 +156,18 @@ inxwrite::Index file(const CountrySpec& spec, const std::vector<City>& all, cons
 
 }  // namespace
 
-Country generateCountry(const CountrySpec& spec) {
-  Random r(spec.seed);
+Country generateCountry(const CountryPlan& plan) {
+  Random r(plan.seed);
   std::set<std::string> used;
   std::vector<std::string> counties;
-  for (int i = 0; i < spec.counties; ++i) counties.push_back(freshName(r, used));
-  const std::vector<City> all = cities(spec, r, used);
+  for (int i = 0; i < plan.counties; ++i) counties.push_back(freshName(r, used));
+  const std::vector<City> all = cities(plan, r, used);
   Country country;
-  for (int f = 0; f < spec.files; ++f) country.files.push_back(file(spec, all, counties, f));
+  for (int f = 0; f < plan.files; ++f) country.files.push_back(file(plan, all, counties, f));
 
   std::map<std::string, std::set<int>> filesOf;
   std::map<std::string, int> held;
-  for (const City& c : all) filesOf[c.name].insert(c.county % spec.files), ++held[c.name];
+  for (const City& c : all) filesOf[c.name].insert(c.county % plan.files), ++held[c.name];
   size_t widest = 0;
   for (const auto& [name, files] : filesOf) {
     if (held[name] == 1 && country.onceCity.empty()) country.onceCity = inxwrite::upperLatin1(name);

@@ -43,10 +43,10 @@ std::vector<Index> threeMaps() {
   return {ca0, ca1, can};
 }
 
-CountrySpec countryOfSize(int cities, int files) {
+CountryPlan countryOfSize(int cities, int files) {
   constexpr int kCitiesPerCounty = 50, kBigCountyAtMost = 200, kBigCountyShare = 5;
   constexpr int kCodesPerThreeCities = 4, kStreetsPerThreeCities = 200;
-  CountrySpec s;
+  CountryPlan s;
   s.cities = cities;
   s.counties = std::max(2, cities / kCitiesPerCounty);
   s.bigCounty = std::min(kBigCountyAtMost, cities / kBigCountyShare);

@@ -20,7 +20,7 @@ namespace inxfixtures {
 std::vector<inxwrite::Index> threeMaps();
 
 // A country of syllable names with Latin-1 accents, split into files of one area.
-struct CountrySpec {
+struct CountryPlan {
   uint64_t seed = 1;
   int cities = 30000;
   int counties = 600;
@@ -37,12 +37,12 @@ struct Country {
   std::string bigCounty;   // the county of bigCounty cities
   std::string code;        // a postal code
 };
-// The same country, byte for byte, for the same spec.
-Country generateCountry(const CountrySpec& spec);
+// The same country, byte for byte, for the same plan.
+Country generateCountry(const CountryPlan& plan);
 // The benchmark's country of `cities` cities over `files` files: a county for every 50
 // cities (the first of at most 200), 4 postal codes for every 3 cities, 200 streets for every
 // 3 cities (30,000 cities: 600 counties, 40,000 codes, 2,000,000 streets).
-CountrySpec countryOfSize(int cities, int files);
+CountryPlan countryOfSize(int cities, int files);
 
 // Each index built and written as folder/<stem><n>.inx (n from 0); the paths in map order.
 bool writeIndexFiles(const std::vector<inxwrite::Index>& maps, const std::filesystem::path& folder,
