@@ -73,10 +73,8 @@ bool CCityIndex::Choose(const std::vector<std::string>& candidates, const std::s
   if (rows.empty()) return false;
   std::vector<CString> lines;
   for (const std::string& row : rows) lines.push_back(Wide(row));
-  CPickListDlg list(AfxGetMainWnd(), lines.data());
-  list.title = kPickTitle;
-  list.count = static_cast<int>(lines.size());
-  if (list.DoModal() != IDOK || list.selected < 0 || list.selected >= list.count) return false;
-  chosen = rows[static_cast<std::size_t>(list.selected)];
+  const int row = PickListRow(AfxGetMainWnd(), kPickTitle, lines);
+  if (row == CPickListDlg::kNoChoice) return false;
+  chosen = rows[static_cast<std::size_t>(row)];
   return true;
 }

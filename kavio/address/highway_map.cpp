@@ -34,11 +34,8 @@ int CRegionSelector::ChooseHighwayMap(CString& fileName, int countryIndex) {
   std::vector<CString> names;
   names.reserve(found.size());
   for (const CString& path : found) names.push_back(WithoutExtension(WithoutFolders(path)));
-  CPickListDlg list(AfxGetMainWnd(), names.data());
-  list.title = kWhichRegionTitle;
-  list.count = static_cast<int>(names.size());
-  list.initialSel = 0;
-  if (list.DoModal() != IDOK || list.selected == CPickListDlg::kNoChoice) return 0;
-  fileName = WithoutFolders(found[static_cast<size_t>(list.selected)]);
+  const int row = PickListRow(AfxGetMainWnd(), kWhichRegionTitle, names);
+  if (row == CPickListDlg::kNoChoice) return 0;
+  fileName = WithoutFolders(found[static_cast<size_t>(row)]);
   return 1;
 }

@@ -61,12 +61,9 @@ int CRegionSelector::FindRegionOfPlace(CString& regionName, int countryIndex, co
     regionName = matches.front();
     return 1;
   }
-  CPickListDlg list(AfxGetMainWnd(), matches.data());
-  list.title = kWhichRegionTitle;
-  list.count = static_cast<int>(matches.size());
-  list.initialSel = 0;
-  if (list.DoModal() != IDOK || list.selected < 0 || list.selected >= list.count) return -1;
-  regionName = matches[static_cast<size_t>(list.selected)];
+  const int row = PickListRow(AfxGetMainWnd(), kWhichRegionTitle, matches);
+  if (row == CPickListDlg::kNoChoice) return -1;
+  regionName = matches[static_cast<size_t>(row)];
   return 1;
 }
 

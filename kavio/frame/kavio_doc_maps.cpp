@@ -37,13 +37,9 @@ void CKavio6Doc::OnUpdateListActiveMaps(CCmdUI* cmd) { cmd->Enable(mapCount > 0)
 void CKavio6Doc::DeleteMap() {
   std::vector<CString> paths;
   FindFilesOnStorage(paths, kMapPattern, TRUE);
-  CPickListDlg list(AfxGetMainWnd(), paths.data());
-  list.title = kDeleteTitle;
-  list.count = static_cast<int>(paths.size());
-  list.initialSel = 0;
-  // OK without a selected line is no choice (it would index the list at -1).
-  if (list.DoModal() != IDOK || list.selected == CPickListDlg::kNoChoice) return;
-  const CString path = paths[static_cast<size_t>(list.selected)];
+  const int row = PickListRow(AfxGetMainWnd(), kDeleteTitle, paths);
+  if (row == CPickListDlg::kNoChoice) return;
+  const CString path = paths[static_cast<size_t>(row)];
   for (int i = 0; i < mapCount; ++i) {
     if (mapPaths[i].CompareNoCase(path) == 0) {
       ShowMessageBox(u"Map file:\r\n" + path + u"\r\nis already opened. Please close this map and then try again.", 1, 0, 0);

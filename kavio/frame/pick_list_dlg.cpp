@@ -130,3 +130,12 @@ void CPickListDlg::OnOK() {
 void CPickListDlg::OnExtraButton() { Close(true, IDCANCEL); }
 
 void CPickListDlg::OnCancel() { Close(false, IDCANCEL); }
+
+int PickListRow(CWnd* parent, LPCTSTR title, const std::vector<CString>& rows, int selected) {
+  CPickListDlg list(parent, rows.data());
+  list.title = title;
+  list.count = static_cast<int>(rows.size());
+  list.initialSel = selected;
+  if (list.DoModal() != IDOK || list.selected < 0 || list.selected >= list.count) return CPickListDlg::kNoChoice;
+  return list.selected;
+}

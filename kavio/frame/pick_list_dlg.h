@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ui/afxwin.h"
 
@@ -52,3 +53,8 @@ class CPickListDlg : public CDialog {
   const CString* items_;
   std::unique_ptr<CBitmapButton> buttons_[kButtons];
 };
+
+// Shows `rows` under `title`, `selected` chosen first: the row picked with OK, or
+// CPickListDlg::kNoChoice when the list was cancelled or left by OK without a row.
+int PickListRow(CWnd* parent, LPCTSTR title, const std::vector<CString>& rows, int selected = 0);
+
