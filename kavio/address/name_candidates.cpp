@@ -28,8 +28,7 @@ bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
 bool BeginsWith(std::u16string_view field, std::u16string_view typed, bool folded) {
   if (field.size() < typed.size()) return false;
   for (size_t i = 0; i < typed.size(); ++i) {
-    char16_t ch = UpperCase(field[i]);
-    if (folded) ch = FoldAccent(ch);
+    const char16_t ch = folded ? UpperFolded(field[i]) : UpperCase(field[i]);
     if (ch != UpperCase(typed[i])) return false;
   }
   return true;

@@ -28,7 +28,8 @@ TEST(MatchCandidates, TypedBeginningsAgainstSortedNames) {
     std::vector<CString> expected;
   } cases[] = {
       {"an empty text offers every name", Texts({u"A", u"B"}), u"", NameField::kWhole, Texts({u"A", u"B"})},
-      {"case never matters", Texts({u"Turku", u"tampere", u"TURKU"}), u"TU", NameField::kWhole, Texts({u"Turku"})},
+      {"case never matters", Texts({u"TURKU", u"Turku", u"turku", u"tuusula"}), u"TU", NameField::kWhole,
+       Texts({u"TURKU", u"tuusula"})},
       {"U with diaeresis folds to U", Texts({u"Z\u00DCRICH", u"ZAGREB"}), u"ZURICH", NameField::kWhole,
        Texts({u"Z\u00DCRICH"})},
       {"lower-case accents fold after upper-casing", Texts({u"m\u00e4kel\u00e4"}), u"MA", NameField::kWhole,
