@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 
 namespace townmap {
@@ -158,13 +159,18 @@ std::vector<BinPoint> box(double x0, double y0, double x1, double y1) {
 // ---- Lehtola ---------------------------------------------------------------
 
 
+// Koskela's Haapakatu runs from its east end: a street against its point order, away from the
+// town, whose drawing the render goldens hold.
+const StreetStyle kKoskelaStreetStyles[] = {{true, -2, HouseForm::kFull, true}};
+
 struct Village {
   const char* name;
   Place place;
   double cx, cy;
   bool onNorthSouthRoad;
+  std::span<const StreetStyle> houseStyles = {};
 };
-const Village kVillages[] = {{"Koskela", {"Koskela", "17110"}, -9500, 0, false},
+const Village kVillages[] = {{"Koskela", {"Koskela", "17110"}, -9500, 0, false, kKoskelaStreetStyles},
                              {"Niemi", {"Niemi", "17140"}, 9500, 0, false},
                              {"Mäkelä", {"Mäkelä", "17120"}, 0, 13000, true},
                              {"Rantala", {"Rantala", "17130"}, 0, -10000, true}};
@@ -184,7 +190,6 @@ const StreetStyle kTownStreetStyles[] = {
     {true, 2, HouseForm::kHundredBlock},   {true, 4, HouseForm::kHalfBlock},
     {false, 4, HouseForm::kHundredSpan},   {false, 6, HouseForm::kSpan},
     {true, -4, HouseForm::kOffsets},       {false, -6, HouseForm::kCrossedOffsets},
-    {true, 7, HouseForm::kFull, true},
 };
 
 void addTown(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
@@ -291,6 +296,7 @@ void addVillages(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   for (const Village& v : kVillages) {
     StreetGrid g{v.cx, v.cy, kVillageLines, kVillageSpacing, v.place, seed += 4, {}, {}};
     (v.onNorthSouthRoad ? g.skipNorthSouth : g.skipEastWest).push_back(0);
+    g.houseStyles.assign(v.houseStyles.begin(), v.houseStyles.end());
     addStreetGrid(g, out, &houses);
     out.push_back(point(4, PointRow::kSettlement, "village", v.name, at(v.cx + 60, v.cy + 60)));
     out.push_back(area(3, AreaRow::kBuiltUp, "built-up", v.name,
