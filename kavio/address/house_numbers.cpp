@@ -1,8 +1,12 @@
 #include "address/house_numbers.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace kavio {
 namespace {
@@ -219,6 +223,104 @@ int DecodeHouseNumberRange(std::string_view sideCode, std::string_view value, st
   out = {static_cast<int32_t>((*sides)[0]), static_cast<int32_t>((*sides)[1]),
          static_cast<int32_t>((*sides)[2]), static_cast<int32_t>((*sides)[3])};
   return 1;
+}
+
+namespace {
+
+bool SortsBefore(const HouseRangeEntry& a, const HouseRangeEntry& b) {
+  return std::tie(a.low, a.high, a.record, a.segment) < std::tie(b.low, b.high, b.record, b.segment);
+}
+
+bool SameNumbers(const HouseRangeEntry& a, const HouseRangeEntry& b) {
+  return a.low == b.low && a.high == b.high;
+}
+
+void SortUnique(std::vector<HouseRangeEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), SortsBefore);
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+}
+
+// Entries [first, last) share one range; the numbers are split between them in steps of 2.
+void ShareRange(std::vector<HouseRangeEntry>::iterator first, std::vector<HouseRangeEntry>::iterator last) {
+  const int64_t n = last - first;
+  const int64_t from = first->low, to = first->high;
+  const int64_t step = (to - from) / (2 * n) * 2;
+  if (step == 0) {
+    std::fill(first + 1, last, *first);
+    return;
+  }
+  int64_t end = from + step;
+  first->high = static_cast<int32_t>(end);
+  for (auto it = first + 1; it != last; ++it) {
+    it->low = static_cast<int32_t>(end + 2);
+    end = it + 1 == last ? to : end + step;
+    it->high = static_cast<int32_t>(end);
+  }
+}
+
+bool SideHolds(int32_t from, int32_t to, int32_t number, bool parity) {
+  if (from < 1 || to < 1) return false;
+  if (number < std::min(from, to) || number > std::max(from, to)) return false;
+  return !parity || from % 2 == number % 2;
+}
+
+}  // namespace
+
+void AddHouseRangeEntries(const HouseRange& range, int32_t record, int32_t segment,
+                          std::vector<HouseRangeEntry>& entries) {
+  const std::array<std::pair<int32_t, int32_t>, 2> sides{{{range.from1, range.to1}, {range.from2, range.to2}}};
+  for (const auto& [from, to] : sides) {
+    if (from == 0 || to == 0) continue;
+    const HouseRangeEntry entry{std::min(from, to), std::max(from, to), record, segment};
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+  }
+}
+
+void OrderHouseRanges(std::vector<HouseRangeEntry>& entries) {
+  SortUnique(entries);
+  for (auto first = entries.begin(); first != entries.end();) {
+    const auto last = std::find_if_not(first, entries.end(),
+                                       [&](const HouseRangeEntry& e) { return SameNumbers(e, *first); });
+    if (last - first > 1) ShareRange(first, last);
+    first = last;
+  }
+  SortUnique(entries);
+}
+
+std::string HouseRangeRowText(const HouseRangeEntry& entry) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%5d %5d", entry.low, entry.high);
+  return text;
+}
+
+std::string HouseRangeResultText(const HouseRangeEntry& entry) {
+  if (entry.low == entry.high) return std::to_string(entry.low);
+  return std::to_string(entry.low) + "-" + std::to_string(entry.high);
+}
+
+int32_t ProportionalHouseHit(int64_t number, int64_t from, int64_t to, int32_t hits) {
+  if (hits < 1 || to == from) return 0;
+  const int64_t index = (number - from) * hits / (to - from);
+  return static_cast<int32_t>(std::clamp<int64_t>(index, 0, hits - 1));
+}
+
+int32_t ChooseHouseSegment(std::span<const SegmentHouseRange> ranges, int32_t number, bool parity) {
+  std::vector<int32_t> hits;
+  int64_t from = 0, to = 0;
+  auto test = [&](const SegmentHouseRange& r, int32_t sideFrom, int32_t sideTo) {
+    if (!SideHolds(sideFrom, sideTo, number, parity)) return false;
+    hits.push_back(r.segment);
+    from = sideFrom;
+    to = sideTo;
+    return true;
+  };
+  for (const auto& r : ranges) {
+    if (!parity && !r.plainText) continue;
+    const bool first = test(r, r.range.from1, r.range.to1);
+    if (!first || !parity) test(r, r.range.from2, r.range.to2);
+  }
+  if (hits.empty()) return -1;
+  return hits[ProportionalHouseHit(number, from, to, static_cast<int32_t>(hits.size()))];
 }
 
 }  // namespace kavio

@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "address/house_numbers.h"
 
 using kavio::DecodeHouseNumberRange;
 using kavio::HouseRange;
+using kavio::HouseRangeEntry;
+using kavio::SegmentHouseRange;
+
+namespace kavio {
+void PrintTo(const HouseRangeEntry& e, std::ostream* os) {
+  *os << e.low << ".." << e.high << " r" << e.record << " s" << e.segment;
+}
+}  // namespace kavio
 
 namespace {
 
@@ -124,6 +134,66 @@ TEST(HouseNumberRange, MalformedAndOverflowingTextsAreRejected) {
     HouseRange r{1, 2, 3, 4};
     EXPECT_EQ(DecodeHouseNumberRange(c.side, c.value, c.text, r), 0) << c.value << " " << c.text;
     EXPECT_EQ(r.from1, 1) << "left alone when malformed";
+  }
+}
+
+std::vector<HouseRangeEntry> Ordered(std::vector<HouseRangeEntry> entries) {
+  kavio::OrderHouseRanges(entries);
+  return entries;
+}
+
+TEST(HouseRangeList, SidesAddedLowerFirstOnce) {
+  std::vector<HouseRangeEntry> entries;
+  kavio::AddHouseRangeEntries({20, 10, 0, 7}, 1, 2, entries);
+  kavio::AddHouseRangeEntries({10, 20, 21, 11}, 1, 2, entries);
+  EXPECT_EQ(entries, (std::vector<HouseRangeEntry>{{10, 20, 1, 2}, {11, 21, 1, 2}}));
+}
+
+TEST(HouseRangeList, SharedRangesSplitInStepsOfTwo) {
+  // Four segments of one block, listed out of order: each keeps its own place.
+  EXPECT_EQ(Ordered({{100, 198, 0, 2}, {100, 198, 0, 0}, {100, 198, 1, 0}, {100, 198, 0, 1}}),
+            (std::vector<HouseRangeEntry>{{100, 124, 0, 0}, {126, 148, 0, 1}, {150, 172, 0, 2}, {174, 198, 1, 0}}));
+  // Too short to share: the first segment's entry alone remains.
+  EXPECT_EQ(Ordered({{10, 12, 0, 2}, {10, 12, 0, 1}, {10, 12, 0, 0}}), (std::vector<HouseRangeEntry>{{10, 12, 0, 0}}));
+  // A run of two beside an unshared range.
+  EXPECT_EQ(Ordered({{1, 9, 0, 0}, {1, 9, 0, 1}, {2, 8, 0, 2}}),
+            (std::vector<HouseRangeEntry>{{1, 5, 0, 0}, {2, 8, 0, 2}, {7, 9, 0, 1}}));
+}
+
+TEST(HouseRangeList, OrderedByNumbersPastFiveDigits) {
+  EXPECT_EQ(Ordered({{100000, 100010, 0, 0}, {99999, 99999, 0, 1}, {5, 7, 1, 0}, {5, 7, 1, 0}}),
+            (std::vector<HouseRangeEntry>{{5, 7, 1, 0}, {99999, 99999, 0, 1}, {100000, 100010, 0, 0}}));
+}
+
+TEST(HouseRangeList, Texts) {
+  EXPECT_EQ(kavio::HouseRangeRowText({7, 123456, 0, 0}), "    7 123456");
+  EXPECT_EQ(kavio::HouseRangeResultText({100, 124, 0, 0}), "100-124");
+  EXPECT_EQ(kavio::HouseRangeResultText({15, 15, 0, 0}), "15");
+}
+
+TEST(HouseLocatorChoice, SegmentHoldingTheNumber) {
+  const std::vector<SegmentHouseRange> bothSides{{0, {10, 20, 11, 21}}};
+  const std::vector<SegmentHouseRange> sidesApart{{0, {10, 20, 0, 0}}, {1, {0, 0, 11, 21}}};
+  const std::vector<SegmentHouseRange> block{{0, {100, 198, 0, 0}}, {1, {100, 198, 0, 0}}, {2, {100, 198, 0, 0}}};
+  const std::vector<SegmentHouseRange> single{{4, {7, 7, 0, 0}}};
+  const std::vector<SegmentHouseRange> notPlain{{0, {10, 20, 0, 0}, false}};
+  const std::vector<SegmentHouseRange> huge{{0, {1, 2147483647, 0, 0}}, {1, {1, 2147483647, 0, 0}},
+                                            {2, {1, 2147483647, 0, 0}}};
+  const struct {
+    const std::vector<SegmentHouseRange>* ranges;
+    int32_t number;
+    bool parity;
+    int32_t segment;
+  } cases[] = {
+      {&bothSides, 15, true, 0},  {&bothSides, 15, false, 0}, {&sidesApart, 15, true, 1},
+      {&sidesApart, 15, false, 0}, {&sidesApart, 22, false, -1}, {&block, 198, true, 2},
+      {&block, 100, true, 0},     {&block, 150, true, 1},     {&block, 151, true, -1},
+      {&single, 7, true, 4},      {&single, 9, false, -1},    {&notPlain, 12, true, 0},
+      {&notPlain, 12, false, -1}, {&huge, 2000000001, true, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kavio::ChooseHouseSegment(*c.ranges, c.number, c.parity), c.segment)
+        << c.number << (c.parity ? " with parity" : " without parity");
   }
 }
 
