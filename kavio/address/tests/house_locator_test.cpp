@@ -1,0 +1,91 @@
+// The house locator on the sample town: every numbered block of every street, its ends, a
+// number inside and numbers no block holds, against where the generator says the house lies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "address/house_locator.h"
+#include "testhost/host.h"
+#include "town_layout.h"
+
+namespace {
+
+constexpr int32_t kArenaBytes = 4 << 20;
+constexpr int32_t kNearRadius = 20;
+constexpr int kRoom = 4;
+
+class SampleMap {
+ public:
+  SampleMap() : reader_(GeodexerCreate(nullptr, nullptr)) {
+    opened_ = GeodexerOpen(reader_, KAVIO_SAMPLE_MAP, kArenaBytes) > 0;
+  }
+  ~SampleMap() { GeodexerDestroy(reader_); }
+  SampleMap(const SampleMap&) = delete;
+  SampleMap& operator=(const SampleMap&) = delete;
+  Geodexer* reader() const { return reader_; }
+  bool opened() const { return opened_; }
+
+  // The whole feature of a block, found at the middle of its first segment.
+  RouteRecord BlockFeature(const townmap::HouseBlock& block) const {
+    const BinPoint p{(block.points[0].x + block.points[1].x) / 2, (block.points[0].y + block.points[1].y) / 2};
+    GeodexerCatFilter(reader_, 'R', "7");
+    RouteRecord found[kRoom];
+    int32_t overflow = 0;
+    RouteRecord whole{};
+    if (TgxBinFeatureNearest(reader_, p.x, p.y, kNearRadius, 0, -1, found, kRoom, &overflow) < 1) return whole;
+    TgxFeatureID(reader_, found[0], &whole);
+    return whole;
+  }
+
+ private:
+  Geodexer* reader_;
+  bool opened_ = false;
+};
+
+bool SamePoint(const BinPoint& a, const BinPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// The locator's wait cursor needs the toolkit: the search runs on the host's UI thread.
+void LocateEveryBlocksNumbers();
+
+TEST(HouseLocator, PlacesEveryBlocksNumbersWhereTheGeneratorPutThem) {
+  testhost::Host::Run([](testhost::Host&) {}, [](testhost::Host& h) { h.Do(LocateEveryBlocksNumbers); });
+}
+
+void LocateEveryBlocksNumbers() {
+  const townmap::GeneratedMap town = townmap::lehtola();
+  SampleMap map;
+  ASSERT_TRUE(map.opened());
+  std::map<std::pair<std::string, std::string>, std::vector<const townmap::HouseBlock*>> streets;
+  for (const auto& block : town.houses) streets[{block.city, block.street}].push_back(&block);
+  ASSERT_GT(streets.size(), 6u);
+
+  int placed = 0;
+  for (const auto& [name, blocks] : streets) {
+    std::vector<RouteRecord> records;
+    std::set<int32_t> numbers{0, 1000000};
+    for (const auto* block : blocks) {
+      records.push_back(map.BlockFeature(*block));
+      const auto& r = block->range;
+      for (const int32_t n : {r.from1, r.to1, r.from2, r.to2, (r.from1 + r.to1) / 2, (r.from2 + r.to2) / 2 + 1})
+        numbers.insert(n);
+    }
+    for (const int32_t number : numbers) {
+      CHouseLocator locator(map.reader(), records.data(), static_cast<int>(records.size()), number);
+      BinPoint point{-1, -1};
+      ASSERT_EQ(locator.Locate(point), 1);
+      const auto spot = townmap::houseAt(town.houses, name.first, name.second, number);
+      const BinPoint expected = spot ? spot->point : BinPoint{0, 0};
+      EXPECT_TRUE(SamePoint(point, expected)) << name.first << " " << name.second << " " << number << ": ("
+                                              << point.x << ", " << point.y << ") for (" << expected.x << ", "
+                                              << expected.y << ")";
+      placed += spot ? 1 : 0;
+    }
+  }
+  EXPECT_GT(placed, 100);
+}
+
+}  // namespace
