@@ -48,11 +48,47 @@ class SampleMap {
 
 bool SamePoint(const BinPoint& a, const BinPoint& b) { return a.x == b.x && a.y == b.y; }
 
-// The locator's wait cursor needs the toolkit: the search runs on the host's UI thread.
+const townmap::HouseBlock& FirstBlock(const townmap::GeneratedMap& town, const std::string& street) {
+  return *std::find_if(town.houses.begin(), town.houses.end(), [&](const townmap::HouseBlock& b) {
+    return b.city == "Lehtola" && b.street == street && std::min(b.range.from1, b.range.to1) == 100;
+  });
+}
+
+BinPoint Locate(const SampleMap& map, const std::vector<RouteRecord>& records, int32_t number) {
+  CHouseLocator locator(map.reader(), records.data(), static_cast<int>(records.size()), number);
+  BinPoint point{-1, -1};
+  EXPECT_EQ(locator.Locate(point), 1);
+  return point;
+}
+
+// The locator's wait cursor needs the toolkit: the searches run on the host's UI thread.
 void LocateEveryBlocksNumbers();
+void LocateByParityFirst();
 
 TEST(HouseLocator, PlacesEveryBlocksNumbersWhereTheGeneratorPutThem) {
   testhost::Host::Run([](testhost::Host&) {}, [](testhost::Host& h) { h.Do(LocateEveryBlocksNumbers); });
+}
+
+// 121 lies in the one-sided even block 100..148 of the first record, but only the second
+// record has it on a side of its parity: the second wins. 122 stays on the first.
+TEST(HouseLocator, ASideOfTheNumbersParityComesFirst) {
+  testhost::Host::Run([](testhost::Host&) {}, [](testhost::Host& h) { h.Do(LocateByParityFirst); });
+}
+
+void LocateByParityFirst() {
+  const townmap::GeneratedMap town = townmap::lehtola();
+  SampleMap map;
+  ASSERT_TRUE(map.opened());
+  const townmap::HouseBlock& evenOnly = FirstBlock(town, "Koivupolku");
+  const townmap::HouseBlock& bothSides = FirstBlock(town, "Leppäkatu");
+  ASSERT_EQ(evenOnly.range, (townmap::HouseRange{100, 148, 0, 0}));
+  const std::vector<RouteRecord> records{map.BlockFeature(evenOnly), map.BlockFeature(bothSides)};
+  for (const auto& [number, block] : {std::pair{121, &bothSides}, std::pair{122, &evenOnly}}) {
+    const auto spot = townmap::houseAt(town.houses, "Lehtola", block->street, number);
+    ASSERT_TRUE(spot);
+    const BinPoint point = Locate(map, records, number);
+    EXPECT_TRUE(SamePoint(point, spot->point)) << number << ": (" << point.x << ", " << point.y << ")";
+  }
 }
 
 void LocateEveryBlocksNumbers() {
@@ -74,9 +110,7 @@ void LocateEveryBlocksNumbers() {
         numbers.insert(n);
     }
     for (const int32_t number : numbers) {
-      CHouseLocator locator(map.reader(), records.data(), static_cast<int>(records.size()), number);
-      BinPoint point{-1, -1};
-      ASSERT_EQ(locator.Locate(point), 1);
+      const BinPoint point = Locate(map, records, number);
       const auto spot = townmap::houseAt(town.houses, name.first, name.second, number);
       const BinPoint expected = spot ? spot->point : BinPoint{0, 0};
       EXPECT_TRUE(SamePoint(point, expected)) << name.first << " " << name.second << " " << number << ": ("
