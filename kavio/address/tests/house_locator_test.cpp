@@ -10,13 +10,12 @@
 
 #include "address/house_locator.h"
 #include "testhost/host.h"
+#include "town_blocks.h"
 #include "town_layout.h"
 
 namespace {
 
 constexpr int32_t kArenaBytes = 4 << 20;
-constexpr int32_t kNearRadius = 20;
-constexpr int kRoom = 4;
 
 class SampleMap {
  public:
@@ -26,20 +25,9 @@ class SampleMap {
   ~SampleMap() { GeodexerDestroy(reader_); }
   SampleMap(const SampleMap&) = delete;
   SampleMap& operator=(const SampleMap&) = delete;
+  RouteRecord BlockFeature(const townmap::HouseBlock& block) const { return town_blocks::BlockFeature(reader_, block); }
   Geodexer* reader() const { return reader_; }
   bool opened() const { return opened_; }
-
-  // The whole feature of a block, found at the middle of its first segment.
-  RouteRecord BlockFeature(const townmap::HouseBlock& block) const {
-    const BinPoint p{(block.points[0].x + block.points[1].x) / 2, (block.points[0].y + block.points[1].y) / 2};
-    GeodexerCatFilter(reader_, 'R', "7");
-    RouteRecord found[kRoom];
-    int32_t overflow = 0;
-    RouteRecord whole{};
-    if (TgxBinFeatureNearest(reader_, p.x, p.y, kNearRadius, 0, -1, found, kRoom, &overflow) < 1) return whole;
-    TgxFeatureID(reader_, found[0], &whole);
-    return whole;
-  }
 
  private:
   Geodexer* reader_;
