@@ -27,12 +27,12 @@ struct Box {
   }
 };
 
-// A road's postal code and city, from its place attribute "<p>21|FIN\zip\hours|city".
+// A road's postal code and city, from its place attribute "<p>21|FIN\zip\hours|city\\\\region".
 bool placeOf(const Feature& f, Place* out) {
   for (const std::string& a : f.attributes) {
     if (a.compare(kPlaceCodeAt, 2, kPlaceCode) != 0) continue;
     const size_t zipAt = a.find('\\') + 1, zipEnd = a.find('\\', zipAt), cityAt = a.rfind('|') + 1;
-    *out = {a.substr(cityAt), a.substr(zipAt, zipEnd - zipAt)};
+    *out = {a.substr(cityAt, a.find('\\', cityAt) - cityAt), a.substr(zipAt, zipEnd - zipAt)};
     return true;
   }
   return false;

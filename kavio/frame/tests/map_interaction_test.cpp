@@ -446,10 +446,13 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
     EXPECT_EQ(h.Title().ToUtf8(), "Set as:");
     EXPECT_EQ(h.List(1541).rows.size(), 3u);
     EXPECT_FALSE(h.ControlVisible(1038));
+    // name!place!range!point: the main road lies in the town, whose place texts carry the
+    // region; it has no house numbers.
     const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(8).ToUtf8(), "US-23!!!") << found.ToUtf8();
+    const CString roadText = u"US-23!LEHTOLA, ETEL\u00C4-SUOMI 17100!!";
+    EXPECT_EQ(found.Left(roadText.GetLength()).ToUtf8(), roadText.ToUtf8()) << found.ToUtf8();
     // The point text: latitude first, on the road's piece.
-    const CString pointText = found.Mid(8);
+    const CString pointText = found.Mid(roadText.GetLength());
     const int comma = pointText.Find(u", ");
     ASSERT_GT(comma, 0);
     EXPECT_NEAR(std::stol(pointText.Left(comma).ToUtf8()), road.y, 2000);
