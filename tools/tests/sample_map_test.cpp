@@ -229,7 +229,7 @@ TEST_F(SampleMap, StreetBlocksCarryTheirHouseNumbersOnBothSegments) {
       {"Tuomiv\xE4yl\xE4", 600, -50, "22B-+|I|1000\\98"},
       {"Kuusikatu", 50, -400, "22B-+|D|1100\\98\\1\\99"},
       {"Jalavav\xE4yl\xE4", -600, -950, "22B-+|V|101\\48\\48\\0"},
-      {"Vaahterapolku", -950, 700, "12B+-|A|101\\199\\100\\198"},
+      {"Lehmustie", 9500 - 225, 150, "12B++|A|100\\198\\101\\199"},
       {"Tammikuja", 200, -950, "22B--|A|101\\199\\100\\198"},
       {"Tuomipolku", -950, 100, "12B++|A|198\\100\\199\\101"},
       {"Katajapolku", 950, -800, "22B-+|A|2000\\2098\\2001\\2099"},
@@ -276,7 +276,7 @@ TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
   } placed[] = {
       {"Lehtola", "Lepp\xC3\xA4katu", 1250, 150, 200, 200, 200},  // even side 1200..1298: second half
       {"Lehtola", "Lepp\xC3\xA4katu", 1201, 100, 200, 150, 200},  // odd side, its first number
-      {"Lehtola", "Vaahterapolku", 101, -950, 700, -1000, 700},  // points from the east: 101 at the west end
+      {"Niemi", "Lehmustie", 101, 9500 - 225, 150, 9500 - 300, 150},  // points from the east: 101 at the west end
       {"Lehtola", "Koivupolku", 101, -1000, 400, -950, 400},      // one even side: odd numbers in the second pass
       {"Koskela", "Haapakatu", 399, -9500 + 75, -300, -9500 + 150, -300},
   };
