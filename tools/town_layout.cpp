@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <span>
 #include <stdexcept>
 
 namespace townmap {
@@ -159,18 +158,13 @@ std::vector<BinPoint> box(double x0, double y0, double x1, double y1) {
 // ---- Lehtola ---------------------------------------------------------------
 
 
-// Koskela's Haapakatu runs from its east end: a street against its point order, away from the
-// town, whose drawing the render goldens hold.
-const StreetStyle kKoskelaStreetStyles[] = {{true, -2, HouseForm::kFull, true}};
-
 struct Village {
   const char* name;
   Place place;
   double cx, cy;
   bool onNorthSouthRoad;
-  std::span<const StreetStyle> houseStyles = {};
 };
-const Village kVillages[] = {{"Koskela", {"Koskela", "17110"}, -9500, 0, false, kKoskelaStreetStyles},
+const Village kVillages[] = {{"Koskela", {"Koskela", "17110"}, -9500, 0, false},
                              {"Niemi", {"Niemi", "17140"}, 9500, 0, false},
                              {"Mäkelä", {"Mäkelä", "17120"}, 0, 13000, true},
                              {"Rantala", {"Rantala", "17130"}, 0, -10000, true}};
@@ -185,12 +179,16 @@ constexpr double kRampJoin = 600;  // metres from the crossing where ramps leave
 constexpr double kRampFoot = 300;  // metres from the bridge where ramps meet the main road
 
 // The town's streets that write their house numbers in a compact form, one
-// form each, and the one whose points run from its east end.
+// form each.
 const StreetStyle kTownStreetStyles[] = {
     {true, 2, HouseForm::kHundredBlock},   {true, 4, HouseForm::kHalfBlock},
     {false, 4, HouseForm::kHundredSpan},   {false, 6, HouseForm::kSpan},
     {true, -4, HouseForm::kOffsets},       {false, -6, HouseForm::kCrossedOffsets},
 };
+// Niemi's street whose points run from its east end (a village street: the
+// direction of a street's points moves its name's label on the display).
+constexpr const char* kReversedVillage = "Niemi";
+const StreetStyle kReversedStreet{true, 1, HouseForm::kFull, true};
 
 void addTown(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   StreetGrid town;
@@ -296,7 +294,7 @@ void addVillages(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   for (const Village& v : kVillages) {
     StreetGrid g{v.cx, v.cy, kVillageLines, kVillageSpacing, v.place, seed += 4, {}, {}};
     (v.onNorthSouthRoad ? g.skipNorthSouth : g.skipEastWest).push_back(0);
-    g.houseStyles.assign(v.houseStyles.begin(), v.houseStyles.end());
+    if (v.place.city == kReversedVillage) g.houseStyles = {kReversedStreet};
     addStreetGrid(g, out, &houses);
     out.push_back(point(4, PointRow::kSettlement, "village", v.name, at(v.cx + 60, v.cy + 60)));
     out.push_back(area(3, AreaRow::kBuiltUp, "built-up", v.name,
