@@ -152,6 +152,12 @@ int CMapView::MakeStop(const BinPoint& point, BOOL picked) {
   return AddStopFromPick(foundPlaceText) ? CentreOn(*this, NewestStop(*this)) : 0;
 }
 
+// The visible rectangle set again, so that the map keeps it, and drawn with the new end.
+void CMapView::RedrawInPlace() {
+  SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
+  Redraw();
+}
+
 // The destination's texts from the found place: the display lines and the street line that
 // the directions name it by; then the route, when it has a start.
 void CMapView::TakeFoundPlaceAsDestination() {
@@ -160,9 +166,10 @@ void CMapView::TakeFoundPlaceAsDestination() {
   destinationName = address.destinationLines[0];
   // The saved destination takes its text too.
   CopyRouteEnd(kDestinationEnd);
-  if (StartRouteIfPossible()) return;
-  SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
-  Redraw();
+  // A route drawn the map anew; without one (no start, or the stops question declined) the
+  // new end is drawn here.
+  if (StartRouteIfPossible() && routeState.routeCount > 0) return;
+  RedrawInPlace();
 }
 
 // The row chosen, or kNoChoice. The save key saves the place first and then acts on the
@@ -200,7 +207,7 @@ int CMapView::UsePlaceAs(UINT mode, const BinPoint& point, BOOL picked) {
       CopyRouteEnd(kOriginEnd);
       if (routeState.destination.count > 0) {
         OnNewRoute(TRUE);
-        return 1;
+        if (routeState.routeCount > 0) return 1;
       }
       break;
     default:
@@ -211,8 +218,7 @@ int CMapView::UsePlaceAs(UINT mode, const BinPoint& point, BOOL picked) {
       if (!MakeStop(point, picked)) return 0;
       break;
   }
-  SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
-  Redraw();
+  RedrawInPlace();
   return 1;
 }
 

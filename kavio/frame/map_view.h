@@ -525,6 +525,7 @@ class CMapView : public CView {
   int MakeOrigin(const BinPoint& point, BOOL picked);
   int MakeStop(const BinPoint& point, BOOL picked);
   void TakeFoundPlaceAsDestination();
+  void RedrawInPlace();
 
  private:
   void DrawStartPicture(CDC* dc);
