@@ -178,19 +178,31 @@ constexpr double kMotorwayX = 4000;
 constexpr double kRampJoin = 600;  // metres from the crossing where ramps leave the motorway
 constexpr double kRampFoot = 300;  // metres from the bridge where ramps meet the main road
 
-void addTown(std::vector<Feature>& out) {
+// The town's streets that write their house numbers in a compact form, one
+// form each, and the one whose points run from its east end.
+const StreetStyle kTownStreetStyles[] = {
+    {true, 2, HouseForm::kHundredBlock},   {true, 4, HouseForm::kHalfBlock},
+    {false, 4, HouseForm::kHundredSpan},   {false, 6, HouseForm::kSpan},
+    {true, -4, HouseForm::kOffsets},       {false, -6, HouseForm::kCrossedOffsets},
+    {true, 7, HouseForm::kFull, true},
+};
+
+void addTown(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   StreetGrid town;
+  town.houseStyles.assign(std::begin(kTownStreetStyles), std::end(kTownStreetStyles));
   town.lines = 21;
   town.spacing = kTownSpacing;
   town.place = kLehtola;
   town.skipEastWest = {0};
   town.skipNorthSouth = {0};
-  addStreetGrid(town, out);
+  addStreetGrid(town, out, &houses);
   // The park takes the two blocks crossed by lines 3 between 200 and 400 m.
-  std::erase_if(out, [](const Feature& f) {
-    const BinPoint lo = at(200, 200), hi = at(400, 400), mid = f.points[f.points.size() / 2];
-    return f.code.substr(1, 2) == "71" && mid.x > lo.x && mid.x < hi.x && mid.y > lo.y && mid.y < hi.y;
-  });
+  auto inPark = [](const std::vector<BinPoint>& points) {
+    const BinPoint lo = at(200, 200), hi = at(400, 400), mid = points[points.size() / 2];
+    return mid.x > lo.x && mid.x < hi.x && mid.y > lo.y && mid.y < hi.y;
+  };
+  std::erase_if(out, [&](const Feature& f) { return f.code.substr(1, 2) == "71" && inPark(f.points); });
+  std::erase_if(houses, [&](const HouseBlock& b) { return inPark(b.points); });
   // The market square's roundabout, driven counter-clockwise, one arc
   // between each two of its four entries.
   for (int quarter = 0; quarter < 4; ++quarter) {
@@ -274,12 +286,12 @@ void addRoutingRules(std::vector<Feature>& out) {
   gated.attributes.push_back(gate(priorityOf(gated), kGate));
 }
 
-void addVillages(std::vector<Feature>& out) {
+void addVillages(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   int seed = 3;
   for (const Village& v : kVillages) {
     StreetGrid g{v.cx, v.cy, kVillageLines, kVillageSpacing, v.place, seed += 4, {}, {}};
     (v.onNorthSouthRoad ? g.skipNorthSouth : g.skipEastWest).push_back(0);
-    addStreetGrid(g, out);
+    addStreetGrid(g, out, &houses);
     out.push_back(point(4, PointRow::kSettlement, "village", v.name, at(v.cx + 60, v.cy + 60)));
     out.push_back(area(3, AreaRow::kBuiltUp, "built-up", v.name,
                        box(v.cx - kVillageHalf - 50, v.cy - kVillageHalf - 50, v.cx + kVillageHalf + 50,
@@ -363,7 +375,13 @@ BinPoint at(double eastMetres, double northMetres) {
                   kCentre.y + static_cast<int32_t>(std::lround(northMetres * kUnitsPerMetreNorth))};
 }
 
-void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out) {
+const StreetStyle* styleOf(const StreetGrid& g, bool eastWest, int line) {
+  for (const StreetStyle& s : g.houseStyles)
+    if (s.eastWest == eastWest && s.line == line) return &s;
+  return nullptr;
+}
+
+void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out, std::vector<HouseBlock>* houses) {
   const int half = g.lines / 2;
   for (int line = -half; line <= half; ++line) {
     for (bool eastWest : {true, false}) {
@@ -372,12 +390,19 @@ void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out) {
       // Line 3 runs one way eastward, line -3 one way southward.
       const OneWay oneWay = eastWest && line == 3 ? OneWay::kAlong : !eastWest && line == -3 ? OneWay::kAgainst : OneWay::kNo;
       const std::string name = streetName(g.nameSeed, line, eastWest);
+      const StreetStyle* style = styleOf(g, eastWest, line);
+      const HouseForm form = style ? style->form : HouseForm::kFull;
+      const bool reversed = style && style->reversed;
       const double fixed = line * g.spacing;
       for (int block = -half; block < half; ++block) {
         const double from = block * g.spacing, to = from + g.spacing, mid = from + g.spacing / 2;
         std::vector<BinPoint> points;
         for (double t : {from, mid, to}) points.push_back(eastWest ? at(g.cx + t, g.cy + fixed) : at(g.cx + fixed, g.cy + t));
-        out.push_back(road(kind.priority, kind.cls, oneWay, name, g.place, std::move(points)));
+        if (reversed) std::reverse(points.begin(), points.end());
+        const int fromStart = block + half;
+        out.push_back(road(kind.priority, kind.cls, oneWay, name, g.place, points));
+        out.back().attributes.push_back(houseTriple(kind.priority, form, fromStart, reversed, sideCodeOfLine(line)));
+        if (houses) houses->push_back({g.place.city, name, std::move(points), blockRange(form, fromStart, reversed)});
       }
     }
   }
@@ -385,10 +410,10 @@ void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out) {
 
 GeneratedMap lehtola() {
   GeneratedMap map;
-  addTown(map.features);
+  addTown(map.features, map.houses);
   addMainRoads(map.features);
   addRoutingRules(map.features);
-  addVillages(map.features);
+  addVillages(map.features, map.houses);
   addPlacesOfInterest(map.features);
   addLand(map.features);
   map.startCentre = at(0, 0);

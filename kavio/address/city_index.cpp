@@ -6,6 +6,7 @@
 #include "address/city_search.h"
 #include "address/index_file.h"
 #include "address/index_loaders.h"
+#include "frame/latin1.h"
 #include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr const char16_t* kListMemory = u"Insufficient memory available\nto allocate a buffer for map\nname list";
 constexpr const char16_t* kMemoryCaption = u"Memory Error";
 constexpr const char16_t* kPickTitle = u"City Name";
-
-CString Wide(const std::string& narrow) {
-  CString text;
-  NarrowToCString(narrow.c_str(), text);
-  return text;
-}
 
 std::string Narrow(const CString& text) {
   return WideToNarrowString(std::u16string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())));
@@ -46,14 +41,14 @@ int CCityIndex::FindCity(CFile* files, int mapCount, const std::vector<CString>&
     for (CFileSource& s : sources) pointers.push_back(&s);
     const kavio::inx::CitySearch search =
         kavio::inx::StartCitySearch(pointers, Narrow(baseList), Narrow(directory), Narrow(typedName));
-    firstEntryName_ = Wide(search.firstName);
+    firstEntryName_ = kavio::WidenLatin1(search.firstName);
     ShowIndexMessages(*this, search.messages);
     if (!search.ok) return 0;
-    typedName = Wide(search.typedName);
+    typedName = kavio::WidenLatin1(search.typedName);
     std::string chosen;
     if (search.candidates.empty() || !Choose(search.candidates, search.typedName, chosen)) return 0;
     const kavio::inx::CityChoice choice = kavio::inx::ChooseCity(search, chosen);
-    for (const std::string& record : choice.output) output.push_back(Wide(record));
+    for (const std::string& record : choice.output) output.push_back(kavio::WidenLatin1(record));
     regionFlag = choice.county ? 1 : 0;
     return 1;
   } catch (const std::bad_alloc&) {
@@ -72,7 +67,7 @@ bool CCityIndex::Choose(const std::vector<std::string>& candidates, const std::s
   const std::vector<std::string> rows = kavio::inx::PickRows(candidates);
   if (rows.empty()) return false;
   std::vector<CString> lines;
-  for (const std::string& row : rows) lines.push_back(Wide(row));
+  for (const std::string& row : rows) lines.push_back(kavio::WidenLatin1(row));
   const int row = PickListRow(AfxGetMainWnd(), kPickTitle, lines);
   if (row == CPickListDlg::kNoChoice) return false;
   chosen = rows[static_cast<std::size_t>(row)];

@@ -35,7 +35,10 @@ void CKeypadDlg::StartTitleTimer() {
 }
 
 void CKeypadDlg::OnTimer(UINT_PTR id) {
-  if (id != kTitleTimer) return;
+  if (id != kTitleTimer) {
+    CDialog::OnTimer(id);
+    return;
+  }
   if (++titleTicks_ >= kTitleTicks) {
     KillTimer(kTitleTimer);
     titleTicks_ = 0;

@@ -34,8 +34,6 @@ char16_t FoldAccent(char16_t ch) {
 
 namespace {
 
-// Upper case and accent folding in one step for every Latin-1 character, so that the filter,
-// which runs on each key over whole name lists, does one lookup per character.
 using FoldLookup = std::array<char16_t, kLatin1Size>;
 
 FoldLookup MakeFoldLookup() {
@@ -44,10 +42,14 @@ FoldLookup MakeFoldLookup() {
   return lookup;
 }
 
+}  // namespace
+
 char16_t UpperFolded(char16_t ch) {
   static const FoldLookup lookup = MakeFoldLookup();
   return ch < kLatin1Size ? lookup[ch] : ch;
 }
+
+namespace {
 
 // The first `count` characters of the compared part of a name, fewer where the part ends:
 // mode 1 skips a four-character prefix (a name no longer than it has an empty part), modes 1

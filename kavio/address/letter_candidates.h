@@ -20,6 +20,10 @@ extern const char16_t AccentFoldTable[36];
 // The plain vowel a character of the table folds to; any other character unchanged.
 char16_t FoldAccent(char16_t ch);
 
+// Upper case and accent folding in one step, by one lookup for every Latin-1 character, so
+// that filters running on each key over whole name lists stay cheap; other characters unchanged.
+char16_t UpperFolded(char16_t ch);
+
 // Which part of a name the typed text is compared with.
 enum class NameField {
   kFromFifth = 1,     // from the fifth character up to the first '!'

@@ -12,17 +12,6 @@ namespace {
 constexpr char16_t kLatin1End = 0x100;
 constexpr unsigned char kLastDigit = '9';
 
-// Each byte of a name upper-cased as the program's strings are, then folded.
-const std::array<char, 256>& NameFold() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> folded{};
-    for (std::size_t b = 0; b < folded.size(); ++b)
-      folded[b] = static_cast<char>(FoldAccent(UpperCase(static_cast<char16_t>(b))));
-    return folded;
-  }();
-  return table;
-}
-
 }  // namespace
 
 RegionPlaceMatcher::RegionPlaceMatcher(std::u16string_view placeText) {
@@ -36,9 +25,9 @@ RegionPlaceMatcher::RegionPlaceMatcher(std::u16string_view placeText) {
 
 bool RegionPlaceMatcher::Holds(std::string_view name) const {
   if (!possible_ || name.size() < place_.size()) return false;
-  const auto& fold = NameFold();
   folded_.resize(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) folded_[i] = fold[static_cast<unsigned char>(name[i])];
+  for (std::size_t i = 0; i < name.size(); ++i)
+    folded_[i] = static_cast<char>(UpperFolded(static_cast<unsigned char>(name[i])));
   return folded_.find(place_) != std::string::npos;
 }
 
@@ -77,12 +66,6 @@ std::vector<std::string> SearchRegionFileList(std::span<const CString> paths, st
       return search.Matches();
   }
   return {};
-}
-
-CString WidenLatin1(std::string_view bytes) {
-  std::u16string wide(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
-  return CString(std::move(wide));
 }
 
 void ReadRegionCityNames(const CString& path, std::vector<CString>& names) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/latin1.h"
 #include "address/region_file.h"
 #include "platform/cstring.h"
 
@@ -63,8 +64,5 @@ std::vector<std::string> SearchRegionFileList(std::span<const CString> paths, st
 // Appends the city names of a region file (a postal code begins with a character up to '9'),
 // in file order and as written, a byte to a character.
 void ReadRegionCityNames(const CString& path, std::vector<CString>& names);
-
-// Region files are Latin-1: a byte per character.
-CString WidenLatin1(std::string_view bytes);
 
 }  // namespace kavio

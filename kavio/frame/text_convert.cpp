@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "latin1.h"
 #include "scramble.h"
 #include "utility.h"
 
@@ -71,11 +72,7 @@ BOOL WideToNarrow(const char16_t* wide, char* narrow, size_t size) {
 
 BOOL CStringToNarrow(const CString& text, char* narrow, size_t size) { return WideToNarrow(text, narrow, size); }
 
-void NarrowToCString(const char* narrow, CString& text) {
-  std::u16string wide;
-  for (; narrow && *narrow; ++narrow) wide += static_cast<char16_t>(static_cast<unsigned char>(*narrow));
-  text = CString(std::move(wide));
-}
+void NarrowToCString(const char* narrow, CString& text) { text = kavio::WidenLatin1(narrow ? narrow : ""); }
 
 char16_t* CStringToWide(const CString& text, char16_t* wide) {
   std::memcpy(wide, text.GetString(), (text.GetLength() + 1) * sizeof(char16_t));

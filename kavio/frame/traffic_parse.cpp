@@ -3,7 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "latin1.h"
 #include "utility.h"
+
+using kavio::WidenLatin1;
 
 namespace {
 
@@ -25,12 +28,6 @@ std::vector<std::string_view> Split(std::string_view record, char separator, siz
   }
   fields.push_back(record);
   return fields;
-}
-
-CString Wide(std::string_view narrow) {
-  CString text;
-  NarrowToCString(std::string(narrow).c_str(), text);
-  return text;
 }
 
 double Decimal(std::string_view field) {
@@ -75,14 +72,16 @@ int ParseTrafficIncidents(const char* text, std::vector<CString>& incidentTexts,
     rest = remaining;
     POINT point;
     if (!ToMapUnits(f[6], f[7], point)) continue;
-    incidentTexts.push_back(Wide(f[0]) + u" -\r\n" + Wide(f[1]) + u"\r\n" + Wide(f[2]) + u"\r\n" + Wide(f[3]) +
-                            u"\r\n" + Wide(f[5].substr(0, comma)) + u"\r\n" + Wide(f[5].substr(comma + 1)));
+    incidentTexts.push_back(WidenLatin1(f[0]) + u" -\r\n" + WidenLatin1(f[1]) + u"\r\n" + WidenLatin1(f[2]) + u"\r\n" +
+                            WidenLatin1(f[3]) + u"\r\n" + WidenLatin1(f[5].substr(0, comma)) + u"\r\n" +
+                            WidenLatin1(f[5].substr(comma + 1)));
     incidentPoints.push_back(point);
   }
   while (static_cast<int>(extras.size()) < kMaxTrafficExtras && NextRecord(rest, record)) {
     const auto f = Split(record, '!', kExtraFields);
     POINT point;
-    if (f.size() == kExtraFields && ToMapUnits(f[2], f[3], point)) extras.push_back({Wide(f[0]), Wide(f[1]), point});
+    if (f.size() == kExtraFields && ToMapUnits(f[2], f[3], point))
+      extras.push_back({WidenLatin1(f[0]), WidenLatin1(f[1]), point});
   }
   return static_cast<int>(incidentTexts.size());
 }

@@ -211,6 +211,87 @@ TEST_F(SampleMap, WindowsInsideAreasFindTheirAreaRowByRow) {
   }
 }
 
+// Each street block carries its house numbers once on the whole feature, so
+// both of its segments read the same "2B" triple; one block of each form and
+// side code, the street running against its points and a village street whose
+// name the town also uses.
+TEST_F(SampleMap, StreetBlocksCarryTheirHouseNumbersOnBothSegments) {
+  const struct {
+    const char* street;
+    double east, north;  // the block's middle
+    const char* triple;
+  } cases[] = {
+      {"Lepp\xE4katu", 150, 200, "22B-+|C|12"},
+      {"Koivupolku", -950, 400, "22B-+|K|2"},
+      {"M\xE4ntyrinne", 400, 950, "22B-+|G|20\\98\\2001\\2099"},
+      {"Tuomiv\xE4yl\xE4", 600, -50, "22B-+|I|1000\\98"},
+      {"Kuusikatu", 50, -400, "22B-+|D|1100\\98\\1\\99"},
+      {"Jalavav\xE4yl\xE4", -600, -950, "22B-+|V|101\\48\\48\\0"},
+      {"Vaahterapolku", -950, 700, "12B+-|A|101\\199\\100\\198"},
+      {"Tammikuja", 200, -950, "22B--|A|101\\199\\100\\198"},
+      {"Tuomipolku", -950, 100, "12B++|A|198\\100\\199\\101"},
+      {"Katajapolku", 950, -800, "22B-+|A|2000\\2098\\2001\\2099"},
+      {"Haapakatu", -9500 - 225, -300, "22B--|A|101\\199\\100\\198"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.street);
+    const BinPoint m = townmap::at(c.east, c.north);
+    std::vector<Piece> blocks;
+    for (const Piece& p : query({m.x - 50, m.y - 50, m.x + 50, m.y + 50}, 1, 1, "7"))
+      if (p.value == c.street) blocks.push_back(p);
+    ASSERT_EQ(1u, blocks.size());
+    RouteRecord* table = nullptr;
+    const int32_t count = TgxFeatureSegmentIDs(reader_, blocks[0].record, &table);
+    ASSERT_EQ(2, count);
+    const std::vector<RouteRecord> segments(table, table + count);
+    for (const RouteRecord& segment : segments) {
+      std::vector<std::string> found;
+      char code[6], name[51], value[251];
+      const uint32_t* w = reinterpret_cast<const uint32_t*>(&segment);
+      for (int index = 0;; ++index) {
+        const int left = TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], index, code, name, value);
+        if (left < 1) break;
+        if (std::string(code).substr(1, 2) == "2B") found.push_back(std::string(code) + "|" + name + "|" + value);
+        if (left == 1) break;
+      }
+      EXPECT_EQ(std::vector<std::string>{c.triple}, found);
+    }
+  }
+}
+
+// Where the layout says the locator places a house: the block by the
+// numbering, the segment by the number's share of the side's range, the
+// middle of that segment; a number of the wrong parity only when no side of
+// the street has it; none outside every range.
+TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
+  const townmap::GeneratedMap map = townmap::lehtola();
+  auto middle = [](BinPoint a, BinPoint b) { return BinPoint{(a.x + b.x) >> 1, (a.y + b.y) >> 1}; };
+  const struct {
+    const char* city;
+    const char* street;
+    int32_t number;
+    double east0, north0, east1, north1;  // the chosen segment
+  } placed[] = {
+      {"Lehtola", "Lepp\xC3\xA4katu", 1250, 150, 200, 200, 200},  // even side 1200..1298: second half
+      {"Lehtola", "Lepp\xC3\xA4katu", 1201, 100, 200, 150, 200},  // odd side, its first number
+      {"Lehtola", "Vaahterapolku", 101, -950, 700, -1000, 700},  // points from the east: 101 at the west end
+      {"Lehtola", "Koivupolku", 101, -1000, 400, -950, 400},      // one even side: odd numbers in the second pass
+      {"Koskela", "Haapakatu", 399, -9500 + 75, -300, -9500 + 150, -300},
+  };
+  for (const auto& c : placed) {
+    SCOPED_TRACE(std::string(c.street) + " " + std::to_string(c.number));
+    const auto spot = townmap::houseAt(map.houses, c.city, c.street, c.number);
+    ASSERT_TRUE(spot.has_value());
+    const BinPoint a = townmap::at(c.east0, c.north0), b = townmap::at(c.east1, c.north1);
+    EXPECT_EQ(a.x, spot->block->points[static_cast<size_t>(spot->segment)].x);
+    EXPECT_EQ(b.y, spot->block->points[static_cast<size_t>(spot->segment) + 1].y);
+    EXPECT_EQ(middle(a, b).x, spot->point.x);
+    EXPECT_EQ(middle(a, b).y, spot->point.y);
+  }
+  for (int32_t number : {0, 99, 2100}) EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Lepp\xC3\xA4katu", number));
+  EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Tuomiv\xC3\xA4yl\xC3\xA4", 1099));  // past side 2's 1097
+}
+
 TEST(IndexWriter, WritesTheHeaderWithEmptyTables) {
   std::vector<uint8_t> bytes;
   std::string error;
