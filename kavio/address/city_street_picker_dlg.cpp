@@ -11,7 +11,6 @@ namespace {
 constexpr int kMaxMaps = 10;
 constexpr int kMinimumLength = 2;
 constexpr int kFieldFromFifth = 1;
-constexpr std::size_t kPrefixLength = 5;
 constexpr const char16_t* kNoMemory = u"Insufficient memory available\nto allocate a buffer for map\nindex list";
 constexpr const char16_t* kMemoryCaption = u"Memory Error";
 constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
@@ -108,14 +107,11 @@ bool CCityStreetPickerDlg::CollectNames(const std::string& typed, std::vector<st
       if (kavio::StreetBeginsWith(s.name, typed)) entries.emplace_back(s.name, map.number);
   std::sort(entries.begin(), entries.end());
   for (const auto& [street, map] : entries)
-    names.push_back(kavio::inx::WithMapPrefix(static_cast<std::size_t>(map), street) + "!");
+    names.push_back(kavio::MapCandidate(map, street));
   return true;
 }
 
-std::string CCityStreetPickerDlg::StreetOf(const std::string& name) const {
-  const std::string rest = name.substr(std::min(name.size(), kPrefixLength));
-  return rest.substr(0, rest.find('!'));
-}
+std::string CCityStreetPickerDlg::StreetOf(const std::string& name) const { return kavio::StreetOfCandidate(name); }
 
 // A feature without a place of its own is kept: the city's list names only its features.
 bool CCityStreetPickerDlg::InCity(const RouteRecord& record) const {

@@ -1,6 +1,7 @@
 #include "address/street_picker_base.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "address/index_loaders.h"
 #include "address/letter_candidates.h"
@@ -14,6 +15,8 @@ constexpr const char16_t* kTitle = u"Street Name";
 constexpr std::string_view kResultPrefix = "Y!!";
 constexpr int kFoldRowLength = 7;
 constexpr int kFoldTableLength = 35;
+// The keyboard reads a candidate's name from its fifth character.
+constexpr std::size_t kMapPrefixLength = 4;
 
 CString Wide(std::string_view narrow) {
   CString text;
@@ -51,6 +54,17 @@ std::vector<int> BucketsFor(std::string_view typed) {
   // Accented second letters (bytes from 0x80) stand in the first sub-block.
   if (bucket != 0 && FirstBytesFor(typed[1]).size() > 1) return {0, bucket};
   return {bucket};
+}
+
+std::string MapCandidate(int map, std::string_view street) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%4d", map);
+  return prefix + std::string(street) + "!";
+}
+
+std::string StreetOfCandidate(std::string_view candidate) {
+  const std::string_view rest = candidate.substr(std::min(candidate.size(), kMapPrefixLength));
+  return std::string(rest.substr(0, rest.find('!')));
 }
 
 }  // namespace kavio

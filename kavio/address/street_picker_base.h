@@ -65,4 +65,8 @@ bool StreetBeginsWith(std::string_view name, std::string_view typed);
 std::vector<unsigned char> FirstBytesFor(char typed);
 // The same for the second character's sub-blocks.
 std::vector<int> BucketsFor(std::string_view typed);
+// A candidate of the maps' merged names: the map number in four places, the name and '!'.
+std::string MapCandidate(int map, std::string_view street);
+// The street of such a candidate.
+std::string StreetOfCandidate(std::string_view candidate);
 }  // namespace kavio

@@ -11,7 +11,6 @@ constexpr int kMaxMaps = 10;
 constexpr int kMinimumLength = 2;
 constexpr int kFieldFromFifth = 1;
 constexpr std::string_view kKeyAlphabet = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::size_t kPrefixLength = 5;
 constexpr const char16_t* kNoMemory = u"Insufficient memory";
 
 std::string Narrow(const CString& text) {
@@ -97,14 +96,11 @@ bool CStreetPickerDlg::CollectNames(const std::string& typed, std::vector<std::s
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.street != b.street ? a.street < b.street : a.map < b.map; });
-  for (const Entry& e : entries) names.push_back(kavio::inx::WithMapPrefix(static_cast<std::size_t>(e.map), e.street) + "!");
+  for (const Entry& e : entries) names.push_back(kavio::MapCandidate(e.map, e.street));
   return true;
 }
 
-std::string CStreetPickerDlg::StreetOf(const std::string& name) const {
-  const std::string rest = name.substr(std::min(name.size(), kPrefixLength));
-  return rest.substr(0, rest.find('!'));
-}
+std::string CStreetPickerDlg::StreetOf(const std::string& name) const { return kavio::StreetOfCandidate(name); }
 
 // The street's bytes as the directory files it: a name typed by the caller in characters
 // above 0xFF reached here in its code page 936 form, so its first byte is the lead byte.
