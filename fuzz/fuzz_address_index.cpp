@@ -6,7 +6,7 @@
 // country list, the city loader for names of the file's own table and for their prefixes, the
 // blocks of the entries found with their street lists and records, the city search over the
 // entries found (for the name and for a county of their blocks), and the ZIP loader for the
-// file's own codes. No read may leave the input, no
+// file's own codes, and the street directory with its blocks and records. No read may leave the input, no
 // allocation while the readers run may exceed a bound tied to its size, and every name
 // handed back must be bytes of the input.
 #include <sanitizer/allocator_interface.h>
@@ -22,6 +22,7 @@
 
 #include "address/city_search.h"
 #include "address/index_core.h"
+#include "address/street_index.h"
 #include "index_readback.h"
 #include "index_writer.h"
 
@@ -39,6 +40,7 @@ constexpr std::size_t kBlocksWalked = 4;
 constexpr std::size_t kSearchEntries = 4;
 constexpr std::size_t kCitySearches = 4;
 constexpr std::size_t kZipCodes = 8;
+constexpr std::size_t kStreetNames = 96;
 constexpr std::int64_t kZipTextRead = 1024;
 constexpr index_readback::WalkLimits kWalkLimits{64, 256};
 // Bounds on the text form, so that one input stays fast: the read-back loads the whole
@@ -231,6 +233,33 @@ void ReadCodes(const Input& in, Sources maps, const std::vector<std::string>& ba
   }
 }
 
+// The street directory and the blocks it names: every name a block hands back is bytes of
+// the input, and its record, found again by name, decodes to pairs that fit an identifier.
+void ReadStreets(const Input& in, ByteSource& source) {
+  StreetDirectory directory;
+  {
+    Watch watch(in.raw.size());
+    directory = ReadStreetDirectory(source, 0);
+  }
+  if (directory.damage != Damage::None) return;
+  std::size_t walked = 0;
+  for (const DirectoryEntry& entry : directory.entries) {
+    if (!entry.present || walked++ >= kBlocksWalked) continue;
+    std::vector<NamedRecord> names;
+    {
+      Watch watch(in.raw.size());
+      ReadBlockNames(source, 0, entry, std::nullopt, kStreetNames, names);
+    }
+    for (const NamedRecord& n : names) {
+      if (in.raw.find(n.name) == std::string_view::npos) Fail("a street name of a block", n.name);
+      const FoundStreet found = FindStreet(source, 0, directory, n.name);
+      for (const StreetPair& p : found.street.pairs)
+        if (p.Feature() > kMaxStreetFeature) Fail("a pair beyond an identifier", n.name);
+      if (found.found) DecodeMapString(found.street.MapString());
+    }
+  }
+}
+
 void ReadIndexFile(std::string_view raw) {
   Input in{raw, std::string(raw)};
   for (char& c : in.plain) c = static_cast<char>(static_cast<unsigned char>(c) - kStoredTextFirst);
@@ -261,6 +290,7 @@ void ReadIndexFile(std::string_view raw) {
     ReadCities(in, maps, bases, area, TableNames(first, header));
     ReadCodes(in, maps, bases, area, ZipCodes(first, header));
   }
+  ReadStreets(in, first);
 }
 
 // --- The text form, written and read back.

@@ -33,11 +33,13 @@ void addEdgeRoad(double x0, double y0, bool northSouth, int priority, const Road
   }
 }
 
-void addCell(int column, int row, int side, std::vector<Feature>& out) {
+void addCell(int column, int row, int side, GeneratedMap& map) {
+  std::vector<Feature>& out = map.features;
   const double cx = (column - side / 2) * kCell, cy = (row - side / 2) * kCell;
   const int n = row * side + column;
   const std::string name = std::string(kFirst[n % 8]) + kSecond[(n / 8) % 6] + (n >= 48 ? " " + std::to_string(n / 48 + 1) : "");
   const Place place{name, std::to_string(20000 + n)};
+  map.places.push_back(place);
   StreetGrid grid{cx, cy, kTownLines, kTownSpacing, place, n % 7, {}, {}};
   addStreetGrid(grid, out);
   const RoadClass mainRoad{'2', ' ', 'H', '3'}, motorway{'1', '1', 'L', '4'};
@@ -72,7 +74,7 @@ void addCell(int column, int row, int side, std::vector<Feature>& out) {
 GeneratedMap benchmarkMap(size_t featureCount) {
   GeneratedMap map;
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(featureCount) / kCellFeatures)));
-  for (int n = 0; map.features.size() < featureCount; ++n) addCell(n % side, n / side, side, map.features);
+  for (int n = 0; map.features.size() < featureCount; ++n) addCell(n % side, n / side, side, map);
   map.features.resize(featureCount);
   map.startCentre = at(0, 0);
   map.areaName = "Etelä-Suomi";

@@ -19,6 +19,8 @@ constexpr size_t kStreetOffsetLimit = size_t{1} << 24;
 constexpr int kStreetOffsetBytes = 3;
 constexpr int kDegreeDecimals = 6;
 constexpr size_t kNoWidth = 0;
+constexpr size_t kStreetRecordLimit = 500;  // its terminating zero included
+constexpr int kBuckets = 28;
 
 // Stored bytes: text plus 0x80, offset fields XORed with 0x9D before that,
 // street records and street offsets raw.
@@ -87,6 +89,8 @@ class Checked {
     }
     for (PostalCode& p : index.codes)
       if (!name(p.code, "a postal code")) return false;
+    for (StreetFeature& f : index.streets)
+      if (!name(f.name, "a street")) return false;
     if (!index.keepOrder) sortAll();
     return true;
   }
@@ -133,7 +137,7 @@ class Body {
     store_ = Store();
     layout_ = Layout();
     layout_.header = {0, headerLength};
-    return streetRecords() && streetLists() && cityTable() && zipTable();
+    return streetRecords() && streetLists() && streetTable() && cityTable() && zipTable();
   }
   const Store& store() const { return store_; }
   const Layout& layout() const { return layout_; }
@@ -143,29 +147,92 @@ class Body {
   size_t cityEnd() const { return layout_.cityTable.offset + layout_.cityTable.length; }
   size_t zipStart() const { return layout_.zipTable.offset; }
   size_t zipEnd() const { return layout_.zipTable.offset + layout_.zipTable.length; }
+  // Header field 9: the street table's start, 0 without one.
+  size_t streetTableStart() const { return layout_.streetTable.offset; }
 
  private:
   size_t here() const { return layout_.header.length + store_.size(); }
   bool fail(const std::string& what) { return *error_ = what, false; }
   std::string length(size_t n) const { return lengthField(n, index_.blankPadded); }
 
-  // One raw record "NAME!" per distinct street name, in name order, so that
-  // the offsets of a sorted street list ascend.
+  // The street records in name order, so that the offsets of a sorted
+  // street list ascend: without the map's features one raw "NAME!" per
+  // distinct name, shared by every city; with them one record per city and
+  // name, then the directory's, one per name over the whole map.
   bool streetRecords() {
     streetAt_.clear();
+    layout_.streetRecords.offset = here();
+    const bool withFeatures = !index_.streets.empty();
     for (const CityEntry& e : index_.entries)
       for (const auto* records : {&e.cities, &e.blanks})
         for (const CityRecord& r : *records)
-          for (const std::string& s : r.streets) streetAt_.emplace(s, 0);
-    layout_.streetRecords.offset = here();
-    for (auto& [name, at] : streetAt_) {
-      at = here();
-      store_.raw(name + kSeparator);
+          for (const std::string& s : r.streets) streetAt_.emplace(StreetKey{s, withFeatures ? r.number : 0}, 0);
+    if (withFeatures) {
+      if (!gatherFeatures()) return false;
+      for (auto& [key, at] : streetAt_) {
+        at = here();
+        streetRecord(key.second, key.first, byCity_.at(key));
+      }
+      directoryAt_.clear();
+      for (const auto& [name, features] : byName_) {
+        directoryAt_.emplace(name, here());
+        streetRecord(0, name, features);
+      }
+    } else {
+      for (auto& [key, at] : streetAt_) {
+        at = here();
+        store_.raw(key.first + kSeparator);
+      }
     }
     if (here() > kStreetOffsetLimit) return fail("the street records outgrow their 3-byte offsets");
     layout_.streetRecords.length = here() - layout_.streetRecords.offset;
     return true;
   }
+
+  using StreetKey = std::pair<std::string, int32_t>;  // name, city number
+  using Features = std::vector<std::pair<uint32_t, uint32_t>>;  // key, word
+
+  bool gatherFeatures() {
+    byCity_.clear();
+    byName_.clear();
+    for (const StreetFeature& f : index_.streets) {
+      byCity_[{f.name, f.city}].emplace_back(f.key, f.word);
+      byName_[f.name].emplace_back(f.key, f.word);
+    }
+    for (auto& [key, list] : byCity_) std::sort(list.begin(), list.end());
+    for (auto& [name, list] : byName_) std::sort(list.begin(), list.end());
+    for (const auto& [key, at] : streetAt_)
+      if (!byCity_.count(key))
+        return fail("the street " + key.first + " of city " + std::to_string(key.second) + " has no features");
+    return true;
+  }
+
+  // NAME!BASEKEY!n!BASEWORD#n!k1!w1!...!kn!wn and a zero byte: key i is
+  // BASEKEY less the sum of k1..ki, word i BASEWORD plus the sum of w1..wi,
+  // all as signed 32-bit numbers; so k1 = w1 = 0. Features past 500 bytes are
+  // left out whole.
+  void streetRecord(int32_t city, const std::string& name, const Features& features) {
+    std::string pairs;
+    size_t count = 0;
+    const uint32_t baseKey = features.front().first, baseWord = features.front().second;
+    uint32_t key = baseKey, word = baseWord;
+    auto text = [&](size_t n, const std::string& tail) {
+      return name + kSeparator + signedText(baseKey) + kSeparator + std::to_string(n) + kSeparator +
+             signedText(baseWord) + kRecordEnd + std::to_string(n) + tail;
+    };
+    for (const auto& [k, w] : features) {
+      const std::string pair = kSeparator + signedText(key - k) + kSeparator + signedText(w - word);
+      if (text(count + 1, pairs + pair).size() + 1 > kStreetRecordLimit) break;
+      pairs += pair;
+      key = k, word = w, ++count;
+    }
+    const size_t at = here();
+    store_.raw(text(count, pairs));
+    store_.raw(std::string(1, '\0'));
+    layout_.streets.push_back({city, name, {at, here() - at}, count, count < features.size()});
+  }
+
+  static std::string signedText(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
 
   // Each CITY and Blank CITY record's list: its number and '!' stored as
   // text, then the raw offsets of its street records. A city named in
@@ -185,12 +252,84 @@ class Body {
           }
           const size_t at = here();
           store_.text(std::to_string(r.number) + kSeparator);
-          for (const std::string& s : r.streets) store_.raw24(streetAt_.at(s));
+          for (const std::string& s : r.streets)
+            store_.raw24(streetAt_.at({s, index_.streets.empty() ? 0 : r.number}));
           lists_.push_back({at, here() - at});
           written.emplace(std::pair{r.number, r.name}, std::pair{&r, lists_.back()});
         }
     layout_.streetLists.length = here() - layout_.streetLists.offset;
     return true;
+  }
+
+  // The street table "<length>!COUNT!0!AREA!DIROFFSET!", the directory of
+  // COUNT records "BYTE!OFFSET!LENGTH#" and the first-character blocks behind
+  // it, settled by building again until every length holds.
+  bool streetTable() {
+    layout_.streetTable = layout_.streetDirectory = {0, 0};
+    layout_.firstChars.clear();
+    if (index_.streets.empty()) return true;
+    std::map<unsigned char, std::vector<std::vector<size_t>>> firsts;  // first byte -> offsets by bucket
+    for (const auto& [name, at] : directoryAt_) {
+      auto& buckets = firsts[static_cast<unsigned char>(name[0])];
+      buckets.resize(kBuckets);
+      buckets[static_cast<size_t>(secondCharBucket(name))].push_back(at);
+    }
+    const size_t start = here();
+    size_t tableLength = 0, directoryLength = 0;
+    for (;;) {
+      Store table, directory, blocks;
+      std::vector<FirstCharLayout> where;
+      const size_t directoryAt = start + tableLength;
+      size_t at = directoryAt + directoryLength;
+      for (const auto& [first, buckets] : firsts) {
+        where.push_back(firstCharBlock(first, buckets, at, &blocks));
+        at += where.back().block.length;
+        directory.text(std::to_string(first) + kSeparator);
+        directory.scrambled(std::to_string(where.back().block.offset));
+        directory.text(kSeparator + std::to_string(where.back().block.length) + kRecordEnd);
+      }
+      table.text(length(tableLength) + kSeparator + std::to_string(firsts.size()) + kSeparator + "0" + kSeparator +
+                 index_.header.areaName + kSeparator);
+      table.scrambled(std::to_string(directoryAt));
+      table.text(std::string(1, kSeparator));
+      if (table.size() != tableLength || directory.size() != directoryLength) {
+        tableLength = table.size(), directoryLength = directory.size();
+        continue;
+      }
+      for (const Store* part : {&table, &directory, &blocks}) store_.append(*part);
+      layout_.streetTable = {start, tableLength};
+      layout_.streetDirectory = {directoryAt, directoryLength};
+      layout_.firstChars = std::move(where);
+      return true;
+    }
+  }
+
+  // "BYTE#o0!...!o27!" as text with the sub-blocks' absolute offsets, then the
+  // sub-blocks of raw 3-byte record offsets, for a block at `at`.
+  static FirstCharLayout firstCharBlock(unsigned char first, const std::vector<std::vector<size_t>>& buckets,
+                                        size_t at, Store* out) {
+    FirstCharLayout where;
+    where.first = first;
+    size_t headerLength = 0;
+    Store header;
+    do {
+      headerLength = header.size();
+      header = Store();
+      header.text(std::to_string(first) + kRecordEnd);
+      size_t sub = at + headerLength;
+      for (int i = 0; i < kBuckets; ++i) {
+        const size_t size = buckets[static_cast<size_t>(i)].size() * kStreetOffsetBytes;
+        where.subBlocks[i] = {sub, size};
+        header.scrambled(std::to_string(sub));
+        header.text(std::string(1, kSeparator));
+        sub += size;
+      }
+      where.block = {at, sub - at};
+    } while (header.size() != headerLength);
+    out->append(header);
+    for (const auto& bucket : buckets)
+      for (size_t offset : bucket) out->raw24(offset);
+    return where;
   }
 
   // The sub-blocks of one entry, whose bytes do not depend on where they lie.
@@ -323,7 +462,10 @@ class Body {
   std::string* error_;
   Store store_;
   Layout layout_;
-  std::map<std::string, size_t> streetAt_;
+  std::map<StreetKey, size_t> streetAt_;
+  std::map<StreetKey, Features> byCity_;
+  std::map<std::string, Features> byName_;
+  std::map<std::string, size_t> directoryAt_;
   std::vector<Span> lists_;
 };
 
@@ -331,13 +473,27 @@ void headerText(const IndexHeader& h, size_t length, const Body& body, bool blan
   *out = Store();
   out->text(lengthField(length, blankPadded) + kSeparator + h.version + kSeparator + std::to_string(h.centreY) + ' ' +
             std::to_string(h.centreX) + kSeparator + h.areaName + kSeparator + kSeparator);
-  for (size_t offset : {body.cityStart(), body.cityEnd(), body.zipStart(), body.zipEnd()}) {
+  std::vector<size_t> offsets{body.cityStart(), body.cityEnd(), body.zipStart(), body.zipEnd()};
+  if (body.streetTableStart() > 0) offsets.push_back(body.streetTableStart());
+  for (size_t offset : offsets) {
     out->scrambled(std::to_string(offset));
     out->text(std::string(1, kSeparator));
   }
 }
 
 }  // namespace
+
+int secondCharBucket(const std::string& name) {
+  constexpr signed char kFirstDigitBucket = '1', kThree = '3', kSix = '6', kFirstLetter = 'A', kLastLetter = 'W';
+  constexpr int kLetterBucket = 4;
+  const signed char c = name.size() < 2 ? 0 : static_cast<signed char>(name[1]);
+  if (c < kFirstDigitBucket) return 0;
+  if (c < kThree) return 1;
+  if (c < kSix) return 2;
+  if (c < kFirstLetter) return 3;
+  if (c <= kLastLetter) return kLetterBucket + (c - kFirstLetter);
+  return kBuckets - 1;
+}
 
 std::string upperLatin1(std::string text) {
   constexpr unsigned char kLowerFirst = 0xE0, kLowerLast = 0xFE, kDivision = 0xF7, kCaseStep = 0x20;

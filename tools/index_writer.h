@@ -47,10 +47,23 @@ struct PostalCode {
   double west = 0, south = 0, east = 0, north = 0;
 };
 
+// A road feature of the map behind the index: the number of its place's
+// CITY record, its name, and the map reader's identifier of it (the key of
+// its record; part << 24 | feature index).
+struct StreetFeature {
+  int32_t city = 0;
+  std::string name;
+  uint32_t key = 0, word = 0;
+};
+
 struct Index {
   IndexHeader header;
   std::vector<CityEntry> entries;
   std::vector<PostalCode> codes;
+  // The map's street features. With none, a street record is its name alone
+  // and there is no street directory; with them, every street a city names
+  // must have features in that city.
+  std::vector<StreetFeature> streets;
   // Layout and damage switches, for tests of the readers.
   int32_t width = 0;         // city-table record width; 0: the smallest that holds every record
   bool blankPadded = false;  // 20-character lengths padded with blanks instead of zeros
@@ -65,11 +78,34 @@ struct Span {
 struct BlockLayout {
   Span block, cities, blanks, counties;  // the block's own length excludes its sub-blocks
 };
+// A street record: of a city's street list (city > 0) or of the directory
+// (city 0); `cut` when the street had more features than its 500 bytes hold.
+struct StreetRecordLayout {
+  int32_t city = 0;
+  std::string name;
+  Span record;  // its terminating zero included
+  size_t pairs = 0;
+  bool cut = false;
+};
+// A first-character block of the street directory and its 28 sub-blocks.
+struct FirstCharLayout {
+  unsigned char first = 0;
+  Span block;
+  Span subBlocks[28];
+};
 struct Layout {
   Span header, streetRecords, streetLists, cityTable, zipTable;  // a table's span includes its header
   std::vector<BlockLayout> blocks;                                // in city-table order
   int32_t width = 0;
+  std::vector<StreetRecordLayout> streets;  // in file order
+  Span streetTable, streetDirectory;        // empty without street features
+  std::vector<FirstCharLayout> firstChars;  // in directory order
 };
+
+// The sub-block of a street name in its first-character block: by the second
+// byte c as a signed char, c < '1' (a one-byte name too) 0, '1' and '2' 1,
+// '3' to '5' 2, '6' to '@' 3, 'A' to 'W' 4 to 26, above 'W' 27.
+int secondCharBucket(const std::string& name);
 
 // The stored bytes of an index file with the header alone and empty tables.
 // False with a message when the header cannot be written (an empty area name,

@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kCountry = "FIN";
 constexpr int kHoursFromUtc = 2;
+// The place text in its full form: four city fields, the last three empty, then the region.
+constexpr const char* kRegionAfterCity = "\\\\\\\\Etelä-Suomi";
 // Subcategory bits: the class's base word shifted by the digit less one.
 constexpr uint32_t kPointLineBase = 0x00000100;
 constexpr uint32_t kAreaBase = 0x01010000;
@@ -26,7 +28,7 @@ Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::strin
   if (oneWay != OneWay::kNo) code += oneWay == OneWay::kAlong ? '+' : '-';
   Feature f{code, cls.text(), name, {}, std::move(points)};
   f.attributes.push_back(digit(priority) + "21|" + kCountry + "\\" + place.zip + "\\" + std::to_string(kHoursFromUtc) +
-                         "|" + place.city);
+                         "|" + place.city + kRegionAfterCity);
   return f;
 }
 

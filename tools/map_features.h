@@ -44,7 +44,8 @@ struct Place {
 };
 
 // The road feature "<p>71[+-]|class|name" with its place attribute
-// "<p>21|FIN\zip\2|city" (country, postal code, hours from UTC).
+// "<p>21|FIN\zip\2|city\\\\Etelä-Suomi" (country, postal code, hours from UTC; the
+// city as the first of four fields, then the region).
 Feature road(int priority, const RoadClass& cls, OneWay oneWay, const std::string& name, const Place& place,
              std::vector<BinPoint> points);
 

@@ -27,12 +27,12 @@ struct Box {
   }
 };
 
-// A road's postal code and city, from its place attribute "<p>21|FIN\zip\hours|city".
+// A road's postal code and city, from its place attribute "<p>21|FIN\zip\hours|city\\\\region".
 bool placeOf(const Feature& f, Place* out) {
   for (const std::string& a : f.attributes) {
     if (a.compare(kPlaceCodeAt, 2, kPlaceCode) != 0) continue;
     const size_t zipAt = a.find('\\') + 1, zipEnd = a.find('\\', zipAt), cityAt = a.rfind('|') + 1;
-    *out = {a.substr(cityAt), a.substr(zipAt, zipEnd - zipAt)};
+    *out = {a.substr(cityAt, a.find('\\', cityAt) - cityAt), a.substr(zipAt, zipEnd - zipAt)};
     return true;
   }
   return false;
@@ -48,12 +48,31 @@ double squaredDistance(BinPoint a, BinPoint b) {
   return dx * dx + dy * dy;
 }
 
+// The built map's roads as the index's street features, by their place's city number.
+bool streetFeatures(const GeneratedMap& map, const std::vector<MapRoad>& roads, inxwrite::Index* out,
+                    std::string* error) {
+  std::map<std::string, int32_t> numbers;  // code page 1252
+  for (size_t i = 0; i < map.places.size(); ++i) {
+    std::string city;
+    if (!to1252(map.places[i].city, &city, error)) return false;
+    numbers.emplace(city, static_cast<int32_t>(i + 1));
+  }
+  for (const MapRoad& r : roads) {
+    if (r.name.empty() || r.name.front() == kExitLabel) continue;
+    const auto number = numbers.find(r.city);
+    if (number == numbers.end()) return *error = "a road in no known city: " + r.name, false;
+    out->streets.push_back({number->second, r.name, r.key, r.word});
+  }
+  return true;
+}
+
 }  // namespace
 
 // One block for each city, holding the city, the hamlets nearest to it as
 // Blank CITY records and the county; one more named for the county holds all.
-bool townIndex(const GeneratedMap& map, inxwrite::Index* out, std::string* error) {
+bool townIndex(const GeneratedMap& map, inxwrite::Index* out, std::string* error, const std::vector<MapRoad>* roads) {
   *out = inxwrite::Index();
+  if (roads && !streetFeatures(map, *roads, out, error)) return false;
   out->header.centreX = map.startCentre.x;
   out->header.centreY = map.startCentre.y;
   if (!to1252(map.areaName, &out->header.areaName, error)) return false;

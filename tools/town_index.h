@@ -5,6 +5,7 @@
 #include <string>
 
 #include "index_writer.h"
+#include "map_streets.h"
 #include "town_layout.h"
 
 namespace townmap {
@@ -12,6 +13,9 @@ namespace townmap {
 // The county that holds the sample town and its villages.
 inline constexpr const char* kSampleCounty = "LEHTOMAA";
 
-bool townIndex(const GeneratedMap& map, inxwrite::Index* out, std::string* error);
+// With the built map's roads (readMapRoads) the index also holds the street
+// records of their features and the street directory.
+bool townIndex(const GeneratedMap& map, inxwrite::Index* out, std::string* error,
+               const std::vector<MapRoad>* roads = nullptr);
 
 }  // namespace townmap

@@ -179,13 +179,16 @@ constexpr double kRampJoin = 600;  // metres from the crossing where ramps leave
 constexpr double kRampFoot = 300;  // metres from the bridge where ramps meet the main road
 
 // The town's streets that write their house numbers in a compact form, one
-// form each, and the one whose points run from its east end.
+// form each.
 const StreetStyle kTownStreetStyles[] = {
     {true, 2, HouseForm::kHundredBlock},   {true, 4, HouseForm::kHalfBlock},
     {false, 4, HouseForm::kHundredSpan},   {false, 6, HouseForm::kSpan},
     {true, -4, HouseForm::kOffsets},       {false, -6, HouseForm::kCrossedOffsets},
-    {true, 7, HouseForm::kFull, true},
 };
+// Niemi's street whose points run from its east end (a village street: the
+// direction of a street's points moves its name's label on the display).
+constexpr const char* kReversedVillage = "Niemi";
+const StreetStyle kReversedStreet{true, 1, HouseForm::kFull, true};
 
 void addTown(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   StreetGrid town;
@@ -291,6 +294,7 @@ void addVillages(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
   for (const Village& v : kVillages) {
     StreetGrid g{v.cx, v.cy, kVillageLines, kVillageSpacing, v.place, seed += 4, {}, {}};
     (v.onNorthSouthRoad ? g.skipNorthSouth : g.skipEastWest).push_back(0);
+    if (v.place.city == kReversedVillage) g.houseStyles = {kReversedStreet};
     addStreetGrid(g, out, &houses);
     out.push_back(point(4, PointRow::kSettlement, "village", v.name, at(v.cx + 60, v.cy + 60)));
     out.push_back(area(3, AreaRow::kBuiltUp, "built-up", v.name,

@@ -387,7 +387,8 @@ class CMapView : public CView {
   int PickFeatureAtScreenPoint(int x, int y, BinPoint& out);
   int SetDestinationFromPick();
   int SetOriginFromPick(BOOL saveLeg);
-  int AddStopFromPick();
+  // The picked roads become the next stop, with `placeText` as its name.
+  int AddStopFromPick(const CString& placeText);
   void GetFeaturesMidpoint(Geodexer* features, const RouteRecord* records, int count, BinPoint& out);
 
   // Zoom and the map menu.
@@ -411,8 +412,28 @@ class CMapView : public CView {
   // cancelled, 80 for the back key.
   int SelectCountryAndState();
   void SplitDestinationAddress();
-  // The "Set as:" flow for a place found on the map: 1 when it became a route end.
+  // A found place (the point and foundPlaceText) made a route end: mode 0 the destination,
+  // 3 the destination and Home, any other mode asks "Set as:". 1 when it became one.
   int SetPlaceAs(UINT mode, const BinPoint& point);
+  // As SetPlaceAs, with the place's roads already in the pick list; failures say nothing.
+  int SetPickedPlaceAs(UINT mode, const BinPoint& point);
+  // The save menu for a place: as a favorite, as Home or to a contact.
+  void SavePlaceMenu(int32_t x, int32_t y, const CString& name);
+  // A map point from its "y, x" text: FALSE, and the point untouched, for a text that is not
+  // two numbers or a point outside the world.
+  static BOOL ParsePointText(const CString& text, BinPoint& point);
+  // The place chooser: favorites, recent destinations or a contact, in the given mode.
+  void ChoosePlaceAndSetAs(UINT mode);
+  // The places services' side of a found place; they do nothing until those services come.
+  void FindContactAndSetAs(UINT mode);
+  void OnFavorites(UINT mode);
+  void SaveAsFavorite(int32_t x, int32_t y, BOOL centreAfterwards);
+  void SetHome(double latitude, double longitude);
+  void SaveAsContact(const CString& label);
+  // No road at the point: the nearest street in reach becomes the route end.
+  int SetFoundStreetAsDestination(const BinPoint& point);
+  int SetFoundStreetAsOrigin(const BinPoint& point);
+  int AddFoundStreetAsStop(const BinPoint& point);
   // The roads near a point in growing rings (168 units, five tries a ring, rings five times
   // wider, up to 20973): 1 when the pick list holds a road.
   int FindStreetInSearchRange(const BinPoint& point);
@@ -489,7 +510,22 @@ class CMapView : public CView {
   afx_msg void OnUpdateDestination(CCmdUI* ui);
   afx_msg void OnUpdateOrigin(CCmdUI* ui);
   afx_msg void OnUpdateMapsOpen(CCmdUI* ui);
+  // The Find menu's place commands, each id in its place mode.
+  afx_msg void OnFindContactCommand(UINT id);
+  afx_msg void OnChoosePlaceCommand(UINT id);
+  afx_msg void OnFindFavorites();
+  afx_msg void OnDeleteFavorites();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // The "Set as:" rows acted on, with the roads at the point or those already picked.
+  int UsePlaceAs(UINT mode, const BinPoint& point, BOOL picked);
+  int AskSetAsRow(const BinPoint& point);
+  int MakeDestination(const BinPoint& point, BOOL picked);
+  int MakeOrigin(const BinPoint& point, BOOL picked);
+  int MakeStop(const BinPoint& point, BOOL picked);
+  void TakeFoundPlaceAsDestination();
+  void RedrawInPlace();
 
  private:
   void DrawStartPicture(CDC* dc);

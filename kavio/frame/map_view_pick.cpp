@@ -160,7 +160,7 @@ int CMapView::SetOriginFromPick(BOOL saveLeg) {
   return 1;
 }
 
-int CMapView::AddStopFromPick() {
+int CMapView::AddStopFromPick(const CString& placeText) {
   if (!reader) return 0;
   RouteEnd leaving;
   RouteEnd reaching;
@@ -170,7 +170,7 @@ int CMapView::AddStopFromPick() {
   if (!found) return 0;
   leaving.point = FeatureListPoint(leaving.candidates, leaving.count);
   reaching.point = FeatureListPoint(reaching.candidates, reaching.count);
-  return AddStop(reaching, leaving, CString());
+  return AddStop(reaching, leaving, placeText);
 }
 
 void CMapView::GetFeaturesMidpoint(Geodexer* features, const RouteRecord* records, int count, BinPoint& out) {

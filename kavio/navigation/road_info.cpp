@@ -1,12 +1,67 @@
 #include "navigation/road_info.h"
 
 #include <cstring>
+#include <string>
 
+#include "address/place_text.h"
 #include "frame/utility.h"
 
 namespace {
 
 constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
+constexpr char kLeftSide = '-';
+constexpr int kSideAt = 3;
+constexpr int kShortestCityField = 2;
+
+const uint32_t* Words(const RouteRecord& r) { return reinterpret_cast<const uint32_t*>(&r); }
+
+bool HasCode(const char* code, char second, char third) {
+  return std::strlen(code) >= 3 && code[1] == second && code[2] == third;
+}
+
+struct PlaceAttr {
+  bool present = false;
+  std::string value, text;
+};
+
+struct RoadPlaces {
+  bool named = false;
+  PlaceAttr left, right;
+};
+
+RoadPlaces ReadRoadPlaces(Geodexer* reader, const RouteRecord& feature) {
+  RoadPlaces places;
+  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  const uint32_t* w = Words(feature);
+  for (int index = 0;; ++index) {
+    const int left = TgxFeatureOneAttr(reader, w[0], w[1], w[2], w[3], index, code, value, text);
+    if (left < 1) break;
+    if (HasCode(code, '7', '1')) places.named = true;
+    if (HasCode(code, '2', '1')) {
+      UpperCaseInPlace(text);
+      (code[kSideAt] == kLeftSide ? places.left : places.right) = {true, value, text};
+    }
+    if (left <= 1) break;
+  }
+  return places;
+}
+
+// The side's first city text that contains match, with its ZIP behind it.
+bool MatchSide(const PlaceAttr& side, const CString& match, CString& found) {
+  CString fields[kCityFieldCount], region, names[kCityFieldCount];
+  SplitBackslashFields(side.text.c_str(), fields, region);
+  const CString zip = ExtractSecondBackslashField(side.value.c_str());
+  for (CString& field : fields) ApplyCityZipAlias(field, zip);
+  FormatCityNames(fields, region, zip, FALSE, names);
+  for (int i = 0; i < kCityFieldCount; ++i) {
+    if (fields[i].GetLength() < kShortestCityField || names[i].IsEmpty()) continue;
+    const CString candidate = zip.IsEmpty() ? names[i] : names[i] + u' ' + zip;
+    if (candidate.Find(match) < 0) continue;
+    found = candidate;
+    return true;
+  }
+  return false;
+}
 
 enum RoadKind { kOther, kHighway, kRamp, kRoad, kRoundabout, kLink };
 
@@ -80,4 +135,21 @@ CString CRoadInfo::FormatHouseRange(long a, long b) {
   return text;
 }
 
-CString CRoadInfo::DescribeRoad(const RouteRecord& feature) const { return GetRoadName(feature) + u"!" + u"!"; }
+CString CRoadInfo::FindPlaceText(const RouteRecord* features, int count, const CString& match) const {
+  if (!reader_ || !features) return CString();
+  CString upperMatch = match;
+  upperMatch.MakeUpper();
+  CString found;
+  for (int i = 0; i < count; ++i) {
+    const RoadPlaces places = ReadRoadPlaces(reader_, features[i]);
+    if (!places.named) continue;
+    const bool tryRight = places.right.present || !places.left.present;
+    if (tryRight && MatchSide(places.right, upperMatch, found)) return found;
+    if (places.left.present && MatchSide(places.left, upperMatch, found)) return found;
+  }
+  return CString();
+}
+
+CString CRoadInfo::DescribeRoad(const RouteRecord& feature) const {
+  return GetRoadName(feature) + u"!" + FindPlaceText(&feature, 1, CString()) + u"!";
+}

@@ -15,7 +15,10 @@ class CRoadInfo : public CCmdTarget {
   CString GetRoadName(const RouteRecord& feature) const;
   // "a-b" with the smaller first, "a" when equal; empty when either is 0.
   static CString FormatHouseRange(long a, long b);
-  // name!place!range; place and range are empty until the address data is read.
+  // The first place text of the named features ("CITY, REGION ZIP", right side before left)
+  // that contains match; empty when none does.
+  CString FindPlaceText(const RouteRecord* features, int count, const CString& match) const;
+  // name!place!range, either of the last two empty when the map has none.
   CString DescribeRoad(const RouteRecord& feature) const;
 
  private:

@@ -146,6 +146,20 @@ constexpr int IDC_MENU_PREVIOUS = 1038;
 constexpr UINT IDB_MENU_KEY_UP = 1018;
 constexpr UINT IDB_MENU_KEY_DOWN = 1019;
 
+// The Find menu's place commands: the contact lookup, the place chooser and the favorites
+// picker, each in the place mode its id stands for (0 destination at once, 8 and 2 "Set as:").
+constexpr UINT ID_FIND_CONTACT = 36230;
+constexpr UINT ID_FIND_CONTACT_SET_AS = 36240;
+constexpr UINT ID_FIND_CONTACT_SET_AS_BAR = 36250;
+constexpr UINT ID_CHOOSE_PLACE = 36231;
+constexpr UINT ID_CHOOSE_PLACE_SET_AS = 36241;
+constexpr UINT ID_CHOOSE_PLACE_SET_AS_BAR = 36251;
+constexpr UINT ID_FIND_FAVORITES = 36247;
+constexpr UINT ID_DELETE_FAVORITES = 36321;
+// The save key of "Set as:".
+constexpr UINT IDB_SET_AS_SAVE_UP = 1020;
+constexpr UINT IDB_SET_AS_SAVE_DOWN = 1021;
+
 // The frame's menu bar 129 as a menu table.
 extern const AfxMenuTemplate kMainMenuBar;
 

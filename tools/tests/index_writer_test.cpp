@@ -102,6 +102,101 @@ TEST(IndexWriter, RebuildsTheFilesWrittenOutByHand) {
   EXPECT_EQ(stored(kBlankPaddedHeader), built(described("version 100\narea CAN\npad blank\ncentre 0 0\n")));
 }
 
+// Text as stored: each byte plus 0x80; an offset field XORed with 0x9D first.
+Bytes text(const std::string& t) {
+  Bytes b;
+  for (char c : t) b.push_back(static_cast<uint8_t>(static_cast<uint8_t>(c) + 0x80));
+  return b;
+}
+Bytes offsetField(const std::string& digits) {
+  Bytes b;
+  for (char c : digits) b.push_back(static_cast<uint8_t>((static_cast<uint8_t>(c) ^ 0x9D) + 0x80));
+  return b;
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Bytes raw24(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)}; }
+
+// MAIN ST in two cities (two features in SPRINGFIELD, one in RIVERSIDE) and ELM.
+inxwrite::Index twoMainStreets() {
+  inxwrite::Index index;
+  index.header = {"1.00", 0, 0, "CA"};
+  index.entries = {{"SPRINGFIELD", {{1, "SPRINGFIELD", {"MAIN ST", "ELM"}}}, {}, {}},
+                   {"RIVERSIDE", {{2, "RIVERSIDE", {"MAIN ST"}}}, {}, {}}};
+  index.streets = {{1, "Main St", 0x20, 7}, {1, "main st", 0x18, 0x01000003}, {2, "MAIN ST", 0x30, 2}, {1, "Elm", 5, 2}};
+  return index;
+}
+
+// Worked out by hand: the 54-byte header; the street records from 54, a city's
+// holding its own features, the directory's every feature of the name; the
+// lists at 196; the street table at 209 (header field 9), its directory at 241
+// and the first-character blocks of 'E' at 263 and 'M' at 381.
+TEST(IndexWriter, WritesStreetRecordsAndTheStreetDirectory) {
+  inxwrite::Layout layout;
+  const Bytes file = built(twoMainStreets(), &layout);
+  const std::string nul(1, '\0');
+  const Bytes records = stored("ELM!5!1!2#1!0!0" + nul + "MAIN ST!24!2!16777219#2!0!0!-8!-16777212" + nul +
+                               "MAIN ST!48!1!2#1!0!0" + nul + "ELM!5!1!2#1!0!0" + nul +
+                               "MAIN ST!24!3!16777219#3!0!0!-8!-16777212!-16!-5" + nul);
+  EXPECT_EQ(records, slice(file, 54, records.size()));
+  const Bytes lists = text("2!") + raw24(111) + text("1!") + raw24(54) + raw24(70);
+  EXPECT_EQ(lists, slice(file, 196, lists.size()));
+  EXPECT_EQ(offsetField("209") + text("!"), slice(file, 50, 4));  // header field 9
+  const Bytes table = text("00000000000000000032!2!0!CA!") + offsetField("241") + text("!");
+  EXPECT_EQ(table, slice(file, 209, table.size()));
+  const Bytes directory = text("69!") + offsetField("263") + text("!118#77!") + offsetField("381") + text("!118#");
+  EXPECT_EQ(directory, slice(file, 241, directory.size()));
+  // MAIN ST's second letter A: sub-block 4 holds its directory record; 0 to 3 are empty.
+  Bytes block = text("77#");
+  for (int i = 0; i < 28; ++i) block = block + offsetField(i <= 4 ? "496" : "499") + text("!");
+  block = block + raw24(148);
+  EXPECT_EQ(block, slice(file, 381, block.size()));
+
+  EXPECT_EQ(209u, layout.streetTable.offset);
+  ASSERT_EQ(2u, layout.firstChars.size());
+  EXPECT_EQ(378u, layout.firstChars[0].subBlocks[15].offset);  // ELM: L is sub-block 15
+  EXPECT_EQ(3u, layout.firstChars[0].subBlocks[15].length);
+  EXPECT_EQ(layout.cityTable.offset, 499u);
+}
+
+TEST(IndexWriter, SortsStreetNamesIntoSubBlocksBySecondByte) {
+  const struct {
+    const char* name;
+    int bucket;
+  } cases[] = {{"M", 0},  {"M ", 0},  {"M0", 0},  {"M\xC4", 0}, {"M1", 1},  {"M2", 1},  {"M3", 2},
+               {"M5", 2}, {"M6", 3},  {"M@", 3},  {"MA", 4},    {"MW", 26}, {"MX", 27}, {"M\x7F", 27}};
+  for (const auto& c : cases) EXPECT_EQ(c.bucket, inxwrite::secondCharBucket(c.name)) << c.name;
+}
+
+// A street of more features than 500 bytes hold keeps whole pairs; a city's
+// street with no features of its own is refused.
+TEST(IndexWriter, CutsLongStreetsAndRefusesStreetsWithoutFeatures) {
+  inxwrite::Index index = twoMainStreets();
+  for (uint32_t i = 0; i < 100; ++i) index.streets.push_back({2, "MAIN ST", 0x100000 + 977 * i, i * 1013});
+  inxwrite::Layout layout;
+  const Bytes file = built(index, &layout);
+  size_t cut = 0;
+  for (const inxwrite::StreetRecordLayout& r : layout.streets) {
+    EXPECT_LE(r.record.length, 500u) << r.name;
+    if (!r.cut) continue;
+    ++cut;
+    const std::string record(file.begin() + long(r.record.offset), file.begin() + long(r.record.offset + r.record.length));
+    EXPECT_EQ('\0', record.back());
+    EXPECT_EQ(static_cast<size_t>(std::count(record.begin(), record.end(), '!')), 3 + 2 * r.pairs) << record;
+    EXPECT_GT(r.record.length + 12, 500u);  // no room left for another pair
+  }
+  EXPECT_EQ(2u, cut);  // RIVERSIDE's MAIN ST and the directory's
+
+  index = twoMainStreets();
+  index.streets.pop_back();  // ELM
+  Bytes bytes;
+  std::string error;
+  EXPECT_FALSE(inxwrite::buildIndexFile(index, &bytes, &error));
+  EXPECT_NE(std::string::npos, error.find("ELM")) << error;
+}
+
 TEST(IndexWriter, RefusesWhatCannotBeStoredOrRead) {
   const struct {
     const char* what;

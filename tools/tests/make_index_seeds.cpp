@@ -1,7 +1,8 @@
-// make_index_seeds DIR: the seed corpus of the address index fuzz target. Index files from
-// the writer (the sample town's, the three-map fixtures, a small generated country, one
-// with blank-padded lengths) and the text form of some of them, which the target writes
-// and reads back.
+// make_index_seeds DIR [MAP]: the seed corpus of the address index fuzz target. Index files
+// from the writer (the sample town's, with the street records and street directory of its
+// built map MAP when given, the three-map fixtures, a small generated country, one with
+// blank-padded lengths, a street directory of two cities) and the text form of some of
+// them, which the target writes and reads back.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "inx_fixtures.h"
+#include "map_streets.h"
 #include "town_index.h"
 
 namespace {
@@ -42,6 +44,16 @@ std::string describe(const inxwrite::Index& index) {
   return out.str();
 }
 
+// MAIN ST in two cities and ELM: the street records of one city and of the directory differ.
+inxwrite::Index twoMainStreets() {
+  inxwrite::Index index;
+  index.header = {"1.00", 0, 0, "CA"};
+  index.entries = {{"SPRINGFIELD", {{1, "SPRINGFIELD", {"MAIN ST", "ELM"}}}, {}, {}},
+                   {"RIVERSIDE", {{2, "RIVERSIDE", {"MAIN ST"}}}, {}, {}}};
+  index.streets = {{1, "MAIN ST", 0x20, 7}, {1, "MAIN ST", 0x18, 0x01000003}, {2, "MAIN ST", 0x30, 2}, {1, "ELM", 5, 2}};
+  return index;
+}
+
 bool save(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -51,14 +63,17 @@ bool save(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_index_seeds DIR\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: make_index_seeds DIR [MAP]\n";
     return 2;
   }
   const std::string dir = argv[1];
   std::string error;
   std::vector<std::pair<std::string, inxwrite::Index>> indexes;
-  if (!townmap::townIndex(townmap::lehtola(), &indexes.emplace_back("lehtola", inxwrite::Index()).second, &error)) {
+  std::vector<townmap::MapRoad> roads;
+  if ((argc == 3 && !townmap::readMapRoads(argv[2], &roads, &error)) ||
+      !townmap::townIndex(townmap::lehtola(), &indexes.emplace_back("lehtola", inxwrite::Index()).second, &error,
+                          argc == 3 ? &roads : nullptr)) {
     std::cerr << "make_index_seeds: " << error << "\n";
     return 1;
   }
@@ -74,6 +89,7 @@ int main(int argc, char** argv) {
   inxwrite::Index padded = three[1];
   padded.blankPadded = true;
   indexes.emplace_back("blank-padded", padded);
+  indexes.emplace_back("two-main-streets", twoMainStreets());
 
   for (const auto& [name, index] : indexes) {
     std::vector<uint8_t> bytes;

@@ -14,6 +14,8 @@
 #include "geodex.h"
 #include "index_writer.h"
 #include "map_description.h"
+#include "map_streets.h"
+#include "town_index.h"
 #include "tgx_writer.h"
 #include "town_layout.h"
 
@@ -227,7 +229,7 @@ TEST_F(SampleMap, StreetBlocksCarryTheirHouseNumbersOnBothSegments) {
       {"Tuomiv\xE4yl\xE4", 600, -50, "22B-+|I|1000\\98"},
       {"Kuusikatu", 50, -400, "22B-+|D|1100\\98\\1\\99"},
       {"Jalavav\xE4yl\xE4", -600, -950, "22B-+|V|101\\48\\48\\0"},
-      {"Vaahterapolku", -950, 700, "12B+-|A|101\\199\\100\\198"},
+      {"Lehmustie", 9500 - 225, 150, "12B++|A|100\\198\\101\\199"},
       {"Tammikuja", 200, -950, "22B--|A|101\\199\\100\\198"},
       {"Tuomipolku", -950, 100, "12B++|A|198\\100\\199\\101"},
       {"Katajapolku", 950, -800, "22B-+|A|2000\\2098\\2001\\2099"},
@@ -274,7 +276,7 @@ TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
   } placed[] = {
       {"Lehtola", "Lepp\xC3\xA4katu", 1250, 150, 200, 200, 200},  // even side 1200..1298: second half
       {"Lehtola", "Lepp\xC3\xA4katu", 1201, 100, 200, 150, 200},  // odd side, its first number
-      {"Lehtola", "Vaahterapolku", 101, -950, 700, -1000, 700},  // points from the east: 101 at the west end
+      {"Niemi", "Lehmustie", 101, 9500 - 225, 150, 9500 - 300, 150},  // points from the east: 101 at the west end
       {"Lehtola", "Koivupolku", 101, -1000, 400, -950, 400},      // one even side: odd numbers in the second pass
       {"Koskela", "Haapakatu", 399, -9500 + 75, -300, -9500 + 150, -300},
   };
@@ -290,6 +292,69 @@ TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
   }
   for (int32_t number : {0, 99, 2100}) EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Lepp\xC3\xA4katu", number));
   EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Tuomiv\xC3\xA4yl\xC3\xA4", 1099));  // past side 2's 1097
+}
+
+// The sample index is written from the built map: rebuilt here it equals the
+// file beside the map, and each street record's pairs, decoded as the
+// pickers do (key = base key less the running sum, word = running sum plus
+// base word), import the map's own features of that street: a city's record
+// those of the city, the directory's those of every city.
+TEST_F(SampleMap, StreetRecordsNameTheMapsOwnFeatures) {
+  std::vector<townmap::MapRoad> roads;
+  inxwrite::Index index;
+  inxwrite::Layout layout;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(townmap::readMapRoads(KAVIO_SAMPLE_MAP, &roads, &error)) << error;
+  const townmap::GeneratedMap map = townmap::lehtola();
+  ASSERT_TRUE(townmap::townIndex(map, &index, &error, &roads)) << error;
+  ASSERT_TRUE(inxwrite::buildIndexFile(index, &bytes, &error, &layout)) << error;
+  std::string inx = KAVIO_SAMPLE_MAP;
+  inx.replace(inx.size() - 3, 3, "inx");
+  EXPECT_EQ(readBytes(inx), bytes);
+
+  const struct {
+    int32_t city;
+    const char* name;
+    std::map<std::string, int> cities;  // features by their place's city
+  } cases[] = {{1, "LEPP\xC4KATU", {{"Lehtola", 20}}},
+               {2, "HAAPAKATU", {{"Koskela", 4}}},
+               {0, "HAAPAKATU", {{"Lehtola", 20}, {"Koskela", 4}}},
+               {0, "KESKUSKATU", {{"Lehtola", 20}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.city));
+    const auto at = std::find_if(layout.streets.begin(), layout.streets.end(),
+                                 [&](const inxwrite::StreetRecordLayout& r) { return r.city == c.city && r.name == c.name; });
+    ASSERT_NE(layout.streets.end(), at);
+    const std::string record(bytes.begin() + long(at->record.offset), bytes.begin() + long(at->record.offset + at->record.length - 1));
+    std::vector<std::string> f;
+    std::stringstream split(record.substr(record.find('!') + 1));
+    for (std::string field; std::getline(split, field, '!');) {
+      const size_t hash = field.find('#');
+      f.push_back(field.substr(0, hash));
+      if (hash != std::string::npos) f.push_back(field.substr(hash + 1));
+    }
+    ASSERT_GE(f.size(), 4u);
+    const size_t pairs = std::stoul(f[3]);
+    ASSERT_EQ(4 + 2 * pairs, f.size());
+    uint32_t key = static_cast<uint32_t>(std::stol(f[0])), word = static_cast<uint32_t>(std::stol(f[2]));
+    std::map<std::string, int> cities;
+    for (size_t i = 0; i < pairs; ++i) {
+      key -= static_cast<uint32_t>(std::stol(f[4 + 2 * i]));
+      word += static_cast<uint32_t>(std::stol(f[5 + 2 * i]));
+      RouteRecord rec;
+      ASSERT_EQ(1, TgxFeatureIDImport(reader_, 1, key, static_cast<uint16_t>(word >> 24),
+                                      static_cast<uint16_t>(word & 0xFFFFFF), &rec));
+      char code[6], name[51], value[251];
+      const uint32_t* w = reinterpret_cast<const uint32_t*>(&rec);
+      ASSERT_GT(TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], 0, code, name, value), 0);
+      EXPECT_EQ(c.name, inxwrite::upperLatin1(value));
+      ASSERT_GT(TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], 1, code, name, value), 0);
+      const std::string place = value;
+      ++cities[place.substr(0, place.find('\\'))];
+    }
+    EXPECT_EQ(c.cities, cities);
+  }
 }
 
 TEST(IndexWriter, WritesTheHeaderWithEmptyTables) {

@@ -445,11 +445,14 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
     Shot(h, "interact-set-as");
     EXPECT_EQ(h.Title().ToUtf8(), "Set as:");
     EXPECT_EQ(h.List(1541).rows.size(), 3u);
-    EXPECT_FALSE(h.ControlVisible(1038));
+    EXPECT_TRUE(h.ControlVisible(1038));  // the save key
+    // name!place!range!point: the main road lies in the town, whose place texts carry the
+    // region; it has no house numbers.
     const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(8).ToUtf8(), "US-23!!!") << found.ToUtf8();
+    const CString roadText = u"US-23!LEHTOLA, ETEL\u00C4-SUOMI 17100!!";
+    EXPECT_EQ(found.Left(roadText.GetLength()).ToUtf8(), roadText.ToUtf8()) << found.ToUtf8();
     // The point text: latitude first, on the road's piece.
-    const CString pointText = found.Mid(8);
+    const CString pointText = found.Mid(roadText.GetLength());
     const int comma = pointText.Find(u", ");
     ASSERT_GT(comma, 0);
     EXPECT_NEAR(std::stol(pointText.Left(comma).ToUtf8()), road.y, 2000);
@@ -466,6 +469,11 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
     EXPECT_GT(h.Query<int>([] { return View()->routeState.origin.count; }), 0);
     EXPECT_EQ(h.Pixel(along.x, along.y), RGB(0, 255, 0));
     setAs(0);
+    // With an origin the route starts at once, asking first how the stop is driven; left
+    // unanswered, no route is drawn over the ends.
+    EXPECT_EQ(h.TopDialogId(), 280u);
+    h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+    EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     EXPECT_EQ(h.Pixel(along.x, along.y), RGB(255, 0, 0));
     EXPECT_EQ(h.Query<int>([] { return Frame()->destinationValid; }), 1);

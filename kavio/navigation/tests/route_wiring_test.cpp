@@ -152,16 +152,18 @@ TEST(RouteWiring, ADestinationSetAfterTheStopsIsTheOneRoutedTo) {
     });
     constexpr double kFirst[2] = {300, -100};
     for (const double* at : {kFirst, kNorthEast}) {
-      // As the "Set as:" flow makes a place found on the map the destination.
-      h.Do([at] {
+      // As the "Set as:" flow makes a place found on the map the destination: with the
+      // origin held the route starts, asking first how the stops are driven.
+      int result = 0;
+      h.Do([&] {
         View()->foundPlaceText = u"HERE!LEHTOLA";
-        ASSERT_EQ(View()->SetPlaceAs(0, townmap::at(at[0], at[1])), 1);
+        result = View()->SetPlaceAs(0, townmap::at(at[0], at[1]));
       });
       const RouteEnd wanted = h.Query<RouteEnd>([] { return View()->routeState.destination; });
-      Command(h, ID_ROUTE_NEW);
       ASSERT_EQ(h.TopDialogId(), IDD_MULTI_STOP);
       h.Tap(h.ControlCentre(IDCANCEL));
       EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(result, 1);
       EXPECT_GT(RouteCount(h), 0);
       EXPECT_TRUE(h.Query<bool>([&] {
         const RouteEnd& d = View()->routeState.destination;

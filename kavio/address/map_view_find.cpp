@@ -1,0 +1,124 @@
+// The Find menu's place commands on the map view: the place chooser, the contact lookup and
+// the favorites picker, the save menu of a found place, and the point text a place keeps.
+#include <cstdint>
+#include <limits>
+
+#include "frame/button_menu_dlg.h"
+#include "frame/map_view.h"
+#include "resources/resource.h"
+
+namespace {
+
+// The place modes the commands hand on: 0 the destination at once, 8 and 2 "Set as:".
+constexpr UINT kModeDestination = 0;
+constexpr UINT kModeSetAs = 8;
+constexpr UINT kModeSetAsFromBar = 2;
+constexpr UINT kModeDeleteFavorites = 9;
+
+// The chooser's items of the find menu: Favorites, Recent Destinations, Outlook Contacts.
+constexpr int kChooserFirstItem = 7;
+enum ChooserItem { kChooseFavorites, kChooseRecent, kChooseContact, kChooserItems };
+// The save menu's items: Save as Favorite, Save as Home, Save to Contact.
+constexpr int kSaveFirstItem = 14;
+enum SaveItem { kSaveFavorite, kSaveHome, kSaveContact, kSaveItems };
+
+constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
+// The world in map units: 180 degrees east and west, 90 north and south.
+constexpr int64_t kWorldHalfWidth = 134217728;
+constexpr int64_t kWorldHalfHeight = 67108864;
+
+// The menu's item on its page, or -1 when it was cancelled.
+int ChosenItem(int result, int items) {
+  const int item = result - IDC_MENU_ITEM_FIRST;
+  return item >= 0 && item < items ? item : -1;
+}
+
+UINT ModeOfCommand(UINT id, UINT destinationId, UINT setAsId) {
+  if (id == destinationId) return kModeDestination;
+  return id == setAsId ? kModeSetAs : kModeSetAsFromBar;
+}
+
+// A decimal number with blanks around it, saturating far outside the world; FALSE when the
+// text holds anything else.
+bool ParseCoordinate(const std::u16string& text, int64_t& value) {
+  constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < text.size() && text[i] == u' ') ++i;
+  };
+  skipBlanks();
+  const bool negative = i < text.size() && text[i] == u'-';
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
+  const size_t digits = i;
+  value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+    value = std::min(kCap, value * 10 + (text[i] - u'0'));
+  if (i == digits) return false;
+  skipBlanks();
+  if (negative) value = -value;
+  return i == text.size();
+}
+
+}  // namespace
+
+BOOL CMapView::ParsePointText(const CString& text, BinPoint& point) {
+  const int comma = text.Find(u',');
+  if (comma < 0) return FALSE;
+  int64_t y = 0, x = 0;
+  if (!ParseCoordinate(text.Left(comma).str(), y) || !ParseCoordinate(text.Mid(comma + 1).str(), x)) return FALSE;
+  if (x < -kWorldHalfWidth || x > kWorldHalfWidth || y < -kWorldHalfHeight || y > kWorldHalfHeight) return FALSE;
+  point = BinPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  return TRUE;
+}
+
+void CMapView::SavePlaceMenu(int32_t x, int32_t y, const CString& name) {
+  switch (ChosenItem(RunPagedButtonMenu(kSaveFirstItem, kSaveItems), kSaveItems)) {
+    case kSaveFavorite:
+      SaveAsFavorite(x, y, TRUE);
+      break;
+    case kSaveHome:
+      SetHome(y * kDegreesPerMapUnit, x * kDegreesPerMapUnit);
+      break;
+    case kSaveContact:
+      SaveAsContact(name);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMapView::ChoosePlaceAndSetAs(UINT mode) {
+  switch (ChosenItem(RunPagedButtonMenu(kChooserFirstItem, kChooserItems), kChooserItems)) {
+    case kChooseFavorites:
+      OnFavorites(mode);
+      break;
+    case kChooseRecent:
+      OpenRecentDestinations();
+      break;
+    case kChooseContact:
+      FindContactAndSetAs(mode);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMapView::OnFindContactCommand(UINT id) {
+  FindContactAndSetAs(ModeOfCommand(id, ID_FIND_CONTACT, ID_FIND_CONTACT_SET_AS));
+}
+
+void CMapView::OnChoosePlaceCommand(UINT id) {
+  ChoosePlaceAndSetAs(ModeOfCommand(id, ID_CHOOSE_PLACE, ID_CHOOSE_PLACE_SET_AS));
+}
+
+void CMapView::OnFindFavorites() { OnFavorites(kModeSetAs); }
+
+void CMapView::OnDeleteFavorites() { OnFavorites(kModeDeleteFavorites); }
+
+// The contacts, favorites and Home are the places services' to keep; until they come these
+// calls leave everything as it is.
+void CMapView::FindContactAndSetAs(UINT) {}
+void CMapView::OnFavorites(UINT) {}
+void CMapView::SaveAsFavorite(int32_t, int32_t, BOOL) {}
+void CMapView::SetHome(double, double) {}
+void CMapView::SaveAsContact(const CString&) {}

@@ -1,0 +1,109 @@
+// The place and description of roads read from a small map: which side and which of its
+// cities a road's place text comes from.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "navigation/road_info.h"
+#include "tgx_writer.h"
+
+namespace {
+
+// Roads one kilometre apart, each with its own place attributes ("221-" left side, any
+// other fourth character the right), and a river that has a place but is no road.
+constexpr const char* kMap =
+    "tgx version=1.0\n"
+    "meta FILENAME: places.tgx\n"
+    "record key=0xc17679f6\n"
+    "feature 0x00000404 341|W|Joki\n"
+    "sw 321|FIN\\17100\\2|Joki\\\\\\\\Uusimaa\n"
+    "pt 18566000 44880000 18578000 44880000\n"
+    "feature 0x00000404 371|3|Kaksipuolinen\n"
+    "sw 321-|FIN\\17110\\2|Vasen\\\\\\\\Etel\xE4-Suomi\n"
+    "sw 321+|FIN\\17120\\2|oikea\\Toinen\\\\\\Uusimaa\n"
+    "pt 18566000 44881000 18578000 44881000\n"
+    "feature 0x00000404 371|3|Vasentie\n"
+    "sw 321-|FIN\\17130\\2|Lahti\\\\\\\\Uusimaa\n"
+    "pt 18566000 44882000 18578000 44882000\n"
+    "feature 0x00000404 371|3|Lyhyt\n"
+    "sw 321|FIN\\17140\\2|X\\Koski\\\\\\Uusimaa\n"
+    "pt 18566000 44883000 18578000 44883000\n"
+    "feature 0x00000404 371|3|Tyhjatie\n"
+    "pt 18566000 44884000 18578000 44884000\n";
+
+class RoadPlaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::istringstream text(kMap);
+    std::string error;
+    ASSERT_TRUE(tgxwrite::buildTgxFromDescription(text, &bytes_, &error)) << error;
+    reader_ = GeodexerCreate(nullptr, nullptr);
+    ASSERT_EQ(1, GeodexerOpenIndirect(reader_, &bytes_, tgxwrite::readFromBytes, kArenaBytes));
+    ReadFeatures();
+  }
+  void TearDown() override { GeodexerDestroy(reader_); }
+
+  // Every line of the map, by its name.
+  void ReadFeatures() {
+    TgxBinReaderRectLimit(reader_, 18500000, 44800000, 18600000, 44900000);
+    for (uint32_t c : {0u, 1u, 2u, uint32_t('B')}) GeodexerCatFilter(reader_, c, nullptr);
+    GeodexerCatFilter(reader_, 1, "1234567");
+    GeodexerReset(reader_);
+    char code[6], value[51], text[251];
+    RouteRecord record;
+    BinPoint* points;
+    for (int32_t n; (n = TgxBinReaderNextFeature(reader_, code, value, text, nullptr, &record, &points)) != 0;)
+      if (n > 0) features_[text] = record;
+  }
+
+  std::vector<RouteRecord> Features(std::initializer_list<const char*> names) {
+    std::vector<RouteRecord> list;
+    for (const char* name : names) {
+      EXPECT_EQ(features_.count(name), 1u) << name;
+      list.push_back(features_[name]);
+    }
+    return list;
+  }
+
+  static constexpr int32_t kArenaBytes = 1 << 20;
+  std::vector<uint8_t> bytes_;
+  Geodexer* reader_ = nullptr;
+  std::map<std::string, RouteRecord> features_;
+};
+
+TEST_F(RoadPlaces, FirstMatchingCityOverTheRoadsAndTheirSides) {
+  struct Case {
+    std::initializer_list<const char*> roads;
+    const char16_t* match;
+    const char* place;
+  } cases[] = {
+      {{"Kaksipuolinen"}, u"", "OIKEA, UUSIMAA 17120"},
+      {{"Kaksipuolinen"}, u"TOINEN", "TOINEN, UUSIMAA 17120"},
+      {{"Kaksipuolinen"}, u"vasen", "VASEN, ETELÄ-SUOMI 17110"},
+      {{"Kaksipuolinen"}, u"17110", "VASEN, ETELÄ-SUOMI 17110"},
+      {{"Kaksipuolinen"}, u"LAHTI", ""},
+      {{"Vasentie"}, u"", "LAHTI, UUSIMAA 17130"},
+      {{"Lyhyt"}, u"", "KOSKI, UUSIMAA 17140"},
+      {{"Joki", "Vasentie"}, u"", "LAHTI, UUSIMAA 17130"},
+      {{"Joki"}, u"JOKI", ""},
+      {{"Tyhjatie", "Kaksipuolinen", "Vasentie"}, u"LAHTI", "LAHTI, UUSIMAA 17130"},
+      {{"Vasentie", "Tyhjatie"}, u"OIKEA", ""},
+  };
+  const CRoadInfo info(reader_);
+  for (const Case& c : cases) {
+    const std::vector<RouteRecord> roads = Features(c.roads);
+    const CString place = info.FindPlaceText(roads.data(), static_cast<int>(roads.size()), c.match);
+    EXPECT_EQ(place.ToUtf8(), c.place) << *c.roads.begin() << " " << CString(c.match).ToUtf8();
+  }
+}
+
+TEST_F(RoadPlaces, DescriptionKeepsItsSeparators) {
+  const CRoadInfo info(reader_);
+  EXPECT_EQ(info.DescribeRoad(features_["Tyhjatie"]).ToUtf8(), "Tyhjatie!!");
+  EXPECT_EQ(info.DescribeRoad(features_["Kaksipuolinen"]).ToUtf8(), "Kaksipuolinen!OIKEA, UUSIMAA 17120!");
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "map_streets.h"
+
+#include <memory>
+
+#include "geodex.h"
+
+namespace townmap {
+
+namespace {
+
+constexpr int32_t kArenaBytes = 4 << 20;
+constexpr int kPartShift = 24;
+constexpr const char* kRoadCode = "71";
+constexpr const char* kPlaceCode = "21";
+constexpr size_t kCodeTypeAt = 1;
+
+struct Triple {
+  char code[6] = {}, name[51] = {}, value[251] = {};
+};
+
+// The index-th triple of the feature; false past its last one.
+bool tripleOf(Geodexer* reader, const RouteRecord& rec, int index, Triple* out) {
+  const auto* w = reinterpret_cast<const uint32_t*>(&rec);
+  return TgxFeatureOneAttr(reader, w[0], w[1], w[2], w[3], index, out->code, out->name, out->value) > 0;
+}
+
+bool isType(const Triple& t, const char* type) { return std::string(t.code).compare(kCodeTypeAt, 2, type) == 0; }
+
+}  // namespace
+
+bool readMapRoads(const std::string& path, std::vector<MapRoad>* out, std::string* error) {
+  out->clear();
+  const std::unique_ptr<Geodexer, void (*)(Geodexer*)> reader(GeodexerCreate(nullptr, nullptr), GeodexerDestroy);
+  if (!reader || GeodexerOpen(reader.get(), path.c_str(), kArenaBytes) != 1) return *error = "cannot open " + path, false;
+  GeodexerScanAllIDs(reader.get());
+  RouteRecord rec;
+  while (GeodexerNextID(reader.get(), &rec) == 1) {
+    Triple first;
+    if (!tripleOf(reader.get(), rec, 0, &first) || !isType(first, kRoadCode)) continue;
+    MapRoad road{first.value, {}, 0, 0};
+    Triple t;
+    for (int index = 1; tripleOf(reader.get(), rec, index, &t); ++index) {
+      if (!isType(t, kPlaceCode)) continue;
+      const std::string city = t.value;
+      road.city = city.substr(0, city.find('\\'));
+      break;
+    }
+    uint32_t source = 0, key = 0, part = 0, feature = 0;
+    if (TgxFeatureIDExport(reader.get(), rec, &source, &key, &part, &feature) != 1)
+      return *error = "no identifier for the road " + road.name, false;
+    road.key = key;
+    road.word = part << kPartShift | feature;
+    out->push_back(std::move(road));
+  }
+  return true;
+}
+
+}  // namespace townmap
