@@ -103,7 +103,6 @@ BOOL CCityZipDlg::OnInitDialog() {
   if (statusWord_) *statusWord_ = 1;
   AttachKeyboard(byPostalCode_ ? kPostalCodeTitle : kCityTitle);
   LoadCityEntries();
-  typedText.MakeUpper();
   Match(typedText);
   if (candidates_.empty()) {
     typedText.Empty();
@@ -175,9 +174,7 @@ void CCityZipDlg::OfferCandidates() {
 
 void CCityZipDlg::OnTextChanged() {
   CKeypadDlg::OnTextChanged();
-  CString typed = keyboard.text;
-  typed.MakeUpper();
-  Match(typed);
+  Match(keyboard.text);
   OfferCandidates();
 }
 

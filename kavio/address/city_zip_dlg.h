@@ -29,9 +29,6 @@ class CCityZipDlg : public CKeypadDlg {
   CString typedText;   // in: the caller's text (city or ZIP), may be emptied
   UINT otherCity = 0;  // out: "Other City..." chosen
 
-  // The entries "display!map number!key!part!feature", sorted, one of each.
-  const std::vector<CString>& Entries() const { return entries_; }
-
  protected:
   BOOL OnInitDialog() override;
   void OnTextChanged() override;
@@ -41,6 +38,7 @@ class CCityZipDlg : public CKeypadDlg {
  private:
   void LoadCityEntries();
   void AddRoadEntries(int mapNumber, LONG key, UINT part, UINT feature);
+  // Candidates for the text, case ignored.
   void Match(const CString& typed);
   void OfferCandidates();
   void TakeCity(const CString& city);
@@ -52,6 +50,7 @@ class CCityZipDlg : public CKeypadDlg {
   UINT byPostalCode_;
   UINT* statusWord_;
   BOOL cameWithText_ = FALSE;
+  // "display!map number!key!part!feature", sorted, one of each.
   std::vector<CString> entries_;
   std::vector<CString> candidates_;
 };

@@ -153,11 +153,13 @@ class CityZipDlgTest : public ::testing::Test {
   std::vector<Road> elsewhere = RoadsNamed(town.Map(), "SR 58");
 
   std::vector<CString> MapStrings() {
+    // A bit the 16-bit import would drop, leaving the real road's index.
+    constexpr uint32_t kBeyondImport = 0x10000;
     std::vector<FeatureId> ids = Ids(roads);
     for (const Road& road : elsewhere) {
       if (road.place != "Rantala") continue;
       auto [key, part, feature] = road.id;
-      ids.emplace_back(key, part, feature + 0x10000);
+      ids.emplace_back(key, part, feature + kBeyondImport);
       break;
     }
     return {StreetString(ids), CString()};
@@ -167,6 +169,7 @@ class CityZipDlgTest : public ::testing::Test {
 TEST_F(CityZipDlgTest, ChoosingACityFillsItsRoads) {
   ASSERT_FALSE(Ids(roads, "Lehtola").empty());
   ASSERT_FALSE(Ids(roads, "Koskela").empty());
+  ASSERT_FALSE(Ids(elsewhere, "Rantala").empty());
   for (const testhost::HostOptions& screen : kScreens) {
     Host::RunProgram(
         theApp, {town.Map()},
