@@ -1,7 +1,7 @@
 // Writer of the address index file (".inx") that accompanies a map
 // (docs/tgx-tools.md, "The index file"): the header, the street records and
-// street lists, the city table with its city blocks, and the postal-code
-// table last. Texts are 8-bit (code page 1252); names are stored in upper case.
+// street lists, the street table with its directory, the city table with its
+// city blocks, and the postal-code table last. Texts are 8-bit (code page 1252); names are stored in upper case.
 #pragma once
 
 #include <cstddef>

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "address_maps.h"
 #include "geodex.h"
 #include "index_writer.h"
 #include "map_description.h"
@@ -355,6 +357,29 @@ TEST_F(SampleMap, StreetRecordsNameTheMapsOwnFeatures) {
     }
     EXPECT_EQ(c.cities, cities);
   }
+}
+
+// The US test map's index: the directory names the code page 936 street under
+// its first byte, and PACIFIC AVE's two streets of one name share one record
+// of four features (two blocks each).
+TEST(AddressTestMaps, UsIndexHoldsTheStreetsTheSearchesNeed) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kavio-address-maps-test";
+  std::string error;
+  ASSERT_TRUE(addressmaps::writeUsMap(folder, &error)) << error;
+  const std::vector<uint8_t> bytes = readBytes((folder / "sanpedro.inx").string());
+  const std::string file(bytes.begin(), bytes.end());
+  EXPECT_NE(std::string::npos, file.find(std::string(addressmaps::kChineseStreet) + "!"));
+  const size_t pacific = file.find("PACIFIC AVE!");
+  ASSERT_NE(std::string::npos, pacific);
+  std::vector<std::string> head;  // NAME, BASEKEY, n, BASEWORD
+  std::stringstream fields(file.substr(pacific, file.find('#', pacific) - pacific));
+  for (std::string f; std::getline(fields, f, '!');) head.push_back(f);
+  ASSERT_EQ(4u, head.size());
+  EXPECT_EQ("4", head[2]);
+  const std::vector<std::string> header = indexFields(bytes);
+  ASSERT_GE(header.size(), 10u);
+  EXPECT_EQ("CA", header[3]);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(IndexWriter, WritesTheHeaderWithEmptyTables) {
