@@ -33,7 +33,9 @@ int ChosenItem(int result, int items) {
   return item >= 0 && item < items ? item : -1;
 }
 
-UINT ModeOfCommand(UINT id, UINT destinationId, UINT setAsId) {
+// The command's word may carry its source in the high half.
+UINT ModeOfCommand(UINT command, UINT destinationId, UINT setAsId) {
+  const UINT id = LOWORD(command);
   if (id == destinationId) return kModeDestination;
   return id == setAsId ? kModeSetAs : kModeSetAsFromBar;
 }

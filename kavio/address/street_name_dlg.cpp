@@ -80,8 +80,6 @@ void CStreetNameDlg::OnOK() {
   EndKeypad(IDOK);
 }
 
-void CStreetNameDlg::OnCancel() { EndKeypad(IDCANCEL); }
-
 // Back is read as OK with nothing chosen: the caller cleared its results before.
 void CStreetNameDlg::OnBack() { EndKeypad(IDOK); }
 

@@ -25,7 +25,6 @@ class CStreetNameDlg : public CKeypadDlg {
   BOOL OnInitDialog() override;
   void OnTextChanged() override;
   void OnOK() override;
-  void OnCancel() override;
   void OnBack() override;
 
  private:
