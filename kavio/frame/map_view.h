@@ -410,6 +410,8 @@ class CMapView : public CView {
   // The country-and-state menu: 1 when the region was kept or chosen (and stored), 2 when
   // cancelled, 80 for the back key.
   int SelectCountryAndState();
+  // Opens the country's highway overview map unless a highway map is open already.
+  void EnsureHighwayMapOpen();
   void SplitDestinationAddress();
   // The "Set as:" flow for a place found on the map: 1 when it became a route end.
   int SetPlaceAs(UINT mode, const BinPoint& point);
