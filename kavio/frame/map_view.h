@@ -411,6 +411,8 @@ class CMapView : public CView {
   // The country-and-state menu: 1 when the region was kept or chosen (and stored), 2 when
   // cancelled, 80 for the back key.
   int SelectCountryAndState();
+  // Opens the country's highway overview map unless a highway map is open already.
+  void EnsureHighwayMapOpen();
   void SplitDestinationAddress();
   // A found place (the point and foundPlaceText) made a route end: mode 0 the destination,
   // 3 the destination and Home, any other mode asks "Set as:". 1 when it became one.
