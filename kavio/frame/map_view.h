@@ -411,8 +411,24 @@ class CMapView : public CView {
   // The country-and-state menu: 1 when the region was kept or chosen (and stored), 2 when
   // cancelled, 80 for the back key.
   int SelectCountryAndState();
+  // The first step of the address and point-of-interest searches: how to search ("City Name",
+  // "Zip/Postal Code", "Street Name" from find-menu item menuStart on), the region, the city or
+  // postal code typed (upper case, empty for a street alone) and the region's map opened.
+  // 1 to go on, 0 when cancelled or failed, 2 when the city dialog was left by its back key
+  // and allowOtherCity is set. entryMode 1 goes straight to the city name.
+  int SelectSearchRegion(int menuStart, UINT& byPostalCode, CString& text, int entryMode, BOOL askCountry,
+                         BOOL allowOtherCity);
   // Opens the country's highway overview map unless a highway map is open already.
   void EnsureHighwayMapOpen();
+  // The address lookup (crossStreet 0) or the intersection lookup (1): 1 with the point and the
+  // found-place text set; 0 when cancelled or failed (the point is then not to be used).
+  int AddressLookup(BinPoint& point, int crossStreet);
+  int IntersectionLookup(BinPoint& point);
+  // Find > Address and Find > Intersection: the lookup, then "Set as:" by the place mode.
+  int FindAddressAndSetAs(UINT mode);
+  int FindIntersectionAndSetAs(UINT mode);
+  afx_msg void OnFindAddress(UINT id);
+  afx_msg void OnFindIntersection(UINT id);
   void SplitDestinationAddress();
   // A found place (the point and foundPlaceText) made a route end: mode 0 the destination,
   // 3 the destination and Home, any other mode asks "Set as:". 1 when it became one.

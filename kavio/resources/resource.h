@@ -46,6 +46,14 @@ constexpr UINT ID_BIRD_VIEW = 36116;
 constexpr UINT ID_SIMULATION = 36300;
 constexpr UINT ID_SAVE_A_PLACE = 36320;
 constexpr UINT ID_MAP_BUTTON_MENU = 32870;
+// Find > Address and Find > Intersection: the place made the destination at once, asked
+// "Set as:" from the menu, and asked from the soft-key bars.
+constexpr UINT ID_FIND_ADDRESS_DESTINATION = 36232;
+constexpr UINT ID_FIND_ADDRESS = 36242;
+constexpr UINT ID_FIND_ADDRESS_SET_AS = 36252;
+constexpr UINT ID_FIND_INTERSECTION_DESTINATION = 36234;
+constexpr UINT ID_FIND_INTERSECTION = 36244;
+constexpr UINT ID_FIND_INTERSECTION_SET_AS = 36254;
 
 // Timers: the frame's once-a-second tick, and the view's guidance tick that it posts.
 constexpr UINT_PTR kFrameTimer = 101;

@@ -1,0 +1,145 @@
+// A person finding an address on the sample town: the map menu's Address or the Find menu's
+// Address, the city from the region's list, the house number and the street typed on the
+// keypad's keys, and the place made the origin or the destination. Expected points come from
+// the town's layout, never from the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "address/tests/city_dialogs.h"
+#include "address/tests/keypad_typing.h"
+#include "frame/button_menu_dlg.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "navigation/road_info.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+#include "tests/sample_town_root.h"
+#include "town_houses.h"
+#include "town_layout.h"
+
+using testhost::Host;
+
+namespace {
+
+constexpr int kFinland = 8;
+constexpr int kFinlandSouth = 1;
+constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
+constexpr int kStreetNameItem = IDC_MENU_ITEM_FIRST + 2;
+constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
+constexpr int kAddressItem = IDC_MENU_ITEM_FIRST;  // the map menu's first item
+constexpr int kOriginRow = 1;
+// Where the lookup's point may lie from the layout's: the locator's middle of a segment.
+constexpr int32_t kPointSlack = 2;
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+void WriteRegion(const testhost::FreshDataRoot& root) {
+  std::ofstream(root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n"
+                                              << "CountryIndex=dword:" << kFinland
+                                              << "\nStateIndex=dword:" << kFinlandSouth << "\n";
+}
+
+int RowHolding(Host& h, const CString& text) {
+  const auto rows = citytest::Rows(h);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Find(text) >= 0) return static_cast<int>(i);
+  return -1;
+}
+
+void ChooseRow(Host& h, const CString& text) {
+  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+  const int row = RowHolding(h, text);
+  ASSERT_GE(row, 0) << text.ToUtf8();
+  citytest::TapRow(h, row);
+  h.Tap(h.ControlCentre(IDOK));
+}
+
+// From the region menu: "City Name", the region kept, the city from the list that opens at
+// once (the region names five places), the house number typed, the street typed.
+void WalkCityHouseStreet(Host& h, const char16_t* house, const char16_t* streetTyped, const CString& street) {
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  h.Tap(h.ControlCentre(kCityNameItem));
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  h.Tap(h.ControlCentre(kKeepRegionItem));
+  ChooseRow(h, u"LEHTOLA");
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the house number
+  keypad::TypeOnKeys(h, house);
+  h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the street
+  citytest::Shoot(h, "address-walk-street");
+  // The list opens by itself once few streets are left.
+  for (const char16_t* c = streetTyped; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+  if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+  ChooseRow(h, street);
+}
+
+void OpenAddressFromMapMenu(Host& h) {
+  h.Do([] { View()->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU); });
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  EXPECT_EQ(h.ControlText(kAddressItem), CString(u"Address"));
+  h.Tap(h.ControlCentre(kAddressItem));
+}
+
+BinPoint HousePoint(const char* street, int32_t number) {
+  static const townmap::GeneratedMap map = townmap::lehtola();
+  const auto spot = townmap::houseAt(map.houses, "Lehtola", street, number);
+  EXPECT_TRUE(spot.has_value()) << street << " " << number;
+  return spot ? spot->point : BinPoint{};
+}
+
+// The point at the end of the found-place text ("y, x").
+BinPoint PointOfText(const CString& found) {
+  const CString point = found.Mid(found.ReverseFind(u'!') + 1);
+  const int comma = point.Find(u',');
+  return {std::stoi(point.Mid(comma + 1).ToUtf8()), std::stoi(point.Left(comma).ToUtf8())};
+}
+
+void ExpectNear(const BinPoint& got, const BinPoint& want) {
+  EXPECT_NEAR(got.x, want.x, kPointSlack);
+  EXPECT_NEAR(got.y, want.y, kPointSlack);
+}
+
+}  // namespace
+
+// The origin by the Find menu's Address and "Set as:", then the destination by the map menu's
+// Address: the route ends on the street the user typed, at the generator's house.
+TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
+  kaviotest::SampleTown town;
+  WriteRegion(town.root);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const CString destinationStreet = u"M\u00C4NTYRINNE";
+    const BinPoint origin = HousePoint("Lepp\xC3\xA4katu", 1201);
+    const BinPoint destination = HousePoint("M\xC3\xA4ntyrinne", 1251);
+
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    WalkCityHouseStreet(h, u"1201", u"LEPP", u"LEPP\u00C4KATU");
+    ASSERT_EQ(h.Title(), CString(u"Set as:"));
+    citytest::Shoot(h, "address-walk-set-as");
+    citytest::TapRow(h, kOriginRow);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.ModalDepth(), 0u);
+    const CString originText = h.Query<CString>([] { return View()->routeState.originText; });
+    EXPECT_EQ(originText.Left(originText.Find(u'!') + 1), CString(u"LEPP\u00C4KATU!")) << originText.ToUtf8();
+    ExpectNear(PointOfText(originText), origin);
+
+    OpenAddressFromMapMenu(h);
+    WalkCityHouseStreet(h, u"1251", u"MANTY", destinationStreet);
+    ASSERT_EQ(h.ModalDepth(), 0u);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), destinationStreet + u"!LEHTOLA, ETEL\u00C4-SUOMI 17100!1251")
+        << found.ToUtf8();
+    ExpectNear(PointOfText(found), destination);
+    EXPECT_EQ(h.Query<CString>([] { return View()->destinationName; }), CString(u"1251 ") + destinationStreet);
+
+    CString lastRoad = h.Query<CString>([] {
+      const auto& route = View()->routeState.route;
+      return route.empty() ? CString() : CRoadInfo(View()->reader).GetRoadName(route.back());
+    });
+    EXPECT_EQ(lastRoad.MakeUpper(), destinationStreet);
+    EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
+  });
+}
