@@ -130,6 +130,7 @@ class CityStreetPickerTest : public ::testing::Test {
 
 TEST_F(CityStreetPickerTest, FoldedLettersChoiceAndResolve) {
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
     const std::vector<Road> roads =
         h.Query<std::vector<Road>>([] { return Roads(GetMainFrame()->MapView()->reader); });
     std::set<std::string> manty;
@@ -143,15 +144,15 @@ TEST_F(CityStreetPickerTest, FoldedLettersChoiceAndResolve) {
       if (r.street == chosen && r.city == "Lehtola") inTown.insert(r.id);
 
     auto picked = Open(h);
-    ASSERT_EQ(h.ModalDepth(), 1u);
+    ASSERT_EQ(h.ModalDepth(), base + 1);
     for (char c : std::string("MANTY")) keypad::TapKey(h, c - 'A');
-    ASSERT_EQ(h.ModalDepth(), 2u);
+    ASSERT_EQ(h.ModalDepth(), base + 2);
     std::vector<CString> expected;
     for (const std::string& s : manty) expected.push_back(Wide(s));
     EXPECT_EQ(Rows(h), expected);
     TapRow(h, 0);
     h.Tap(h.ControlCentre(IDOK));
-    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.ModalDepth(), base);
     EXPECT_EQ(picked->answer, IDOK);
     EXPECT_EQ(picked->result, Wide("Y!!" + chosen));
     EXPECT_EQ(std::set<FeatureId>(picked->segments.begin(), picked->segments.end()), inTown);

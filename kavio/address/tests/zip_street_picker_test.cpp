@@ -114,27 +114,29 @@ void Type(Host& h, char letter) { keypad::TapKey(h, letter - 'A'); }
 TEST_F(ZipStreetPickerTest, TheCodesStreetsAndEveryRoadOfTheChosenName) {
   for (const testhost::HostOptions& screen : kScreens) {
     Host::RunProgram(theApp, {Map()}, [&](Host& h) {
+      // The program may hold a window of its own open over the map.
+      const std::size_t base = h.ModalDepth();
       const std::vector<CString> entries = Entries(h);
       ASSERT_EQ(entries.size(), 1u);
       auto picked = Open(h, entries);
-      ASSERT_EQ(h.ModalDepth(), 1u);
+      ASSERT_EQ(h.ModalDepth(), base + 1);
       EXPECT_EQ(picked->backWord, 0u);
       // OCEAN BLVD lies under another code; the 8-bit street folds its first letter to O.
       EXPECT_EQ(EnabledLetters(h), "MOP");
       Shoot(h, "zip-street-picker-" + ScreenName(screen));
       Type(h, 'M');
-      ASSERT_EQ(h.ModalDepth(), 2u) << "one name opens the list at once";
+      ASSERT_EQ(h.ModalDepth(), base + 2) << "one name opens the list at once";
       EXPECT_EQ(Rows(h), (std::vector<CString>{u"MAIN ST, N"}));
       Shoot(h, "zip-street-picker-list-" + ScreenName(screen));
       h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
-      ASSERT_EQ(h.ModalDepth(), 1u);
+      ASSERT_EQ(h.ModalDepth(), base + 1);
       keypad::TapKey(h, 28);
       Type(h, 'P');
-      ASSERT_EQ(h.ModalDepth(), 2u);
+      ASSERT_EQ(h.ModalDepth(), base + 2);
       EXPECT_EQ(Rows(h), (std::vector<CString>{u"PACIFIC AVE"}));
       TapRow(h, 0);
       h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(h.ModalDepth(), base);
       EXPECT_EQ(picked->answer, IDOK);
       EXPECT_EQ(picked->result, CString(u"Y!!PACIFIC AVE"));
       EXPECT_EQ(picked->typed, CString(u"P"));
@@ -152,13 +154,15 @@ TEST_F(ZipStreetPickerTest, TheCodesStreetsAndEveryRoadOfTheChosenName) {
 
 TEST_F(ZipStreetPickerTest, DirectionLetterAnd8BitNameThenCancel) {
   Host::RunProgram(theApp, {Map()}, [&](Host& h) {
+      // The program may hold a window of its own open over the map.
+      const std::size_t base = h.ModalDepth();
     const std::vector<CString> entries = Entries(h);
     auto picked = Open(h, entries);
     Type(h, 'O');
-    ASSERT_EQ(h.ModalDepth(), 2u);
+    ASSERT_EQ(h.ModalDepth(), base + 2);
     EXPECT_EQ(Rows(h), (std::vector<CString>{kChineseStreet}));
     h.Tap(h.ControlCentre(IDCANCEL));
-    EXPECT_EQ(h.ModalDepth(), 0u) << "Cancel in the list cancels the picker";
+    EXPECT_EQ(h.ModalDepth(), base) << "Cancel in the list cancels the picker";
     EXPECT_EQ(picked->answer, IDCANCEL);
     EXPECT_TRUE(picked->result.IsEmpty());
     EXPECT_TRUE(picked->segments.empty());
@@ -176,12 +180,14 @@ TEST_F(ZipStreetPickerTest, DamagedBoxCancelsWithTheIndexMessage) {
       {},
   };
   Host::RunProgram(theApp, {Map()}, [&](Host& h) {
+      // The program may hold a window of its own open over the map.
+      const std::size_t base = h.ModalDepth();
     for (const std::vector<CString>& entries : damaged) {
       auto picked = Open(h, entries);
-      ASSERT_EQ(h.ModalDepth(), 2u) << (entries.empty() ? "no entry" : entries.back().ToUtf8());
+      ASSERT_EQ(h.ModalDepth(), base + 2) << (entries.empty() ? "no entry" : entries.back().ToUtf8());
       EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"Notify Ordwell for this index file error!"));
       h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(h.ModalDepth(), base);
       EXPECT_EQ(picked->answer, IDCANCEL);
     }
   });
