@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "address/house_numbers.h"
 #include "address/place_text.h"
 #include "frame/utility.h"
 
@@ -12,6 +15,7 @@ constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 constexpr char kLeftSide = '-';
 constexpr int kSideAt = 3;
 constexpr int kShortestCityField = 2;
+constexpr size_t kSideCodeAt = 3, kSideCodeLength = 2;
 
 const uint32_t* Words(const RouteRecord& r) { return reinterpret_cast<const uint32_t*>(&r); }
 
@@ -44,6 +48,35 @@ RoadPlaces ReadRoadPlaces(Geodexer* reader, const RouteRecord& feature) {
     if (left <= 1) break;
   }
   return places;
+}
+
+// Copied: the reader's table lasts only until its next call.
+std::vector<RouteRecord> SegmentsOf(Geodexer* reader, const RouteRecord& feature) {
+  RouteRecord* table = nullptr;
+  const int n = TgxFeatureSegmentIDs(reader, feature, &table);
+  if (n < 1 || !table) return {};
+  return std::vector<RouteRecord>(table, table + n);
+}
+
+// The first non-empty range of one segment's house-number attributes.
+CString SegmentHouseRange(Geodexer* reader, const RouteRecord& segment) {
+  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  const uint32_t* w = Words(segment);
+  for (int index = 0;; ++index) {
+    const int left = TgxFeatureOneAttr(reader, w[0], w[1], w[2], w[3], index, code, value, text);
+    if (left < 1) break;
+    kavio::HouseRange decoded;
+    const std::string_view codeText(code);
+    const std::string_view sideCode = codeText.size() > kSideCodeAt ? codeText.substr(kSideCodeAt, kSideCodeLength)
+                                                                    : std::string_view();
+    if (HasCode(code, '2', 'B') && kavio::DecodeHouseNumberRange(sideCode, value, text, decoded) == 1) {
+      CString range = CRoadInfo::FormatHouseRange(decoded.from1, decoded.to1);
+      if (range.IsEmpty()) range = CRoadInfo::FormatHouseRange(decoded.from2, decoded.to2);
+      if (!range.IsEmpty()) return range;
+    }
+    if (left <= 1) break;
+  }
+  return CString();
 }
 
 // The side's first city text that contains match, with its ZIP behind it.
@@ -150,6 +183,20 @@ CString CRoadInfo::FindPlaceText(const RouteRecord* features, int count, const C
   return CString();
 }
 
+int CRoadInfo::GetHouseRange(const RouteRecord& feature, CString& range) const {
+  if (!reader_) return 0;
+  for (const RouteRecord& segment : SegmentsOf(reader_, feature)) {
+    range = SegmentHouseRange(reader_, segment);
+    if (!range.IsEmpty()) return 1;
+  }
+  return 0;
+}
+
+CString CRoadInfo::GetHouseRangeText(const RouteRecord& feature) const {
+  CString range;
+  return GetHouseRange(feature, range) ? range : CString();
+}
+
 CString CRoadInfo::DescribeRoad(const RouteRecord& feature) const {
-  return GetRoadName(feature) + u"!" + FindPlaceText(&feature, 1, CString()) + u"!";
+  return GetRoadName(feature) + u"!" + FindPlaceText(&feature, 1, CString()) + u"!" + GetHouseRangeText(feature);
 }

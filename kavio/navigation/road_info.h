@@ -18,6 +18,11 @@ class CRoadInfo : public CCmdTarget {
   // The first place text of the named features ("CITY, REGION ZIP", right side before left)
   // that contains match; empty when none does.
   CString FindPlaceText(const RouteRecord* features, int count, const CString& match) const;
+  // The first non-empty range of the feature's segments' house-number attributes, side 1
+  // before side 2: 1 with range set, else 0.
+  int GetHouseRange(const RouteRecord& feature, CString& range) const;
+  // The same range, empty when there is none.
+  CString GetHouseRangeText(const RouteRecord& feature) const;
   // name!place!range, either of the last two empty when the map has none.
   CString DescribeRoad(const RouteRecord& feature) const;
 

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Roads one kilometre apart, each with its own place attributes ("221-" left side, any
-// other fourth character the right), and a river that has a place but is no road.
+// Roads one kilometre apart, each with its own place attributes ("321-" left side, any
+// other fourth character the right) and house numbers, and a river that has a place but is
+// no road.
 constexpr const char* kMap =
     "tgx version=1.0\n"
     "meta FILENAME: places.tgx\n"
@@ -24,15 +25,24 @@ constexpr const char* kMap =
     "feature 0x00000404 371|3|Kaksipuolinen\n"
     "sw 321-|FIN\\17110\\2|Vasen\\\\\\\\Etel\xE4-Suomi\n"
     "sw 321+|FIN\\17120\\2|oikea\\Toinen\\\\\\Uusimaa\n"
+    "sw 32B-+|A|0\\0\\11\\21\n"
     "pt 18566000 44881000 18578000 44881000\n"
     "feature 0x00000404 371|3|Vasentie\n"
     "sw 321-|FIN\\17130\\2|Lahti\\\\\\\\Uusimaa\n"
+    "sw 32B-+|A|120\\101\\0\\0\n"
     "pt 18566000 44882000 18578000 44882000\n"
     "feature 0x00000404 371|3|Lyhyt\n"
     "sw 321|FIN\\17140\\2|X\\Koski\\\\\\Uusimaa\n"
+    "sw 32B-+|A|7\\7\\8\\8\n"
     "pt 18566000 44883000 18578000 44883000\n"
     "feature 0x00000404 371|3|Tyhjatie\n"
-    "pt 18566000 44884000 18578000 44884000\n";
+    "pt 18566000 44884000 18578000 44884000\n"
+    "feature 0x00000404 371|3|Sekava\n"
+    "sw 32B-+|A|0\\0\\0\\0\n"
+    "sw 32B-+|A|x\\9\\2\\8\n"
+    "sw 32B??|A|1\\9\\2\\8\n"
+    "sw 32B-+|A|5\\3\\2\\8\n"
+    "pt 18566000 44885000 18578000 44885000\n";
 
 class RoadPlaces : public ::testing::Test {
  protected:
@@ -100,10 +110,29 @@ TEST_F(RoadPlaces, FirstMatchingCityOverTheRoadsAndTheirSides) {
   }
 }
 
+TEST_F(RoadPlaces, HouseRangeOfTheFirstNumberedSide) {
+  struct Case {
+    const char* road;
+    const char* range;
+  } cases[] = {
+      {"Kaksipuolinen", "11-21"},  // side 1 without houses
+      {"Vasentie", "101-120"},
+      {"Lyhyt", "7"},
+      {"Tyhjatie", ""},
+      {"Sekava", "3-5"},  // past a range of none, a malformed one and an unknown side code
+  };
+  const CRoadInfo info(reader_);
+  for (const Case& c : cases) {
+    CString range = u"OLD";
+    EXPECT_EQ(info.GetHouseRange(features_[c.road], range), *c.range ? 1 : 0) << c.road;
+    EXPECT_EQ(info.GetHouseRangeText(features_[c.road]).ToUtf8(), c.range) << c.road;
+  }
+}
+
 TEST_F(RoadPlaces, DescriptionKeepsItsSeparators) {
   const CRoadInfo info(reader_);
   EXPECT_EQ(info.DescribeRoad(features_["Tyhjatie"]).ToUtf8(), "Tyhjatie!!");
-  EXPECT_EQ(info.DescribeRoad(features_["Kaksipuolinen"]).ToUtf8(), "Kaksipuolinen!OIKEA, UUSIMAA 17120!");
+  EXPECT_EQ(info.DescribeRoad(features_["Kaksipuolinen"]).ToUtf8(), "Kaksipuolinen!OIKEA, UUSIMAA 17120!11-21");
 }
 
 }  // namespace

@@ -487,6 +487,39 @@ TEST(MapInteraction, DoubleTapMakesTheStreetARouteEnd) {
   });
 }
 
+// A double tap on a block of a town street names its place and the house numbers of its
+// first numbered side, as the generator wrote them.
+TEST(MapInteraction, DoubleTapOnABlockNamesItsHouseNumbers) {
+  const townmap::GeneratedMap layout = townmap::lehtola();
+  const auto block = std::find_if(layout.houses.begin(), layout.houses.end(), [](const townmap::HouseBlock& b) {
+    return b.city == "Lehtola" && b.range.from1 != 0 && b.range.from1 < b.range.to1;
+  });
+  ASSERT_NE(block, layout.houses.end());
+  const BinPoint middle{(block->points.front().x + block->points.back().x) / 2,
+                        (block->points.front().y + block->points.back().y) / 2};
+  const std::string expected = block->street + "!LEHTOLA, ETEL\u00C4-SUOMI 17100!" +
+                               std::to_string(block->range.from1) + "-" + std::to_string(block->range.to1) + "!";
+  SampleTown town;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([=] {
+      View()->SetCenter(middle.x, middle.y);
+      View()->SetScale(8);
+      View()->SetExtents(0, 0, View()->proj.client.right, View()->proj.client.bottom);
+      View()->Redraw();
+    });
+    const CPoint tap = ScreenOf(h, h.Query<POINT>([=] {
+      POINT p;
+      View()->MapToScreen(middle.x, middle.y, p);
+      return p;
+    }));
+    h.DoubleTap(tap.x, tap.y);
+    ASSERT_EQ(h.TopDialogId(), 279u);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(CString::FromUtf8(expected).GetLength()).ToUtf8(), expected) << found.ToUtf8();
+    h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+  });
+}
+
 // Roads whose records the reader cannot give (no route interpretation): the
 // destination is cleared, and a double tap where no road is does nothing.
 TEST(MapInteraction, NoRecordsOrNoRoadChangeNothing) {
