@@ -58,8 +58,16 @@ struct Road {
   FeatureId id;
 };
 
-// Every street road of the map, as a walk over the whole map sees it.
-std::vector<Road> Roads(Geodexer* reader) {
+// Every street road of the map, walked over the whole map on a reader of its own.
+std::vector<Road> Roads(const std::string& map) {
+  constexpr int32_t kArenaBytes = 4 << 20;
+  Geodexer* reader = GeodexerCreate(nullptr, nullptr);
+  EXPECT_NE(reader, nullptr);
+  if (!reader) return {};
+  GeodexerOpen(reader, map.c_str(), kArenaBytes);
+  BinPoint low{}, high{};
+  TgxBinReaderRect(reader, &low, &high);
+  TgxBinReaderRectLimit(reader, low.x, low.y, high.x, high.y);
   GeodexerCatFilter(reader, 1, "7");
   GeodexerReset(reader);
   std::vector<std::pair<std::string, RouteRecord>> pieces;
@@ -78,6 +86,7 @@ std::vector<Road> Roads(Geodexer* reader) {
   std::set<FeatureId> seen;
   for (const auto& [street, p] : pieces)
     if (seen.insert(Id(reader, p)).second) roads.push_back({street, CityOf(reader, p), Id(reader, p)});
+  GeodexerDestroy(reader);
   return roads;
 }
 
@@ -131,8 +140,7 @@ class CityStreetPickerTest : public ::testing::Test {
 TEST_F(CityStreetPickerTest, FoldedLettersChoiceAndResolve) {
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();
-    const std::vector<Road> roads =
-        h.Query<std::vector<Road>>([] { return Roads(GetMainFrame()->MapView()->reader); });
+    const std::vector<Road> roads = Roads(town.Map());
     std::set<std::string> manty;
     for (const Road& r : roads)
       if (r.city == "Lehtola" && r.street.rfind("M\xC4NTY", 0) == 0) manty.insert(r.street);
