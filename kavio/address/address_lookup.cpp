@@ -97,6 +97,13 @@ int32_t DecimalValue(const CString& text) {
   return static_cast<int32_t>(value);
 }
 
+// "%4d!": the map number before each of the city's records.
+CString MapPrefix(size_t map) {
+  CString prefix;
+  prefix.Format(u"%4d!", static_cast<int>(map));
+  return prefix;
+}
+
 std::set<CString> MapPrefixes(const std::vector<CString>& records) {
   std::set<CString> prefixes;
   for (const CString& record : records) prefixes.insert(record.Left(kMapPrefix));
@@ -370,17 +377,23 @@ int LookupRun::StreetOfCity(IndexFiles& files, const std::vector<CString>& baseL
 int LookupRun::StreetOfCities(IndexFiles& files, const std::vector<CString>& baseList) {
   const std::set<CString> holding = MapPrefixes(cityRecords_);
   mapStrings_ = baseList;
-  for (size_t i = 0; i < mapStrings_.size(); ++i) {
-    CString prefix;
-    prefix.Format(u"%4d!", static_cast<int>(i + 1));
-    if (!holding.count(prefix)) mapStrings_[i].Empty();
-  }
+  for (size_t i = 0; i < mapStrings_.size(); ++i)
+    if (!holding.count(MapPrefix(i))) mapStrings_[i].Empty();
   CStreetPickerDlg picker(&view_, files.Data(), files.Count(), mapStrings_, streetText_, streetResult_, &houseNumber_);
   if (picker.DoModal() != IDOK) return kCancel;
+  // The picker's strings name the street in each whole map; the city's own records narrow
+  // them to the city, read again from the base list.
+  mapStrings_ = baseList;
   CCityStreetPickerDlg resolver(&view_, view_.reader, files.Data(), files.Count(), mapStrings_, cityText_,
                                 cityRecords_, view_.address.streetSegments, streetText_, streetResult_, &backFlag_);
   resolver.Resolve(StreetName());
-  return kCityOfStreet;
+  bool named = false;
+  for (size_t i = 0; i < mapStrings_.size(); ++i) {
+    if (!holding.count(MapPrefix(i))) mapStrings_[i].Empty();
+    named = named || !mapStrings_[i].IsEmpty();
+  }
+  // A map of the city without the street is no failure while another map holds it.
+  return named ? kCityOfStreet : kCancel;
 }
 
 void LookupRun::TakePoint(const BinPoint& found, const CString& house) {

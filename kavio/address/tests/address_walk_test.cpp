@@ -143,3 +143,66 @@ TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
     EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
   });
 }
+
+// KOSKELA stands in the sample town and in a second map: the street is chosen over both maps,
+// narrowed to the city's roads, and the house number is placed on that street.
+TEST(AddressWalk, ACityInTwoMapsTakesTheStreetOverBothThenItsCity) {
+  kaviotest::SampleTown town;
+  WriteRegion(town.root);
+  const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
+  const auto twin = town.root.Path() / "My Documents" / "koskela.tgx";
+  std::filesystem::copy_file(folder / "koskela.tgx", twin);
+  std::filesystem::copy_file(folder / "koskela.inx", town.root.Path() / "My Documents" / "koskela.inx");
+  Host::RunProgram(theApp, {town.Map(), twin.string()}, [&](Host& h) {
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+    h.Tap(h.ControlCentre(kCityNameItem));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    ChooseRow(h, u"KOSKELA");
+    while (h.TopDialogId() == IDD_PICK_LIST) ChooseRow(h, u"KOSKELA");  // the county, where asked
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    keypad::TypeOnKeys(h, u"301");
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the street over both maps
+    for (const char16_t* c = u"HAAPA"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"HAAPAKATU");
+    // The street's one city is the one typed: taken without asking.
+    ASSERT_EQ(h.Title(), CString(u"Set as:"));
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.ModalDepth(), 0u);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')).Left(19), CString(u"HAAPAKATU!KOSKELA, ")) << found.ToUtf8();
+    EXPECT_NE(found.Find(u"!301!"), -1) << found.ToUtf8();
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+  });
+}
+
+// The intersection: no house number; the street and the cross street joined by "/" and the
+// junction of the layout.
+TEST(AddressWalk, IntersectionGivesTheJunction) {
+  kaviotest::SampleTown town;
+  WriteRegion(town.root);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_INTERSECTION); });
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+    h.Tap(h.ControlCentre(kCityNameItem));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    ChooseRow(h, u"LEHTOLA");
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the street, with no house number asked
+    for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"LEPP\u00C4KATU");
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the cross street
+    for (const char16_t* c = u"MANTY"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"M\u00C4NTYRINNE");
+    ASSERT_EQ(h.Title(), CString(u"Set as:"));
+    h.Tap(h.ControlCentre(IDOK));
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')).ToUtf8(),
+              CString(u"LEPP\u00C4KATU/M\u00C4NTYRINNE!LEHTOLA, ETEL\u00C4-SUOMI 17100!").ToUtf8());
+    // Leppäkatu runs 200 m north, Mäntyrinne 400 m east.
+    ExpectNear(PointOfText(found), townmap::at(400, 200));
+  });
+}

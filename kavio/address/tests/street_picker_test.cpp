@@ -3,6 +3,8 @@
 // to typing, a chosen row hands back the street and the map's string, Cancel cancels.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -131,6 +133,9 @@ TEST_P(StreetPickerTest, FoldedLettersListTypingAgainAndChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StreetPickerTest,
-                         ::testing::Values(testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}));
+                         ::testing::Values(testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}),
+                         [](const ::testing::TestParamInfo<testhost::HostOptions>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
