@@ -175,6 +175,7 @@ void PickerScreen(benchmark::State& state, const std::string& typed) {
     shown = candidates.size();
   }
   state.counters["candidates"] = static_cast<double>(shown);
+  state.SetLabel("typed \"" + typed + "\"");
 }
 
 void BM_PickerFirstScreen(benchmark::State& state) { PickerScreen(state, ""); }
@@ -211,6 +212,7 @@ void BM_CityZipEntries(benchmark::State& state) {
   }
   state.counters["features"] = static_cast<double>(m.longest.pairs.size());
   state.counters["entries"] = static_cast<double>(count);
+  state.SetLabel(m.longest.name);
 }
 
 // The house locator over the street's features: both passes, each feature's segments read with
