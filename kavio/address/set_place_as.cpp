@@ -2,6 +2,7 @@
 // becomes the destination, the origin or the next stop through the roads nearest to it.
 #include <algorithm>
 
+#include "address/search_rings.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
@@ -12,12 +13,6 @@ namespace {
 constexpr int kNearestRadius = 13;
 constexpr uint32_t kRoadFilter = 'R';
 constexpr const char* kStreetDigit = "7";
-// The street search's rings, in map units.
-constexpr int kFirstRing = 168;
-constexpr int kLastRadius = 20973;
-constexpr int kTriesPerRing = 5;
-constexpr int kRingGrowth = 5;
-constexpr int kEnoughHits = 5;
 constexpr UINT kPlaceModeDestination = 0;
 constexpr UINT kPlaceModeHome = 3;
 enum SetAsRow { kRowDestination, kRowOrigin, kRowStop, kSetAsRows };
@@ -52,24 +47,7 @@ int CMapView::FindStreetInSearchRange(const BinPoint& point) {
   auto nearest = [&](const BinPoint& at, int radius) {
     return TgxBinFeatureNearest(reader, at.x, at.y, radius, 0, -1, pickList, kMaxCandidates, &aux);
   };
-  int step = kFirstRing, radius = kFirstRing, found = 0;
-  while (radius >= 1 && step >= kFirstRing && radius <= kLastRadius) {
-    int tries = 0;
-    for (; tries < kTriesPerRing; ++tries) {
-      found = nearest(point, radius);
-      if (found > 0) break;
-      radius += step;
-    }
-    if (tries == kTriesPerRing) {
-      step *= kRingGrowth;
-      radius = step;
-      continue;
-    }
-    if (found <= kEnoughHits) break;
-    // Too many: a narrower ring, which ends the search at the first ring size.
-    radius = radius - step + step / kRingGrowth;
-    step /= kRingGrowth;
-  }
+  const int found = kavio::SearchGrowingRings([&](int radius) { return nearest(point, radius); });
   pickCount = std::clamp(found, 0, kMaxCandidates);
   if (pickCount != 1) return pickCount > 1 ? 1 : 0;
   // One road: the roads at the middle of its first segment, its neighbours at a junction too.
