@@ -32,23 +32,6 @@ constexpr std::string_view kHomeBase = "!0";
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::int64_t SizeOf(const ByteSource& source) {
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(source.Size(), INT64_MAX));
-}
-
-// Whether [offset, offset + count) lies inside the file; neither may be negative.
-bool InsideFile(const ByteSource& source, std::int64_t offset, std::int64_t count) {
-  const std::int64_t size = SizeOf(source);
-  return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
-}
-
-// Raw bytes, no transform; false when fewer arrive than asked for.
-bool ReadRaw(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& bytes) {
-  if (!InsideFile(source, offset, count)) return false;
-  bytes.assign(static_cast<std::size_t>(count), '\0');
-  return source.ReadAt(static_cast<std::uint64_t>(offset), bytes.data(), bytes.size()) == bytes.size();
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The number of distinct consecutive keys that begin with `typed`.
@@ -163,6 +146,21 @@ Damage ReadZipTable(ByteSource& source, std::int64_t base, std::vector<std::stri
 }
 
 }  // namespace
+
+std::int64_t SizeOf(const ByteSource& source) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(source.Size(), INT64_MAX));
+}
+
+bool InsideFile(const ByteSource& source, std::int64_t offset, std::int64_t count) {
+  const std::int64_t size = SizeOf(source);
+  return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+}
+
+bool ReadRaw(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& bytes) {
+  if (!InsideFile(source, offset, count)) return false;
+  bytes.assign(static_cast<std::size_t>(count), '\0');
+  return source.ReadAt(static_cast<std::uint64_t>(offset), bytes.data(), bytes.size()) == bytes.size();
+}
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, char* out, std::size_t count) {
   if (offset >= bytes_.size()) return 0;

@@ -71,6 +71,13 @@ std::optional<std::int32_t> ReadScrambledNumber(std::string_view field);
 // has fewer fields. The last field runs to the end of the text.
 std::optional<std::string_view> Field(std::string_view text, std::size_t index);
 
+// The file's size as a signed count.
+std::int64_t SizeOf(const ByteSource& source);
+// Whether [offset, offset + count) lies inside the file; neither may be negative.
+bool InsideFile(const ByteSource& source, std::int64_t offset, std::int64_t count);
+// Raw bytes, no transform; false when the range leaves the file or fewer bytes arrive.
+bool ReadRaw(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& bytes);
+
 // Reads `count` bytes at `offset` and undoes the byte transform. False when the range leaves
 // the file, fewer bytes arrive, or a stored 0 lies inside it (no writer stores the text byte
 // 0x80, and the transform would stop there and leave the rest scrambled).

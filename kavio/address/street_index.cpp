@@ -19,21 +19,6 @@ constexpr std::int64_t kBlockTextLimit = 4 + 1 + kSecondCharacterBuckets * 12;
 constexpr std::int64_t kUint32Limit = std::int64_t{1} << 32;
 constexpr int kHeadNumbers = 3;
 
-std::int64_t SizeOf(const ByteSource& source) {
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(source.Size(), INT64_MAX));
-}
-
-bool InsideFile(const ByteSource& source, std::int64_t offset, std::int64_t count) {
-  const std::int64_t size = SizeOf(source);
-  return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
-}
-
-bool ReadRaw(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& bytes) {
-  if (!InsideFile(source, offset, count)) return false;
-  bytes.assign(static_cast<std::size_t>(count), '\0');
-  return source.ReadAt(static_cast<std::uint64_t>(offset), bytes.data(), bytes.size()) == bytes.size();
-}
-
 // Undoes the byte transform of a stored text; false when a stored zero lies inside (no
 // writer stores it).
 bool Untransform(std::string_view raw, std::string& text) {
