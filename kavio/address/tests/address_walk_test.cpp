@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "address/tests/city_dialogs.h"
@@ -204,5 +205,46 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
               CString(u"LEPP\u00C4KATU/M\u00C4NTYRINNE!LEHTOLA, ETEL\u00C4-SUOMI 17100!").ToUtf8());
     // Leppäkatu runs 200 m north, Mäntyrinne 400 m east.
     ExpectNear(PointOfText(found), townmap::at(400, 200));
+  });
+}
+
+// The Map key at each step of the walk ends the lookup: nothing set, no index file left open.
+TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
+  auto openIndexFiles = [] {
+    int open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (!error && target.ends_with(".inx")) ++open;
+    }
+    return open;
+  };
+  // Each case walks this many steps of the address search before the Map key.
+  enum Step { kRegionMenu, kCountry, kCityList, kHouseNumber, kStreetKeys, kStreetList, kSetAs, kSteps };
+  kaviotest::SampleTown town;
+  WriteRegion(town.root);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    for (int stop = kRegionMenu; stop < kSteps; ++stop) {
+      SCOPED_TRACE(stop);
+      h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+      const std::function<void()> steps[] = {
+          [&] { h.Tap(h.ControlCentre(kCityNameItem)); },
+          [&] { h.Tap(h.ControlCentre(kKeepRegionItem)); },
+          [&] { ChooseRow(h, u"LEHTOLA"); },
+          [&] {
+            keypad::TypeOnKeys(h, u"1201");
+            h.Tap(h.ControlCentre(IDOK));
+          },
+          [&] { keypad::TypeChar(h, u'L'); keypad::TypeChar(h, u'E'); },
+          [&] { ChooseRow(h, u"LEPP\u00C4KATU"); },
+      };
+      for (int s = 0; s < stop && s < static_cast<int>(std::size(steps)); ++s) steps[s]();
+      ASSERT_GT(h.ModalDepth(), 0u);
+      h.Tap(h.ControlCentre(IDCANCEL));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count + View()->routeState.origin.count; }), 0);
+      EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
+      EXPECT_EQ(openIndexFiles(), 0);
+    }
   });
 }
