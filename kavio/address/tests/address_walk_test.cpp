@@ -248,3 +248,67 @@ TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
     }
   });
 }
+
+// The other ways in: the street alone (its cities offered afterwards), the postal code (the
+// streets of the code's area), and no house number (the street's ranges offered).
+TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
+  const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
+  kaviotest::SampleTown town;
+  WriteRegion(town.root);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    auto typeStreet = [&](const char16_t* typed, const CString& street) {
+      ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+      for (const char16_t* c = typed; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+      if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+      ChooseRow(h, street);
+    };
+    auto houseNumber = [&](const char16_t* number) {
+      ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+      keypad::TypeOnKeys(h, number);
+      h.Tap(h.ControlCentre(IDOK));
+    };
+    auto found = [&] {
+      EXPECT_EQ(h.Title(), CString(u"Set as:"));
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      return h.Query<CString>([] { return View()->foundPlaceText; });
+    };
+
+    // The street alone: every map's streets, then the cities along the chosen one.
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    h.Tap(h.ControlCentre(kStreetNameItem));
+    houseNumber(u"1201");
+    typeStreet(u"LEPP", u"LEPP\u00C4KATU");
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);  // the street's cities
+    citytest::Shoot(h, "address-walk-street-cities");
+    ChooseRow(h, u"LEHTOLA");
+    CString text = found();
+    EXPECT_EQ(text.Left(text.Find(u'!', text.Find(u'!') + 1)), CString(u"LEPP\u00C4KATU!LEHTOLA, ETEL\u00C4-SUOMI 17100"))
+        << text.ToUtf8();
+    ExpectNear(PointOfText(text), house);
+
+    // The postal code: the streets of its area.
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + 1));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    houseNumber(u"17100");
+    houseNumber(u"1201");
+    typeStreet(u"LEPP", u"LEPP\u00C4KATU");
+    text = found();
+    EXPECT_EQ(text.Left(text.Find(u'!')), CString(u"LEPP\u00C4KATU")) << text.ToUtf8();
+    ExpectNear(PointOfText(text), house);
+
+    // No house number: the street's ranges, one of the first screen chosen.
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    h.Tap(h.ControlCentre(kCityNameItem));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    ChooseRow(h, u"LEHTOLA");
+    houseNumber(u"0");
+    typeStreet(u"LEPP", u"LEPP\u00C4KATU");
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.Title(), CString(u"House Number"));
+    ChooseRow(h, u"151");
+    text = found();
+    EXPECT_NE(text.Find(u"!151-199!"), -1) << text.ToUtf8();
+  });
+}
