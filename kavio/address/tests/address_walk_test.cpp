@@ -312,3 +312,35 @@ TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
     EXPECT_NE(text.Find(u"!151-199!"), -1) << text.ToUtf8();
   });
 }
+
+// A five-digit code that no Finnish region holds is a US ZIP code: the search moves to
+// California, where the code's streets are offered and LOS ANGELES under 90731 reads SAN PEDRO.
+TEST(AddressWalk, AUsZipCodeTypedInFinlandFindsItsStreet) {
+  kaviotest::SampleTown town;
+  WriteRegion(town.root);
+  const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
+  const auto map = town.root.Path() / "My Documents" / "sanpedro.tgx";
+  std::filesystem::copy_file(folder / "sanpedro.tgx", map);
+  std::filesystem::copy_file(folder / "sanpedro.inx", town.root.Path() / "My Documents" / "sanpedro.inx");
+  Host::RunProgram(theApp, {map.string()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();  // the program may hold a window of its own open
+    h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+    h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + 1));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    keypad::TypeOnKeys(h, u"90731");
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the house number
+    keypad::TypeOnKeys(h, u"101");
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the code's streets
+    keypad::TypeChar(h, u'P');
+    ChooseRow(h, u"PACIFIC AVE");
+    ASSERT_EQ(h.Title(), CString(u"Set as:"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), base);
+    EXPECT_EQ(h.Query<int>([] { return View()->address.countryIndex; }), 0);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')).ToUtf8(), "PACIFIC AVE!SAN PEDRO 90731!101");
+  });
+}
