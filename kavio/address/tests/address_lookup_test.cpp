@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "address/tests/keypad_typing.h"
+#include "address/tests/region_profile.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
@@ -23,6 +24,9 @@
 #include "tests/sample_town_root.h"
 
 using testhost::Host;
+
+using addresstest::OpenIndexFiles;
+using addresstest::WriteRegion;
 
 namespace {
 
@@ -40,12 +44,6 @@ constexpr int kDownloadMessageMs = 5000;
 void Shoot(Host& h, const std::string& name) {
   std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
   EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name + ".png"));
-}
-
-void WriteRegion(const testhost::FreshDataRoot& root, int country, int state) {
-  std::ofstream(root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n"
-                                              << "CountryIndex=dword:" << country << "\nStateIndex=dword:" << state
-                                              << "\n";
 }
 
 int Setting(Host& h, const char16_t* name) {
@@ -227,16 +225,6 @@ TEST(RegionStep, RegionMapOpenedOrAskedFor) {
 }
 
 // The index files the program holds open (the process's open files, read from /proc).
-int OpenIndexFiles() {
-  int open = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (!error && target.size() > 4 && target.compare(target.size() - 4, 4, ".inx") == 0) ++open;
-  }
-  return open;
-}
-
 // An index header (stored with the byte transform) holding `version`.
 void WriteIndexOfVersion(const std::filesystem::path& path, const std::string& version) {
   const std::string rest = "!" + version + "!@!Etel\xE4-Suomi!0!x!x!x!x!";

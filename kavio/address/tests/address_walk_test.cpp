@@ -11,6 +11,7 @@
 
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
+#include "address/tests/region_profile.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
@@ -37,12 +38,6 @@ constexpr int kOriginRow = 1;
 constexpr int32_t kPointSlack = 2;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
-
-void WriteRegion(const testhost::FreshDataRoot& root) {
-  std::ofstream(root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n"
-                                              << "CountryIndex=dword:" << kFinland
-                                              << "\nStateIndex=dword:" << kFinlandSouth << "\n";
-}
 
 int RowHolding(Host& h, const CString& text) {
   const auto rows = citytest::Rows(h);
@@ -110,7 +105,7 @@ void ExpectNear(const BinPoint& got, const BinPoint& want) {
 // Address: the route ends on the street the user typed, at the generator's house.
 TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
   kaviotest::SampleTown town;
-  WriteRegion(town.root);
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const CString destinationStreet = u"M\u00C4NTYRINNE";
     const BinPoint origin = HousePoint("Lepp\xC3\xA4katu", 1201);
@@ -149,7 +144,7 @@ TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
 // narrowed to the city's roads, and the house number is placed on that street.
 TEST(AddressWalk, ACityInTwoMapsTakesTheStreetOverBothThenItsCity) {
   kaviotest::SampleTown town;
-  WriteRegion(town.root);
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
   const auto twin = town.root.Path() / "My Documents" / "koskela.tgx";
   std::filesystem::copy_file(folder / "koskela.tgx", twin);
@@ -183,7 +178,7 @@ TEST(AddressWalk, ACityInTwoMapsTakesTheStreetOverBothThenItsCity) {
 // junction of the layout.
 TEST(AddressWalk, IntersectionGivesTheJunction) {
   kaviotest::SampleTown town;
-  WriteRegion(town.root);
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_INTERSECTION); });
     ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
@@ -210,19 +205,10 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
 
 // The Map key at each step of the walk ends the lookup: nothing set, no index file left open.
 TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
-  auto openIndexFiles = [] {
-    int open = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-      if (!error && target.ends_with(".inx")) ++open;
-    }
-    return open;
-  };
   // Each case walks this many steps of the address search before the Map key.
   enum Step { kRegionMenu, kCountry, kCityList, kHouseNumber, kStreetKeys, kStreetList, kSetAs, kSteps };
   kaviotest::SampleTown town;
-  WriteRegion(town.root);
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     for (int stop = kRegionMenu; stop < kSteps; ++stop) {
       SCOPED_TRACE(stop);
@@ -244,7 +230,7 @@ TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count + View()->routeState.origin.count; }), 0);
       EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
-      EXPECT_EQ(openIndexFiles(), 0);
+      EXPECT_EQ(addresstest::OpenIndexFiles(), 0);
     }
   });
 }
@@ -254,7 +240,7 @@ TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
 TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
   const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
   kaviotest::SampleTown town;
-  WriteRegion(town.root);
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     auto typeStreet = [&](const char16_t* typed, const CString& street) {
       ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
@@ -317,7 +303,7 @@ TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
 // California, where the code's streets are offered and LOS ANGELES under 90731 reads SAN PEDRO.
 TEST(AddressWalk, AUsZipCodeTypedInFinlandFindsItsStreet) {
   kaviotest::SampleTown town;
-  WriteRegion(town.root);
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
   const auto map = town.root.Path() / "My Documents" / "sanpedro.tgx";
   std::filesystem::copy_file(folder / "sanpedro.tgx", map);

@@ -9,21 +9,19 @@
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "address/tests/region_profile.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
 using testhost::Host;
 
+using addresstest::WriteRegion;
+
 namespace {
 
 constexpr int kFinland = 8;
 constexpr int kCountries = 19;
-
-void WriteRegion(const testhost::FreshDataRoot& root, const std::string& country, const std::string& state) {
-  std::ofstream(root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n"
-                                              << "CountryIndex=" << country << "\nStateIndex=" << state << "\n";
-}
 
 // The value as the profile file holds it ("dword:8"), empty when the file has none.
 std::string StoredValue(const testhost::FreshDataRoot& root, const std::string& name) {

@@ -9,22 +9,19 @@
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "address/tests/region_profile.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
 using testhost::Host;
 
+using addresstest::WriteRegion;
+
 namespace {
 
 constexpr int kCountryItem = 22;
 constexpr int kCountryItems = 2;  // "Country" and "Other State"
-
-// The two values as the profile file holds them: "dword:8", or a text.
-void WriteRegion(const testhost::FreshDataRoot& root, const std::string& country, const std::string& state) {
-  std::ofstream(root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n"
-                                              << "CountryIndex=" << country << "\nStateIndex=" << state << "\n";
-}
 
 TEST(RegionMenu, TitleAndCountryItemShowTheStoredRegion) {
   const struct {
