@@ -16,6 +16,7 @@
 #include "address/street_index.h"
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
+#include "address/tests/map_roads.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -29,64 +30,13 @@ using namespace citytest;
 
 namespace {
 
-using FeatureId = std::tuple<uint32_t, uint32_t, uint32_t>;  // key, part, feature
+using addresstest::FeatureId;
+using addresstest::Id;
 
-uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
-
-FeatureId Id(Geodexer* reader, const RouteRecord& r) {
-  uint32_t source = 0, key = 0, part = 0, feature = 0;
-  EXPECT_EQ(TgxFeatureIDExport(reader, r, &source, &key, &part, &feature), 1);
-  return {key, part, feature};
-}
-
-std::string CityOf(Geodexer* reader, const RouteRecord& road) {
-  char code[6], value[51], text[251];
-  for (int index = 0;; ++index) {
-    if (TgxFeatureOneAttr(reader, Word(road, 0), Word(road, 1), Word(road, 2), Word(road, 3), index, code, value,
-                          text) < 1)
-      return {};
-    if (std::strlen(code) >= 3 && code[1] == '2' && code[2] == '1') {
-      const std::string place = text;
-      return place.substr(0, place.find('\\'));
-    }
-  }
-}
-
-struct Road {
-  std::string street;  // upper case, 8-bit
-  std::string city;
-  FeatureId id;
-};
-
-// Every street road of the map, walked over the whole map on a reader of its own.
-std::vector<Road> Roads(const std::string& map) {
-  constexpr int32_t kArenaBytes = 4 << 20;
-  Geodexer* reader = GeodexerCreate(nullptr, nullptr);
-  EXPECT_NE(reader, nullptr);
-  if (!reader) return {};
-  GeodexerOpen(reader, map.c_str(), kArenaBytes);
-  BinPoint low{}, high{};
-  TgxBinReaderRect(reader, &low, &high);
-  TgxBinReaderRectLimit(reader, low.x, low.y, high.x, high.y);
-  GeodexerCatFilter(reader, 1, "7");
-  GeodexerReset(reader);
-  std::vector<std::pair<std::string, RouteRecord>> pieces;
-  char code[6], name[51], value[251];
-  RouteRecord piece{};
-  BinPoint* points = nullptr;
-  for (;;) {
-    const int32_t n = TgxBinReaderNextFeature(reader, code, name, value, nullptr, &piece, &points);
-    if (n == 0 || n == -3 || n == -127) break;
-    if (n > 0 && code[1] == '7' && code[2] == '1') {
-      UpperCaseInPlace(value);
-      pieces.emplace_back(value, piece);
-    }
-  }
-  std::vector<Road> roads;
-  std::set<FeatureId> seen;
-  for (const auto& [street, p] : pieces)
-    if (seen.insert(Id(reader, p)).second) roads.push_back({street, CityOf(reader, p), Id(reader, p)});
-  GeodexerDestroy(reader);
+// Every street road of the map, its name upper-cased as the index writes it.
+std::vector<addresstest::MapRoad> Roads(const std::string& map) {
+  std::vector<addresstest::MapRoad> roads = addresstest::MapRoads(map);
+  for (addresstest::MapRoad& road : roads) UpperCaseInPlace(road.street.data());
   return roads;
 }
 
@@ -140,16 +90,16 @@ class CityStreetPickerTest : public ::testing::Test {
 TEST_F(CityStreetPickerTest, FoldedLettersChoiceAndResolve) {
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();
-    const std::vector<Road> roads = Roads(town.Map());
+    const std::vector<addresstest::MapRoad> roads = Roads(town.Map());
     std::set<std::string> manty;
-    for (const Road& r : roads)
-      if (r.city == "Lehtola" && r.street.rfind("M\xC4NTY", 0) == 0) manty.insert(r.street);
+    for (const addresstest::MapRoad& r : roads)
+      if (r.place == "Lehtola" && r.street.rfind("M\xC4NTY", 0) == 0) manty.insert(r.street);
     ASSERT_GE(manty.size(), 1u);
     ASSERT_LE(manty.size(), 6u) << "the list opens at once";
     const std::string chosen = *manty.begin();
     std::set<FeatureId> inTown;
-    for (const Road& r : roads)
-      if (r.street == chosen && r.city == "Lehtola") inTown.insert(r.id);
+    for (const addresstest::MapRoad& r : roads)
+      if (r.street == chosen && r.place == "Lehtola") inTown.insert(r.id);
 
     auto picked = Open(h);
     ASSERT_EQ(h.ModalDepth(), base + 1);

@@ -11,6 +11,7 @@
 
 #include "address/city_zip_dlg.h"
 #include "address/tests/city_dialogs.h"
+#include "address/tests/map_roads.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -24,61 +25,14 @@ using namespace citytest;
 
 namespace {
 
-using FeatureId = std::tuple<uint32_t, uint32_t, uint32_t>;  // key, part, feature
+using addresstest::FeatureId;
+using Road = addresstest::MapRoad;
 
-struct Road {
-  FeatureId id;
-  std::string place;  // the place attribute's text
-};
-
-uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
-
-// The city of a road's place attribute: its text up to the first backslash.
-std::string PlaceOf(Geodexer* reader, const RouteRecord& road) {
-  char code[6], value[51], text[251];
-  for (int index = 0;; ++index) {
-    if (TgxFeatureOneAttr(reader, Word(road, 0), Word(road, 1), Word(road, 2), Word(road, 3), index, code, value,
-                          text) < 1)
-      return {};
-    if (std::strlen(code) >= 3 && code[1] == '2' && code[2] == '1') {
-      const std::string place = text;
-      return place.substr(0, place.find('\\'));
-    }
-  }
-}
-
-// The roads of a street in the sample map as the map itself holds them, read on a handle of
-// the test's own.
+// The roads of a street in the sample map as the map itself holds them.
 std::vector<Road> RoadsNamed(const std::string& map, const char* street) {
-  constexpr int32_t kArenaBytes = 4 << 20;
-  constexpr uint32_t kLineClass = 1;
-  Geodexer* reader = GeodexerCreate(nullptr, nullptr);
-  EXPECT_NE(reader, nullptr);
-  if (!reader) return {};
-  GeodexerOpen(reader, map.c_str(), kArenaBytes);
-  BinPoint low{}, high{};
-  TgxBinReaderRect(reader, &low, &high);
-  TgxBinReaderRectLimit(reader, low.x, low.y, high.x, high.y);
-  GeodexerCatFilter(reader, kLineClass, "7");
-  GeodexerReset(reader);
-  std::vector<RouteRecord> pieces;
-  char code[6], name[51], value[251];
-  RouteRecord piece{};
-  BinPoint* points = nullptr;
-  for (;;) {
-    const int32_t n = TgxBinReaderNextFeature(reader, code, name, value, nullptr, &piece, &points);
-    if (n == 0 || n == -3 || n == -127) break;
-    if (n > 0 && std::strcmp(value, street) == 0) pieces.push_back(piece);
-  }
   std::vector<Road> roads;
-  std::set<FeatureId> seen;
-  for (const RouteRecord& p : pieces) {
-    uint32_t source = 0, key = 0, part = 0, feature = 0;
-    EXPECT_EQ(TgxFeatureIDExport(reader, p, &source, &key, &part, &feature), 1);
-    const FeatureId id{key, part, feature};
-    if (seen.insert(id).second) roads.push_back({id, PlaceOf(reader, p)});
-  }
-  GeodexerDestroy(reader);
+  for (const Road& road : addresstest::MapRoads(map))
+    if (road.street == street) roads.push_back(road);
   return roads;
 }
 

@@ -15,6 +15,7 @@
 #include "address/index_loaders.h"
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
+#include "address/tests/map_roads.h"
 #include "address/zip_street_picker_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
@@ -27,43 +28,17 @@ using namespace citytest;
 
 namespace {
 
-using FeatureId = std::tuple<uint32_t, uint32_t, uint32_t>;  // key, part, feature
+using addresstest::FeatureId;
+using addresstest::Id;
 
 constexpr const char16_t* kCode = u"90731";
 // The code page 936 street of the map, read as 8-bit text.
 constexpr const char16_t* kChineseStreet = u"\u00D6\u00D0\u00C9\u00BD ST";
 
-FeatureId Id(Geodexer* reader, const RouteRecord& r) {
-  uint32_t source = 0, key = 0, part = 0, feature = 0;
-  EXPECT_EQ(TgxFeatureIDExport(reader, r, &source, &key, &part, &feature), 1);
-  return {key, part, feature};
-}
-
-// The roads of every street of the map by name, as a walk over the whole map sees them.
-// The roads of the whole map, walked on the program's own reader.
-std::multiset<std::pair<std::string, FeatureId>> Roads(Geodexer* reader) {
-  constexpr uint32_t kLineClass = 1;
-  BinPoint low{}, high{};
-  TgxBinReaderRect(reader, &low, &high);
-  TgxBinReaderRectLimit(reader, low.x, low.y, high.x, high.y);
-  GeodexerCatFilter(reader, kLineClass, "7");
-  GeodexerReset(reader);
-  std::multiset<std::pair<std::string, FeatureId>> roads;
-  char code[6], name[51], value[251];
-  RouteRecord piece{};
-  BinPoint* points = nullptr;
-  for (;;) {
-    const int32_t n = TgxBinReaderNextFeature(reader, code, name, value, nullptr, &piece, &points);
-    if (n == 0 || n == -3 || n == -127) break;
-    if (n > 0 && code[1] == '7' && code[2] == '1') roads.insert({value, Id(reader, piece)});
-  }
-  return roads;
-}
-
-std::set<FeatureId> RoadsNamed(Geodexer* reader, const std::string& street) {
+std::set<FeatureId> RoadsNamed(const std::string& map, const std::string& street) {
   std::set<FeatureId> ids;
-  for (const auto& [name, id] : Roads(reader))
-    if (name == street) ids.insert(id);
+  for (const addresstest::MapRoad& road : addresstest::MapRoads(map))
+    if (road.street == street) ids.insert(road.id);
   return ids;
 }
 
@@ -143,8 +118,7 @@ TEST_F(ZipStreetPickerTest, TheCodesStreetsAndEveryRoadOfTheChosenName) {
       EXPECT_EQ(picked->answer, IDOK);
       EXPECT_EQ(picked->result, CString(u"Y!!PACIFIC AVE"));
       EXPECT_EQ(picked->typed, CString(u"P"));
-      Geodexer* reader = h.Query<Geodexer*>([] { return GetMainFrame()->MapView()->reader; });
-      const std::set<FeatureId> pacific = h.Query<std::set<FeatureId>>([reader] { return RoadsNamed(reader, "PACIFIC AVE"); });
+      const std::set<FeatureId> pacific = RoadsNamed(Map(), "PACIFIC AVE");
       // Two streets of that name, two blocks each: all four roads, each once.
       EXPECT_EQ(pacific.size(), 4u);
       EXPECT_EQ(std::set<FeatureId>(picked->segments.begin(), picked->segments.end()), pacific);
