@@ -117,10 +117,8 @@ void CMapView::OnFindFavorites() { OnFavorites(kModeSetAs); }
 
 void CMapView::OnDeleteFavorites() { OnFavorites(kModeDeleteFavorites); }
 
-// The contacts, favorites and Home are the places services' to keep; until they come these
-// calls leave everything as it is.
-void CMapView::FindContactAndSetAs(UINT) {}
+// The favorites and Home are the places services' to keep; until they come these calls leave
+// everything as it is.
 void CMapView::OnFavorites(UINT) {}
 void CMapView::SaveAsFavorite(int32_t, int32_t, BOOL) {}
 void CMapView::SetHome(double, double) {}
-void CMapView::SaveAsContact(const CString&) {}

@@ -101,17 +101,16 @@ static void FollowPostalCode(AddressState& address, const CString& code) {
   }
 }
 
-// The region's map, opened unless it is open already: 1 when it is open.
-static int OpenRegionMap(CMapView& view, const CString& regionName) {
-  for (const CString& name : OpenMapNames(view))
+int CMapView::OpenRegionMap(const CString& regionName) {
+  for (const CString& name : OpenMapNames(*this))
     if (WithoutExtension(name).CompareNoCase(regionName) == 0) return kGoOn;
-  view.EnsureHighwayMapOpen();
+  EnsureHighwayMapOpen();
   const CString mapFile = regionName + kMapExtension;
   if (!FileExistsOnStorage(mapFile)) {
     ShowMessageBox(u"Download map file:\r\n" + mapFile + kDownloadFirst, 1, 1, kDownloadMessageMs);
     return kStopped;
   }
-  return view.RequestMapOpen(mapFile);
+  return RequestMapOpen(mapFile);
 }
 
 int CMapView::SelectSearchRegion(int menuStart, UINT& byPostalCode, CString& text, int entryMode, BOOL askCountry,
@@ -170,6 +169,6 @@ int CMapView::SelectSearchRegion(int menuStart, UINT& byPostalCode, CString& tex
                                                                byPostalCode);
     if (found < 0) return kStopped;
     if (found == 0) return kGoOn;
-    return OpenRegionMap(*this, regionName);
+    return OpenRegionMap(regionName);
   }
 }

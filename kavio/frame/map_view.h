@@ -420,6 +420,9 @@ class CMapView : public CView {
                          BOOL allowOtherCity);
   // Opens the country's highway overview map unless a highway map is open already.
   void EnsureHighwayMapOpen();
+  // The region's map (name without folder or extension) opened unless it is open already,
+  // its highway map first: 1 when it is open; 0 after the download message or a failed open.
+  int OpenRegionMap(const CString& regionName);
   // The address lookup (crossStreet 0) or the intersection lookup (1): 1 with the point and the
   // found-place text set; 0 when cancelled or failed (the point is then not to be used).
   int AddressLookup(BinPoint& point, int crossStreet);
@@ -442,12 +445,28 @@ class CMapView : public CView {
   static BOOL ParsePointText(const CString& text, BinPoint& point);
   // The place chooser: favorites, recent destinations or a contact, in the given mode.
   void ChoosePlaceAndSetAs(UINT mode);
-  // The places services' side of a found place; they do nothing until those services come.
+  // Find > Outlook Contacts: a contact's address (or its stored position) found on the map
+  // and used as `mode` says.
   void FindContactAndSetAs(UINT mode);
+  // A contact's street line, state and postal code taken apart: the house number, direction
+  // and street type come off the street; the state becomes a US code or empty; the ZIP code
+  // a number (0 without one).
+  void ParseContactAddress(CString& street, CString& state, CString& zipText, int32_t& houseNumber,
+                           CString& direction, CString& streetType, int32_t& zip);
+  // A contact's address found through the address index files of the open maps: 1 with the
+  // point, and `fromIndex` 1 when the point is worth keeping in the contact; 0 otherwise.
+  int FindContactAddress(int32_t houseNumber, const CString& direction, const CString& streetName,
+                         const CString& streetType, const CString& city, const CString& state, int32_t zip,
+                         BinPoint& point, int& fromIndex);
+  // Keeps the point in the contact of that display name whose home (else work) street holds
+  // the address text: TRUE when it was written.
+  BOOL StoreContactPosition(int32_t x, int32_t y, const CString& contact, const CString& addressText);
+  // The save menu's "Save to Contact": a contact made, or updated, from a found place's label.
+  void SaveAsContact(const CString& label);
+  // The places services' side of a found place; they do nothing until those services come.
   void OnFavorites(UINT mode);
   void SaveAsFavorite(int32_t x, int32_t y, BOOL centreAfterwards);
   void SetHome(double latitude, double longitude);
-  void SaveAsContact(const CString& label);
   // No road at the point: the nearest street in reach becomes the route end.
   int SetFoundStreetAsDestination(const BinPoint& point);
   int SetFoundStreetAsOrigin(const BinPoint& point);
