@@ -2,7 +2,6 @@
 // code, the street, the house number or the cross street to one point on the map and the
 // text of the place found.
 #include <algorithm>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -13,11 +12,11 @@
 #include "address/house_locator.h"
 #include "address/house_number_dlg.h"
 #include "address/index_file.h"
+#include "address/index_files.h"
 #include "address/index_loaders.h"
 #include "address/street_name_dlg.h"
 #include "address/street_picker_dlg.h"
 #include "address/zip_street_picker_dlg.h"
-#include "frame/kavio_doc.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "navigation/road_info.h"
@@ -51,27 +50,6 @@ enum State {
   kStreetOfCity = 32,
   kStreetOfCities = 33,
 };
-
-// The index files of the open maps, one a map; whatever way the lookup leaves, they close.
-class IndexFiles {
- public:
-  explicit IndexFiles(int count) : files_(std::make_unique<CFile[]>(static_cast<size_t>(count))), count_(count) {}
-  ~IndexFiles() {
-    for (int i = 0; i < count_; ++i)
-      if (files_[static_cast<size_t>(i)].IsOpen()) files_[static_cast<size_t>(i)].Close();
-  }
-  IndexFiles(const IndexFiles&) = delete;
-  IndexFiles& operator=(const IndexFiles&) = delete;
-  CFile* Data() { return files_.get(); }
-  CFile& operator[](int i) { return files_[static_cast<size_t>(i)]; }
-  int Count() const { return count_; }
-
- private:
-  std::unique_ptr<CFile[]> files_;
-  int count_;
-};
-
-CString IndexPathOf(const CString& mapPath) { return mapPath.Left(mapPath.GetLength() - 3) + u"inx"; }
 
 // The city's own name in a display text: "17100 LEHTOLA, ETELÄ-SUOMI" and "LEHTOLA, ETELÄ-SUOMI"
 // give "LEHTOLA".
@@ -120,7 +98,6 @@ class LookupRun {
   enum class PassEnd { kFound, kStopped, kAgain };
 
   PassEnd RunPass();
-  bool OpenIndexFiles(IndexFiles& files, const std::vector<CString>& paths);
   int FirstState(IndexFiles& files, const std::vector<CString>& baseList);
   bool AskHouseNumber();
   int Step(int state, IndexFiles& files, const std::vector<CString>& baseList);
@@ -181,19 +158,17 @@ void LookupRun::ClearSearch() {
 
 LookupRun::PassEnd LookupRun::RunPass() {
   view_.address.byPostalCode = byPostalCode_;
-  const auto* doc = dynamic_cast<const CKavio6Doc*>(view_.GetDocument());
-  const int mapCount = doc && view_.reader && view_.mapsOpen ? std::clamp(doc->mapCount, 0, kMaxListedMaps) : 0;
-  if (mapCount < 1) {
+  const std::vector<CString> maps = OpenMapPaths(view_);
+  if (maps.empty()) {
     ShowMessageBox(kNoMapOpen, 1, 0, 0);
     return PassEnd::kStopped;
   }
   const RegionRef region = ClampRegion(view_.address.countryIndex, view_.address.stateIndex);
   regionCode_ = RegionCode(region.country, region.row);
 
-  std::vector<CString> paths;
-  for (int i = 0; i < mapCount; ++i) paths.push_back(IndexPathOf(doc->mapPaths[i]));
+  const int mapCount = static_cast<int>(maps.size());
   IndexFiles files(mapCount);
-  if (!OpenIndexFiles(files, paths)) return PassEnd::kStopped;
+  if (!files.Open(maps)) return PassEnd::kStopped;
   std::vector<CString> baseList;
   CIndexCountryList countries;
   if (!countries.Load(files.Data(), mapCount, regionCode_, baseList)) {
@@ -210,18 +185,6 @@ LookupRun::PassEnd LookupRun::RunPass() {
   if (cancelled_) return PassEnd::kStopped;
   view_.foundPlaceText = FoundPlaceText();
   return PassEnd::kFound;
-}
-
-bool LookupRun::OpenIndexFiles(IndexFiles& files, const std::vector<CString>& paths) {
-  for (int i = 0; i < files.Count(); ++i) {
-    CIndexFile index;
-    if (!index.CheckMapVersion(paths[static_cast<size_t>(i)])) return false;
-    if (!files[i].Open(paths[static_cast<size_t>(i)], CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) {
-      ShowMessageBox(u"Error to open index file", 1, 0, 0);
-      return false;
-    }
-  }
-  return true;
 }
 
 int LookupRun::FirstState(IndexFiles& files, const std::vector<CString>& baseList) {
