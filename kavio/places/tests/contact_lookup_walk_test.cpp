@@ -1,0 +1,209 @@
+// A person driving to a contact: Find > Outlook Contacts, the contact picked, its address found
+// on the sample town through the postal code's streets, the position kept in the card, and
+// the next lookup going straight to the kept point. Expected points come from the town's
+// layout, never from the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "address/tests/city_dialogs.h"
+#include "address/tests/keypad_typing.h"
+#include "address/tests/region_profile.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "frame/message_dlg.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+#include "tests/sample_town_root.h"
+#include "town_houses.h"
+#include "town_layout.h"
+
+using testhost::Host;
+
+namespace {
+
+constexpr int kFinland = 8;
+constexpr int kFinlandSouth = 1;
+constexpr int kUsa = 0;
+constexpr int kCalifornia = 4;
+constexpr int kDestinationRow = 0;
+constexpr int32_t kPointSlack = 2;
+constexpr char16_t kStoreQuestion[] = u"Would you like to store the latitude & longitude to this Contact?";
+constexpr char16_t kExtendQuestion[] = u"No address available from the contact. Would you like to extend the search?";
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+std::filesystem::path ContactsOf(const testhost::FreshDataRoot& root) { return root.Path() / "Contacts"; }
+
+void WriteCard(const testhost::FreshDataRoot& root, const std::string& file, const std::string& text) {
+  std::filesystem::create_directories(ContactsOf(root));
+  std::ofstream(ContactsOf(root) / file, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A 3.0 card with lines of other programs around the address, CRLF as vCard writers end them.
+std::string HomeCard(const std::string& name, const std::string& street, const std::string& city,
+                     const std::string& code) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:walk-1\r\nFN:" + name + "\r\nN:" + name +
+         ";;;;\r\nitem1.TEL;TYPE=CELL:+358 40 123\r\nADR;TYPE=HOME:;;" + street + ";" + city + ";;" + code +
+         ";Finland\r\nX-OTHER-APP:keep me\\, as I am\r\nEND:VCARD\r\n";
+}
+
+BinPoint HousePoint(const char* street, int32_t number) {
+  static const townmap::GeneratedMap map = townmap::lehtola();
+  const auto spot = townmap::houseAt(map.houses, "Lehtola", street, number);
+  EXPECT_TRUE(spot.has_value()) << street << " " << number;
+  return spot ? spot->point : BinPoint{};
+}
+
+void ExpectNear(const BinPoint& got, const BinPoint& want) {
+  EXPECT_NEAR(got.x, want.x, kPointSlack);
+  EXPECT_NEAR(got.y, want.y, kPointSlack);
+}
+
+BinPoint PointOfText(const CString& found) {
+  BinPoint point{};
+  EXPECT_TRUE(CMapView::ParsePointText(found.Mid(found.ReverseFind(u'!') + 1), point)) << found.ToUtf8();
+  return point;
+}
+
+int RowHolding(Host& h, const CString& text) {
+  const auto rows = citytest::Rows(h);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Find(text) >= 0) return static_cast<int>(i);
+  return -1;
+}
+
+void ChooseRow(Host& h, const CString& text) {
+  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+  const int row = RowHolding(h, text);
+  ASSERT_GE(row, 0) << text.ToUtf8();
+  citytest::TapRow(h, row);
+  h.Tap(h.ControlCentre(IDOK));
+}
+
+void StartContactLookup(Host& h) {
+  h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_FIND_CONTACT_SET_AS); });
+}
+
+// The message box on top shows `text`; `answer` (IDOK yes, IDCANCEL no) closes it.
+void Answer(Host& h, const CString& text, int answer) {
+  ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+  EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), text);
+  h.Tap(h.ControlCentre(answer));
+}
+
+// "Set as:" on top: Destination, and the route that follows.
+void SetAsDestination(Host& h, std::size_t base) {
+  ASSERT_EQ(h.Title(), CString(u"Set as:"));
+  citytest::TapRow(h, kDestinationRow);
+  h.Tap(h.ControlCentre(IDOK));
+  EXPECT_EQ(h.ModalDepth(), base);
+}
+
+}  // namespace
+
+// The contact's home address, house number in front: its only contact opens the pick list at
+// once, the postal code's streets start from its street, the locator places the house, and the
+// kept position lands in the card with every other line as it was. The next lookup of the
+// contact asks nothing and goes to the kept point.
+TEST(ContactWalk, AContactFoundByPostalCodeKeepsItsPositionForNextTime) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  const std::string card = HomeCard("Virtanen\\, Anna", "1201 Lepp\xC3\xA4katu", "Lehtola", "17100");
+  WriteCard(town.root, "anna.vcf", card);
+  const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    StartContactLookup(h);
+    ASSERT_EQ(h.Title(), CString(u"Contacts name"));
+    citytest::Shoot(h, "contact-walk-name-list");
+    ChooseRow(h, u"Virtanen, Anna");
+    // The street picker of 17100, its list opened by the contact's street.
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"LEPP\u00C4KATU");
+    citytest::Shoot(h, "contact-walk-store-question");
+    Answer(h, kStoreQuestion, IDOK);
+    SetAsDestination(h, base);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"1201 Lepp\u00E4katu!Lehtola, 17100!!"));
+    ExpectNear(PointOfText(found), house);
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+
+    // The card keeps every line it had, and the position after them.
+    const std::string stored = ReadFile(ContactsOf(town.root) / "anna.vcf");
+    const std::string kept = card.substr(0, card.size() - std::string("END:VCARD\r\n").size());
+    EXPECT_EQ(stored.substr(0, kept.size()), kept);
+    const BinPoint point = PointOfText(found);
+    EXPECT_NE(stored.find("X-KAVIO-POSITION:\\;H" + std::to_string(point.y) + "\\," + std::to_string(point.x)),
+              std::string::npos)
+        << stored;
+
+    // Next time: straight to "Set as:" at the kept point.
+    StartContactLookup(h);
+    ChooseRow(h, u"Virtanen, Anna");
+    SetAsDestination(h, base);
+    const CString again = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(again, found);
+  });
+}
+
+// The house number behind the street is not taken: the street is still found, and the user
+// picks the house from the street's ranges after the question.
+TEST(ContactWalk, ANumberBehindTheStreetLeadsToTheHouseList) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  WriteCard(town.root, "b.vcf", HomeCard("Bertta", "Lepp\xC3\xA4katu 1201", "Lehtola", "17100"));
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    StartContactLookup(h);
+    ChooseRow(h, u"Bertta");
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"LEPP\u00C4KATU");
+    Answer(h, kExtendQuestion, IDOK);
+    ASSERT_EQ(h.Title(), CString(u"House Number"));
+    ChooseRow(h, u"1201");
+    Answer(h, kStoreQuestion, IDCANCEL);
+    SetAsDestination(h, base);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"Lepp\u00E4katu 1201!Lehtola, 17100!!"));
+    // No was the answer: the card stays as it was.
+    EXPECT_EQ(ReadFile(ContactsOf(town.root) / "b.vcf").find("X-KAVIO-POSITION"), std::string::npos);
+  });
+}
+
+// A US card: direction, street type and ZIP+4 taken apart, the state's name read as its code.
+TEST(ContactWalk, AUsAddressWithDirectionTypeAndZipPlusFour) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kUsa, kCalifornia);
+  const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
+  const auto map = town.root.Path() / "My Documents" / "sanpedro.tgx";
+  std::filesystem::copy_file(folder / "sanpedro.tgx", map);
+  std::filesystem::copy_file(folder / "sanpedro.inx", town.root.Path() / "My Documents" / "sanpedro.inx");
+  WriteCard(town.root, "us.vcf",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:John Smith\r\nN:Smith;John;;;\r\n"
+            "ADR;TYPE=work:;;123 N Main St;San Pedro;California;90731-1234;USA\r\nEND:VCARD\r\n");
+  Host::RunProgram(theApp, {map.string()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    StartContactLookup(h);
+    ChooseRow(h, u"John Smith");
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"MAIN ST, N");
+    Answer(h, kStoreQuestion, IDOK);
+    SetAsDestination(h, base);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"123 N Main St!San Pedro, California 90731-1234!!"));
+    // The work address was the only one: the position is the card's work part.
+    EXPECT_NE(ReadFile(ContactsOf(town.root) / "us.vcf").find("X-KAVIO-POSITION:W"), std::string::npos);
+  });
+}
