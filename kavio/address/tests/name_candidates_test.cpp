@@ -59,4 +59,22 @@ TEST(MatchCandidates, StopsAtNinetySix) {
   EXPECT_EQ(candidates.back(), CString(u"K095"));
 }
 
+// Places in the list, so that a dialog can keep something beside each name: kept repeats
+// give every equal name its own place.
+TEST(MatchCandidateIndices, EqualNamesKeptOrSkipped) {
+  const std::vector<CString> names =
+      Texts({u"Smith, Joan", u"Smith, John", u"Smith, John", u"Smithers", u"smith, john"});
+  const struct {
+    kavio::Repeats repeats;
+    const char16_t* typed;
+    std::vector<size_t> expected;
+  } cases[] = {
+      {kavio::Repeats::kKeep, u"SMITH, JOH", {1, 2, 4}},
+      {kavio::Repeats::kSkip, u"SMITH, JOH", {1, 4}},
+      {kavio::Repeats::kKeep, u"", {0, 1, 2, 3, 4}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(kavio::MatchCandidateIndices(c.typed, names, NameField::kWhole, c.repeats), c.expected) << c.typed;
+}
+
 }  // namespace
