@@ -74,7 +74,7 @@ TEST(MatchCandidateIndices, EqualNamesKeptOrSkipped) {
       {kavio::Repeats::kKeep, u"", {0, 1, 2, 3, 4}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(kavio::MatchCandidateIndices(c.typed, names, NameField::kWhole, c.repeats), c.expected) << c.typed;
+    EXPECT_EQ(kavio::MatchCandidateIndices(c.typed, names, NameField::kWhole, c.repeats), c.expected) << CString(c.typed).ToUtf8();
 }
 
 }  // namespace
