@@ -24,6 +24,8 @@
 using testhost::Host;
 using namespace citytest;
 
+static void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,7 +64,7 @@ std::string Card(std::initializer_list<const char*> lines) {
   return card + "END:VCARD\r\n";
 }
 
-// Seven cards: two contacts of one name in two files, home and work addresses in every
+// Eight cards: two contacts of one name in two files, home and work addresses in every
 // combination, stored positions inside and outside the world, and '!' in a contact's texts.
 void WriteContacts(const testhost::FreshDataRoot& root) {
   const fs::path folder = ContactsFolder(root);
@@ -70,6 +72,7 @@ void WriteContacts(const testhost::FreshDataRoot& root) {
                                      "ADR;TYPE=home:;;Satamakatu 4;Kotka;;48100;"}));
   WriteFile(folder / "k2.vcf", Card({"VERSION:3.0", "FN:Korhonen\\, Matti", "N:Korhonen;Matti;;;",
                                      "ADR;TYPE=HOME:;;Aleksanterinkatu 9;Lahti;;15110;"}));
+  WriteFile(folder / "l.vcf", Card({"VERSION:3.0", "FN:Laine\\, Eero", "ADR;TYPE=home:;;Linnankoskenkatu 1;Porvoo;;06100;"}));
   WriteFile(folder / "n.vcf", Card({"VERSION:4.0", "FN:Nobody\\, Ann", "N:Nobody;Ann;;;"}));
   WriteFile(folder / "o.vcf",
             Card({"VERSION:3.0", "FN:Oy Yes! Ltd", "ADR;TYPE=work:;;Kauppa!katu 1;Turku!;;20100;"}));
@@ -94,9 +97,9 @@ TEST(ContactNameDlg, TypedLettersNarrowTheContactsAndBothAddressesAsk) {
         theApp, {},
         [&](Host& h) {
           auto out = OpenContactName(h);
-          // Seven names: more than the list opens with at once.
+          // Eight names: more than the list opens with at once.
           ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-          EXPECT_EQ(EnabledLetters(h), "KNOSV");
+          EXPECT_EQ(EnabledLetters(h), "KLNOSV");
           EXPECT_TRUE(h.ControlEnabled(IDOK));
           EXPECT_FALSE(h.ControlEnabled(IDC_KEYPAD_BACK));
           keypad::TypeOnKeys(h, u"S");
@@ -180,7 +183,7 @@ TEST(ContactNameDlg, TheChosenContactsTexts) {
       ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
       keypad::TypeOnKeys(h, c.typed);
       ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-      EXPECT_EQ(Rows(h), c.rows);
+      ASSERT_EQ(Rows(h), c.rows);
       if (c.row == kCancelList) {
         h.Tap(h.ControlCentre(IDCANCEL));
       } else {
