@@ -12,8 +12,8 @@
 namespace kavio {
 
 struct ContactNames {
-  std::vector<CString> names;     // ascending by code units; equal names in the folder's order
-  std::vector<size_t> contacts;   // beside each name: its contact's place in the folder's list
+  std::vector<CString> names;    // ascending by code units; equal names in the folder's order
+  std::vector<size_t> contacts;  // beside each name: its contact's place in the folder's list
 };
 
 ContactNames SortContactNames(std::span<const platform::Contact> contacts);

@@ -42,8 +42,8 @@ struct Outcome {
 std::shared_ptr<Outcome> OpenContactName(Host& h) {
   auto out = std::make_shared<Outcome>();
   h.Do([out] {
-    CContactNameDlg dlg(GetMainFrame()->MapView(), &out->name, &out->street, &out->city, &out->state,
-                        &out->postalCode, &out->position, &out->noAddress);
+    CContactNameDlg dlg(GetMainFrame()->MapView(), &out->name, &out->street, &out->city, &out->state, &out->postalCode,
+                        &out->position, &out->noAddress);
     out->result = dlg.DoModal();
     out->chosen = dlg.chosen;
   });
@@ -72,19 +72,19 @@ void WriteContacts(const testhost::FreshDataRoot& root) {
                                      "ADR;TYPE=home:;;Satamakatu 4;Kotka;;48100;"}));
   WriteFile(folder / "k2.vcf", Card({"VERSION:3.0", "FN:Korhonen\\, Matti", "N:Korhonen;Matti;;;",
                                      "ADR;TYPE=HOME:;;Aleksanterinkatu 9;Lahti;;15110;"}));
-  WriteFile(folder / "l.vcf", Card({"VERSION:3.0", "FN:Laine\\, Eero", "ADR;TYPE=home:;;Linnankoskenkatu 1;Porvoo;;06100;"}));
+  WriteFile(folder / "l.vcf",
+            Card({"VERSION:3.0", "FN:Laine\\, Eero", "ADR;TYPE=home:;;Linnankoskenkatu 1;Porvoo;;06100;"}));
   WriteFile(folder / "n.vcf", Card({"VERSION:4.0", "FN:Nobody\\, Ann", "N:Nobody;Ann;;;"}));
-  WriteFile(folder / "o.vcf",
-            Card({"VERSION:3.0", "FN:Oy Yes! Ltd", "ADR;TYPE=work:;;Kauppa!katu 1;Turku!;;20100;"}));
-  WriteFile(folder / "s.vcf", Card({"VERSION:3.0", "FN:Smith\\, John", "N:Smith;John;;;",
-                                    "ADR;TYPE=home:;;Koulukatu 25;Lehtola;;17120;FI",
-                                    "ADR;TYPE=work:;;Tehtaankatu 7;Koskela;;17140;FI",
-                                    "X-KAVIO-POSITION:W45400000\\,19100000\\;H45484900\\,19014177"}));
+  WriteFile(folder / "o.vcf", Card({"VERSION:3.0", "FN:Oy Yes! Ltd", "ADR;TYPE=work:;;Kauppa!katu 1;Turku!;;20100;"}));
+  WriteFile(folder / "s.vcf",
+            Card({"VERSION:3.0", "FN:Smith\\, John", "N:Smith;John;;;",
+                  "ADR;TYPE=home:;;Koulukatu 25;Lehtola;;17120;FI", "ADR;TYPE=work:;;Tehtaankatu 7;Koskela;;17140;FI",
+                  "X-KAVIO-POSITION:W45400000\\,19100000\\;H45484900\\,19014177"}));
   WriteFile(folder / "sm.vcf", Card({"VERSION:3.0", "FN:Smithers\\, Wayland", "ADR;TYPE=home:;;Rantatie 2;;;;",
                                      "X-KAVIO-POSITION:\\;H99999999999\\,5"}));
-  WriteFile(folder / "v.vcf", Card({"VERSION:3.0", "FN:Virtanen\\, Liisa",
-                                    "ADR;TYPE=work:;;H\xC3\xA4meenkatu 5;Tampere;Pirkanmaa;33100;",
-                                    "X-KAVIO-POSITION:W6000000\\,3000000\\;"}));
+  WriteFile(folder / "v.vcf",
+            Card({"VERSION:3.0", "FN:Virtanen\\, Liisa", "ADR;TYPE=work:;;H\xC3\xA4meenkatu 5;Tampere;Pirkanmaa;33100;",
+                  "X-KAVIO-POSITION:W6000000\\,3000000\\;"}));
 }
 
 const std::vector<CString> kAddressRows{u"Home Address", u"Work Address"};
