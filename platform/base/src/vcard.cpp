@@ -175,10 +175,17 @@ bool ParseProperty(std::string_view text, Range lines, Property& property) {
   return true;
 }
 
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+  return text.size() == upper.size() && std::equal(text.begin(), text.end(), upper.begin(), [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+         });
+}
+
 // "BEGIN:VCARD" or "END:VCARD", without regard to case.
 bool IsMarker(std::string_view line, std::string_view word) {
   const size_t colon = line.find(':');
-  return colon != kNone && Upper(Trim(line.substr(0, colon))) == word && Upper(Trim(line.substr(colon + 1))) == "VCARD";
+  return colon != kNone && EqualsUpper(Trim(line.substr(0, colon)), word) &&
+         EqualsUpper(Trim(line.substr(colon + 1)), "VCARD");
 }
 
 // Calls `visit(card)` for each card when its END is read, or at the end of the text for a
@@ -507,7 +514,8 @@ std::u16string StoredText(std::u16string_view text) {
       out += c == u'\0' ? kReplacement : c;
     }
   }
-  return out;
+  // A surrogate without its pair is written as U+FFFD.
+  return Utf8ToUtf16(Utf16ToUtf8(out));
 }
 
 }  // namespace platform::vcard
