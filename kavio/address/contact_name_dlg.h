@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "address/contact_names.h"
 #include "address/keypad_dlg.h"
 #include "platform/contact_folder.h"
 
@@ -27,6 +28,15 @@ class CContactNameDlg : public CKeypadDlg {
  private:
   // FALSE when the address choice was cancelled.
   BOOL ReadContactAddress(const platform::ContactId& id);
+  void WriteAddress(const platform::ContactAddress& address);
+  void OfferCandidates();
+  // The message, then the dialog cancels.
+  void Leave(LPCTSTR message);
+
+  platform::ContactFolder folder_;
+  kavio::ContactNames list_;
+  // Places in list_.names of the names matching the typed text.
+  std::vector<size_t> candidates_;
 
   CString* name_;
   CString* street_;

@@ -41,20 +41,26 @@ void SortUnique(std::vector<CString>& names) {
   names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
+std::vector<size_t> MatchCandidateIndices(std::u16string_view typed, std::span<const CString> names, NameField field,
+                                          Repeats repeats, int limit) {
+  std::vector<size_t> candidates;
+  std::u16string_view previous;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (static_cast<int>(candidates.size()) >= limit) break;
+    const std::u16string_view current = Field(names[i].str(), field);
+    const bool repeated = i > 0 && SameIgnoringCase(current, previous);
+    previous = current;
+    if (repeated && repeats == Repeats::kSkip) continue;
+    if (BeginsWith(current, typed, false) || BeginsWith(current, typed, true)) candidates.push_back(i);
+  }
+  return candidates;
+}
+
 std::vector<CString> MatchCandidates(std::u16string_view typed, std::span<const CString> names, NameField field,
                                      int limit) {
   std::vector<CString> candidates;
-  std::u16string_view previous;
-  bool first = true;
-  for (const CString& name : names) {
-    if (static_cast<int>(candidates.size()) >= limit) break;
-    const std::u16string_view current = Field(name.str(), field);
-    const bool repeated = !first && SameIgnoringCase(current, previous);
-    first = false;
-    previous = current;
-    if (repeated) continue;
-    if (BeginsWith(current, typed, false) || BeginsWith(current, typed, true)) candidates.emplace_back(current);
-  }
+  for (size_t i : MatchCandidateIndices(typed, names, field, Repeats::kSkip, limit))
+    candidates.emplace_back(Field(names[i].str(), field));
   return candidates;
 }
 

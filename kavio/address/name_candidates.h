@@ -3,6 +3,7 @@
 // that choose a city, a cross street or a street, and reached by tests without the toolkit.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,13 @@ void SortUnique(std::vector<CString>& names);
 // every name. At most `limit` are returned.
 std::vector<CString> MatchCandidates(std::u16string_view typed, std::span<const CString> names, NameField field,
                                      int limit = kMaxNameCandidates);
+
+// Whether a name whose field equals the one before it, ignoring case, is passed over.
+enum class Repeats { kSkip, kKeep };
+
+// The same match as places in `names`, for dialogs that keep something beside each name.
+// With Repeats::kKeep every matching name is returned, equal ones too.
+std::vector<size_t> MatchCandidateIndices(std::u16string_view typed, std::span<const CString> names, NameField field,
+                                          Repeats repeats, int limit = kMaxNameCandidates);
 
 }  // namespace kavio

@@ -39,12 +39,10 @@ TEST(MatchCandidates, TypedBeginningsAgainstSortedNames) {
       {"a name equal to the one before ignoring case is skipped, matching or not",
        Texts({u"ESPOO", u"Espoo", u"espoo", u"ESPOON"}), u"ESPOO", NameField::kWhole, Texts({u"ESPOO", u"ESPOON"})},
       {"names shorter than the text", Texts({u"LEH", u"LEHTOLA"}), u"LEHT", NameField::kWhole, Texts({u"LEHTOLA"})},
-      {"the field before the bang, repeats by field",
-       Texts({u"LEHTOLA, X!1!5!0!7", u"LEHTOLA, X!1!5!0!9", u"LOHJA!2"}), u"L", NameField::kBeforeBang,
-       Texts({u"LEHTOLA, X", u"LOHJA"})},
+      {"the field before the bang, repeats by field", Texts({u"LEHTOLA, X!1!5!0!7", u"LEHTOLA, X!1!5!0!9", u"LOHJA!2"}),
+       u"L", NameField::kBeforeBang, Texts({u"LEHTOLA, X", u"LOHJA"})},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MatchCandidates(c.typed, c.names, c.field), c.expected) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(MatchCandidates(c.typed, c.names, c.field), c.expected) << c.what;
 }
 
 TEST(MatchCandidates, StopsAtNinetySix) {
@@ -57,6 +55,25 @@ TEST(MatchCandidates, StopsAtNinetySix) {
   const std::vector<CString> candidates = MatchCandidates(u"K", names, NameField::kWhole);
   ASSERT_EQ(candidates.size(), 96u);
   EXPECT_EQ(candidates.back(), CString(u"K095"));
+}
+
+// Places in the list, so that a dialog can keep something beside each name: kept repeats
+// give every equal name its own place.
+TEST(MatchCandidateIndices, EqualNamesKeptOrSkipped) {
+  const std::vector<CString> names =
+      Texts({u"Smith, Joan", u"Smith, John", u"Smith, John", u"Smithers", u"smith, john"});
+  const struct {
+    kavio::Repeats repeats;
+    const char16_t* typed;
+    std::vector<size_t> expected;
+  } cases[] = {
+      {kavio::Repeats::kKeep, u"SMITH, JOH", {1, 2, 4}},
+      {kavio::Repeats::kSkip, u"SMITH, JOH", {1, 4}},
+      {kavio::Repeats::kKeep, u"", {0, 1, 2, 3, 4}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(kavio::MatchCandidateIndices(c.typed, names, NameField::kWhole, c.repeats), c.expected)
+        << CString(c.typed).ToUtf8();
 }
 
 }  // namespace
