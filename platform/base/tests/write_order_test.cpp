@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/contact_folder.h"
 #include "platform/profile.h"
 #include "temp_root.h"
 
@@ -162,6 +163,35 @@ TEST(ReplaceFile, FailingStepLeavesTheOldFile) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root.path())) ++files;
     EXPECT_EQ(files, 1) << failing;
+  }
+}
+
+// A contact's save or a new contact that fails at any step reports it and leaves the old
+// file whole, the list as it was and no temporary file in the folder.
+TEST(ReplaceFile, FailingContactWriteLeavesTheOldFile) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Listed\r\nEND:VCARD\r\n";
+  for (const char* failing : {"write", "fsync", "close", "rename"}) {
+    TempDataRoot root;
+    root.Put("Contacts/c.vcf", card);
+    platform::ContactFolder folder;
+    ASSERT_TRUE(folder.Open());
+    platform::Contact changed = folder.Contacts().at(0);
+    changed.position = u"W1,2";
+    platform::Contact added;
+    added.fileAs = u"New";
+    {
+      Recording recording(root, failing);
+      EXPECT_FALSE(folder.Save(changed)) << failing;
+      EXPECT_FALSE(folder.Add(added)) << failing;
+    }
+    EXPECT_EQ(ReadFile(root.path() / "Contacts" / "c.vcf"), card) << failing;
+    ASSERT_EQ(folder.Contacts().size(), 1u) << failing;
+    EXPECT_TRUE(folder.Contacts()[0].position.IsEmpty()) << failing;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path() / "Contacts")) {
+      files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"c.vcf"}) << failing;
   }
 }
 
