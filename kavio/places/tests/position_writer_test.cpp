@@ -1,5 +1,6 @@
-// A found position written back into the contact it came from, on a folder of cards written
-// by hand: which card and which part take it, and that nothing else of any file changes.
+// Contacts written on a folder of cards written by hand: a found position written back into
+// the contact it came from (which card and which part take it, nothing else of any file
+// changed), and a place without a point kept as a contact.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -132,4 +133,35 @@ TEST(PositionWriter, FailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(stored);
   EXPECT_EQ(ShownMessages(), std::vector<CString>{CString(kContactNotSaved)});
   EXPECT_EQ(Folder(root), (Files{{"a.vcf", before}}));
+}
+
+// A label without a point names no place: the card is kept with its name and address, and
+// the position it had stays (a new card gets none).
+TEST(ContactSave, LabelWithoutAPointKeepsThePosition) {
+  const struct {
+    const char* name;
+    bool kept;
+    const char* position;
+  } cases[] = {{"new card", false, ""}, {"updated card", true, "W1,2;H3,4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataRoot root;
+    if (c.kept) root.Put("Contacts/a.vcf", SmithCard("3.0", "7 Maantie", "X-KAVIO-POSITION:W1\\,2\\;H3\\,4\r\n"));
+    ShownMessages().clear();
+    CContactStore store;
+    store.ParseLabel(u"N!!PIHATIE!LEHTOLA!12!");
+    store.name = u"john smith";
+    ASSERT_TRUE(store.Logon());
+    EXPECT_TRUE(store.SaveContact(nullptr));  // the fake message box answers yes
+    store.Logoff();
+
+    platform::ContactFolder folder;
+    ASSERT_TRUE(folder.Open());
+    ASSERT_EQ(folder.Contacts().size(), 1u);
+    const platform::Contact& card = folder.Contacts().front();
+    EXPECT_EQ(card.fileAs.ToUtf8(), "Smith, John");
+    EXPECT_EQ(card.home.street.ToUtf8(), "12 PIHATIE");
+    EXPECT_EQ(card.position.ToUtf8(), c.position);
+    EXPECT_EQ(ShownMessages().size(), c.kept ? 1u : 0u);
+  }
 }
