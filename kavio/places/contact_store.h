@@ -39,6 +39,9 @@ class CContactStore : public CCmdTarget {
   int32_t y = 0, x = 0;
 
  private:
+  const platform::Contact* ChooseCard(const CString& fileAs) const;
+  void WriteFields(platform::Contact& contact, const NameParts& parts) const;
+
   std::optional<platform::ContactFolder> folder_;
 };
 

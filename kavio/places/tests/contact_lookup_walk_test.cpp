@@ -39,7 +39,15 @@ CMapView* View() { return GetMainFrame()->MapView(); }
 
 std::filesystem::path ContactsOf(const testhost::FreshDataRoot& root) { return root.Path() / "Contacts"; }
 
+// The installation's street-type table, where the program looks for it.
+void InstallSuffixTable(const testhost::FreshDataRoot& root) {
+  const std::filesystem::path folder = root.Path() / "Program Files" / "Kavio";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(KAVIO_SUFFIX_TABLE, folder / "Suffix.dat");
+}
+
 void WriteCard(const testhost::FreshDataRoot& root, const std::string& file, const std::string& text) {
+  if (!std::filesystem::exists(root.Path() / "Program Files")) InstallSuffixTable(root);
   std::filesystem::create_directories(ContactsOf(root));
   std::ofstream(ContactsOf(root) / file, std::ios::binary) << text;
 }

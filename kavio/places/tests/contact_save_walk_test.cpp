@@ -1,0 +1,289 @@
+// A person keeping a found address as a contact: the address found on the sample town,
+// "Set as:"'s save key, "Save to Contact", the name typed on the keypad; then the card in the
+// contacts folder. Expected points come from the town's layout, never from the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "address/tests/city_dialogs.h"
+#include "address/tests/keypad_typing.h"
+#include "address/tests/region_profile.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "places/contact_position.h"
+#include "platform/contact_folder.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+#include "tests/sample_town_root.h"
+#include "town_houses.h"
+#include "town_layout.h"
+#include "ui/drawlog.h"
+
+using testhost::Host;
+
+namespace {
+
+constexpr int kFinland = 8;
+constexpr int kFinlandSouth = 1;
+constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
+constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
+constexpr int kSaveToContactItem = IDC_MENU_ITEM_FIRST + 2;
+// The locator puts the house within a unit or two of the layout's point.
+constexpr int32_t kPointSlack = 2;
+constexpr const char16_t* kTypedName = u"JOHN PAUL SMITH";
+constexpr const char* kQuestion = "Contact \"SMITH, JOHN\" already exist, Would you like to UPDATE this contact?";
+// The card the walks write, line by line as the folder's writer spells them.
+constexpr const char* kFileAsLine = "FN:SMITH\\, JOHN";
+constexpr const char* kNameLine = "N:SMITH;JOHN;PAUL;;";
+constexpr const char* kHomeLine = "ADR;TYPE=home:;;1201 LEPP\xC3\x84KATU;LEHTOLA;ETEL\xC3\x84-SUOMI;17100;";
+
+using Files = std::map<std::string, std::string>;
+
+std::string Utf8(const CString& text) { return text.ToUtf8(); }
+
+std::filesystem::path ContactsOf(const kaviotest::SampleTown& town) { return town.root.Path() / "Contacts"; }
+
+Files Folder(const kaviotest::SampleTown& town) {
+  Files files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(ContactsOf(town), error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& wanted) {
+  for (const std::string& line : Lines(text))
+    if (line == wanted) return true;
+  return false;
+}
+
+// The lines that do not start with one of the properties the program owns.
+std::vector<std::string> ForeignLines(const std::string& text) {
+  std::vector<std::string> kept;
+  for (const std::string& line : Lines(text)) {
+    bool owned = false;
+    for (const char* prefix : {"FN:", "N:", "ADR;TYPE=home:", "X-KAVIO-POSITION:"}) owned |= line.rfind(prefix, 0) == 0;
+    if (!owned) kept.push_back(line);
+  }
+  return kept;
+}
+
+BinPoint HousePoint() {
+  static const townmap::GeneratedMap map = townmap::lehtola();
+  const auto spot = townmap::houseAt(map.houses, "Lehtola", "Lepp\xC3\xA4katu", 1201);
+  EXPECT_TRUE(spot.has_value());
+  return spot ? spot->point : BinPoint{};
+}
+
+// The stored home position of the card kept in `file`.
+void ExpectHomeAtTheHouse(const kaviotest::SampleTown& town, const std::string& file, const char* workPart) {
+  platform::ContactFolder folder(ContactsOf(town));
+  ASSERT_TRUE(folder.Open());
+  const platform::Contact* card = folder.Find({file, 0});
+  ASSERT_NE(card, nullptr) << file;
+  const kavio::PositionParts parts = kavio::SplitPositionText(card->position);
+  EXPECT_EQ(Utf8(parts.work), workPart);
+  BinPoint home{};
+  ASSERT_TRUE(kavio::ReadPositionPart(parts.home, kavio::kHomePart, home)) << Utf8(card->position);
+  const BinPoint want = HousePoint();
+  EXPECT_NEAR(home.x, want.x, kPointSlack);
+  EXPECT_NEAR(home.y, want.y, kPointSlack);
+}
+
+void ChooseRow(Host& h, const CString& text) {
+  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+  const auto rows = citytest::Rows(h);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].Find(text) < 0) continue;
+    citytest::TapRow(h, static_cast<int>(i));
+    h.Tap(h.ControlCentre(IDOK));
+    return;
+  }
+  ADD_FAILURE() << "no row " << Utf8(text);
+}
+
+// Find > Address: 1201 Leppäkatu in Lehtola, then "Set as:"'s save key and "Save to Contact".
+void WalkToTheNameEntry(Host& h) {
+  h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  h.Tap(h.ControlCentre(kCityNameItem));
+  h.Tap(h.ControlCentre(kKeepRegionItem));
+  ChooseRow(h, u"LEHTOLA");
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+  keypad::TypeOnKeys(h, u"1201");
+  h.Tap(h.ControlCentre(IDOK));
+  for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+  if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+  ChooseRow(h, u"LEPP\u00C4KATU");
+  ASSERT_EQ(h.Title(), CString(u"Set as:"));
+  h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  ASSERT_EQ(h.ControlText(kSaveToContactItem), CString(u"Save to Contact"));
+  h.Tap(h.ControlCentre(kSaveToContactItem));
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+}
+
+void TypeName(Host& h, const char16_t* name) {
+  keypad::TypeOnKeys(h, name);
+  h.Tap(h.ControlCentre(IDOK));
+}
+
+// A card of that name already kept, in its own file, with lines of other programs.
+std::string OldCard(const std::string& version) {
+  return "BEGIN:VCARD\r\nVERSION:" + version +
+         "\r\nUID:old-smith\r\nFN:SMITH\\, JOHN\r\nN:SMITH;JOHN;;;\r\n"
+         "ADR;TYPE=home:;;7 Maantie;Lehtola;;17120;\r\nADR;TYPE=work:;;5 Koivukatu;Lehtola;;17120;\r\n"
+         "X-OTHER-APP;X-FLAG=1:keep me\r\nX-KAVIO-POSITION:W1\\,2\\;H3\\,4\r\nEND:VCARD\r\n";
+}
+
+}  // namespace
+
+// A new name: the entry titled "Outlook Contacts", then one new card with the name taken
+// apart, the home address of the found house and its position; the place still becomes
+// the destination.
+TEST(ContactSaveWalk, NewNameMakesACardWithTheHomeAddressAndPosition) {
+  for (const testhost::HostOptions& screen : citytest::kScreens) {
+    SCOPED_TRACE(citytest::ScreenName(screen));
+    kaviotest::SampleTown town;
+    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          ui::DrawRecorder recorder;
+          WalkToTheNameEntry(h);
+          EXPECT_EQ(Utf8(keypad::ShownTitle(h, recorder)), "Outlook Contacts");
+          EXPECT_EQ(Utf8(h.ControlText(IDC_KEYPAD_EDIT)), "");
+          EXPECT_EQ(keypad::ShownPage(h), keypad::Page::kUpper);
+          keypad::TypeOnKeys(h, kTypedName);
+          citytest::Shoot(h, "contact-name-" + citytest::ScreenName(screen));
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_GT(h.Query<int>([] { return GetMainFrame()->MapView()->routeState.destination.count; }), 0);
+        },
+        screen);
+    const Files files = Folder(town);
+    ASSERT_EQ(files.size(), 1u);
+    const auto& [file, card] = *files.begin();
+    EXPECT_TRUE(file.ends_with(".vcf")) << file;
+    EXPECT_TRUE(HasLine(card, "VERSION:3.0")) << card;
+    EXPECT_TRUE(HasLine(card, kFileAsLine)) << card;
+    EXPECT_TRUE(HasLine(card, kNameLine)) << card;
+    EXPECT_TRUE(HasLine(card, kHomeLine)) << card;
+    ExpectHomeAtTheHouse(town, file, "");
+  }
+}
+
+// Cancel at the name keeps nothing; an empty name is kept as "<No-Name>".
+TEST(ContactSaveWalk, CancelKeepsNothingAndNoNameIsNamed) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    WalkToTheNameEntry(h);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(Folder(town).empty());
+    WalkToTheNameEntry(h);
+    TypeName(h, u"");
+    EXPECT_EQ(h.ModalDepth(), 0u);
+  });
+  const Files files = Folder(town);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(HasLine(files.begin()->second, "FN:<No-Name>")) << files.begin()->second;
+}
+
+// The name of a kept card: the UPDATE question. Yes rewrites that card (its other lines as
+// they were, its work position kept), unless it is of an older version, which is never
+// rewritten: then, as after no, a second card is made. A write cut short reports it and
+// leaves the old file alone.
+TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
+  enum Outcome { kUpdated, kSecondCard, kUnchanged };
+  const struct {
+    const char* name;
+    std::string version;
+    int answer;
+    bool failWrite;
+    Outcome outcome;
+    testhost::HostOptions screen;
+  } cases[] = {
+      {"yes", "3.0", IDOK, false, kUpdated, {240, 320}},
+      {"no", "3.0", IDCANCEL, false, kSecondCard, {320, 240}},
+      {"yes to an older card", "2.1", IDOK, false, kSecondCard, {240, 320}},
+      {"write cut short", "3.0", IDOK, true, kUnchanged, {240, 320}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kaviotest::SampleTown town;
+    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    std::filesystem::create_directories(ContactsOf(town));
+    const std::string old = OldCard(c.version);
+    std::ofstream(ContactsOf(town) / "old-smith.vcf", std::ios::binary) << old;
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          WalkToTheNameEntry(h);
+          TypeName(h, kTypedName);
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          EXPECT_EQ(Utf8(h.ControlText(IDC_MESSAGE_TEXT)), kQuestion);
+          citytest::Shoot(h, std::string("contact-update-") + citytest::ScreenName(c.screen));
+          rlimit saved{};
+          ::getrlimit(RLIMIT_FSIZE, &saved);
+          if (c.failWrite) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limited = saved;
+            limited.rlim_cur = 32;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+          }
+          h.Tap(h.ControlCentre(c.answer));
+          ::setrlimit(RLIMIT_FSIZE, &saved);
+          if (c.failWrite) {
+            ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+            EXPECT_EQ(Utf8(h.ControlText(IDC_MESSAGE_TEXT)), "Unable to save the Contact.");
+            h.Tap(h.ControlCentre(IDOK));
+          }
+          EXPECT_EQ(h.ModalDepth(), 0u);
+        },
+        c.screen);
+    const Files files = Folder(town);
+    ASSERT_EQ(files.size(), c.outcome == kSecondCard ? 2u : 1u);
+    const std::string kept = files.at("old-smith.vcf");
+    if (c.outcome != kUpdated) {
+      EXPECT_EQ(kept, old);
+    } else {
+      EXPECT_EQ(ForeignLines(kept), ForeignLines(old));
+      EXPECT_TRUE(HasLine(kept, kFileAsLine)) << kept;
+      EXPECT_TRUE(HasLine(kept, kNameLine)) << kept;
+      EXPECT_TRUE(HasLine(kept, kHomeLine)) << kept;
+      ExpectHomeAtTheHouse(town, "old-smith.vcf", "W1,2");
+    }
+    if (c.outcome == kSecondCard) {
+      for (const auto& [file, card] : files) {
+        if (file == "old-smith.vcf") continue;
+        EXPECT_TRUE(HasLine(card, "VERSION:3.0")) << card;
+        EXPECT_TRUE(HasLine(card, kFileAsLine)) << card;
+        ExpectHomeAtTheHouse(town, file, "");
+      }
+    }
+  }
+}
