@@ -87,13 +87,20 @@ BOOL CStreetPickerBase::OnInitDialog() {
   typedText_.MakeUpper();
   keyboard.text = typedText_;
   if (CWnd* edit = GetDlgItem(IDC_KEYPAD_EDIT)) edit->SetWindowText(typedText_);
-  if (!failed_ && Refresh()) PostMessage(WM_COMMAND, IDOK);
+  if (!failed_ && Refresh()) PostDone();
   return FALSE;
 }
 
 void CStreetPickerBase::OnTextChanged() {
   CKeypadDlg::OnTextChanged();
-  if (!failed_ && Refresh()) PostMessage(WM_COMMAND, IDOK);
+  if (!failed_ && Refresh()) PostDone();
+}
+
+// Setting a typed text in the edit at start reports a change too: the list opens once.
+void CStreetPickerBase::PostDone() {
+  if (donePosted_) return;
+  donePosted_ = true;
+  PostMessage(WM_COMMAND, IDOK);
 }
 
 bool CStreetPickerBase::Refresh() {
@@ -122,6 +129,7 @@ bool CStreetPickerBase::Refresh() {
 }
 
 void CStreetPickerBase::OnOK() {
+  donePosted_ = false;
   if (!failed_) Done();
 }
 

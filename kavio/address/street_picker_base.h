@@ -47,6 +47,7 @@ class CStreetPickerBase : public CKeypadDlg {
  private:
   // The typed text again: candidates and keys; true when the list should open at once.
   bool Refresh();
+  void PostDone();
   void Done();
   void Cancelled();
 
@@ -55,6 +56,7 @@ class CStreetPickerBase : public CKeypadDlg {
   std::vector<CString> candidates_;
   std::vector<std::string> streets_;
   bool failed_ = false;
+  bool donePosted_ = false;
 };
 
 namespace kavio {

@@ -144,7 +144,7 @@ TEST(ContactWalk, AContactFoundByPostalCodeKeepsItsPositionForNextTime) {
     Answer(h, kStoreQuestion, IDOK);
     SetAsDestination(h, base);
     const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"1201 Lepp\u00E4katu!Lehtola, 17100!!"));
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"1201 Lepp\u00E4katu!Lehtola, 17100!!"));
     ExpectNear(PointOfText(found), house);
     EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
 
@@ -184,7 +184,7 @@ TEST(ContactWalk, ANumberBehindTheStreetLeadsToTheHouseList) {
     Answer(h, kStoreQuestion, IDCANCEL);
     SetAsDestination(h, base);
     const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"Lepp\u00E4katu 1201!Lehtola, 17100!!"));
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"Lepp\u00E4katu 1201!Lehtola, 17100!!"));
     // No was the answer: the card stays as it was.
     EXPECT_EQ(ReadFile(ContactsOf(town.root) / "b.vcf").find("X-KAVIO-POSITION"), std::string::npos);
   });
@@ -210,7 +210,7 @@ TEST(ContactWalk, AUsAddressWithDirectionTypeAndZipPlusFour) {
     Answer(h, kStoreQuestion, IDOK);
     SetAsDestination(h, base);
     const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"123 N Main St!San Pedro, California 90731-1234!!"));
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"123 N Main St!San Pedro, California 90731-1234!!"));
     // The work address was the only one: the position is the card's work part.
     EXPECT_NE(ReadFile(ContactsOf(town.root) / "us.vcf").find("X-KAVIO-POSITION:W"), std::string::npos);
   });
