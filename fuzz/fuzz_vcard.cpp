@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<Contact> cards = vcard::ReadCards(text);
   size_t written = 0;
   for (const Contact& card : cards) {
-    Check(card.id.file.empty() && card.id.card == static_cast<int>(&card - cards.data()), "cards are numbered in order");
+    Check(card.id.file.empty() && card.id.card == static_cast<int>(&card - cards.data()),
+          "cards are numbered in order");
     if (!card.writable) {
       Check(!vcard::WriteOwnedFields(text, card.id.card, card).has_value(), "a card not writable is never written");
       continue;
