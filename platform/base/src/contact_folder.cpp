@@ -28,9 +28,8 @@ constexpr int kNameTries = 8;
 bool IsCardFileName(std::string_view name) {
   if (name.size() <= kCardExtension.size()) return false;
   const std::string_view extension = name.substr(name.size() - kCardExtension.size());
-  return std::equal(extension.begin(), extension.end(), kCardExtension.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
+  return std::equal(extension.begin(), extension.end(), kCardExtension.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // A name the folder listed: one component, never a path.

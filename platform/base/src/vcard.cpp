@@ -21,10 +21,10 @@ constexpr size_t kStreet = 2, kLocality = 3, kRegion = 4, kPostalCode = 5, kAddr
 constexpr std::string_view kPositionName = "X-KAVIO-POSITION";
 
 struct Property {
-  Range lines;       // in the file, folds and line end included
-  std::string text;  // unfolded
-  size_t colon = 0;  // ends the group, name and parameters
-  std::string name;  // upper case, without its group
+  Range lines;                     // in the file, folds and line end included
+  std::string text;                // unfolded
+  size_t colon = 0;                // ends the group, name and parameters
+  std::string name;                // upper case, without its group
   std::vector<std::string> types;  // upper case, without PREF
   bool plain = true;               // no transfer encoding
 
@@ -175,10 +175,17 @@ bool ParseProperty(std::string_view text, Range lines, Property& property) {
   return true;
 }
 
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+  return text.size() == upper.size() && std::equal(text.begin(), text.end(), upper.begin(), [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+         });
+}
+
 // "BEGIN:VCARD" or "END:VCARD", without regard to case.
 bool IsMarker(std::string_view line, std::string_view word) {
   const size_t colon = line.find(':');
-  return colon != kNone && Upper(Trim(line.substr(0, colon))) == word && Upper(Trim(line.substr(colon + 1))) == "VCARD";
+  return colon != kNone && EqualsUpper(Trim(line.substr(0, colon)), word) &&
+         EqualsUpper(Trim(line.substr(colon + 1)), "VCARD");
 }
 
 // Calls `visit(card)` for each card when its END is read, or at the end of the text for a
@@ -347,11 +354,21 @@ bool Changed(std::initializer_list<PartChange> changes) {
   return std::any_of(changes.begin(), changes.end(), [](const PartChange& c) { return c.current != c.updated; });
 }
 
+bool EndsInUnpairedBackslash(std::string_view part) {
+  const size_t kept = part.find_last_not_of('\\');
+  const size_t backslashes = part.size() - (kept == kNone ? 0 : kept + 1);
+  return backslashes % 2 == 1;
+}
+
 // A structured value with the changed parts written anew and every other part as it was.
 std::string Structured(const Property* p, std::initializer_list<PartChange> changes, size_t fullParts) {
   std::vector<std::string> parts;
   for (std::string_view part : PartsOf(p)) parts.emplace_back(part);
-  if (parts.size() < fullParts) parts.resize(fullParts);
+  if (parts.size() < fullParts) {
+    // The last part may end in an unpaired backslash, which would escape the ';' after it.
+    if (!parts.empty() && EndsInUnpairedBackslash(parts.back())) parts.back() = Escaped(Decoded(parts.back()));
+    parts.resize(fullParts);
+  }
   for (const PartChange& c : changes) {
     if (c.current != c.updated) parts[c.index] = Escaped(c.updated);
   }
@@ -378,11 +395,15 @@ std::string AddressValue(const Property* adr, const ContactAddress& current, con
 }
 
 bool NameChanged(const Contact& a, const Contact& b) {
-  return Changed({{kFamily, a.lastName, b.lastName}, {kGiven, a.firstName, b.firstName}, {kAdditional, a.middleName, b.middleName}});
+  return Changed({{kFamily, a.lastName, b.lastName},
+                  {kGiven, a.firstName, b.firstName},
+                  {kAdditional, a.middleName, b.middleName}});
 }
 
 bool AddressChanged(const ContactAddress& a, const ContactAddress& b) {
-  return Changed({{kStreet, a.street, b.street}, {kLocality, a.city, b.city}, {kRegion, a.state, b.state},
+  return Changed({{kStreet, a.street, b.street},
+                  {kLocality, a.city, b.city},
+                  {kRegion, a.state, b.state},
                   {kPostalCode, a.postalCode, b.postalCode}});
 }
 
@@ -507,7 +528,8 @@ std::u16string StoredText(std::u16string_view text) {
       out += c == u'\0' ? kReplacement : c;
     }
   }
-  return out;
+  // A surrogate without its pair is written as U+FFFD.
+  return Utf8ToUtf16(Utf16ToUtf8(out));
 }
 
 }  // namespace platform::vcard

@@ -36,7 +36,8 @@ std::string NewCard(const Contact& contact, std::string_view uid);
 // One logical line folded at 75 octets, never inside a UTF-8 sequence; each line ends CRLF.
 std::string FoldLine(std::string_view line);
 
-// What a text reads back as once stored: line breaks become "\n" and NUL U+FFFD.
+// What a text reads back as once stored: line breaks become "\n", NUL and unpaired
+// surrogates U+FFFD.
 std::u16string StoredText(std::u16string_view text);
 
 }  // namespace platform::vcard

@@ -25,13 +25,15 @@ std::string Shown(const platform::ContactAddress& a) {
 
 // Every field of a contact on one line, so that a failure shows what differs.
 std::string Shown(const Contact& c) {
-  return c.fileAs.ToUtf8() + " | " + c.lastName.ToUtf8() + " / " + c.firstName.ToUtf8() + " / " + c.middleName.ToUtf8() +
-         " | " + Shown(c.home) + " | " + Shown(c.work) + " | " + c.position.ToUtf8() + (c.writable ? "" : " | read-only");
+  return c.fileAs.ToUtf8() + " | " + c.lastName.ToUtf8() + " / " + c.firstName.ToUtf8() + " / " +
+         c.middleName.ToUtf8() + " | " + Shown(c.home) + " | " + Shown(c.work) + " | " + c.position.ToUtf8() +
+         (c.writable ? "" : " | read-only");
 }
 
 std::vector<std::string> ShownAll(const ContactFolder& folder) {
   std::vector<std::string> shown;
-  for (const Contact& c : folder.Contacts()) shown.push_back(c.id.file + "#" + std::to_string(c.id.card) + " " + Shown(c));
+  for (const Contact& c : folder.Contacts())
+    shown.push_back(c.id.file + "#" + std::to_string(c.id.card) + " " + Shown(c));
   return shown;
 }
 
@@ -74,13 +76,13 @@ TEST(ContactFolderRead, CardsAndTheirFields) {
       {"two cards: an untyped address is home unless one is typed home; the bare HOME of TYPE=home,HOME",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nADR;TYPE=postal:;;Postal;;;;\r\nADR:;;Untyped;;;;\r\nEND:VCARD\r\n"
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nADR:;;Untyped;;;;\r\nADR;TYPE=pref;TYPE=home:;;Home;;;;\r\nEND:VCARD\r\n",
-       {"c.vcf#0 A |  /  /  | Untyped /  /  /  |  /  /  /  | ",
-        "c.vcf#1 B |  /  /  | Home /  /  /  |  /  /  /  | "}},
+       {"c.vcf#0 A |  /  /  | Untyped /  /  /  |  /  /  /  | ", "c.vcf#1 B |  /  /  | Home /  /  /  |  /  /  /  | "}},
       {"a fold inside a multi-byte character, invalid UTF-8 and backslashes",
        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Jyv\xC3\r\n \xA4skyl\xC3\xA4\r\nN:\xFF;\\\\;\\N\r\nEND:VCARD\r\n",
        {"c.vcf#0 Jyv\xC3\xA4skyl\xC3\xA4 | \xEF\xBF\xBD / \\ / \n |  /  /  /  |  /  /  /  | "}},
       {"ADR and N with fewer and more parts",
-       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Solo\r\nADR;TYPE=home:;;Short\r\nADR;TYPE=work:a;b;c;d;e;f;g;h;i\r\nEND:VCARD\r\n",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Solo\r\nADR;TYPE=home:;;Short\r\nADR;TYPE=work:a;b;c;d;e;f;g;h;i\r\nEND:"
+       "VCARD\r\n",
        {"c.vcf#0  | Solo /  /  | Short /  /  /  | c / d / e / f | "}},
       {"an older card: the bare HOME, a quoted-printable address not read, never rewritten",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Old Card\r\nN:Card;Old\r\nADR;HOME:;;1 Old Rd;Oldtown;;;\r\n"
@@ -159,10 +161,10 @@ TEST(ContactFolderOpen, FiveThousandCards) {
 
 TEST(ContactFolderFind, ByIdentifierAndByDisplayName) {
   TempDataRoot root;
-  const ContactFolder folder =
-      Opened(root, {{"b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Smith\r\nEND:VCARD\r\n"},
-                    {"a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jones\r\nEND:VCARD\r\n"
-                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:SMITH\r\nEND:VCARD\r\n"}});
+  const ContactFolder folder = Opened(root, {{"b.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Smith\r\nEND:VCARD\r\n"},
+                                             {"a.vcf",
+                                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jones\r\nEND:VCARD\r\n"
+                                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:SMITH\r\nEND:VCARD\r\n"}});
   ASSERT_NE(folder.Find({"a.vcf", 1}), nullptr);
   EXPECT_EQ(folder.Find({"a.vcf", 1})->fileAs, u"SMITH");
   EXPECT_EQ(folder.Find({"a.vcf", 2}), nullptr);
@@ -219,7 +221,8 @@ TEST(ContactFolderAdd, FileNamesNeverComeFromContent) {
   ContactFolder folder;
   ASSERT_TRUE(folder.Open());
   std::set<std::string> names;
-  for (const char16_t* text : {u"../../escape", u"a/b\\c", u"..", u"x.vcf", u"", u"\n", u"Smith, John", u"Smith, John"}) {
+  for (const char16_t* text :
+       {u"../../escape", u"a/b\\c", u"..", u"x.vcf", u"", u"\n", u"Smith, John", u"Smith, John"}) {
     Contact contact;
     contact.fileAs = text;
     contact.lastName = text;
@@ -240,7 +243,10 @@ TEST(ContactFolderWrite, FoldsAt75OctetsBetweenCharacters) {
     size_t letters;
     const char* character;
     size_t firstLineOctets;
-  } cases[] = {{71, "\xC3\xA4", 74}, {72, "\xC3\xA4", 75}, {70, "\xE4\xB8\xAD", 73}, {69, "\xE4\xB8\xAD", 75},
+  } cases[] = {{71, "\xC3\xA4", 74},
+               {72, "\xC3\xA4", 75},
+               {70, "\xE4\xB8\xAD", 73},
+               {69, "\xE4\xB8\xAD", 75},
                {69, "\xF0\x9F\x9A\x97", 72}};
   for (const auto& c : cases) {
     TempDataRoot root;
@@ -338,6 +344,21 @@ TEST(ContactFolderSave, KeepsEveryLineItDoesNotOwn) {
   ContactFolder reopened;
   ASSERT_TRUE(reopened.Open());
   EXPECT_EQ(ShownAll(reopened), saved);
+}
+
+// A part the save keeps goes back as it was read, also when the parts added after it would
+// otherwise take its last, unpaired backslash for the escape of their ';'.
+TEST(ContactFolderSave, KeptPartsReadBackAsTheyWere) {
+  TempDataRoot root;
+  ContactFolder folder =
+      Opened(root, {{"c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:F\r\nN:Family;Given;Mid\\\r\nEND:VCARD\r\n"}});
+  Contact contact = folder.Contacts().at(0);
+  ASSERT_EQ(contact.middleName, u"Mid\\");
+  contact.lastName = u"Other";
+  ASSERT_TRUE(folder.Save(contact));
+  ContactFolder reopened;
+  ASSERT_TRUE(reopened.Open());
+  EXPECT_EQ(Shown(reopened.Contacts().at(0)), Shown(contact));
 }
 
 // A save is refused, and the file left as it is, when the card is not the one listed any
