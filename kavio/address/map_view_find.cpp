@@ -1,10 +1,10 @@
 // The Find menu's place commands on the map view: the place chooser, the contact lookup and
 // the favorites picker, the save menu of a found place, and the point text a place keeps.
 #include <cstdint>
-#include <limits>
 
 #include "frame/button_menu_dlg.h"
 #include "frame/map_view.h"
+#include "frame/point_text.h"
 #include "resources/resource.h"
 
 namespace {
@@ -23,9 +23,6 @@ constexpr int kSaveFirstItem = 14;
 enum SaveItem { kSaveFavorite, kSaveHome, kSaveContact, kSaveItems };
 
 constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
-// The world in map units: 180 degrees east and west, 90 north and south.
-constexpr int64_t kWorldHalfWidth = 134217728;
-constexpr int64_t kWorldHalfHeight = 67108864;
 
 // The menu's item on its page, or -1 when it was cancelled.
 int ChosenItem(int result, int items) {
@@ -40,37 +37,10 @@ UINT ModeOfCommand(UINT command, UINT destinationId, UINT setAsId) {
   return id == setAsId ? kModeSetAs : kModeSetAsFromBar;
 }
 
-// A decimal number with blanks around it, saturating far outside the world; FALSE when the
-// text holds anything else.
-bool ParseCoordinate(const std::u16string& text, int64_t& value) {
-  constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  size_t i = 0;
-  auto skipBlanks = [&] {
-    while (i < text.size() && text[i] == u' ') ++i;
-  };
-  skipBlanks();
-  const bool negative = i < text.size() && text[i] == u'-';
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
-  const size_t digits = i;
-  value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-    value = std::min(kCap, value * 10 + (text[i] - u'0'));
-  if (i == digits) return false;
-  skipBlanks();
-  if (negative) value = -value;
-  return i == text.size();
-}
-
 }  // namespace
 
 BOOL CMapView::ParsePointText(const CString& text, BinPoint& point) {
-  const int comma = text.Find(u',');
-  if (comma < 0) return FALSE;
-  int64_t y = 0, x = 0;
-  if (!ParseCoordinate(text.Left(comma).str(), y) || !ParseCoordinate(text.Mid(comma + 1).str(), x)) return FALSE;
-  if (x < -kWorldHalfWidth || x > kWorldHalfWidth || y < -kWorldHalfHeight || y > kWorldHalfHeight) return FALSE;
-  point = BinPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
-  return TRUE;
+  return kavio::ReadPointText(text, point) ? TRUE : FALSE;
 }
 
 void CMapView::SavePlaceMenu(int32_t x, int32_t y, const CString& name) {

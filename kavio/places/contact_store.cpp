@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "frame/message_box.h"
+#include "frame/point_text.h"
 #include "places/contact_position.h"
 
 namespace {
@@ -15,11 +15,6 @@ constexpr char16_t kFieldSeparator = u'!';
 constexpr char16_t kBlank = u' ';
 // A label starts with its kind, "N!", before the found place's fields.
 constexpr int kLabelKindLength = 2;
-// The world in map units: 180 degrees east and west, 90 north and south.
-constexpr int64_t kWorldHalfWidth = 134217728;
-constexpr int64_t kWorldHalfHeight = 67108864;
-// Numbers past this read as it: outside the world, and still inside 64 bits.
-constexpr int64_t kNumberCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
 
 // The text up to the next field separator from `from`; `from` moves past the separator, or
 // to the end when there is none.
@@ -32,30 +27,12 @@ CString TakeField(const CString& text, int& from) {
   return field;
 }
 
-// A signed decimal number between blanks, saturating; false for anything else.
-bool ReadCoordinate(CString text, int64_t& value) {
-  const std::u16string& digits = text.Trim().str();
-  const bool negative = !digits.empty() && digits[0] == u'-';
-  const size_t from = negative ? 1 : 0;
-  if (from == digits.size()) return false;
-  value = 0;
-  for (size_t i = from; i < digits.size(); ++i) {
-    if (digits[i] < u'0' || digits[i] > u'9') return false;
-    value = std::min(kNumberCap, value * 10 + (digits[i] - u'0'));
-  }
-  if (negative) value = -value;
-  return true;
-}
-
 // The point of "y, x"; 0, 0 for a text that is not two numbers or names no place in the world.
 void ReadPoint(const CString& text, int32_t& y, int32_t& x) {
-  y = x = 0;
-  const int comma = text.Find(u',');
-  int64_t north = 0, east = 0;
-  if (comma < 0 || !ReadCoordinate(text.Left(comma), north) || !ReadCoordinate(text.Mid(comma + 1), east)) return;
-  if (north < -kWorldHalfHeight || north > kWorldHalfHeight || east < -kWorldHalfWidth || east > kWorldHalfWidth) return;
-  y = static_cast<int32_t>(north);
-  x = static_cast<int32_t>(east);
+  BinPoint point{0, 0};
+  kavio::ReadPointText(text, point);
+  y = point.y;
+  x = point.x;
 }
 
 CString Capitalised(CString word) {

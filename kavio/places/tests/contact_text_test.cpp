@@ -143,7 +143,8 @@ TEST(PositionText, ReadsAPartOnlyWhenItIsAPointInTheWorld) {
       {u"H1,", kavio::kHomePart, false, 0, 0},
       {u"H-,2", kavio::kHomePart, false, 0, 0},
       {u"H1,2x", kavio::kHomePart, false, 0, 0},
-      {u"H 1,2", kavio::kHomePart, false, 0, 0},
+      // Blanks around the numbers, as a hand-edited card may have them, are read like point text.
+      {u"H 1, 2", kavio::kHomePart, true, 1, 2},
       {u"H1,2,3", kavio::kHomePart, false, 0, 0},
       {u"h1,2", kavio::kHomePart, false, 0, 0},
   };
