@@ -162,7 +162,8 @@ StreetSuffix TakeStreetSuffix(CString& line, const SuffixTable* table) {
       if (!records) return {{}, SuffixFailure::BucketNotRead};
       const std::optional<std::string> narrow = Narrow(word);
       const std::optional<std::string> abbreviation = narrow ? FindSuffix(*records, *narrow) : std::nullopt;
-      if (abbreviation) {
+      // A record without an abbreviation is no street type: the line keeps its words.
+      if (abbreviation && !abbreviation->empty()) {
         line = head;
         return {Widen(*abbreviation), SuffixFailure::None};
       }

@@ -254,6 +254,8 @@ TEST_F(AddressParserTest, BucketsAreTextUpToTheirFirstZeroByte) {
       // A last record without its '*' and a record without '!' match nothing.
       {"STREET!ST", 9, u"ELM STREET", u"", u"ELM STREET"},
       {"STREET*SQ!SQ*", 13, u"ELM STREET", u"", u"ELM STREET"},
+      // A record without an abbreviation must not cut the line while giving nothing.
+      {"STREET!*", 8, u"ELM STREET", u"", u"ELM STREET"},
       // Words are compared whole and exactly.
       {"STREET!ST*", 10, u"ELM STREETS", u"", u"ELM STREETS"},
       {"STREET!ST*", 10, u"ELM Street", u"", u"ELM Street"},
