@@ -29,8 +29,8 @@ class CAddressParser {
   // moved to the front and gives an empty text.
   CString TakeDirection(CString& line);
   // The street type's standard abbreviation ("ST" for "STREET"), the line cut before it; an
-  // empty text, the line keeping its words, without one. A table that cannot be read is
-  // reported once per call.
+  // empty text and the line's first word alone without one. A table that cannot be read is
+  // reported once per call and leaves the line's words.
   CString TakeStreetSuffix(CString& line);
   // A two-letter US state code for a code or a state's name, else an empty text.
   static CString ParseState(const CString& state);

@@ -153,7 +153,10 @@ StreetSuffix TakeStreetSuffix(CString& line, const SuffixTable* table) {
   for (;;) {
     working.TrimRight(kSeparators);
     const int at = LastSeparator(working);
-    if (at <= 0) return {};
+    if (at <= 0) {
+      line = working;
+      return {};
+    }
     const CString word = working.Mid(at + 1);
     CString head = working.Left(at);
     head.TrimRight();
@@ -162,7 +165,7 @@ StreetSuffix TakeStreetSuffix(CString& line, const SuffixTable* table) {
       if (!records) return {{}, SuffixFailure::BucketNotRead};
       const std::optional<std::string> narrow = Narrow(word);
       const std::optional<std::string> abbreviation = narrow ? FindSuffix(*records, *narrow) : std::nullopt;
-      // A record without an abbreviation is no street type: the line keeps its words.
+      // A record without an abbreviation is no street type: the search goes on.
       if (abbreviation && !abbreviation->empty()) {
         line = head;
         return {Widen(*abbreviation), SuffixFailure::None};

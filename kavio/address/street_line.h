@@ -29,8 +29,9 @@ struct StreetSuffix {
 // Looks the words of the line up from its end in `table` (null or not open: TableNotOpened).
 // The first word found gives its abbreviation and the line is cut before it, dropping the
 // words behind (a unit "APT 5"). Words of one character and words that do not begin with A to
-// Z (a unit number "12B") are passed over. Without a match, or on a failure, the line keeps
-// its words (trimmed).
+// Z (a unit number "12B") are passed over. Without a match the line is left with its first
+// word, which the street pickers take as the beginning of the name ("LEPPÄKATU 25" gives
+// "LEPPÄKATU"); on a failure it keeps its words (trimmed).
 StreetSuffix TakeStreetSuffix(CString& line, const SuffixTable* table);
 
 CString ParseState(const CString& state);

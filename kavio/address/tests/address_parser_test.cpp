@@ -87,8 +87,10 @@ TEST_F(AddressParserTest, StreetLinesComeApartInTheCallersOrder) {
       {u"MAIN ST 12B", 0, u"", u"ST", u"MAIN"},
       {u"MAIN ST # 12B", 0, u"", u"ST", u"MAIN"},
       {u"  100 FIRST AVE., ", 100, u"", u"AVE", u"FIRST"},
-      // Without a street type the line keeps all its words.
-      {u"77 SUNSET STRIP 4", 77, u"", u"", u"SUNSET STRIP 4"},
+      // Without a street type the line is left with its first word, a number behind the name
+      // dropped with the rest.
+      {u"77 SUNSET STRIP 4", 77, u"", u"", u"SUNSET"},
+      {u"KOIVUKUJA 25", 0, u"", u"", u"KOIVUKUJA"},
       {u"BROADWAY", 0, u"", u"", u"BROADWAY"},
       // No number in front: the line stays.
       {u"0 MAIN ST", 0, u"", u"ST", u"0 MAIN"},
@@ -250,15 +252,16 @@ TEST_F(AddressParserTest, BucketsAreTextUpToTheirFirstZeroByte) {
     const char16_t* rest;
   } cases[] = {
       {"STREET!ST*ST!ST*", 16, u"ELM STREET", u"ST", u"ELM"},
-      {"ST!ST*\0STREET!ST*", 17, u"ELM STREET", u"", u"ELM STREET"},
+      // Without a match the line is left with its first word.
+      {"ST!ST*\0STREET!ST*", 17, u"ELM STREET", u"", u"ELM"},
       // A last record without its '*' and a record without '!' match nothing.
-      {"STREET!ST", 9, u"ELM STREET", u"", u"ELM STREET"},
-      {"STREET*SQ!SQ*", 13, u"ELM STREET", u"", u"ELM STREET"},
-      // A record without an abbreviation must not cut the line while giving nothing.
-      {"STREET!*", 8, u"ELM STREET", u"", u"ELM STREET"},
+      {"STREET!ST", 9, u"ELM STREET", u"", u"ELM"},
+      {"STREET*SQ!SQ*", 13, u"ELM STREET", u"", u"ELM"},
+      // A record without an abbreviation is no match either.
+      {"STREET!*", 8, u"ELM STREET", u"", u"ELM"},
       // Words are compared whole and exactly.
-      {"STREET!ST*", 10, u"ELM STREETS", u"", u"ELM STREETS"},
-      {"STREET!ST*", 10, u"ELM Street", u"", u"ELM Street"},
+      {"STREET!ST*", 10, u"ELM STREETS", u"", u"ELM"},
+      {"STREET!ST*", 10, u"ELM Street", u"", u"ELM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(CString(c.line).ToUtf8());
