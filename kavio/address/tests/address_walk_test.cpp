@@ -12,6 +12,7 @@
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
 #include "address/tests/region_profile.h"
+#include "address/tests/town_walks.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
@@ -20,10 +21,12 @@
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
-#include "town_houses.h"
-#include "town_layout.h"
 
 using testhost::Host;
+using walktest::ChooseRow;
+using walktest::ExpectNear;
+using walktest::HousePoint;
+using walktest::PointOfText;
 
 namespace {
 
@@ -34,25 +37,8 @@ constexpr int kStreetNameItem = IDC_MENU_ITEM_FIRST + 2;
 constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
 constexpr int kAddressItem = IDC_MENU_ITEM_FIRST;  // the map menu's first item
 constexpr int kOriginRow = 1;
-// Where the lookup's point may lie from the layout's: the locator's middle of a segment.
-constexpr int32_t kPointSlack = 2;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
-
-int RowHolding(Host& h, const CString& text) {
-  const auto rows = citytest::Rows(h);
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].Find(text) >= 0) return static_cast<int>(i);
-  return -1;
-}
-
-void ChooseRow(Host& h, const CString& text) {
-  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-  const int row = RowHolding(h, text);
-  ASSERT_GE(row, 0) << text.ToUtf8();
-  citytest::TapRow(h, row);
-  h.Tap(h.ControlCentre(IDOK));
-}
 
 // From the region menu: "City Name", the region kept, the city from the list that opens at
 // once (the region names five places), the house number typed, the street typed.
@@ -78,25 +64,6 @@ void OpenAddressFromMapMenu(Host& h) {
   ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
   EXPECT_EQ(h.ControlText(kAddressItem), CString(u"Address"));
   h.Tap(h.ControlCentre(kAddressItem));
-}
-
-BinPoint HousePoint(const char* street, int32_t number) {
-  static const townmap::GeneratedMap map = townmap::lehtola();
-  const auto spot = townmap::houseAt(map.houses, "Lehtola", street, number);
-  EXPECT_TRUE(spot.has_value()) << street << " " << number;
-  return spot ? spot->point : BinPoint{};
-}
-
-// The point at the end of the found-place text ("y, x").
-BinPoint PointOfText(const CString& found) {
-  const CString point = found.Mid(found.ReverseFind(u'!') + 1);
-  const int comma = point.Find(u',');
-  return {std::stoi(point.Mid(comma + 1).ToUtf8()), std::stoi(point.Left(comma).ToUtf8())};
-}
-
-void ExpectNear(const BinPoint& got, const BinPoint& want) {
-  EXPECT_NEAR(got.x, want.x, kPointSlack);
-  EXPECT_NEAR(got.y, want.y, kPointSlack);
 }
 
 }  // namespace

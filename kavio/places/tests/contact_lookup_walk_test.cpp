@@ -12,6 +12,7 @@
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
 #include "address/tests/region_profile.h"
+#include "address/tests/town_walks.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -19,10 +20,12 @@
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
-#include "town_houses.h"
-#include "town_layout.h"
 
 using testhost::Host;
+using walktest::ChooseRow;
+using walktest::ExpectNear;
+using walktest::HousePoint;
+using walktest::PointOfText;
 
 namespace {
 
@@ -31,7 +34,6 @@ constexpr int kFinlandSouth = 1;
 constexpr int kUsa = 0;
 constexpr int kCalifornia = 4;
 constexpr int kDestinationRow = 0;
-constexpr int32_t kPointSlack = 2;
 constexpr char16_t kStoreQuestion[] = u"Would you like to store the latitude & longitude to this Contact?";
 constexpr char16_t kExtendQuestion[] = u"No address available from the contact. Would you like to extend the search?";
 
@@ -65,39 +67,6 @@ std::string HomeCard(const std::string& name, const std::string& street, const s
   return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:walk-1\r\nFN:" + name + "\r\nN:" + name +
          ";;;;\r\nitem1.TEL;TYPE=CELL:+358 40 123\r\nADR;TYPE=HOME:;;" + street + ";" + city + ";;" + code +
          ";Finland\r\nX-OTHER-APP:keep me\\, as I am\r\nEND:VCARD\r\n";
-}
-
-BinPoint HousePoint(const char* street, int32_t number) {
-  static const townmap::GeneratedMap map = townmap::lehtola();
-  const auto spot = townmap::houseAt(map.houses, "Lehtola", street, number);
-  EXPECT_TRUE(spot.has_value()) << street << " " << number;
-  return spot ? spot->point : BinPoint{};
-}
-
-void ExpectNear(const BinPoint& got, const BinPoint& want) {
-  EXPECT_NEAR(got.x, want.x, kPointSlack);
-  EXPECT_NEAR(got.y, want.y, kPointSlack);
-}
-
-BinPoint PointOfText(const CString& found) {
-  BinPoint point{};
-  EXPECT_TRUE(CMapView::ParsePointText(found.Mid(found.ReverseFind(u'!') + 1), point)) << found.ToUtf8();
-  return point;
-}
-
-int RowHolding(Host& h, const CString& text) {
-  const auto rows = citytest::Rows(h);
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].Find(text) >= 0) return static_cast<int>(i);
-  return -1;
-}
-
-void ChooseRow(Host& h, const CString& text) {
-  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-  const int row = RowHolding(h, text);
-  ASSERT_GE(row, 0) << text.ToUtf8();
-  citytest::TapRow(h, row);
-  h.Tap(h.ControlCentre(IDOK));
 }
 
 void StartContactLookup(Host& h) {
@@ -213,5 +182,20 @@ TEST(ContactWalk, AUsAddressWithDirectionTypeAndZipPlusFour) {
     EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"123 N Main St!San Pedro, California 90731-1234!!"));
     // The work address was the only one: the position is the card's work part.
     EXPECT_NE(ReadFile(ContactsOf(town.root) / "us.vcf").find("X-KAVIO-POSITION:W"), std::string::npos);
+  });
+}
+
+// A contact with neither an address nor a kept position says so and changes nothing.
+TEST(ContactWalk, AContactWithoutAddressSaysSo) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  WriteCard(town.root, "c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cecilia\r\nTEL:123\r\nEND:VCARD\r\n");
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    StartContactLookup(h);
+    ChooseRow(h, u"Cecilia");
+    Answer(h, u"No address or Lat/Lon found.", IDOK);
+    EXPECT_EQ(h.ModalDepth(), base);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
   });
 }

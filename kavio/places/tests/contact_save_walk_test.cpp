@@ -15,6 +15,7 @@
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
 #include "address/tests/region_profile.h"
+#include "address/tests/town_walks.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -23,11 +24,10 @@
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
-#include "town_houses.h"
-#include "town_layout.h"
 #include "ui/drawlog.h"
 
 using testhost::Host;
+using walktest::ChooseRow;
 
 namespace {
 
@@ -36,8 +36,6 @@ constexpr int kFinlandSouth = 1;
 constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
 constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
 constexpr int kSaveToContactItem = IDC_MENU_ITEM_FIRST + 2;
-// The locator puts the house within a unit or two of the layout's point.
-constexpr int32_t kPointSlack = 2;
 constexpr const char16_t* kTypedName = u"JOHN PAUL SMITH";
 constexpr const char* kQuestion = "Contact \"SMITH, JOHN\" already exist, Would you like to UPDATE this contact?";
 // The card the walks write, line by line as the folder's writer spells them.
@@ -90,13 +88,6 @@ std::vector<std::string> ForeignLines(const std::string& text) {
   return kept;
 }
 
-BinPoint HousePoint() {
-  static const townmap::GeneratedMap map = townmap::lehtola();
-  const auto spot = townmap::houseAt(map.houses, "Lehtola", "Lepp\xC3\xA4katu", 1201);
-  EXPECT_TRUE(spot.has_value());
-  return spot ? spot->point : BinPoint{};
-}
-
 // The stored home position of the card kept in `file`.
 void ExpectHomeAtTheHouse(const kaviotest::SampleTown& town, const std::string& file, const char* workPart) {
   platform::ContactFolder folder(ContactsOf(town));
@@ -107,21 +98,7 @@ void ExpectHomeAtTheHouse(const kaviotest::SampleTown& town, const std::string& 
   EXPECT_EQ(Utf8(parts.work), workPart);
   BinPoint home{};
   ASSERT_TRUE(kavio::ReadPositionPart(parts.home, kavio::kHomePart, home)) << Utf8(card->position);
-  const BinPoint want = HousePoint();
-  EXPECT_NEAR(home.x, want.x, kPointSlack);
-  EXPECT_NEAR(home.y, want.y, kPointSlack);
-}
-
-void ChooseRow(Host& h, const CString& text) {
-  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-  const auto rows = citytest::Rows(h);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].Find(text) < 0) continue;
-    citytest::TapRow(h, static_cast<int>(i));
-    h.Tap(h.ControlCentre(IDOK));
-    return;
-  }
-  ADD_FAILURE() << "no row " << Utf8(text);
+  walktest::ExpectNear(home, walktest::HousePoint("Lepp\xC3\xA4katu", 1201));
 }
 
 // Find > Address: 1201 Leppäkatu in Lehtola, then "Set as:"'s save key and "Save to Contact".
