@@ -53,7 +53,14 @@ void CheckStreetSuffix(CString line, const kavio::SuffixTable* table, const std:
   const kavio::StreetSuffix taken = kavio::TakeStreetSuffix(line, table);
   Check((taken.failure == kavio::SuffixFailure::TableNotOpened) == (table == nullptr), "open failure reported wrongly");
   if (taken.abbreviation.IsEmpty()) {
-    Check(line == before, "the line lost words without a street type");
+    if (taken.failure != kavio::SuffixFailure::None) {
+      Check(line == before, "the line lost words on a failure");
+      return;
+    }
+    // Without a street type the line is left with its first word.
+    Check(before.Left(line.GetLength()) == line, "the line is not a head of itself");
+    const size_t separator = line.str().find_first_of(u" \r\n.,");
+    Check(separator == std::u16string::npos || separator == 0, "more than the first word left");
     return;
   }
   Check(taken.failure == kavio::SuffixFailure::None, "a street type with a failure");

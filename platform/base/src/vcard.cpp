@@ -281,6 +281,9 @@ std::string Unescape(std::string_view raw) {
 CString Decoded(std::string_view raw) {
   std::u16string text = Utf8ToUtf16(Unescape(raw));
   std::replace(text.begin(), text.end(), u'\0', kReplacement);
+  // Lines end at LF alone, so a CR left inside a value is a line break of an odd writer; it is
+  // written back as "\n", and reads so from the start.
+  std::replace(text.begin(), text.end(), u'\r', u'\n');
   return CString(std::move(text));
 }
 

@@ -361,6 +361,21 @@ TEST(ContactFolderSave, KeptPartsReadBackAsTheyWere) {
   EXPECT_EQ(Shown(reopened.Contacts().at(0)), Shown(contact));
 }
 
+// A CR alone inside a value is a line break: it reads as one, and a field moved into another
+// part reads back the same after the save.
+TEST(ContactFolderSave, ALoneCarriageReturnReadsAsTheLineBreakItIsWrittenAs) {
+  TempDataRoot root;
+  ContactFolder folder =
+      Opened(root, {{"c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:F\r\nN:Family;Two\rLines;;;\r\nEND:VCARD\r\n"}});
+  Contact contact = folder.Contacts().at(0);
+  ASSERT_EQ(contact.firstName, u"Two\nLines");
+  contact.lastName = contact.firstName;
+  ASSERT_TRUE(folder.Save(contact));
+  ContactFolder reopened;
+  ASSERT_TRUE(reopened.Open());
+  EXPECT_EQ(Shown(reopened.Contacts().at(0)), Shown(contact));
+}
+
 // A save is refused, and the file left as it is, when the card is not the one listed any
 // more, is of an older version, or was never listed.
 TEST(ContactFolderSave, RefusedWithoutTouchingTheFile) {
