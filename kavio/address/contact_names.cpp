@@ -19,6 +19,12 @@ const CString& CityOf(const platform::Contact& contact) {
   return contact.home.city.IsEmpty() ? contact.work.city : contact.home.city;
 }
 
+// A card's text on one line: its line breaks and tabs as blanks.
+CString SingleLine(CString text) {
+  for (const char16_t control : {u'\n', u'\r', u'\t'}) text.Replace(control, kBlank);
+  return text;
+}
+
 }  // namespace
 
 ContactNames SortContactNames(std::span<const platform::Contact> contacts) {
@@ -37,7 +43,7 @@ std::vector<CString> ContactRows(const ContactNames& list, std::span<const platf
   std::vector<CString> rows;
   rows.reserve(candidates.size());
   for (size_t at : candidates) {
-    CString row = list.names[at];
+    CString row = SingleLine(list.names[at]);
     const CString& city = CityOf(contacts[list.contacts[at]]);
     if (HasEqualNeighbour(list.names, at) && !city.IsEmpty()) row += CString(kCityAfter) + city;
     rows.push_back(row);
@@ -47,7 +53,7 @@ std::vector<CString> ContactRows(const ContactNames& list, std::span<const platf
 
 CString PlaceFieldText(CString text) {
   text.Replace(kFieldSeparator, kBlank);
-  return text;
+  return SingleLine(text);
 }
 
 }  // namespace kavio

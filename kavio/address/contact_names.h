@@ -20,12 +20,13 @@ ContactNames SortContactNames(std::span<const platform::Contact> contacts);
 
 // The pick list's rows for the candidates (places in `list.names`). A name equal to its
 // neighbour's in the list is followed by ", " and its contact's home city, else its work
-// city, so that the rows of equal names can be told apart.
+// city, so that the rows of equal names can be told apart. Line breaks show as blanks.
 std::vector<CString> ContactRows(const ContactNames& list, std::span<const platform::Contact> contacts,
                                  std::span<const size_t> candidates);
 
 // A contact's text as the found-place text carries it: that text's fields are split at '!',
-// so a '!' of the contact becomes a blank.
+// and the places kept from it are one line each, so a '!' or a line break of the contact
+// becomes a blank.
 CString PlaceFieldText(CString text);
 
 }  // namespace kavio

@@ -199,3 +199,29 @@ TEST(ContactWalk, AContactWithoutAddressSaysSo) {
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
   });
 }
+
+// Texts of every kind in a card reach the search unharmed: the '!' that would move the place
+// text's fields becomes a blank, the long street finds nothing, and the Map key ends the
+// search with no index file left open and the card as it was.
+TEST(ContactWalk, OddTextsReachTheSearchAndTheMapKeyEndsIt) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  const std::string longStreet(500, 'K');
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\"Odd\" \xC3\x96\xC3\x85! one\\; two\\, three\\n\r\n"
+                           "ADR;TYPE=home:;;12 " + longStreet + "!;Leh!tola;;17100;\r\nEND:VCARD\r\n";
+  WriteCard(town.root, "odd.vcf", card);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    StartContactLookup(h);
+    ChooseRow(h, u"\"Odd\" \u00D6\u00C5! one; two, three ");
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the postal code's streets: none begins so
+    EXPECT_FALSE(h.ControlEnabled(IDOK));
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found, CString(u"12 ") + CString::FromUtf8(longStreet) + u"!Leh tola, 17100!!");
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), base);
+    EXPECT_EQ(addresstest::OpenIndexFiles(), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
+    EXPECT_EQ(ReadFile(ContactsOf(town.root) / "odd.vcf"), card);
+  });
+}
