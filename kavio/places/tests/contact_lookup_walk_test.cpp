@@ -225,3 +225,22 @@ TEST(ContactWalk, OddTextsReachTheSearchAndTheMapKeyEndsIt) {
     EXPECT_EQ(ReadFile(ContactsOf(town.root) / "odd.vcf"), card);
   });
 }
+
+// Without a postal code the city leads: its streets are offered, and the house is placed.
+TEST(ContactWalk, AContactWithoutPostalCodeIsFoundByItsCity) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  WriteCard(town.root, "d.vcf", HomeCard("Daniel", "1251 M\xC3\xA4ntyrinne", "Lehtola", ""));
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    StartContactLookup(h);
+    ChooseRow(h, u"Daniel");
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"M\u00C4NTYRINNE");
+    Answer(h, kStoreQuestion, IDCANCEL);
+    SetAsDestination(h, base);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"1251 M\u00E4ntyrinne!Lehtola, !!"));
+    ExpectNear(PointOfText(found), HousePoint("M\xC3\xA4ntyrinne", 1251));
+  });
+}
