@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/device_paths.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,7 @@ HANDLE FindFirstFile(LPCTSTR pattern, WIN32_FIND_DATA* data) {
   std::error_code ec;
   for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (atRoot && platform::IsPlatformFile(name)) continue;
+    if ((atRoot && platform::IsPlatformFile(name)) || platform::IsReplacementTemporary(name)) continue;
     if (platform::WildcardMatch(namePattern, platform::Utf8ToUtf16(name))) entries.push_back(it->path());
   }
   std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {

@@ -63,6 +63,13 @@ bool WriteNewFile(const fs::path& path, std::string_view content) {
 
 }  // namespace
 
+bool IsReplacementTemporary(std::string_view fileName) {
+  const size_t mark = fileName.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view name(fileName.substr(0, mark));
+  return IsTemporaryOf(std::string(fileName), std::string(name));
+}
+
 void RemoveStaleTemporaries(const fs::path& file) {
   const std::string name = file.filename().string();
   std::error_code ec;

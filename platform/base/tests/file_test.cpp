@@ -28,6 +28,8 @@ TEST(Files, WildcardsIgnoreCaseAndCardsAreMarked) {
   root.Put("My Documents/A.tgx");
   root.Put("My Documents/a.tgz");
   root.Put("My Documents/Kavio.wpb");
+  // A replacement cut short by a kill leaves its temporary; searches never list it.
+  root.Put("My Documents/Kavio.wpb.kavio-a1B2c3");
   root.Put("Storage Card/Atlora/EUR_Atlora1.dat");
   root.Put("Atlora/x");
   root.Put("registry.ini", "; profile");

@@ -18,6 +18,10 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view content);
 // Removes the temporaries of `file` that writes cut short left in its folder.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
+// True for the name of a replacement's temporary ("<name>.kavio-XXXXXX"), which device
+// searches never list.
+bool IsReplacementTemporary(std::string_view fileName);
+
 // Keeps the bytes of a file that could not be read beside it, as "<name>.damaged", or
 // "<name>.damaged.1", ".2" ... when that exists; never replaces an earlier copy. False when
 // no copy could be written.
