@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
+#include "frame/point_text.h"
 #include "frame/utility.h"
 #include "navigation/nmea_parse.h"
 
 namespace kavio {
 namespace {
 
-// The world in map units: 180 degrees east and west, 90 north and south.
-constexpr int64_t kWorldHalfWidth = 134217728;
-constexpr int64_t kWorldHalfHeight = 67108864;
-// Numbers past this read as it: outside the world, and still inside 64 bits.
-constexpr int64_t kNumberCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
 // The longest line the writer produces: two 32-bit numbers of eleven characters and '!'.
 constexpr size_t kLongestTripLine = 23;
 // A point closer than this to the last taken one on both axes is the vehicle standing.
@@ -44,28 +39,14 @@ std::u16string DecodeUtf16Le(std::string_view bytes) {
   return text;
 }
 
-// A signed decimal number filling the whole text, saturated far outside the world.
-bool ReadWholeNumber(std::u16string_view text, int64_t& value) {
-  const bool negative = !text.empty() && text.front() == u'-';
-  if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) text.remove_prefix(1);
-  if (text.empty()) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    value = std::min(kNumberCap, value * 10 + (c - u'0'));
-  }
-  if (negative) value = -value;
-  return true;
-}
-
 bool ReadTripLine(std::u16string_view line, BinPoint& point) {
   if (!line.empty() && line.back() == kCarriageReturn) line.remove_suffix(1);
   if (line.size() > kLongestTripLine) return false;
   const size_t separator = line.find(kSeparator);
   if (separator == std::u16string_view::npos) return false;
   int64_t y = 0, x = 0;
-  if (!ReadWholeNumber(line.substr(0, separator), y) || !ReadWholeNumber(line.substr(separator + 1), x)) return false;
-  if (x < -kWorldHalfWidth || x > kWorldHalfWidth || y < -kWorldHalfHeight || y > kWorldHalfHeight) return false;
+  if (!ReadMapUnits(line.substr(0, separator), y) || !ReadMapUnits(line.substr(separator + 1), x)) return false;
+  if (!IsInsideWorld(y, x)) return false;
   point = BinPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
   return true;
 }

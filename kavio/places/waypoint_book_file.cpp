@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "frame/point_text.h"
 #include "frame/utility.h"
 
 namespace kavio {
 namespace {
 
 constexpr unsigned char kHighBit = 0x80;
-constexpr std::int64_t kWorldHalfHeight = std::int64_t{1} << 26;
-constexpr std::int64_t kWorldHalfWidth = std::int64_t{1} << 27;
 // Any magnitude past this is outside the world; accumulating stops there.
 constexpr std::int64_t kSaturatedMagnitude = std::int64_t{1} << 40;
 
@@ -132,8 +131,7 @@ std::optional<BookPoint> ParseWaypointPoint(std::string_view entry) {
   const std::optional<std::int64_t> y = ParseSaturated(fields.substr(0, second));
   const std::optional<std::int64_t> x = ParseSaturated(fields.substr(second + 1));
   if (!y || !x) return std::nullopt;
-  if (*y < -kWorldHalfHeight || *y > kWorldHalfHeight || *x < -kWorldHalfWidth || *x > kWorldHalfWidth)
-    return std::nullopt;
+  if (!IsInsideWorld(*y, *x)) return std::nullopt;
   return BookPoint{static_cast<LONG>(*y), static_cast<LONG>(*x)};
 }
 
