@@ -86,9 +86,3 @@ void CMapView::OnChoosePlaceCommand(UINT id) {
 void CMapView::OnFindFavorites() { OnFavorites(kModeSetAs); }
 
 void CMapView::OnDeleteFavorites() { OnFavorites(kModeDeleteFavorites); }
-
-// The favorites and Home are the places services' to keep; until they come these calls leave
-// everything as it is.
-void CMapView::OnFavorites(UINT) {}
-void CMapView::SaveAsFavorite(int32_t, int32_t, BOOL) {}
-void CMapView::SetHome(double, double) {}

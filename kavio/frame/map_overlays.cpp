@@ -57,7 +57,7 @@ constexpr int kBarLineRise = 3, kBarFrameHalf = 3, kBarFrameMargin = 3;
 
 int Trunc(double v) { return static_cast<int>(v); }
 
-void DrawIconAt(CDC* dc, UINT id, int x, int y) { dc->DrawIcon(x, y, AfxLoadIcon(id)); }
+void DrawIconCorner(CDC* dc, UINT id, int x, int y) { dc->DrawIcon(x, y, AfxLoadIcon(id)); }
 
 void Outline(CDC* dc, const POINT* points, int count, int width, COLORREF colour) {
   CPen pen(PS_SOLID, width, colour);
@@ -111,7 +111,7 @@ void CMapView::DrawGpsCursor(CDC* dc, double heading, int x, int y) {
   const POINT wing2{tip.x - Trunc(std::sin(a - wing) * kArrowWing), tip.y - Trunc(std::cos(a - wing) * -kArrowWing)};
   const POINT chevron[5] = {tip, wing1, back, wing2, tip};
   Outline(dc, chevron, 5, kArrowOutlineWidth, kWhite);
-  DrawIconAt(dc, IDI_CROSSHAIR, (tip.x + 4 * back.x) / 5 - kCrosshairHalf, (tip.y + 4 * back.y) / 5 - kCrosshairHalf);
+  DrawIconCorner(dc, IDI_CROSSHAIR, (tip.x + 4 * back.x) / 5 - kCrosshairHalf, (tip.y + 4 * back.y) / 5 - kCrosshairHalf);
   Outline(dc, chevron, 5, kArrowFillWidth, kRed);
   lastArrow = POINT{x, y};
 
@@ -125,7 +125,7 @@ void CMapView::DrawGpsCursor(CDC* dc, double heading, int x, int y) {
     POINT s;
     MapToScreen(at.x, at.y, s);
     const UINT icon = i < kNamedFriendIcons ? IDI_FRIEND_FIRST + static_cast<UINT>(i) : IDI_FRIEND_OTHERS;
-    DrawIconAt(dc, icon, s.x - kSmallIconHalf, s.y - kSmallIconHalf);
+    DrawIconCorner(dc, icon, s.x - kSmallIconHalf, s.y - kSmallIconHalf);
   }
 }
 
@@ -142,7 +142,7 @@ void CMapView::DrawGuidanceMarks(CDC* dc) {
     POINT s;
     MapToScreen(routeState.stops[stop].point.x, routeState.stops[stop].point.y, s);
     const int cx = s.x + kStopDx, cy = s.y + kStopDy;
-    DrawIconAt(dc, IDI_STOP, cx - kStopHalf, cy - kStopHalf);
+    DrawIconCorner(dc, IDI_STOP, cx - kStopHalf, cy - kStopHalf);
     CString number;
     number.Format(u"%d", i + 1);
     CRect box(cx - kStopHalf, cy - kStopHalf, cx + kStopHalf, cy + kStopHalf);
@@ -153,12 +153,12 @@ void CMapView::DrawGuidanceMarks(CDC* dc) {
   if (routeState.origin.count > 0) {
     POINT s;
     MapToScreen(routeState.origin.point.x, routeState.origin.point.y, s);
-    DrawIconAt(dc, IDI_ORIGIN, s.x + kOriginDx, s.y + kOriginDy);
+    DrawIconCorner(dc, IDI_ORIGIN, s.x + kOriginDx, s.y + kOriginDy);
   }
   if (routeState.destination.count > 0) {
     POINT s;
     MapToScreen(routeState.destination.point.x, routeState.destination.point.y, s);
-    DrawIconAt(dc, IDI_DESTINATION, s.x + kDestinationDx, s.y + kDestinationDy);
+    DrawIconCorner(dc, IDI_DESTINATION, s.x + kDestinationDx, s.y + kDestinationDy);
   }
 }
 
@@ -168,7 +168,7 @@ void CMapView::DrawCompass(CDC* dc, int cx, int cy, int radius) {
   const double r = proj.rotationDeg * kCompassRadiansPerDegree;
   if (compassStyle == 1) {
     if (!proj.headingUp) {
-      DrawIconAt(dc, IDI_COMPASS, corner.x + kCompassIconDx, proj.client.top + kCompassIconDy);
+      DrawIconCorner(dc, IDI_COMPASS, corner.x + kCompassIconDx, proj.client.top + kCompassIconDy);
       return;
     }
     const POINT m{corner.x - kNorthArrowInset, proj.client.top + kNorthArrowInset};
@@ -238,7 +238,7 @@ void CMapView::DrawCompass(CDC* dc, int cx, int cy, int radius) {
                   cy - Trunc(std::cos(bearing) * (radius - kPointerShort))};
   const POINT line[2] = {{cx, cy}, end};
   Outline(dc, line, 2, 1, kRed);
-  DrawIconAt(dc, IDI_TARGET_POINTER, end.x - kSmallIconHalf, end.y - kSmallIconHalf);
+  DrawIconCorner(dc, IDI_TARGET_POINTER, end.x - kSmallIconHalf, end.y - kSmallIconHalf);
 }
 
 void CMapView::DrawScaleBar(CDC* dc, int scale, int right, int bottom) {

@@ -28,7 +28,6 @@ constexpr int kScaleBarInset = 2;
 constexpr int kFirstPlaceLevel = 3, kSecondPlaceLevel = 2;
 constexpr int kLowestShownPriority = 5;
 constexpr int kWholeViewPanel = 3;
-constexpr int kSmallIconHalf = 8;
 // On-screen buttons: two at the bottom, one (two in bird view) at the top.
 constexpr int kMenuButtonX = 1, kSavePlaceButtonX = 61, kBottomButtonRise = 46;
 constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41;
@@ -93,6 +92,15 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_COMMAND_RANGE(ID_CHOOSE_PLACE_SET_AS_BAR, ID_CHOOSE_PLACE_SET_AS_BAR, OnChoosePlaceCommand)
   ON_COMMAND(ID_FIND_FAVORITES, OnFindFavorites)
   ON_COMMAND(ID_DELETE_FAVORITES, OnDeleteFavorites)
+  ON_COMMAND(ID_VIEW_FAVORITES, OnViewFavorites)
+  ON_COMMAND(ID_CLEAR_FAVORITES, OnClearFavorites)
+  ON_COMMAND(ID_SAVE_A_PLACE, OnSaveAPlace)
+  ON_COMMAND(ID_EXPORT_FAVORITES, OnExportFavorites)
+  ON_COMMAND(ID_FIND_RECENT_DESTINATIONS, OnFindRecentDestinations)
+  ON_COMMAND(ID_GO_HOME, OnGoHome)
+  ON_COMMAND(ID_RECORD_TRIP_TRACE, OnRecordTripTrace)
+  ON_COMMAND(ID_VIEW_TRIP_TRACE, OnTripTrace)
+  ON_COMMAND(ID_CLEAR_TRIP_TRACE, OnClearTripTrace)
   ON_COMMAND_RANGE(ID_FIND_ADDRESS_DESTINATION, ID_FIND_ADDRESS_DESTINATION, OnFindAddress)
   ON_COMMAND_RANGE(ID_FIND_ADDRESS, ID_FIND_ADDRESS, OnFindAddress)
   ON_COMMAND_RANGE(ID_FIND_ADDRESS_SET_AS, ID_FIND_ADDRESS_SET_AS, OnFindAddress)
@@ -369,7 +377,7 @@ void CMapView::RenderPasses(CDC* dc) {
   if (doc && (doc->markedPlace.x != 0 || doc->markedPlace.y != 0)) {
     POINT s;
     MapToScreen(doc->markedPlace.x, doc->markedPlace.y, s);
-    dc->DrawIcon(s.x - kSmallIconHalf, s.y - kSmallIconHalf, AfxLoadIcon(IDI_MAP_MARK));
+    DrawIconAt(dc, s.x, s.y, IDI_MAP_MARK);
   }
   if (places.tripTraceShown) DrawTripTrace(dc);
   if (places.foundPlacesShown) DrawFoundPlaces(dc);

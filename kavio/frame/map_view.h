@@ -463,10 +463,52 @@ class CMapView : public CView {
   BOOL StoreContactPosition(int32_t x, int32_t y, const CString& contact, const CString& addressText);
   // The save menu's "Save to Contact": a contact made, or updated, from a found place's label.
   void SaveAsContact(const CString& label);
-  // The places services' side of a found place; they do nothing until those services come.
+  // --- The user's places (kavio/places/).
+  // The favorites picker: mode 9 deletes, modes below 9 hand the pick to SetPlaceAs, higher
+  // modes (View > Favorites) only mark and centre on it.
   void OnFavorites(UINT mode);
+  // Asks a name and stores the point as a favorite; with centreAfterwards the map centres on
+  // the new marker.
   void SaveAsFavorite(int32_t x, int32_t y, BOOL centreAfterwards);
+  // One attempt to store: 1 done or declined, 0 failure (its message shown). mode out: 6
+  // stored, 7 the user refused to overwrite.
+  int SaveFavoriteEntry(int32_t lat, int32_t lon, const CString& name, int& mode);
+  // The document's marked place: its shown flag and point.
+  void SetDocumentMark(int shown, int32_t y, int32_t x);
+  // Centres on the marked place and redraws at once; without a route the key-zoom word is
+  // cleared first.
+  void CenterOnMarkedPlace();
+  // The icon with its top-left corner at (x - 8, y - 8).
+  void DrawIconAt(CDC* dc, int x, int y, UINT icon);
+  // Command 36322: every favorite as a line of a text file.
+  void ExportFavorites();
+  // Records the destination text in the recent destinations.
+  // (SaveRecentDestination is declared with the multi-stop routes.)
+  // The recent-destinations chooser in the place mode.
+  void OnRecentDestinations(UINT mode);
+  // Asks before replacing an existing Home, then keeps the position (degrees) as Home.
   void SetHome(double latitude, double longitude);
+  // Command 35100: a route to Home.
+  void GoHome();
+  // Asks a file name in the text entry titled `title` until it is one file name that may
+  // be written: empty gives `defaultName`, `extension` is added unless the name ends with
+  // it, an existing file needs the overwrite question. The device path in
+  // "\My Documents\", or empty when the user cancelled.
+  CString AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension);
+  // Ends a recording: the points since the last batch written, the log closed, the ring
+  // reset.
+  void StopTripRecording();
+  // Reads a trip file into the trace: TRUE when it is to be shown.
+  BOOL LoadTripFile(const CString& path);
+  afx_msg void OnViewFavorites();
+  afx_msg void OnClearFavorites();
+  afx_msg void OnSaveAPlace();
+  afx_msg void OnExportFavorites();
+  afx_msg void OnFindRecentDestinations();
+  afx_msg void OnGoHome();
+  afx_msg void OnRecordTripTrace();
+  afx_msg void OnTripTrace();
+  afx_msg void OnClearTripTrace();
   // No road at the point: the nearest street in reach becomes the route end.
   int SetFoundStreetAsDestination(const BinPoint& point);
   int SetFoundStreetAsOrigin(const BinPoint& point);

@@ -129,10 +129,6 @@ BOOL CMapView::OrderStops() {
   return TRUE;
 }
 
-void CMapView::SaveRecentDestination() {
-  // The recent destinations come with the user's places; a new route calls this.
-}
-
 void CMapView::AnnounceNewRoute(BOOL saveDestination) {
   sndPlaySound(kRouteReady, SND_ASYNC);
   if (saveDestination) SaveRecentDestination();

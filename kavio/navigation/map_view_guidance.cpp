@@ -169,9 +169,6 @@ void CMapView::GuidanceTick(CMainFrame& frame) {
   CheckArrival();
 }
 
-// Trip recording comes with the places services.
-void CMapView::RecordTripPoint(const GpsFix&) {}
-
 // Ordering 2 drives all stops in one route: passing a stop's row moves the leg on.
 void CMapView::AdvancePassedStop() {
   if (routeState.multiStopMode == 0 || routeState.ordering != kOrderingAllStops) return;

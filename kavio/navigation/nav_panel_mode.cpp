@@ -129,9 +129,6 @@ bool CMapView::CanReplayPrompt() const {
   return routeState.routeCount > 0 && row && currentDirectionRow < directions.rowCount - 1 && guided;
 }
 
-// The recent destinations come with the address search.
-void CMapView::OpenRecentDestinations() {}
-
 BOOL CMapView::HandleViewKey(UINT key) {
   if (key < kKeyReplayPrompt || !AfxModalStack().empty()) return FALSE;
   CMainFrame* frame = GetMainFrame();

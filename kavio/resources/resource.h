@@ -164,6 +164,16 @@ constexpr UINT ID_CHOOSE_PLACE_SET_AS = 36241;
 constexpr UINT ID_CHOOSE_PLACE_SET_AS_BAR = 36251;
 constexpr UINT ID_FIND_FAVORITES = 36247;
 constexpr UINT ID_DELETE_FAVORITES = 36321;
+
+// The user's places: favorites, recent destinations, Home and trips.
+constexpr UINT ID_VIEW_FAVORITES = 36126;
+constexpr UINT ID_CLEAR_FAVORITES = 36134;
+constexpr UINT ID_EXPORT_FAVORITES = 36322;
+constexpr UINT ID_FIND_RECENT_DESTINATIONS = 36238;
+constexpr UINT ID_GO_HOME = 35100;
+constexpr UINT ID_RECORD_TRIP_TRACE = 36310;
+constexpr UINT ID_VIEW_TRIP_TRACE = 36124;
+constexpr UINT ID_CLEAR_TRIP_TRACE = 36132;
 // The save key of "Set as:".
 constexpr UINT IDB_SET_AS_SAVE_UP = 1020;
 constexpr UINT IDB_SET_AS_SAVE_DOWN = 1021;

@@ -1,0 +1,31 @@
+// The name of a file the user is about to create in "\My Documents\" (a trip, an export).
+#include "frame/map_view.h"
+#include "frame/message_box.h"
+#include "places/trip_file.h"
+#include "places/user_files.h"
+
+namespace {
+constexpr int kYes = 1;
+constexpr LPCTSTR kNotAFileName = u"Please enter a file name without \\, / or :.";
+}  // namespace
+
+CString CMapView::AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension) {
+  CTextEntryDlg& entry = address.textEntry;
+  entry.text.Empty();
+  for (;;) {
+    entry.title = title;
+    entry.initialPage = 0;
+    entry.entryKind = 0;
+    entry.backAllowed = 0;
+    if (entry.DoModal() != IDOK) return {};
+    const CString name = entry.text.IsEmpty() ? CString(defaultName) : entry.text;
+    if (!kavio::IsSingleFileName(name)) {
+      ShowMessageBox(kNotAFileName, 1, 0, 0);
+      continue;
+    }
+    const CString fileName = kavio::WithExtension(name, extension);
+    const CString path = CString(kavio::kMyDocumentsFolder) + fileName;
+    if (kavio::UserFileExists(path) && AskYesNo(kavio::OverwriteQuestion(fileName), 0) != kYes) continue;
+    return path;
+  }
+}
