@@ -6,11 +6,11 @@
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
 #include "places/contact_position.h"
+#include "places/contact_store.h"
 
 namespace {
 
 constexpr LPCTSTR kTitle = u"Contacts name";
-constexpr LPCTSTR kFolderUnusable = u"Unable to find the Contact.";
 constexpr LPCTSTR kNoContacts = u"No contact entry found.";
 constexpr LPCTSTR kAddressTitle = u"Select Address";
 constexpr LPCTSTR kHomeRow = u"Home Address";
@@ -55,7 +55,7 @@ BOOL CContactNameDlg::OnInitDialog() {
   AttachKeyboard(kTitle);
   // The store has no log-on step: a folder that can be listed is open.
   if (!folder_.Open()) {
-    Leave(kFolderUnusable);
+    Leave(kContactFolderUnusable);
     return FALSE;
   }
   for (CString* text : {name_, street_, city_, state_, postalCode_, position_}) text->Empty();

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr LPCTSTR kFolderUnreadable = u"Unable to find the Contact.";
 constexpr int kYes = 1;
 constexpr char16_t kFieldSeparator = u'!';
 constexpr char16_t kBlank = u' ';
@@ -121,7 +120,7 @@ BOOL CContactStore::Logon() {
   folder_.emplace();
   if (folder_->Open()) return TRUE;
   folder_.reset();
-  ShowMessageBox(kFolderUnreadable, 1, 0, 0);
+  ShowMessageBox(kContactFolderUnusable, 1, 0, 0);
   return FALSE;
 }
 
@@ -151,7 +150,7 @@ void CContactStore::WriteFields(platform::Contact& contact, const NameParts& par
   if (y != 0 || x != 0) contact.position = kavio::UpdatePositionText(contact.position, kavio::kHomePart, y, x);
 }
 
-BOOL CContactStore::SaveContact(CWnd*) {
+BOOL CContactStore::SaveContact() {
   if (!folder_) return FALSE;
   const NameParts parts = SplitName(name);
   const platform::Contact* old = ChooseCard(parts.fileAs);
@@ -167,7 +166,7 @@ BOOL CContactPositionWriter::StorePosition(int32_t y, int32_t x, const CString& 
   if (y == 0 && x == 0) return FALSE;
   platform::ContactFolder folder;
   if (!folder.Open()) {
-    ShowMessageBox(kFolderUnreadable, 1, 0, 0);
+    ShowMessageBox(kContactFolderUnusable, 1, 0, 0);
     return FALSE;
   }
   for (const platform::Contact* found : folder.FindByDisplayName(displayName, true)) {

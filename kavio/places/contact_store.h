@@ -10,6 +10,8 @@
 
 // The message of a contact that could not be written; the old card stays.
 inline constexpr LPCTSTR kContactNotSaved = u"Unable to save the Contact.";
+// The contact folder is a file or cannot be listed.
+inline constexpr LPCTSTR kContactFolderUnusable = u"Unable to find the Contact.";
 
 class CContactStore : public CCmdTarget {
  public:
@@ -30,7 +32,7 @@ class CContactStore : public CCmdTarget {
   void Logoff();
   // The contact of `name` (the label's place, its home position) made, or updated after the
   // UPDATE question; FALSE, after kContactNotSaved, when it could not be written.
-  BOOL SaveContact(CWnd* parent);
+  BOOL SaveContact();
 
   CString label;
   CString name;

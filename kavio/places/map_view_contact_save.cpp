@@ -23,7 +23,7 @@ void CMapView::SaveAsContact(const CString& label) {
   // Blanks alone name nobody either.
   store.name = CString(entry.text).Trim().IsEmpty() ? CString(kNoName) : entry.text;
   if (!store.Logon()) return;
-  store.SaveContact(this);
+  store.SaveContact();
   store.Logoff();
 }
 

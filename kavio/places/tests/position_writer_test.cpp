@@ -152,7 +152,7 @@ TEST(ContactSave, LabelWithoutAPointKeepsThePosition) {
     store.ParseLabel(u"N!!PIHATIE!LEHTOLA!12!");
     store.name = u"john smith";
     ASSERT_TRUE(store.Logon());
-    EXPECT_TRUE(store.SaveContact(nullptr));  // the fake message box answers yes
+    EXPECT_TRUE(store.SaveContact());  // the fake message box answers yes
     store.Logoff();
 
     platform::ContactFolder folder;
