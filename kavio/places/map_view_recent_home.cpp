@@ -53,7 +53,9 @@ void CMapView::SaveRecentDestination() {
   kavio::ReplaceUserFile(kRecentDestinationsPath, kavio::SerializeRecentDestinations(*texts));
 }
 
-// The list always makes its choice the destination, whatever the caller's place mode.
+// The list always makes its choice the destination, whatever the caller's place mode. The
+// destination's texts change only with the destination itself (SetPlaceAs), so a stored
+// point that no map holds leaves the route ends and their labels as they were.
 void CMapView::OnRecentDestinations(UINT) {
   CRecentDestDlg chooser(this);
   if (!chooser.Run()) {
@@ -63,8 +65,6 @@ void CMapView::OnRecentDestinations(UINT) {
     }
     return;
   }
-  address.destinationText = chooser.chosen;
-  SplitDestinationAddress();
   BinPoint point{};
   if (!ParsePointText(PointField(chooser.chosen), point) || !OpenMapsForPoint(point.x, point.y, FALSE)) return;
   foundPlaceText = chooser.chosen;

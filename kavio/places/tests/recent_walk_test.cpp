@@ -29,6 +29,7 @@ namespace {
 constexpr UINT kRecentKey = 0xFFF9;
 constexpr int kChooserRecentItem = IDC_MENU_ITEM_FIRST + 1;
 constexpr const char* kNothingStored = "No recent destination found.";
+constexpr double kMapUnitsPerDegree = 134217728.0 / 180.0;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 void Command(UINT id) { GetMainFrame()->SendMessage(WM_COMMAND, id); }
@@ -114,6 +115,26 @@ TEST(RecentWalk, AChosenDestinationIsRoutedToAndMovesToTheFront) {
         screen);
     EXPECT_EQ(Read(RecentFile(town)), placesfiles::RecentDestinations({kMaantie, kPihatie, kKoivukatu}));
   }
+}
+
+// A stored point that no map holds: the map opener's notice, and the destination and its
+// texts stay as they were.
+TEST(RecentWalk, AChoiceWhereNoMapLiesChangesNothing) {
+  kaviotest::SampleTown town;
+  const BinPoint nowhere{static_cast<int32_t>(120.0 * kMapUnitsPerDegree),
+                         static_cast<int32_t>(-30.0 * kMapUnitsPerDegree)};
+  const std::string text = "FAR AWAY!NOWHERE!!!" + std::to_string(nowhere.y) + ", " + std::to_string(nowhere.x);
+  Write(RecentFile(town), placesfiles::RecentDestinations({text}));
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { View()->address.destinationText = u"EARLIER!LEHTOLA!!!"; });
+    ChooseRecent(h, 0);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }), CString(u"EARLIER!LEHTOLA!!!"));
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+  });
+  EXPECT_EQ(Read(RecentFile(town)), placesfiles::RecentDestinations({text}));
 }
 
 // Each way to the chooser opens the same list; a missing or damaged file is told and left as
