@@ -490,6 +490,9 @@ class CMapView : public CView {
   void SetHome(double latitude, double longitude);
   // Command 35100: a route to Home.
   void GoHome();
+  // The route to Home once it is the destination (the found-place text holds its place text).
+  void RouteHome(BOOL gpsStart);
+  void SwitchBirdViewOnAfresh();
   // Asks a file name in the text entry titled `title` until it is one file name that may
   // be written: empty gives `defaultName`, `extension` is added unless the name ends with
   // it, an existing file needs the overwrite question. The device path in
