@@ -86,7 +86,8 @@ void CFavoritesDlg::OnTextChanged() {
 }
 
 // The keys follow every favorite left, not only the listed ones, so that typing reaches the
-// names past the longest list. Posted, so that the list opens once the keypad has shown or the key has been handled.
+// names past the longest list. Posted, so that the list opens once the keypad has shown or
+// the key has been handled.
 void CFavoritesDlg::ListNames() {
   CString typed = keyboard.text;
   typed.MakeUpper();

@@ -3,6 +3,8 @@
 // delete mode, the back keys, and books that hold nothing usable. Books are written by the
 // independent test writer; expected points come from the town's layout.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "places/favorites_dlg.h"
+#include "places/waypoint_book_file.h"
 #include "places_files.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
@@ -301,6 +304,33 @@ TEST(FavoritesPickWalk, TwoDeletionsAreWrittenOnceAtClose) {
     EXPECT_EQ(h.ModalDepth(), base);
     EXPECT_EQ(ReadBytes(BookPath(town)), placesfiles::Book({book[0], book[2], book[4]}));
     ExpectNoMark(h);
+  });
+}
+
+// A book that cannot be written at close (the disk full) says so and stays as it was.
+TEST(FavoritesPickWalk, ADeletionThatCannotBeWrittenKeepsTheBook) {
+  kaviotest::SampleTown town;
+  std::vector<placesfiles::Favorite> book = TownBook();
+  book.resize(2);
+  const std::string before = placesfiles::Book(book);
+  WriteBytes(BookPath(town), before);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const std::size_t base = h.ModalDepth();
+    Post(h, ID_DELETE_FAVORITES);
+    ChooseRow(h, u"BAKERY");
+    Answer(h, kDeleteQuestion, IDOK);
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = kavio::kWaypointBookHeader.size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    Answer(h, kDatabaseError, IDOK);
+    EXPECT_EQ(h.ModalDepth(), base);
+    EXPECT_EQ(ReadBytes(BookPath(town)), before);
   });
 }
 
