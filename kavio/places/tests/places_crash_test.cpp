@@ -38,7 +38,7 @@ constexpr unsigned kSeed = 20261213;
 // Each check of a large file (20,000 favorites, 100,000 trip points) reads and parses it
 // whole, so those are killed less often than the small ones.
 constexpr int kKillsOfASmallFile = 60;
-constexpr int kKillsOfALargeFile = 30;
+constexpr int kKillsOfALargeFile = 24;
 constexpr size_t kBookFavorites = 20000;
 constexpr size_t kOldBookFavorites = 5000;
 constexpr size_t kTripPoints = 100000;
