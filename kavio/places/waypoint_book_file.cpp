@@ -60,21 +60,21 @@ std::optional<std::int64_t> ParseSaturated(std::string_view field) {
 }  // namespace
 
 WaypointBookContent ReadWaypointBook(std::string_view bytes) {
+  const WaypointBookContent damaged{BookReadOutcome::kDamaged, {}};
   WaypointBookContent content;
   if (bytes.empty()) return content;
-  if (bytes.size() > kWaypointBookMaxBytes || bytes.find('\0') != std::string_view::npos) {
-    content.outcome = BookReadOutcome::kDamaged;
-    return content;
-  }
+  if (bytes.size() > kWaypointBookMaxBytes) return damaged;
   std::string converted;
   if (HasOldBookHeader(bytes)) {
     converted = StripHighBits(bytes);
     content.outcome = BookReadOutcome::kConverted;
     bytes = converted;
   } else if (!HasBookHeader(bytes)) {
-    content.outcome = BookReadOutcome::kDamaged;
-    return content;
+    return damaged;
   }
+  // Looked for after the conversion: 0x80 in an older book clears to a NUL, and the
+  // converted book would then be refused by the next load.
+  if (bytes.find('\0') != std::string_view::npos) return damaged;
   content.entries = SplitEntries(bytes.substr(kWaypointBookHeader.size()));
   return content;
 }

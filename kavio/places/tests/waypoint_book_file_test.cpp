@@ -133,6 +133,8 @@ TEST(WaypointBook, DamagedBooksAreRefusedWhole) {
       {"NUL as the last byte", kHeader + "*A!1!2" + std::string(1, '\0')},
       {"NUL in the header", nulInHeader},
       {"NUL in an old book", Marked(kHeader + "*A!1!2") + std::string(1, '\0')},
+      // 0x80 is a NUL once bit 7 is cleared: converted, the book would be refused next time.
+      {"a byte of an old book that converts to NUL", Marked(kHeader + "*A!1!2") + "\x80"},
       {"over the size bound", overBound},
   };
   for (const auto& c : cases) {
