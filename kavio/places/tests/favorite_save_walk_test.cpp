@@ -253,7 +253,7 @@ TEST(FavoriteSaveWalk, EachSavePlaceItemStoresItsPointAndMarksIt) {
             want = walktest::PointOfText(h.Query<CString>([] { return View()->foundPlaceText; }));
           }
           OpenSaveAPlace(h);
-          if (i == 0) citytest::Shoot(h, "save-a-place-" + screenName);
+          if (i < 2) citytest::Shoot(h, "save-a-place-" + screenName);
           if (c.item == kTypedPoint) {
             h.Tap(h.ControlCentre(kFirstItem + kTypedPoint));
             TypeDegrees(h, DegreesText(House().y).c_str(), false);
@@ -264,7 +264,7 @@ TEST(FavoriteSaveWalk, EachSavePlaceItemStoresItsPointAndMarksIt) {
             h.Tap(h.ControlCentre(kFirstItem + c.item));
           }
           ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-          if (i == 0) citytest::Shoot(h, "save-menu-" + screenName);
+          if (i < 2) citytest::Shoot(h, "save-menu-" + screenName);
           const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
           if (c.item == kMapCentre) {
             // A road's description starts with its name; a place without a road has none.
