@@ -14,12 +14,6 @@ constexpr double kMaxLatitude = 90.0;
 constexpr double kMaxLongitude = 180.0;
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
-std::string FormatDegrees(double degrees) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, degrees, std::chars_format::fixed, kDecimals);
-  return std::string(buffer, result.ptr);
-}
-
 std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
@@ -28,8 +22,14 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Sign, digits, an optional point and digits, at least one digit; nothing else (from_chars
-// alone would also take exponents, "inf" and "nan").
+}  // namespace
+
+std::string FormatDegrees(double degrees) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, degrees, std::chars_format::fixed, kDecimals);
+  return std::string(buffer, result.ptr);
+}
+
 std::optional<double> ReadDegrees(std::string_view text) {
   text = TrimBlanks(text);
   const bool negative = !text.empty() && text.front() == '-';
@@ -46,8 +46,6 @@ std::optional<double> ReadDegrees(std::string_view text) {
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
   return negative ? -value : value;
 }
-
-}  // namespace
 
 std::string FormatHomeText(double latitude, double longitude) {
   return FormatDegrees(latitude) + kSeparator + FormatDegrees(longitude);

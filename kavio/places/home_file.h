@@ -15,6 +15,14 @@ namespace kavio {
 // Readers look at no more than this many bytes of the file.
 inline constexpr size_t kHomeReadBytes = 31;
 
+// "%f" of a number: six decimals, the C notation whatever the process locale.
+std::string FormatDegrees(double degrees);
+
+// Degrees as the user types or the file keeps them: blanks around, a sign, digits with one
+// optional point, at least one digit; nothing else (from_chars alone would also take
+// exponents, "inf" and "nan"). The C notation whatever the process locale.
+std::optional<double> ReadDegrees(std::string_view text);
+
 // "%f,%f" of the position: "12.500000,-45.250000".
 std::string FormatHomeText(double latitude, double longitude);
 
