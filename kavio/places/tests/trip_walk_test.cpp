@@ -182,6 +182,9 @@ class Receiver {
   explicit Receiver(PseudoTerminal& pty) : pty_(pty), model_("GP", {2026, 12, 12, 15, 4, 5}, 8) {}
   void Second(Host& h, double latitude, double longitude) {
     const std::string second = model_.Second({latitude, longitude, kKnots, 90});
+    // The worker asleep first: a read running meanwhile could take part of the second and
+    // leave fewer bytes waiting than were sent.
+    h.Clock().WaitForSleepers(1);
     pty_.Send(second);
     pty_.WaitBuffered(second.size());
     for (int step = 0; step < 4; ++step) {
