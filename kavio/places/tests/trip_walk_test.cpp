@@ -2,11 +2,10 @@
 // a pseudo-terminal (or the simulation) drives, the user starts and stops the recording from
 // the menu, and the test reads the trip file and its log as another program would.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <locale.h>
 
 #include <charconv>
 #include <clocale>
-#include <locale.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "address/keypad_dlg.h"
 #include "address/tests/keypad_typing.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
@@ -52,6 +50,7 @@ constexpr int32_t kUnitSlack = 2;
 // Long enough that the frame's auto-open of maps stays out of a counted drive.
 constexpr int kAutoOpenQuiet = -100000;
 constexpr int kIconSize = 16;
+constexpr int kIconHalf = kIconSize / 2;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
@@ -422,7 +421,9 @@ TEST_F(TripWalk, SimulationLogsHalfTheSpeedItReports) {
 struct ViewPlace {
   BinPoint centre;
   int scale;
-  bool operator==(const ViewPlace& o) const { return centre.x == o.centre.x && centre.y == o.centre.y && scale == o.scale; }
+  bool operator==(const ViewPlace& o) const {
+    return centre.x == o.centre.x && centre.y == o.centre.y && scale == o.scale;
+  }
 };
 
 ViewPlace PlaceOfView(Host& h) {
@@ -500,10 +501,10 @@ TEST_F(TripWalk, TraceListLoadsTheChosenTripFitsItAndDrawsIt) {
     ASSERT_FALSE(icon.empty()) << "no icon drawn";
     // Only the icon changed, centred on the point.
     for (const CPoint& p : icon) {
-      EXPECT_GE(p.x, at.x - 8);
-      EXPECT_LT(p.x, at.x - 8 + kIconSize);
-      EXPECT_GE(p.y, at.y - 8);
-      EXPECT_LT(p.y, at.y - 8 + kIconSize);
+      EXPECT_GE(p.x, at.x - kIconHalf);
+      EXPECT_LT(p.x, at.x - kIconHalf + kIconSize);
+      EXPECT_GE(p.y, at.y - kIconHalf);
+      EXPECT_LT(p.y, at.y - kIconHalf + kIconSize);
     }
     EXPECT_FALSE(FindRow(PopSubMenu(h, u"Clear"), ID_CLEAR_TRIP_TRACE).enabled);
     h.Key(VK_ESCAPE);
