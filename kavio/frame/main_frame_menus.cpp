@@ -59,6 +59,7 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   for (UINT id : kNeedGpsOff) EnableMenuCommand(*menu, id, !gpsOn);
   SetMenuCheck(*menu, ID_GPS_BLUETOOTH, useBluetooth);
   SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);
+  SetMenuCheck(*menu, ID_RECORD_TRIP_TRACE, view && view->places.trip.recording);
 }
 
 // Exit from the menu asks first, as the exit key does; the other commands go to the frame

@@ -338,7 +338,7 @@ void CMapView::RenderMap(CDC* dc) {
     MapToScreen(position.x, position.y, cursorPoint);
   }
   RenderPasses(&memory);
-  if (cursorShown) DrawTripPoints(&memory);
+  if (places.trip.recording) DrawTripPoints(&memory);
   if (proj.birdView) DrawBirdViewSky(&memory);
   DrawScreenButtons(&memory);
   POINT corner{proj.client.right, proj.client.bottom};

@@ -286,6 +286,8 @@ class CMapView : public CView {
   void DrawTraffic(CDC* dc);
   void DrawTripTrace(CDC* dc);
   void DrawTripPoints(CDC* dc);
+  // Icon 205 at each point of a trace the thinning keeps.
+  void DrawTracePoints(CDC* dc, const BinPoint* points, size_t count);
 
   // Brings the view in line with the frame's settings; with keepOthers only the heading-up
   // rotation.
@@ -501,6 +503,9 @@ class CMapView : public CView {
   // Ends a recording: the points since the last batch written, the log closed, the ring
   // reset.
   void StopTripRecording();
+  // Adds the first `count` ring slots to the trip and replaces the trip file with every
+  // point taken so far ("Open File Error" when it cannot; the points are kept).
+  void WriteTripPoints(int count);
   // Reads a trip file into the trace: TRUE when it is to be shown.
   BOOL LoadTripFile(const CString& path);
   afx_msg void OnViewFavorites();

@@ -226,8 +226,11 @@ void CMainFrame::StopGpsTimer() {
   UpdateGpsState();
 }
 
-// Trip recording and position sharing have nothing to end until their issues.
-void CMainFrame::CloseTripFiles() {}
+void CMainFrame::CloseTripFiles() {
+  if (CMapView* view = MapView()) view->StopTripRecording();
+}
+
+// Position sharing has nothing to end until its service comes.
 void CMainFrame::EndPositionSharing() {}
 
 // Stop, wait for the worker, then close: the port is never closed under a read.

@@ -3,14 +3,45 @@
 // trip trace and the recorded trip points). The layers' drawing comes with those services.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include <fixcalc.h>
+
+#include "platform/file.h"
 #include "ui/afxwin.h"
 
 class COnlineRequest : public CCmdTarget {};
 
 constexpr LPCTSTR kWaypointBookPath = u"\\My Documents\\Kavio.wpb";
 constexpr LPCTSTR kWaypointBookHeader = u"$$$BRISEL KAVIO WAYPOINT BOOK$$$";
+
+// A trip being recorded: its file, its open log, the ring of the points taken since the
+// last batch and everything taken so far, which each batch writes whole.
+struct TripRecording {
+  static constexpr int kRingSize = 50;
+  int recording = 0;
+  CString path;
+  std::unique_ptr<CFile> log;  // null when the log could not be created
+  std::array<BinPoint, kRingSize> ring{};
+  int nextSlot = 0;
+  int wrapped = 0;
+  int period = 30;
+  int tickCounter = 0;
+  std::optional<BinPoint> lastPoint;
+  // Every batch taken so far; the file holds the first `storedCount`. A batch that could not
+  // be written stays here and goes out with the next one.
+  std::vector<BinPoint> taken;
+  size_t storedCount = 0;
+};
+
+// A trip shown again on the map, with its box (largest and smallest x and y).
+struct TripTrace {
+  std::vector<BinPoint> points;
+  BinRect box{};
+};
 
 // A traffic camera on the map: its name, its stream link and where it stands.
 struct TrafficCamera {
@@ -31,7 +62,8 @@ struct PlacesState {
   std::vector<POINT> incidentPoints;
   std::vector<TrafficCamera> cameras;
   int tripTraceShown = 0;
-  int tripPointsShown = 0;
+  TripTrace tripTrace;
+  TripRecording trip;
   int trackingPeriod = 30;  // seconds between position reports
   CString waypointBookPath;
   CString waypointBookHeader;

@@ -111,6 +111,17 @@ bool IsTripPointDue(int& tickCounter, int period, const std::optional<BinPoint>&
   return true;
 }
 
+std::vector<POINT> ThinTracePoints(const std::vector<POINT>& screen, int gap) {
+  std::vector<POINT> drawn;
+  for (const POINT& p : screen) {
+    if (!drawn.empty() && std::abs(int64_t{p.x} - drawn.back().x) <= gap &&
+        std::abs(int64_t{p.y} - drawn.back().y) <= gap)
+      continue;
+    drawn.push_back(p);
+  }
+  return drawn;
+}
+
 bool IsSingleFileName(const CString& name) {
   if (name.IsEmpty() || name == u"." || name == u"..") return false;
   for (char16_t c : name.str())

@@ -4,6 +4,7 @@
 
 #include <fixcalc.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/cstring.h"
+#include "platform/geometry.h"
 
 struct GpsFix;
 
@@ -18,6 +20,10 @@ namespace kavio {
 
 // The trip file: UTF-16LE without byte-order mark, one "y!x\n" line per point in map units.
 std::string TripFileBytes(const std::vector<BinPoint>& points);
+
+// The largest trip file shown again: a trip of 100,000 points takes about 4.4 MB, so this
+// holds trips of well over 150,000 points; a larger file is refused whole.
+inline constexpr std::size_t kTripFileMaxBytes = std::size_t{8} << 20;
 
 // The points of a trip file's bytes, in file order. A line may end in CR LF and the last
 // needs no line feed. Lines that are not two decimal numbers joined by '!', lines longer
@@ -40,6 +46,10 @@ constexpr int kDefaultTripPeriod = 30;
 // position has moved more than 100 map units on either axis since `last`. Without a last
 // point (a recording just started) only the period counts.
 bool IsTripPointDue(int& tickCounter, int period, const std::optional<BinPoint>& last, BinPoint current);
+
+// The screen points a trace draws, in order: the first always, each later one only when it
+// lies more than `gap` pixels from the last drawn point on the x or the y axis.
+std::vector<POINT> ThinTracePoints(const std::vector<POINT>& screen, int gap);
 
 // A typed name as the one file name it must be: no folder separator, no drive colon, no
 // control character, not empty, "." or "..". FALSE for any other name.

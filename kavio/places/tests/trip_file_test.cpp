@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "navigation/nmea_parse.h"
@@ -126,6 +127,24 @@ TEST(TripRecorder, StandingReceiverAddsNothingAfterItsFirstPoint) {
   // The counter went on meanwhile: the first move past 100 units is taken at once.
   EXPECT_TRUE(kavio::IsTripPointDue(counter, kavio::kDefaultTripPeriod, last, {5000, 5101}));
   EXPECT_EQ(counter, 0);
+}
+
+std::vector<std::pair<int, int>> Thinned(const std::vector<POINT>& screen) {
+  std::vector<std::pair<int, int>> kept;
+  for (const POINT& p : kavio::ThinTracePoints(screen, 10)) kept.emplace_back(p.x, p.y);
+  return kept;
+}
+
+TEST(TripTrace, PointsWithinTenPixelsOfTheLastDrawnOnBothAxesAreLeftOut) {
+  // 10 pixels on both axes is still too close; 11 on one axis is enough. A point is judged
+  // against the last drawn one, not the last one given, so a slow drift is still drawn.
+  EXPECT_EQ(Thinned({{50, 50}, {60, 60}, {61, 50}, {61, 40}, {61, 61}}),
+            (std::vector<std::pair<int, int>>{{50, 50}, {61, 50}, {61, 61}}));
+  EXPECT_EQ(Thinned({{0, 0}, {4, 0}, {8, 0}, {12, 0}, {16, 0}, {20, 0}, {24, 0}}),
+            (std::vector<std::pair<int, int>>{{0, 0}, {12, 0}, {24, 0}}));
+  // The first point is drawn whatever follows it; a point back on it is not.
+  EXPECT_EQ(Thinned({{-5, 300}, {-5, 300}}), (std::vector<std::pair<int, int>>{{-5, 300}}));
+  EXPECT_TRUE(Thinned({}).empty());
 }
 
 struct NameCase {
