@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "address/tests/city_dialogs.h"
+#include "address/tests/keypad_typing.h"
 #include "frame/map_view.h"
 #include "town_houses.h"
 #include "town_layout.h"
@@ -46,6 +47,23 @@ inline void ChooseRow(testhost::Host& h, const CString& text) {
     return;
   }
   ADD_FAILURE() << "no row " << text.ToUtf8();
+}
+
+// The address lookup from its first menu, by city name in the region kept: 1201 Leppäkatu in
+// Lehtola, ending at "Set as:" (or where the caller's mode leads).
+inline void FindSampleHouse(testhost::Host& h) {
+  constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
+  constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  h.Tap(h.ControlCentre(kCityNameItem));
+  h.Tap(h.ControlCentre(kKeepRegionItem));
+  ChooseRow(h, u"LEHTOLA");
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+  keypad::TypeOnKeys(h, u"1201");
+  h.Tap(h.ControlCentre(IDOK));
+  for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
+  if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+  ChooseRow(h, u"LEPP\u00C4KATU");
 }
 
 }  // namespace walktest

@@ -18,6 +18,7 @@
 #include "frame/map_view.h"
 #include "frame/message_dlg.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -52,13 +53,6 @@ void WriteCard(const testhost::FreshDataRoot& root, const std::string& file, con
   if (!std::filesystem::exists(root.Path() / "Program Files")) InstallSuffixTable(root);
   std::filesystem::create_directories(ContactsOf(root));
   std::ofstream(ContactsOf(root) / file, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // A 3.0 card with lines of other programs around the address, CRLF as vCard writers end them.

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kFinland = 8;
 constexpr int kFinlandSouth = 1;
-constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
-constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
 constexpr int kSaveToContactItem = IDC_MENU_ITEM_FIRST + 2;
 constexpr const char16_t* kTypedName = u"JOHN PAUL SMITH";
 constexpr const char* kQuestion = "Contact \"SMITH, JOHN\" already exist, Would you like to UPDATE this contact?";
@@ -104,16 +102,7 @@ void ExpectHomeAtTheHouse(const kaviotest::SampleTown& town, const std::string& 
 // Find > Address: 1201 Leppäkatu in Lehtola, then "Set as:"'s save key and "Save to Contact".
 void WalkToTheNameEntry(Host& h) {
   h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
-  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-  h.Tap(h.ControlCentre(kCityNameItem));
-  h.Tap(h.ControlCentre(kKeepRegionItem));
-  ChooseRow(h, u"LEHTOLA");
-  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-  keypad::TypeOnKeys(h, u"1201");
-  h.Tap(h.ControlCentre(IDOK));
-  for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
-  if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
-  ChooseRow(h, u"LEPP\u00C4KATU");
+  walktest::FindSampleHouse(h);
   ASSERT_EQ(h.Title(), CString(u"Set as:"));
   h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
   ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);

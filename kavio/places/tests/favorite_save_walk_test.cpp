@@ -25,6 +25,7 @@
 #include "frame/map_view.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -57,17 +58,6 @@ CMapView* View() { return GetMainFrame()->MapView(); }
 
 std::filesystem::path Documents(const kaviotest::SampleTown& town) { return town.root.Path() / "My Documents"; }
 std::filesystem::path BookPath(const kaviotest::SampleTown& town) { return Documents(town) / "Kavio.wpb"; }
-
-std::string Bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
@@ -277,7 +267,7 @@ TEST(FavoriteSaveWalk, EachSavePlaceItemStoresItsPointAndMarksIt) {
           h.Tap(h.ControlCentre(IDOK));
           EXPECT_EQ(h.ModalDepth(), 0u);
 
-          const std::string entries = EntriesOf(Bytes(BookPath(town)));
+          const std::string entries = EntriesOf(ReadFile(BookPath(town)));
           ASSERT_EQ(entries.rfind("*TALO!", 0), 0u) << entries;
           ASSERT_EQ(std::count(entries.begin(), entries.end(), '*'), 1);
           const BinPoint saved = PointOfEntries(entries);
@@ -364,7 +354,7 @@ TEST(FavoriteSaveWalk, RefusedNamesAreAskedAgain) {
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
   });
-  EXPECT_EQ(Bytes(BookPath(town)), std::string(kHeader) + "*AC" + kTypedPointText);
+  EXPECT_EQ(ReadFile(BookPath(town)), std::string(kHeader) + "*AC" + kTypedPointText);
 }
 
 // The book's bytes after saves: HOME into no book, names kept in order, an existing name
@@ -391,7 +381,7 @@ TEST(FavoriteSaveWalk, SavesLeaveTheBookInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    if (!c.before.empty()) Write(BookPath(town), c.before);
+    if (!c.before.empty()) WriteFile(BookPath(town), c.before);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       for (const char16_t* name : c.names) {
         SaveTyped(h, name);
@@ -412,7 +402,7 @@ TEST(FavoriteSaveWalk, SavesLeaveTheBookInOrder) {
       });
       EXPECT_EQ(marked, c.answer != IDCANCEL);
     });
-    EXPECT_EQ(Bytes(BookPath(town)), c.after);
+    EXPECT_EQ(ReadFile(BookPath(town)), c.after);
   }
 }
 
@@ -434,7 +424,7 @@ TEST(FavoriteSaveWalk, DamagedOrUnwritableBookIsKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    Write(BookPath(town), c.book);
+    WriteFile(BookPath(town), c.book);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       SaveTypedPlace(h, "12.5", false, "45.25", true);
       if (c.failWrites) WithWritesFailing([&] { SaveAsFavorite(h, u"HOME"); });
@@ -446,7 +436,7 @@ TEST(FavoriteSaveWalk, DamagedOrUnwritableBookIsKept) {
         return doc->favoritesShown;
       }), 0);
     });
-    EXPECT_EQ(Bytes(BookPath(town)), c.book);
+    EXPECT_EQ(ReadFile(BookPath(town)), c.book);
     for (const auto& entry : std::filesystem::directory_iterator(Documents(town)))
       EXPECT_EQ(entry.path().filename().string().find("Kavio.wpb."), std::string::npos) << entry.path();
   }
@@ -459,16 +449,7 @@ TEST(FavoriteSaveWalk, SetAsSaveKeyEndsInAFavoriteAndTheDestination) {
   addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
-    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-    h.Tap(h.ControlCentre(kFirstItem));
-    h.Tap(h.ControlCentre(kFirstItem));
-    ChooseRow(h, u"LEHTOLA");
-    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-    keypad::TypeOnKeys(h, u"1201");
-    h.Tap(h.ControlCentre(IDOK));
-    for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
-    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
-    ChooseRow(h, u"LEPP\u00C4KATU");
+    walktest::FindSampleHouse(h);
     ASSERT_EQ(h.Title(), CString(u"Set as:"));
     h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
     SaveAsFavorite(h, u"KOTI");
@@ -476,7 +457,7 @@ TEST(FavoriteSaveWalk, SetAsSaveKeyEndsInAFavoriteAndTheDestination) {
     EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     EXPECT_TRUE(MarkerShownAt(h, House()));
   });
-  const std::string entries = EntriesOf(Bytes(BookPath(town)));
+  const std::string entries = EntriesOf(ReadFile(BookPath(town)));
   ASSERT_EQ(entries.rfind("*KOTI!", 0), 0u) << entries;
   walktest::ExpectNear(PointOfEntries(entries), House());
 }
@@ -493,7 +474,7 @@ TEST(FavoriteSaveWalk, ClearFavoritesRemovesTheMarker) {
     SaveAsFavorite(h, u"KOTI");
     if (h.TopDialogId() == IDD_PICK_LIST) h.Tap(h.ControlCentre(IDCANCEL));
     ASSERT_EQ(h.ModalDepth(), 0u);
-    const BinPoint marked = PointOfEntries(EntriesOf(Bytes(BookPath(town))));
+    const BinPoint marked = PointOfEntries(EntriesOf(ReadFile(BookPath(town))));
     ASSERT_TRUE(MarkerShownAt(h, marked));
     ChooseCommand(h, u"Clear", ID_CLEAR_FAVORITES);
     EXPECT_FALSE(MarkerShownAt(h, marked));
@@ -512,7 +493,7 @@ TEST(FavoriteSaveWalk, ClearFavoritesRemovesTheMarker) {
 // reported with the old one kept.
 TEST(FavoriteSaveWalk, ExportWritesEveryFavoriteInDegrees) {
   kaviotest::SampleTown town;
-  Write(BookPath(town), placesfiles::Book({{"NORTH POLE", 67108864, 0}, {"TALO", -9320675, 33740845}}));
+  WriteFile(BookPath(town), placesfiles::Book({{"NORTH POLE", 67108864, 0}, {"TALO", -9320675, 33740845}}));
   const std::filesystem::path exported = Documents(town) / "FAV.txt";
   const std::string lines = "NORTH POLE, 90.000000, 0.000000\r\nTALO, -12.499999, 45.249999\r\n";
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
@@ -524,8 +505,8 @@ TEST(FavoriteSaveWalk, ExportWritesEveryFavoriteInDegrees) {
     };
     exportAs(u"FAV");
     EXPECT_EQ(h.ModalDepth(), 0u);
-    ASSERT_EQ(Bytes(exported), lines);
-    Write(exported, "old");
+    ASSERT_EQ(ReadFile(exported), lines);
+    WriteFile(exported, "old");
 
     exportAs(u"FAV");
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
@@ -533,18 +514,18 @@ TEST(FavoriteSaveWalk, ExportWritesEveryFavoriteInDegrees) {
     h.Tap(h.ControlCentre(IDCANCEL));
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
     h.Tap(h.ControlCentre(IDCANCEL));
-    EXPECT_EQ(Bytes(exported), "old");
+    EXPECT_EQ(ReadFile(exported), "old");
 
     exportAs(u"FAV");
     WithWritesFailing([&] { h.Tap(h.ControlCentre(IDOK)); });
     ExpectMessage(h, "Create File Error");
-    EXPECT_EQ(Bytes(exported), "old");
+    EXPECT_EQ(ReadFile(exported), "old");
 
     exportAs(u"FAV");
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
   });
-  EXPECT_EQ(Bytes(exported), lines);
+  EXPECT_EQ(ReadFile(exported), lines);
 }
 
 // Without a book the export is an empty file; a damaged book stops it with the book's
@@ -561,7 +542,7 @@ TEST(FavoriteSaveWalk, ExportOfNoBookOrADamagedBook) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    if (!c.book.empty()) Write(BookPath(town), c.book);
+    if (!c.book.empty()) WriteFile(BookPath(town), c.book);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       ChooseCommand(h, u"Tools", ID_EXPORT_FAVORITES);
       ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
@@ -572,7 +553,7 @@ TEST(FavoriteSaveWalk, ExportOfNoBookOrADamagedBook) {
     const std::filesystem::path exported = Documents(town) / "TempFavo.txt";
     EXPECT_EQ(std::filesystem::exists(exported), c.exported);
     if (c.exported) {
-      EXPECT_EQ(Bytes(exported), "");
+      EXPECT_EQ(ReadFile(exported), "");
     }
   }
 }

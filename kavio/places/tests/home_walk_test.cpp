@@ -26,6 +26,7 @@
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
@@ -37,14 +38,11 @@ namespace {
 
 constexpr int kFinland = 8;
 constexpr int kFinlandSouth = 1;
-constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
-constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
 constexpr int kSaveAsHomeItem = IDC_MENU_ITEM_FIRST + 1;
 constexpr double kMapUnitsPerDegree = 134217728.0 / 180.0;
 constexpr const char* kNoHomeQuestion = "No Home found.\n\nDo you want to save a home address now ?";
 constexpr const char* kReplaceQuestion = "Do you want to replace the current Home with:\n";
 constexpr const char* kOldHome = "12.500000,-45.250000";
-constexpr const char16_t* kStreet = u"LEPP\u00C4KATU";
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 void Command(UINT id) { GetMainFrame()->SendMessage(WM_COMMAND, id); }
@@ -54,17 +52,6 @@ std::filesystem::path HomeFile(const kaviotest::SampleTown& town) {
 }
 std::filesystem::path RecentFile(const kaviotest::SampleTown& town) {
   return town.root.Path() / "My Documents" / "Recent.Dst";
-}
-
-void Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 BinPoint House() { return walktest::HousePoint("Lepp\xC3\xA4katu", 1201); }
@@ -82,20 +69,6 @@ std::optional<BinPoint> HomePoint(const std::string& text) {
                   static_cast<int32_t>(latitude * kMapUnitsPerDegree)};
 }
 
-// The address lookup on screen: 1201 Leppäkatu in Lehtola.
-void FindTheHouse(Host& h) {
-  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-  h.Tap(h.ControlCentre(kCityNameItem));
-  h.Tap(h.ControlCentre(kKeepRegionItem));
-  ChooseRow(h, u"LEHTOLA");
-  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-  keypad::TypeOnKeys(h, u"1201");
-  h.Tap(h.ControlCentre(IDOK));
-  for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
-  if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
-  ChooseRow(h, kStreet);
-}
-
 // Go Home without a Home, yes to the question, and the house found: the destination and the
 // new Home at once.
 void SaveHomeFromGoHome(Host& h) {
@@ -103,7 +76,7 @@ void SaveHomeFromGoHome(Host& h) {
   ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
   EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(), kNoHomeQuestion);
   h.Tap(h.ControlCentre(IDOK));
-  FindTheHouse(h);
+  walktest::FindSampleHouse(h);
   EXPECT_EQ(h.ModalDepth(), 0u);
 }
 
@@ -145,7 +118,7 @@ TEST(HomeWalk, GoHomeRoutesToTheHome) {
     kaviotest::SampleTown town;
     const BinPoint house = House();
     const std::string text = placesfiles::Home(Degrees(house.y), Degrees(house.x));
-    Write(HomeFile(town), text);
+    WriteFile(HomeFile(town), text);
     const BinPoint home = *HomePoint(text);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       const BinPoint centre = h.Query<BinPoint>([] {
@@ -180,8 +153,8 @@ TEST(HomeWalk, GoHomeRoutesToTheHome) {
         EXPECT_NEAR(seen.origin.y, centre.y, kaviotest::kPickRadius);
       }
     });
-    EXPECT_EQ(Read(RecentFile(town)), placesfiles::RecentDestinations({HomePlaceText(home).ToUtf8()}));
-    EXPECT_EQ(Read(HomeFile(town)), text);
+    EXPECT_EQ(ReadFile(RecentFile(town)), placesfiles::RecentDestinations({HomePlaceText(home).ToUtf8()}));
+    EXPECT_EQ(ReadFile(HomeFile(town)), text);
   }
 }
 
@@ -207,8 +180,8 @@ TEST(HomeWalk, GoHomeWithoutAHomeAsksForOne) {
           EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
         },
         screen);
-    const std::optional<BinPoint> home = HomePoint(Read(HomeFile(town)));
-    ASSERT_TRUE(home.has_value()) << Read(HomeFile(town));
+    const std::optional<BinPoint> home = HomePoint(ReadFile(HomeFile(town)));
+    ASSERT_TRUE(home.has_value()) << ReadFile(HomeFile(town));
     walktest::ExpectNear(*home, House());
   }
 }
@@ -236,7 +209,7 @@ TEST(HomeWalk, AHomeThatCannotBeReachedChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    Write(HomeFile(town), c.text);
+    WriteFile(HomeFile(town), c.text);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       h.Do([] { Command(ID_GO_HOME); });
       ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
@@ -249,7 +222,7 @@ TEST(HomeWalk, AHomeThatCannotBeReachedChangesNothing) {
       EXPECT_EQ(seen.originCount, 0);
     });
     EXPECT_FALSE(std::filesystem::exists(RecentFile(town)));
-    EXPECT_EQ(Read(HomeFile(town)), c.text);
+    EXPECT_EQ(ReadFile(HomeFile(town)), c.text);
   }
 }
 
@@ -270,11 +243,11 @@ TEST(HomeWalk, SaveAsHomeAsksBeforeReplacing) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
     addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
-    Write(HomeFile(town), kOldHome);
+    WriteFile(HomeFile(town), kOldHome);
     std::string question;
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       h.Do([] { Command(ID_FIND_ADDRESS); });
-      FindTheHouse(h);
+      walktest::FindSampleHouse(h);
       ASSERT_EQ(h.Title(), CString(u"Set as:"));
       h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
       ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
@@ -299,7 +272,7 @@ TEST(HomeWalk, SaveAsHomeAsksBeforeReplacing) {
       }
       EXPECT_EQ(h.ModalDepth(), 0u);
     });
-    const std::string kept = Read(HomeFile(town));
+    const std::string kept = ReadFile(HomeFile(town));
     ASSERT_EQ(question.rfind(kReplaceQuestion, 0), 0u) << question;
     const std::optional<BinPoint> asked = HomePoint(question.substr(std::string(kReplaceQuestion).size()));
     ASSERT_TRUE(asked.has_value()) << question;
@@ -335,7 +308,7 @@ TEST(HomeWalk, AHomeUnderACommaLocale) {
   else
     ::unsetenv("LC_ALL");
   std::setlocale(LC_ALL, "C");
-  const std::string text = Read(HomeFile(town));
+  const std::string text = ReadFile(HomeFile(town));
   EXPECT_EQ(std::count(text.begin(), text.end(), ','), 1) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '.'), 2) << text;
   const std::optional<BinPoint> home = HomePoint(text);

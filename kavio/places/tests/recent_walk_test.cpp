@@ -18,6 +18,7 @@
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
@@ -47,17 +48,6 @@ const std::string kMaantie = PlaceText("MAANTIE!LEHTOLA!7!!", -300, 0);
 std::filesystem::path Documents(const kaviotest::SampleTown& town) { return town.root.Path() / "My Documents"; }
 std::filesystem::path RecentFile(const kaviotest::SampleTown& town) { return Documents(town) / "Recent.Dst"; }
 
-void Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::vector<std::string> Played(Host& h) {
   std::vector<std::string> names;
   for (const auto& e : h.TakeSounds()) names.push_back(e.name.ToUtf8());
@@ -84,7 +74,7 @@ TEST(RecentWalk, AChosenDestinationIsRoutedToAndMovesToTheFront) {
     SCOPED_TRACE(citytest::ScreenName(screen));
     kaviotest::SampleTown town;
     const std::string stored = placesfiles::RecentDestinations({kPihatie, kKoivukatu, kMaantie}, "OLD TAIL");
-    Write(RecentFile(town), stored);
+    WriteFile(RecentFile(town), stored);
     Host::RunProgram(
         theApp, {town.Map()},
         [&](Host& h) {
@@ -104,7 +94,7 @@ TEST(RecentWalk, AChosenDestinationIsRoutedToAndMovesToTheFront) {
           EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }).ToUtf8(), kPihatie);
           EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
           EXPECT_EQ(Played(h), std::vector<std::string>{"Alarm2.wav"});
-          EXPECT_EQ(Read(RecentFile(town)), stored);
+          EXPECT_EQ(ReadFile(RecentFile(town)), stored);
 
           ChooseRecent(h, 2);
           EXPECT_EQ(h.ModalDepth(), 0u);
@@ -113,7 +103,7 @@ TEST(RecentWalk, AChosenDestinationIsRoutedToAndMovesToTheFront) {
           EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
         },
         screen);
-    EXPECT_EQ(Read(RecentFile(town)), placesfiles::RecentDestinations({kMaantie, kPihatie, kKoivukatu}));
+    EXPECT_EQ(ReadFile(RecentFile(town)), placesfiles::RecentDestinations({kMaantie, kPihatie, kKoivukatu}));
   }
 }
 
@@ -124,7 +114,7 @@ TEST(RecentWalk, AChoiceWhereNoMapLiesChangesNothing) {
   const BinPoint nowhere{static_cast<int32_t>(120.0 * kMapUnitsPerDegree),
                          static_cast<int32_t>(-30.0 * kMapUnitsPerDegree)};
   const std::string text = "FAR AWAY!NOWHERE!!!" + std::to_string(nowhere.y) + ", " + std::to_string(nowhere.x);
-  Write(RecentFile(town), placesfiles::RecentDestinations({text}));
+  WriteFile(RecentFile(town), placesfiles::RecentDestinations({text}));
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] { View()->address.destinationText = u"EARLIER!LEHTOLA!!!"; });
     ChooseRecent(h, 0);
@@ -134,7 +124,7 @@ TEST(RecentWalk, AChoiceWhereNoMapLiesChangesNothing) {
     EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }), CString(u"EARLIER!LEHTOLA!!!"));
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
   });
-  EXPECT_EQ(Read(RecentFile(town)), placesfiles::RecentDestinations({text}));
+  EXPECT_EQ(ReadFile(RecentFile(town)), placesfiles::RecentDestinations({text}));
 }
 
 // Each way to the chooser opens the same list; a missing or damaged file is told and left as
@@ -158,7 +148,7 @@ TEST(RecentWalk, ChooserEntriesBackKeyAndUnreadableFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    if (!c.file.empty()) Write(RecentFile(town), c.file);
+    if (!c.file.empty()) WriteFile(RecentFile(town), c.file);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       if (c.way == kFindMenu) h.Do([] { Command(ID_FIND_RECENT_DESTINATIONS); });
       if (c.way == kViewKey) h.Key(kRecentKey);
@@ -191,7 +181,7 @@ TEST(RecentWalk, ChooserEntriesBackKeyAndUnreadableFiles) {
     if (c.file.empty()) {
       EXPECT_FALSE(std::filesystem::exists(RecentFile(town)));
     } else {
-      EXPECT_EQ(Read(RecentFile(town)), c.file);
+      EXPECT_EQ(ReadFile(RecentFile(town)), c.file);
     }
   }
 }
@@ -225,8 +215,8 @@ TEST(RecentWalk, ALegRecordsItsStop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    if (!c.before.empty()) Write(RecentFile(town), c.before);
-    if (c.earlierDamaged) Write(Documents(town) / "Recent.Dst.damaged", earlierCopy);
+    if (!c.before.empty()) WriteFile(RecentFile(town), c.before);
+    if (c.earlierDamaged) WriteFile(Documents(town) / "Recent.Dst.damaged", earlierCopy);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       h.Do([&] {
         PickOrigin();
@@ -251,12 +241,12 @@ TEST(RecentWalk, ALegRecordsItsStop) {
       EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
       EXPECT_EQ(Played(h), std::vector<std::string>{"Alarm2.wav"});
     });
-    EXPECT_EQ(Read(RecentFile(town)), c.after);
+    EXPECT_EQ(ReadFile(RecentFile(town)), c.after);
     if (!c.keptAs.empty()) {
-      EXPECT_EQ(Read(Documents(town) / c.keptAs), c.before);
+      EXPECT_EQ(ReadFile(Documents(town) / c.keptAs), c.before);
     }
     if (c.earlierDamaged) {
-      EXPECT_EQ(Read(Documents(town) / "Recent.Dst.damaged"), earlierCopy);
+      EXPECT_EQ(ReadFile(Documents(town) / "Recent.Dst.damaged"), earlierCopy);
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "places_files.h"
 #include "pseudo_terminal.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
@@ -56,24 +57,13 @@ CMapView* View() { return GetMainFrame()->MapView(); }
 
 fs::path Documents(const kaviotest::SampleTown& town) { return town.root.Path() / "My Documents"; }
 
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 void WriteSettings(const kaviotest::SampleTown& town, const std::string& values) {
   std::ofstream(town.root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n" << values;
 }
 
 // The trip file's points read as another program would: UTF-16LE "y!x" lines.
 std::vector<BinPoint> TripPoints(const fs::path& path) {
-  const std::string bytes = Bytes(path);
+  const std::string bytes = ReadFile(path);
   std::string text;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     EXPECT_EQ(bytes[i + 1], '\0');
@@ -109,7 +99,7 @@ double Number(const std::string& field) {
 // The log's point lines, each one whole: five numbers with '.' as decimal mark, then the
 // date and the time.
 std::vector<LogRow> LogRows(const fs::path& path) {
-  const std::string text = Bytes(path);
+  const std::string text = ReadFile(path);
   EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") << "a torn last line";
   std::vector<LogRow> rows;
   size_t start = text.find("\r\n") + 2;
@@ -277,8 +267,8 @@ class TripWalk : public ::testing::Test {
 
 TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
   const std::string oldTrip = placesfiles::Trip({{1, 2}, {3, 4}});
-  WriteBytes(Doc("OLD.trp"), oldTrip);
-  WriteBytes(Doc("OLD.txt"), "old log\r\n");
+  WriteFile(Doc("OLD.trp"), oldTrip);
+  WriteFile(Doc("OLD.txt"), "old log\r\n");
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_FALSE(ChooseFromMenu(h, u"Tools", ID_RECORD_TRIP_TRACE));
     ExpectMessage(h, u"Please check smiley face to turn on GPS and try again.");
@@ -292,16 +282,16 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
     // No keeps both files and asks the name again; cancel starts nothing.
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
     h.Tap(h.ControlCentre(IDCANCEL));
-    EXPECT_EQ(Bytes(Doc("OLD.trp")), oldTrip);
-    EXPECT_EQ(Bytes(Doc("OLD.txt")), "old log\r\n");
+    EXPECT_EQ(ReadFile(Doc("OLD.trp")), oldTrip);
+    EXPECT_EQ(ReadFile(Doc("OLD.txt")), "old log\r\n");
     EXPECT_FALSE(RecordingChecked(h));
 
     StartRecording(h, u"OLD");
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(RecordingChecked(h));
-    EXPECT_EQ(Bytes(Doc("OLD.trp")), "");
-    EXPECT_EQ(Bytes(Doc("OLD.txt")),
+    EXPECT_EQ(ReadFile(Doc("OLD.trp")), "");
+    EXPECT_EQ(ReadFile(Doc("OLD.txt")),
               "  Latitude   Longitude  Alt.  Speed Heading  Date       Time    \r\n");
     // The command again ends the recording.
     EXPECT_TRUE(ChooseFromMenu(h, u"Tools", ID_RECORD_TRIP_TRACE));
@@ -474,9 +464,9 @@ TEST_F(TripWalk, TraceListLoadsTheChosenTripFitsItAndDrawsIt) {
     EXPECT_FALSE(ChooseFromMenu(h, u"View", ID_VIEW_TRIP_TRACE));
     ExpectMessage(h, u"No trip file found.");
 
-    WriteBytes(Doc("one.trp"), placesfiles::Trip({{one.y, one.x}}));
-    WriteBytes(Doc("far.trp"), placesfiles::Trip({{near.y, near.x}, {far.y, far.x}}, true));
-    WriteBytes(Doc("empty.trp"), "");
+    WriteFile(Doc("one.trp"), placesfiles::Trip({{one.y, one.x}}));
+    WriteFile(Doc("far.trp"), placesfiles::Trip({{near.y, near.x}, {far.y, far.x}}, true));
+    WriteFile(Doc("empty.trp"), "");
     const ViewPlace start = PlaceOfView(h);
 
     // One point: the view centres on it and keeps its scale; its icon is drawn there.

@@ -17,6 +17,11 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return out.str();
 }
 
+// Writes a host file whole (its folder must exist).
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class TempDataRoot {
  public:
   TempDataRoot() {
