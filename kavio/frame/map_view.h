@@ -497,9 +497,11 @@ class CMapView : public CView {
   void SwitchBirdViewOnAfresh();
   // Asks a file name in the text entry titled `title` until it is one file name that may
   // be written: empty gives `defaultName`, `extension` is added unless the name ends with
-  // it, an existing file needs the overwrite question. The device path in
+  // it, an existing file needs the overwrite question, as does an existing companion (the
+  // name with companionExtension instead, written beside it). The device path in
   // "\My Documents\", or empty when the user cancelled.
-  CString AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension);
+  CString AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension,
+                         const char16_t* companionExtension = nullptr);
   // Ends a recording: the points since the last batch written, the log closed, the ring
   // reset.
   void StopTripRecording();

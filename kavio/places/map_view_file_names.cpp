@@ -7,9 +7,19 @@
 namespace {
 constexpr int kYes = 1;
 constexpr LPCTSTR kNotAFileName = u"Please enter a file name without \\, / or :.";
+
+// The file of the two that a new one would replace, preferring the first; empty when neither
+// exists.
+CString ReplacedFileName(const CString& path, const CString& companionPath) {
+  const CString& existing = kavio::UserFileExists(path) ? path : companionPath;
+  if (existing.IsEmpty() || !kavio::UserFileExists(existing)) return {};
+  return existing.Mid(existing.ReverseFind(u'\\') + 1);
+}
+
 }  // namespace
 
-CString CMapView::AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension) {
+CString CMapView::AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension,
+                                 const char16_t* companionExtension) {
   CTextEntryDlg& entry = address.textEntry;
   entry.text.Empty();
   for (;;) {
@@ -25,7 +35,11 @@ CString CMapView::AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char1
     }
     const CString fileName = kavio::WithExtension(name, extension);
     const CString path = CString(kavio::kMyDocumentsFolder) + fileName;
-    if (kavio::UserFileExists(path) && AskYesNo(kavio::OverwriteQuestion(fileName), 0) != kYes) continue;
+    const CString companion = companionExtension
+                                  ? path.Left(path.GetLength() - CString(extension).GetLength()) + companionExtension
+                                  : CString();
+    const CString replaced = ReplacedFileName(path, companion);
+    if (!replaced.IsEmpty() && AskYesNo(kavio::OverwriteQuestion(replaced), 0) != kYes) continue;
     return path;
   }
 }

@@ -16,6 +16,7 @@ constexpr LPCTSTR kGpsOffMessage = u"Please check smiley face to turn on GPS and
 constexpr LPCTSTR kTripNameTitle = u"Enter trip name (*.trp)";
 constexpr LPCTSTR kDefaultTripName = u"Temp.trp";
 constexpr const char16_t* kTripExtension = u".trp";
+constexpr const char16_t* kTripLogExtension = u".txt";
 constexpr LPCTSTR kTripPattern = u"*.trp";
 constexpr LPCTSTR kNoTripFile = u"No trip file found.";
 constexpr LPCTSTR kTraceListTitle = u"Trip Trace Files";
@@ -75,7 +76,7 @@ void CMapView::OnRecordTripTrace() {
     return;
   }
   trip.period = ReadSetting(kTrackingPeriodSetting);
-  const CString path = AskNewFilePath(kTripNameTitle, kDefaultTripName, kTripExtension);
+  const CString path = AskNewFilePath(kTripNameTitle, kDefaultTripName, kTripExtension, kTripLogExtension);
   if (path.IsEmpty()) return;
   if (!kavio::ReplaceUserFile(path, {})) {
     ShowMessageBox(kavio::kCreateFileError, 1, 0, 0);

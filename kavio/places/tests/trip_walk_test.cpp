@@ -269,6 +269,7 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
   const std::string oldTrip = placesfiles::Trip({{1, 2}, {3, 4}});
   WriteFile(Doc("OLD.trp"), oldTrip);
   WriteFile(Doc("OLD.txt"), "old log\r\n");
+  WriteFile(Doc("NOTES.txt"), "HOME, 1.000000, 2.000000\r\n");
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_FALSE(ChooseFromMenu(h, u"Tools", ID_RECORD_TRIP_TRACE));
     ExpectMessage(h, u"Please check smiley face to turn on GPS and try again.");
@@ -297,6 +298,16 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
     EXPECT_TRUE(ChooseFromMenu(h, u"Tools", ID_RECORD_TRIP_TRACE));
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_FALSE(RecordingChecked(h));
+
+    // A text file of that name without a trip (an export) would become the log: asked too.
+    StartRecording(h, u"NOTES");
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(), EditText(u"NOTES.txt already exists. \r\n\r\nOverwrite?").ToUtf8());
+    h.Tap(h.ControlCentre(IDCANCEL));
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(ReadFile(Doc("NOTES.txt")), "HOME, 1.000000, 2.000000\r\n");
+    EXPECT_FALSE(fs::exists(Doc("NOTES.trp")));
     h.Do([] { GetMainFrame()->StopGps(); });
   });
 }
