@@ -136,6 +136,9 @@ TEST(GuidanceReceiverDrive, LeavingTheRouteRoutesAgainAndTheArrivalClearsTheRout
         onNewRoute = rerouteAt >= 0;
       }
       const std::string second = model.Second(car.Point());
+      // The worker asleep first: a read running meanwhile could take part of the second and
+      // leave fewer bytes waiting than were sent.
+      h.Clock().WaitForSleepers(1);
       pty.Send(second);
       pty.WaitBuffered(second.size());
       for (int step = 0; step < 4; ++step) {
