@@ -2,12 +2,11 @@
 // "Set as:"'s save key, "Save to Contact", the name typed on the keypad; then the card in the
 // contacts folder. Expected points come from the town's layout, never from the program.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "places/contact_position.h"
 #include "platform/contact_folder.h"
 #include "resources/resource.h"
+#include "file_size_limit.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "ui/drawlog.h"
@@ -213,16 +213,13 @@ TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
           EXPECT_EQ(Utf8(h.ControlText(IDC_MESSAGE_TEXT)), kQuestion);
           citytest::Shoot(h, std::string("contact-update-") + citytest::ScreenName(c.screen));
-          rlimit saved{};
-          ::getrlimit(RLIMIT_FSIZE, &saved);
-          if (c.failWrite) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limited = saved;
-            limited.rlim_cur = 32;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+          {
+            std::optional<FileSizeLimit> limit;
+            if (c.failWrite) {
+              ASSERT_TRUE(limit.emplace(32).Set());
+            }
+            h.Tap(h.ControlCentre(c.answer));
           }
-          h.Tap(h.ControlCentre(c.answer));
-          ::setrlimit(RLIMIT_FSIZE, &saved);
           if (c.failWrite) {
             ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
             EXPECT_EQ(Utf8(h.ControlText(IDC_MESSAGE_TEXT)), "Unable to save the Contact.");

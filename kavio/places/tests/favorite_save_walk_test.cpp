@@ -4,8 +4,6 @@
 // and the bytes left in "\My Documents\". Expected points come from the town's layout or
 // the typed degrees, never from the program.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "frame/map_view.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "file_size_limit.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -195,14 +194,9 @@ std::string DegreesText(int32_t units) {
 // A write that fails: no file may grow past a few bytes while `act` runs.
 template <typename Act>
 void WithWritesFailing(Act act) {
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = saved;
-  limited.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const FileSizeLimit limit(8);
+  ASSERT_TRUE(limit.Set());
   act();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // delete mode, the back keys, and books that hold nothing usable. Books are written by the
 // independent test writer; expected points come from the town's layout.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +24,7 @@
 #include "places/waypoint_book_file.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "file_size_limit.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "ui/drawlog.h"
@@ -320,14 +319,11 @@ TEST(FavoritesPickWalk, ADeletionThatCannotBeWrittenKeepsTheBook) {
     ChooseRow(h, u"BAKERY");
     Answer(h, kDeleteQuestion, IDOK);
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = kavio::kWaypointBookHeader.size();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    h.Tap(h.ControlCentre(IDCANCEL));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    {
+      const FileSizeLimit limit(kavio::kWaypointBookHeader.size());
+      ASSERT_TRUE(limit.Set());
+      h.Tap(h.ControlCentre(IDCANCEL));
+    }
     Answer(h, kDatabaseError, IDOK);
     EXPECT_EQ(h.ModalDepth(), base);
     EXPECT_EQ(ReadBytes(BookPath(town)), before);

@@ -3,8 +3,6 @@
 // "Save as Home" asks before it replaces the kept one. Expected points come from the town's
 // layout and home texts from the independent writer of the place files.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <clocale>
@@ -26,6 +24,7 @@
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "file_size_limit.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -255,16 +254,13 @@ TEST(HomeWalk, SaveAsHomeAsksBeforeReplacing) {
       h.Tap(h.ControlCentre(kSaveAsHomeItem));
       ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
       question = h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
-      rlimit saved{};
-      ::getrlimit(RLIMIT_FSIZE, &saved);
-      if (c.outcome == kWriteFailed) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 4;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+      {
+        std::optional<FileSizeLimit> limit;
+        if (c.outcome == kWriteFailed) {
+          ASSERT_TRUE(limit.emplace(4).Set());
+        }
+        h.Tap(h.ControlCentre(c.answer));
       }
-      h.Tap(h.ControlCentre(c.answer));
-      ::setrlimit(RLIMIT_FSIZE, &saved);
       if (c.outcome == kWriteFailed) {
         ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
         EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(), "Create File Error");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include "places/waypoint_book.h"
 #include "places_files.h"
 #include "platform/file.h"
+#include "file_size_limit.h"
 #include "temp_root.h"
 
 namespace {
@@ -312,16 +312,14 @@ TEST(PlacesCrash, AFileSizeLimitLeavesTheBookAndTheOldBook) {
   std::vector<std::string> entries = LoadedEntries(u"Kavio.wpb");
   ShownMessages().clear();
 
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = oldBook.size() - 1;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const int written = CWaypointBook(DevicePath(u"Kavio.wpb"), entries).Write(kReplaceMode + 1, 2, kLongEntry);
-  const std::vector<std::string> converted = LoadedEntries(u"Old.wpb");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, SIG_DFL);
+  int written = 1;
+  std::vector<std::string> converted;
+  {
+    const FileSizeLimit limit(oldBook.size() - 1);
+    ASSERT_TRUE(limit.Set());
+    written = CWaypointBook(DevicePath(u"Kavio.wpb"), entries).Write(kReplaceMode + 1, 2, kLongEntry);
+    converted = LoadedEntries(u"Old.wpb");
+  }
 
   EXPECT_EQ(written, 0);
   EXPECT_EQ(ShownMessages(), std::vector<CString>{CString(kavio::kCreateFileError)});

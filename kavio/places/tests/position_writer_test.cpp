@@ -2,8 +2,6 @@
 // the contact it came from (which card and which part take it, nothing else of any file
 // changed), and a place without a point kept as a contact.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <map>
 #include <sstream>
@@ -12,6 +10,7 @@
 
 #include "frame/tests/fake_message_box.h"
 #include "places/contact_store.h"
+#include "file_size_limit.h"
 #include "temp_root.h"
 
 namespace {
@@ -121,14 +120,12 @@ TEST(PositionWriter, FailedWriteLeavesTheOldFile) {
   root.Put("Contacts/a.vcf", before);
   ShownMessages().clear();
 
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 32;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const BOOL stored = CContactPositionWriter().StorePosition(1, 2, u"SMITH, JOHN", u"PIHATIE");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  BOOL stored = TRUE;
+  {
+    const FileSizeLimit limit(32);
+    ASSERT_TRUE(limit.Set());
+    stored = CContactPositionWriter().StorePosition(1, 2, u"SMITH, JOHN", u"PIHATIE");
+  }
 
   EXPECT_FALSE(stored);
   EXPECT_EQ(ShownMessages(), std::vector<CString>{CString(kContactNotSaved)});

@@ -2,11 +2,10 @@
 // their destination in "Recent.Dst", the chooser lists them and makes one the destination
 // again. Files are made and checked with the independent writer of the place files.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
 #include "resources/resource.h"
+#include "file_size_limit.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -227,16 +227,13 @@ TEST(RecentWalk, ALegRecordsItsStop) {
       h.Do([] { Command(ID_ROUTE_NEW); });
       ASSERT_EQ(h.TopDialogId(), IDD_MULTI_STOP);
       h.TakeSounds();
-      rlimit saved{};
-      ::getrlimit(RLIMIT_FSIZE, &saved);
-      if (c.writeFails) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = 32;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+      {
+        std::optional<FileSizeLimit> limit;
+        if (c.writeFails) {
+          ASSERT_TRUE(limit.emplace(32).Set());
+        }
+        h.Tap(h.ControlCentre(IDC_STOP_ONE_LEG));
       }
-      h.Tap(h.ControlCentre(IDC_STOP_ONE_LEG));
-      ::setrlimit(RLIMIT_FSIZE, &saved);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
       EXPECT_EQ(Played(h), std::vector<std::string>{"Alarm2.wav"});
