@@ -39,6 +39,10 @@ CString CMapView::FormatPointText(const BinPoint& point) {
   return text;
 }
 
+CString CMapView::NamedPointText(const CString& name, const BinPoint& point) {
+  return name + u"!!!" + FormatPointText(point);
+}
+
 int CMapView::FindStreetInSearchRange(const BinPoint& point) {
   pickCount = 0;
   if (!reader) return 0;

@@ -410,6 +410,8 @@ class CMapView : public CView {
   int RunButtonMenu(int mode, int first, int count);
   // A find menu over items first .. first + count - 1 with paging: its result, or 0.
   int RunPagedButtonMenu(int first, int count);
+  // Back to the button menu that led here: the menu-back flag and the menu command posted.
+  void ReturnToButtonMenu();
   // The country-and-state menu: 1 when the region was kept or chosen (and stored), 2 when
   // cancelled, 80 for the back key.
   int SelectCountryAndState();
@@ -531,6 +533,8 @@ class CMapView : public CView {
   int AddStopAtPoint(const BinPoint& point);
   // "y, x" of a map point.
   static CString FormatPointText(const BinPoint& point);
+  // A found-place text for a named point without road or place: name + "!!!" + "y, x".
+  static CString NamedPointText(const CString& name, const BinPoint& point);
   // The map-unit extent of 6 pixels at a screen point.
   void GetTapTolerance(int x, int y, int& tx, int& ty) const;
   // --- Guidance (kavio/navigation/map_view_guidance.cpp).

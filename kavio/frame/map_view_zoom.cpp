@@ -154,6 +154,11 @@ int CMapView::RunButtonMenu(int mode, int first, int count) {
   }
 }
 
+void CMapView::ReturnToButtonMenu() {
+  menuReturn = 1;
+  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
+}
+
 int CMapView::RunPagedButtonMenu(int first, int count) {
   subMenuStart = first;
   for (int left = count;;) {
@@ -161,8 +166,7 @@ int CMapView::RunPagedButtonMenu(int first, int count) {
     if (item == IDCANCEL) return 0;
     if (item == CButtonMenuDlg::kPreviousPage) {
       if (subMenuStart < first) {
-        menuReturn = 1;
-        if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
+        ReturnToButtonMenu();
         return 0;
       }
       left = first + count - subMenuStart;

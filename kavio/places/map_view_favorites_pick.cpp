@@ -3,7 +3,6 @@
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "places/favorites_dlg.h"
-#include "resources/resource.h"
 
 namespace {
 
@@ -11,8 +10,6 @@ namespace {
 // deletion.
 constexpr UINT kShowFavoriteMode = CFavoritesDlg::kDeleteMode + 1;
 constexpr LPCTSTR kFoundPlacePrefix = u"Favorites: ";
-// The found-place text's empty place and range fields between the name and the point.
-constexpr LPCTSTR kEmptyPlaceFields = u"!!!";
 
 }  // namespace
 
@@ -23,13 +20,12 @@ void CMapView::OnFavorites(UINT mode) {
   if (dialog.DoModal() != IDOK) return;
   ApplyShellScreenMode(m_hWnd);
   if (dialog.back) {
-    menuReturn = 1;
-    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
+    ReturnToButtonMenu();
     return;
   }
   const BinPoint point{longitude, latitude};
   if (OpenMapsForPoint(point.x, point.y, FALSE) && mode < CFavoritesDlg::kDeleteMode) {
-    foundPlaceText = kFoundPlacePrefix + dialog.pickedName + kEmptyPlaceFields + FormatPointText(point);
+    foundPlaceText = NamedPointText(kFoundPlacePrefix + dialog.pickedName, point);
     SetPlaceAs(mode, point);
   }
   SetDocumentMark(1, point.y, point.x);

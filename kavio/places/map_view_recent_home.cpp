@@ -11,7 +11,6 @@
 #include "places/recent_dest_dlg.h"
 #include "places/recent_destinations_file.h"
 #include "places/user_files.h"
-#include "resources/resource.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr LPCTSTR kHomePath = u"\\My Documents\\Kavio.home";
 constexpr const char16_t* kReplaceHomeQuestion = u"Do you want to replace the current Home with:\r\n";
 constexpr const char16_t* kNoHomeQuestion = u"No Home found.\r\n\r\nDo you want to save a home address now ?";
 constexpr const char16_t* kHomeFormatError = u"Home format error.";
-constexpr const char16_t* kHomePlaceFormat = u"Home!!!%ld, %ld";
+constexpr LPCTSTR kHomeName = u"Home";
 constexpr int kYes = 1;
 constexpr UINT kPlaceModeDestination = 0;
 constexpr UINT kPlaceModeHome = 3;
@@ -59,10 +58,7 @@ void CMapView::SaveRecentDestination() {
 void CMapView::OnRecentDestinations(UINT) {
   CRecentDestDlg chooser(this);
   if (!chooser.Run()) {
-    if (chooser.back) {
-      menuReturn = 1;
-      if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
-    }
+    if (chooser.back) ReturnToButtonMenu();
     return;
   }
   BinPoint point{};
@@ -103,7 +99,7 @@ void CMapView::GoHome() {
     GetViewCentreMapPoint(centre);
     SetOriginAtPoint(centre);
   }
-  foundPlaceText.Format(kHomePlaceFormat, static_cast<long>(home->y), static_cast<long>(home->x));
+  foundPlaceText = NamedPointText(kHomeName, *home);
   if (SetDestinationAtPoint(*home)) RouteHome(gpsStart);
   if (gpsStart && routeState.routeCount > 0) SwitchBirdViewOnAfresh();
   Redraw();

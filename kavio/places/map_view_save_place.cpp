@@ -14,9 +14,8 @@ namespace {
 constexpr int kFirstItem = 10;
 enum Item { kMapCentre, kDestination, kOrigin, kTypedPoint, kItems };
 
-// The save menu's label marks a place saved from here; "!!!" stands for a place with no road.
+// The save menu's label marks a place saved from here.
 constexpr LPCTSTR kSavedPlacePrefix = u"N!!";
-constexpr LPCTSTR kNoRoadPrefix = u"!!!";
 
 constexpr UINT kDigitsPage = 1;
 constexpr LPCTSTR kLatitudeTitle = u"Latitude";
@@ -51,7 +50,7 @@ BinPoint MapCentrePlace(CMapView& view) {
     return point;
   }
   view.ScreenToMap(x, y, point, FALSE);
-  view.foundPlaceText = kNoRoadPrefix + CMapView::FormatPointText(point);
+  view.foundPlaceText = CMapView::NamedPointText({}, point);
   return point;
 }
 
@@ -85,7 +84,7 @@ Asked AskTypedPoint(CMapView& view, BinPoint& point) {
     const std::optional<int32_t> x = AskCoordinate(entry, kLongitude, longitudeText);
     if (x) {
       point = BinPoint{*x, *y};
-      view.foundPlaceText = kNoRoadPrefix + CMapView::FormatPointText(point);
+      view.foundPlaceText = CMapView::NamedPointText({}, point);
       return Asked::kPoint;
     }
     if (!entry.backFlag) return Asked::kStopped;
