@@ -10,10 +10,10 @@
 
 #include <fixcalc.h>
 
+#include "places/online_request.h"
 #include "platform/file.h"
 #include "ui/afxwin.h"
 
-class COnlineRequest : public CCmdTarget {};
 
 constexpr LPCTSTR kWaypointBookPath = u"\\My Documents\\Kavio.wpb";
 constexpr LPCTSTR kWaypointBookHeader = u"$$$BRISEL KAVIO WAYPOINT BOOK$$$";

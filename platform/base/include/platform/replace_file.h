@@ -28,3 +28,35 @@ bool IsReplacementTemporary(std::string_view fileName);
 bool KeepDamagedCopy(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace platform
+
+namespace platform {
+
+// A file written in pieces that replaces `target` only when committed: the pieces go to a
+// temporary beside it ("<name>.kavio-XXXXXX"); Commit fsyncs it, renames it over the target
+// and fsyncs the folder; Abandon (and the destructor of an uncommitted one) removes it. The
+// target is untouched until Commit.
+class StreamingReplacement {
+ public:
+  explicit StreamingReplacement(std::filesystem::path target);
+  ~StreamingReplacement();
+  StreamingReplacement(const StreamingReplacement&) = delete;
+  StreamingReplacement& operator=(const StreamingReplacement&) = delete;
+
+  // False when the temporary could not be created.
+  bool Begin();
+  // False when the bytes could not all be written; the replacement is then spoilt.
+  bool Write(std::string_view bytes);
+  bool Commit();
+  void Abandon();
+  const std::filesystem::path& Target() const { return target_; }
+  // The temporary's path while one exists.
+  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Replies of the online services, written from their formats for tests, fuzz seeds and the
+// stand-in service; independent of the program's readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replies {
+
+// Every byte XOR 0x7F, as list files and scrambled replies are stored.
+std::string Scrambled(std::string bytes);
+
+// A list reply as the server sends it: "$BRISEL\r\n", then "code!name\r\n" per row.
+struct ListRow {
+  std::string code;
+  std::string name;
+};
+std::string ListReply(const std::vector<ListRow>& rows);
+
+// Traffic data as the server sends it (the program prepends the city byte when storing).
+struct Segment {
+  int32_t lat = 0;  // 0.00001 degree
+  int32_t lon = 0;
+  int16_t speed = 0;  // mph
+  uint8_t direction = 0;
+};
+struct Incident {
+  std::string a, b, c, d, e, f, g;
+  double lat = 0, lon = 0;
+};
+struct MarkedPoint {
+  std::string name, link;
+  double lat = 0, lon = 0;
+};
+std::string SegmentRecord(const Segment& segment);
+std::string EndRecord();  // 11 bytes; "Dat" at 8..10
+std::string IncidentText(const std::vector<Incident>& incidents, const std::vector<MarkedPoint>& marks);
+std::string TrafficReply(const std::vector<Segment>& segments, const std::vector<Incident>& incidents,
+                         const std::vector<MarkedPoint>& marks);
+
+// Position sharing: "$BRISEL\r\n" + token "|" id "!" name "|" ...
+struct Friend {
+  std::string id, name;
+  double lat = 0, lon = 0;
+};
+std::string LoginReply(const std::string& token, const std::vector<Friend>& friends);
+// id "!" lat "!" lon "|" per friend, after the marker.
+std::string UpdateReply(const std::vector<Friend>& friends);
+
+// The first line of an area or corridor reply: name|size|lat|lon\r\n
+std::string AreaReply(const std::string& mapName, const std::string& size, const std::string& lat,
+                      const std::string& lon);
+
+}  // namespace replies
