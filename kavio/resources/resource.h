@@ -33,6 +33,12 @@ constexpr UINT ID_VIEW_FULL_ROUTE = 36190;
 constexpr UINT ID_ROUTE_NEW = 36260;
 constexpr UINT ID_ROUTE_REVERSE = 36270;
 constexpr UINT ID_TRAILCAST = 36220;
+// The online services: live traffic, friends' positions, map download.
+constexpr UINT ID_FLOWWATCH = 36210;
+constexpr UINT ID_VIEW_TRAFFIC = 36122;
+constexpr UINT ID_CLEAR_TRAFFIC = 36130;
+constexpr UINT ID_MY_FRIENDS = 36221;
+constexpr UINT ID_MAPFETCH = 36222;
 constexpr UINT ID_TERVO_HELP = 36223;
 constexpr UINT ID_LOGIN = 36225;
 constexpr UINT ID_OPTIONS = 36330;
@@ -153,6 +159,11 @@ constexpr int IDC_MENU_PREVIOUS = 1038;
 // The previous-page key's faces on the main menu's first page, where it opens the full menu.
 constexpr UINT IDB_MENU_KEY_UP = 1018;
 constexpr UINT IDB_MENU_KEY_DOWN = 1019;
+
+// The map download: the file and its progress in words over the bar, and Cancel.
+constexpr UINT IDD_MAP_DOWNLOAD = 294;
+constexpr int IDC_DOWNLOAD_TEXT = 1530;
+constexpr int IDC_DOWNLOAD_PROGRESS = 1260;
 
 // The Find menu's place commands: the contact lookup, the place chooser and the favorites
 // picker, each in the place mode its id stands for (0 destination at once, 8 and 2 "Set as:").
