@@ -48,30 +48,55 @@ fuzz_options=(-timeout=10 -rss_limit_mb=2048 -max_len=4200 -print_final_stats=1)
 # A fixed seed (FUZZ_SEED) makes a short run repeatable, as CI wants it.
 if [ -n "${FUZZ_SEED:-}" ]; then fuzz_options+=(-seed="$FUZZ_SEED"); fi
 
-passed=0
-failed=0
-for target in "${targets[@]}"; do
-  binary=$build/fuzz/$target
-  seeds=fuzz/corpus/$target
-  work=$build/corpus/$target
-  artifacts=$build/artifacts/$target
+# One target's run and the replay of its seeds; its output goes to its log.
+fuzz_target() {
+  local target=$1
+  local binary=$build/fuzz/$target
+  local seeds=fuzz/corpus/$target
+  local work=$build/corpus/$target
+  local artifacts=$build/artifacts/$target
   mkdir -p "$work" "$artifacts"
   # The connectivity file's inputs are patch lists over a file of many
   # blocks: libFuzzer's length control would hold them to a few bytes
   # (no deeper than the header) for the whole of a short run.
-  target_options=()
+  local target_options=()
   if [ "$target" = fuzz_conn_file ]; then target_options=(-len_control=0 -max_len=512); fi
   echo "== $target: fuzzing for ${seconds}s"
   if ! "$binary" "${fuzz_options[@]}" "${target_options[@]}" -max_total_time="$seconds" -artifact_prefix="$artifacts/" "$work" "$seeds"; then
-    echo "!! $target: finding in $artifacts/" >&2
-    failed=$((failed + 1))
-    continue
+    echo "!! $target: finding in $artifacts/"
+    return 1
   fi
   echo "== $target: replaying $seeds"
-  if "$binary" "${fuzz_options[@]}" "${target_options[@]}" "$seeds"/*; then
+  if ! "$binary" "${fuzz_options[@]}" "${target_options[@]}" "$seeds"/*; then
+    echo "!! $target: a seed of $seeds fails"
+    return 1
+  fi
+}
+
+# Targets run side by side, one per core; each one's log is printed when it ends.
+logs=$build/logs
+mkdir -p "$logs"
+rm -f "$logs"/*.status
+parallel=$(nproc)
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  ( if fuzz_target "$target" >"$logs/$target.log" 2>&1; then echo passed >"$logs/$target.status"; else echo failed >"$logs/$target.status"; fi
+    tail -n 15 "$logs/$target.log" ) &
+  running=$((running + 1))
+done
+wait
+
+passed=0
+failed=0
+for target in "${targets[@]}"; do
+  if [ "$(cat "$logs/$target.status" 2>/dev/null)" = passed ]; then
     passed=$((passed + 1))
   else
-    echo "!! $target: a seed of $seeds fails" >&2
+    echo "!! $target failed; its log: $logs/$target.log" >&2
     failed=$((failed + 1))
   fi
 done
