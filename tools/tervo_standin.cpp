@@ -305,12 +305,12 @@ int main(int argc, char** argv) {
   service.Route(server);
   server.set_logger(Log);
 
+  if (!options.profile.empty() && !WriteProfile(options.profile, port)) {
+    std::cerr << "tervo_standin: cannot write " << options.profile.string() << "\n";
+    return 1;
+  }
   std::cout << "Tervo stand-in service on http://" << kHost << ":" << port << "\n";
   if (!options.profile.empty()) {
-    if (!WriteProfile(options.profile, port)) {
-      std::cerr << "tervo_standin: cannot write " << options.profile.string() << "\n";
-      return 1;
-    }
     std::cout << "Service bases written to " << options.profile.string() << "\n";
   } else {
     std::cout << "Profile lines (registry.ini):\n" << kSettingsSection << "\n";
