@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,32 @@ TEST(TervoStandin, ServesTheCityListAndTheSampleMap) {
   const auto missing = client.Get("/TervoCorridor/DownloadMap.aspx?U=anna&PW=00&file=..%2FLehtola.TGX");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+TEST(TervoStandin, CorridorEndsOnTheStreetAskedForAndFriendsMove) {
+  Standin standin({});
+  ASSERT_GT(standin.Port(), 0);
+  httplib::Client client("127.0.0.1", standin.Port());
+  const auto body = [&](const std::string& target) {
+    const auto reply = client.Get(target);
+    return reply && reply->status == 200 ? reply->body : std::string("failed");
+  };
+  const std::string corridor = "/TervoCorridor/GetCorridor.aspx?U=A&PW=00&country=FIN&addr=";
+  // The program sends the street upper-cased in 8 bits; a UTF-8 spelling finds it as well.
+  const std::string latin1 = body(corridor + "M%C4NTYKATU");
+  const std::string mapAndSize = "Lehtola|" + std::to_string(fs::file_size(STANDIN_SAMPLE_MAP)) + "|";
+  EXPECT_EQ(latin1.substr(0, mapAndSize.size()), mapAndSize) << latin1;
+  EXPECT_EQ(body(corridor + "m%C3%A4ntykatu"), latin1);
+  EXPECT_NE(body(corridor + "NOWHERE"), latin1);
+
+  EXPECT_EQ(body("/tracking/login.asp?U=A&PW=00&V=0000"), "$BRISEL\r\nLT1|anna@lehtola.fi!Anna|ville@lehtola.fi!Ville|");
+  const std::string update = "/tracking/update_position.asp?T=LT1&W=25.5&N=61.0&S=0&H=0&A=";
+  const std::string first = body(update + "ANNA%40lehtola.fi");
+  EXPECT_EQ(first.rfind("$BRISEL\r\nanna@lehtola.fi!", 0), 0u) << first;
+  EXPECT_EQ(std::count(first.begin(), first.end(), '|'), 1);
+  const std::string both = body(update + "anna%40lehtola.fi+ville%40lehtola.fi");
+  EXPECT_EQ(std::count(both.begin(), both.end(), '|'), 2);
+  EXPECT_NE(both.substr(0, first.size()), first);
 }
 
 TEST(TervoStandin, ProfileKeepsEveryOtherSetting) {
