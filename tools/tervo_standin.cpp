@@ -164,7 +164,7 @@ class Service {
     });
     server.Get("/TervoCorridor/GetCorridor.aspx", [this](const httplib::Request& req, httplib::Response& res) {
       const auto street = town_.StreetPoint(req.get_param_value("addr"));
-      Text(res, MapReply(street ? *street : *town_.StreetPoint(kDefaultStreet)));
+      Text(res, MapReply(street ? *street : town_.StreetPoint(kDefaultStreet).value_or(town_.Centre())));
     });
     server.Get("/TervoCorridor/DownloadMap.aspx",
                [this](const httplib::Request& req, httplib::Response& res) { Download(req, res); });
@@ -197,12 +197,24 @@ class Service {
 
   // The friends asked for ("&A=" joins their identifiers by "+", which the query decodes as
   // a space), each a step further along its street than at the last update.
+  // An unknown token (the stand-in restarted, or the session ended) is refused as the
+  // service would.
   std::string Update(const std::string& token, const std::string& asked) {
     long step = 0;
     {
       std::lock_guard lock(mutex_);
-      step = ++updates_[token];
+      const auto session = updates_.find(token);
+      if (session == updates_.end()) return replies::ErrorReply("Session expired");
+      step = ++session->second;
     }
+    const std::vector<std::string> ids = FriendIds(asked);
+    std::vector<replies::Friend> shown;
+    for (const replies::Friend& f : town_.Friends(step))
+      if (std::find(ids.begin(), ids.end(), Lower(f.id)) != ids.end()) shown.push_back(f);
+    return replies::UpdateReply(shown);
+  }
+
+  static std::vector<std::string> FriendIds(const std::string& asked) {
     std::vector<std::string> ids;
     std::string id;
     for (char c : asked + "+") {
@@ -213,10 +225,7 @@ class Service {
         id += c;
       }
     }
-    std::vector<replies::Friend> shown;
-    for (const replies::Friend& f : town_.Friends(step))
-      if (std::find(ids.begin(), ids.end(), Lower(f.id)) != ids.end()) shown.push_back(f);
-    return replies::UpdateReply(shown);
+    return ids;
   }
 
   void End(const std::string& token) {

@@ -111,6 +111,8 @@ TEST(TervoStandin, CorridorEndsOnTheStreetAskedForAndFriendsMove) {
   const std::string both = body(update + "anna%40lehtola.fi+ville%40lehtola.fi");
   EXPECT_EQ(std::count(both.begin(), both.end(), '|'), 2);
   EXPECT_NE(both.substr(0, first.size()), first);
+  EXPECT_EQ(body("/tracking/end_trip_session.asp?T=LT1"), "$BRISEL\r\n");
+  EXPECT_EQ(body(update + "anna%40lehtola.fi"), "$ERROR|Session expired");
 }
 
 TEST(TervoStandin, ProfileKeepsEveryOtherSetting) {
