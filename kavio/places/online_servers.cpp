@@ -6,7 +6,6 @@
 #include <charconv>
 #include <string>
 
-#include "frame/main_frame.h"
 
 namespace {
 
@@ -69,11 +68,6 @@ bool IsUsableBase(const platform::HttpBase& base) {
   in_addr address{};
   return (base.scheme == "http" || base.scheme == "https") && inet_pton(AF_INET, base.host.c_str(), &address) == 1 &&
          base.port >= 1 && base.port <= kHighestPort;
-}
-
-int ServerSite() {
-  const CMainFrame* frame = GetMainFrame();
-  return frame ? frame->serverSite : 0;
 }
 
 std::string RequestTarget(const CString& path) {
