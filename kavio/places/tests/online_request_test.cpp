@@ -320,14 +320,14 @@ TEST_F(LocatorRequestTest, LoginKeepsTheSessionForTheUpdates) {
   server_.On("/tracking/login.asp", loopback::Ok("$BRISEL\r\nT0K3N|7!Anna|8!Bo|" + std::string(600, 'z')));
   server_.On("/tracking/update_position.asp", loopback::Ok("$BRISEL\r\n7!60.1!24.9|"));
   CString reply;
-  ASSERT_EQ(locator_.Login(u"/tracking/login.asp?U=a%20b%26c&PW=D3&V=0000", reply), 1);
+  ASSERT_EQ(locator_.Login(u"/tracking/login.asp?U=a%20b%26c&V=0000", reply), 1);
   EXPECT_EQ(reply, CString(u"T0K3N|7!Anna|8!Bo|") + CString(std::u16string(600, u'z')));
   EXPECT_TRUE(locator_.IsConnected());
   ASSERT_EQ(locator_.Send(u"/tracking/update_position.asp?T=T0K3N&A=7+8", 1), 1);
   EXPECT_EQ(locator_.Reply(), CString(u"7!60.1!24.9|"));
   const std::vector<loopback::Request> sent = server_.Requests();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].line, "GET /tracking/login.asp?U=a%20b%26c&PW=D3&V=0000 HTTP/1.0");
+  EXPECT_EQ(sent[0].line, "GET /tracking/login.asp?U=a%20b%26c&V=0000 HTTP/1.0");
   EXPECT_EQ(sent[1].line, "GET /tracking/update_position.asp?T=T0K3N&A=7+8 HTTP/1.0");
   for (const loopback::Request& request : sent) {
     EXPECT_EQ(request.Header("User-Agent"), "Tervo Locator");
