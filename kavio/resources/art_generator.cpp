@@ -480,9 +480,9 @@ QImage TrafficIncident() {
   p.setPen(QPen(kNavy, 1));
   p.setBrush(kOrange);
   p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
-  p.setPen(QPen(kNavy, kLine));
-  p.drawLine(QPointF(8, 6), QPointF(8, 9.5));
-  p.drawPoint(QPointF(8, 12.5));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(7, 5, 2, 5, kNavy);
+  p.fillRect(7, 11, 2, 2, kNavy);
   return image;
 }
 
