@@ -100,11 +100,12 @@ int GetSystemMetrics(int index) {
 }
 
 // Whatever follows may keep the thread from the event loop for a long time: the screen is
-// brought up to date while the cursor changes.
+// brought up to date while the cursor changes. Without a window system (the program's
+// window-free tests) there is no cursor to change; the count is kept all the same.
 CWaitCursor::CWaitCursor() {
   ++waitCount;
   ++waitDepth;
-  if (waitsPerLoop.back()++ == 0) {
+  if (waitsPerLoop.back()++ == 0 && qGuiApp) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     ui::ShowScreenNow();
   }
@@ -112,7 +113,7 @@ CWaitCursor::CWaitCursor() {
 
 CWaitCursor::~CWaitCursor() {
   --waitDepth;
-  if (--waitsPerLoop.back() == 0) QGuiApplication::restoreOverrideCursor();
+  if (--waitsPerLoop.back() == 0 && qGuiApp) QGuiApplication::restoreOverrideCursor();
 }
 
 namespace ui {
