@@ -37,6 +37,8 @@ constexpr char kEncipheredSecret[] = "C1D89BA16357";
 constexpr char16_t kRefreshQuestion[] = u"Do you want to refresh traffic city list?";
 constexpr int kTrafficScale = 200;
 constexpr int kIconHalf = 8;
+// Longer than the map's hold time.
+constexpr uint64_t kHoldMs = 700;
 // The town's centre in 0.00001 degree units.
 constexpr int32_t kTownLat = 6100000;
 constexpr int32_t kTownLon = 2550000;
@@ -121,9 +123,16 @@ void FlowwatchFromTouchMenu(Host& h) {
   h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST));
 }
 
+// The message box's text as its edit shows it: each CR LF one line break.
+std::string Shown(const CString& text) {
+  std::string shown = text.ToUtf8();
+  for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+  return shown;
+}
+
 void Answer(Host& h, const CString& text, int button) {
   ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-  EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), text);
+  EXPECT_EQ(Shown(h.ControlText(IDC_MESSAGE_TEXT)), Shown(text));
   h.Tap(h.ControlCentre(button));
 }
 
@@ -196,7 +205,7 @@ TEST(TrafficWalk, ACityChosenDownloadsAndShowsItsTraffic) {
           citytest::TapRow(h, 2);
           h.Tap(h.ControlCentre(IDOK));
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-          EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), DisplayText(t.TrafficFile(), "City 2"));
+          EXPECT_EQ(Shown(h.ControlText(IDC_MESSAGE_TEXT)), Shown(DisplayText(t.TrafficFile(), "City 2")));
           citytest::Shoot(h, "traffic-message-" + citytest::ScreenName(screen));
           ui::DrawRecorder recorder;
           h.Tap(h.ControlCentre(IDOK));
@@ -358,9 +367,9 @@ TEST(TrafficWalk, NothingCloserInThanScale20) {
   });
 }
 
-// Tapping an incident shows its text, a camera its name; Clear takes the traffic off the map
-// and is offered only while traffic shows.
-TEST(TrafficWalk, IncidentAndCameraTappedThenCleared) {
+// Holding the stylus on an incident shows its text, on a camera its name; Clear takes the
+// traffic off the map and is offered only while traffic shows.
+TEST(TrafficWalk, IncidentAndCameraHeldThenCleared) {
   TrafficTown t;
   t.WriteCityList(3);
   const replies::Incident incident{"Main St", "Accident", "Left lane", "Slow", "E", "Mon 10:00", "Mon 12:00",
@@ -379,9 +388,9 @@ TEST(TrafficWalk, IncidentAndCameraTappedThenCleared) {
       const POINT p = RoadPoint(h, {static_cast<int32_t>(lat * 100000 + 0.5), static_cast<int32_t>(lon * 100000 + 0.5), 0, 0});
       return CPoint(origin.x + p.x, origin.y + p.y);
     };
-    h.Tap(screenOf(incident.lat, incident.lon));
+    h.Hold(screenOf(incident.lat, incident.lon).x, screenOf(incident.lat, incident.lon).y, kHoldMs);
     Answer(h, u"Main St -\r\nAccident\r\nLeft lane\r\nSlow\r\nMon 10:00\r\nMon 12:00", IDOK);
-    h.Tap(screenOf(camera.lat, camera.lon));
+    h.Hold(screenOf(camera.lat, camera.lon).x, screenOf(camera.lat, camera.lon).y, kHoldMs);
     Answer(h, u"\r\nTraffic Camera at:\r\n\r\nBridge cam", IDOK);
     EXPECT_EQ(h.ModalDepth(), 0u);
 
@@ -389,9 +398,9 @@ TEST(TrafficWalk, IncidentAndCameraTappedThenCleared) {
     EXPECT_TRUE(ChooseCommand(h, u"Clear", ID_CLEAR_TRAFFIC));
     EXPECT_TRUE(TrafficIconIds(recorder).empty());
     EXPECT_FALSE(ChooseCommand(h, u"Clear", ID_CLEAR_TRAFFIC, false));
-    // The incident is gone with the traffic: the tap reaches the map instead.
-    h.Tap(screenOf(incident.lat, incident.lon));
-    EXPECT_NE(h.TopDialogId(), IDD_MESSAGE);
+    // The incident is gone with the traffic: the hold pans the map instead.
+    h.Hold(screenOf(incident.lat, incident.lon).x, screenOf(incident.lat, incident.lon).y, kHoldMs);
+    EXPECT_EQ(h.ModalDepth(), 0u);
   });
 }
 
