@@ -185,9 +185,9 @@ TEST(TrafficWalk, ACityChosenDownloadsAndShowsItsTraffic) {
     TrafficTown t;
     t.server.On(kCityListTarget, loopback::Ok(replies::ListReply(Cities(99))));
     const std::string reply = replies::TrafficReply(
-        {At(0, 0, 10), At(300, 0, 25, 3), At(600, 0, 40), At(900, 0, 60, 7)},
-        {{"Main St", "Accident", "Left lane closed", "Slow", "E", "Mon 10:00", "Mon 12:00", 61.002, 25.504}},
-        {{"Bridge cam", "tel:none", 60.998, 25.496}});
+        {At(-1600, 0, 10), At(-800, 0, 25, 3), At(800, 0, 40), At(1600, 0, 60, 7)},
+        {{"Main St", "Accident", "Left lane closed", "Slow", "E", "Mon 10:00", "Mon 12:00", 61.004, 25.512}},
+        {{"Bridge cam", "tel:none", 60.996, 25.488}});
     t.server.On(kTrafficTarget, loopback::Ok(reply));
     Host::RunProgram(
         theApp, {t.town.Map()},
