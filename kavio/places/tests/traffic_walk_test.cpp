@@ -411,7 +411,6 @@ TEST(TrafficWalk, FailuresKeepTheOldTraffic) {
   TrafficTown t;
   t.WriteCityList(3);
   const std::string old = replies::TrafficReply({At(0, 0, 10)}, {}, {});
-  t.server.On(kTrafficTarget, loopback::Ok("gone", 404));
   Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
     ASSERT_TRUE(ChooseCommand(h, u"View", ID_VIEW_TRAFFIC));
     Answer(h, u"No Flowwatch file found.\r\n\r\nPlease download Flowwatch from server first.", IDOK);
@@ -420,22 +419,38 @@ TEST(TrafficWalk, FailuresKeepTheOldTraffic) {
     ASSERT_TRUE(ChooseCommand(h, u"View", ID_VIEW_TRAFFIC));
     Answer(h, DisplayText(t.TrafficFile(), "City name not found"), IDOK);
 
-    FlowwatchFromTouchMenu(h);
-    citytest::TapRow(h, 1);
-    h.Tap(h.ControlCentre(IDOK));
-    Answer(h, u"Send Request Error", IDOK);
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    ui::DrawRecorder recorder;
-    Redraw(h);
-    EXPECT_EQ(TrafficIconIds(recorder), std::vector<UINT>{IDI_TRAFFIC_STOPPED});
-    EXPECT_TRUE(ChooseCommand(h, u"Clear", ID_CLEAR_TRAFFIC, false));
+    const struct {
+      const char* name;
+      loopback::Reply reply;
+      const char16_t* message;
+    } failures[] = {
+        {"not found", loopback::Ok("gone", 404), u"Send Request Error"},
+        {"a cut body", {{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + old.substr(0, 20)}},
+         u"Send Request Error"},
+        {"the server's error", loopback::Ok("$ERROR|No such market"), u"No such market"},
+    };
+    const std::string stored = ReadFile(t.TrafficFile());
+    for (const auto& f : failures) {
+      SCOPED_TRACE(f.name);
+      t.server.On(kTrafficTarget, f.reply);
+      FlowwatchFromTouchMenu(h);
+      citytest::TapRow(h, 1);
+      h.Tap(h.ControlCentre(IDOK));
+      Answer(h, f.message, IDOK);
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_TRUE(ReadFile(t.TrafficFile()) == stored) << "the traffic file changed";
+      ui::DrawRecorder recorder;
+      Redraw(h);
+      EXPECT_EQ(TrafficIconIds(recorder), std::vector<UINT>{IDI_TRAFFIC_STOPPED});
+      EXPECT_TRUE(ChooseCommand(h, u"Clear", ID_CLEAR_TRAFFIC, false));
+    }
 
     // An incident text beyond its bound: the file counts as damaged.
     t.WriteTraffic(0, old + std::string(300 << 10, 'x'));
     ASSERT_TRUE(ChooseCommand(h, u"View", ID_VIEW_TRAFFIC));
     Answer(h, u"No Flowwatch file found.\r\n\r\nPlease download Flowwatch from server first.", IDOK);
   });
-  EXPECT_EQ(t.TrafficRequests(), 1u);
+  EXPECT_EQ(t.TrafficRequests(), 3u);
 }
 
 }  // namespace
