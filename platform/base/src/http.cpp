@@ -284,7 +284,7 @@ void HttpGet::SetWaitingHook(std::function<void()> hook) { impl_->hook = std::mo
 bool HttpGet::Open(const HttpBase& base, std::string_view target, std::string_view agent,
                    const std::vector<std::string>& extraHeaders) {
   Impl& s = *impl_;
-  if (s.cancelled || s.error != HttpError::kNone) return s.Fail(HttpError::kCancelled);
+  if (s.error != HttpError::kNone) return false;
   if (s.easy) return s.Fail(HttpError::kSend);  // one request per object
   const std::optional<std::string> url = MakeUrl(base, target);
   if (!url) return s.Fail(HttpError::kBadBase);
@@ -316,11 +316,14 @@ std::string HttpGet::Header(std::string_view name) const {
 
 long HttpGet::Read(char* buffer, size_t size) {
   Impl& s = *impl_;
+  if (s.error == HttpError::kNone && !s.headersDone) s.Fail(HttpError::kSend);
   if (s.error != HttpError::kNone) return -1;
-  if (!s.headersDone) return s.Fail(HttpError::kSend), -1;
   s.readAhead = std::max(kReadAhead, size);
   if (!s.Drive([&s, size] { return s.Available() >= size; })) return -1;
-  if (s.Available() < size && s.result != CURLE_OK) return s.Fail(s.ErrorAfterHeaders()), -1;
+  if (s.Available() < size && s.result != CURLE_OK) {
+    s.Fail(s.ErrorAfterHeaders());
+    return -1;
+  }
   const size_t count = std::min(size, s.Available());
   if (count > 0) std::memcpy(buffer, s.buffer.data() + s.head, count);
   s.head += count;
