@@ -253,6 +253,19 @@ TEST(TrafficWalk, TheRefreshRowDownloadsTheListOnly) {
   EXPECT_FALSE(fs::exists(t.TrafficFile()));
 }
 
+// Without a password the login comes instead, and nothing is asked of the server.
+TEST(TrafficWalk, WithoutPasswordTheLoginComesFirst) {
+  TrafficTown t;
+  t.WriteCityList(3);
+  std::ofstream(t.town.root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"anna\"\n";
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    FlowwatchFromTouchMenu(h);
+    EXPECT_EQ(h.TopDialogId(), IDD_TEXT_ENTRY);
+    EXPECT_EQ(h.Query<CString>([] { return GetMainFrame()->textEntry.title; }), CString(u"User ID"));
+  });
+  EXPECT_TRUE(t.Targets().empty());
+}
+
 // The drawing rules on stored files, at the scale the traffic brings (200): the speed
 // classes, the thinning of fast traffic, what is never drawn.
 TEST(TrafficWalk, DrawingRules) {
