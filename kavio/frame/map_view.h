@@ -284,6 +284,8 @@ class CMapView : public CView {
   // --- Layers of the places services, drawn while shown.
   void DrawFoundPlaces(CDC* dc);
   void DrawTraffic(CDC* dc);
+  // Where segment `index`'s icon goes: beside its road point, on the side it travels.
+  POINT TrafficSegmentScreenPoint(int index);
   void DrawTripTrace(CDC* dc);
   void DrawTripPoints(CDC* dc);
   // Icon 205 at each point of a trace the thinning keeps.
@@ -521,6 +523,18 @@ class CMapView : public CView {
   afx_msg void OnRecordTripTrace();
   afx_msg void OnTripTrace();
   afx_msg void OnClearTripTrace();
+  // --- Live traffic (kavio/places/map_view_traffic.cpp).
+  // Command 36210: the city chosen, its traffic downloaded and shown.
+  afx_msg void RequestTraffic();
+  // Command 36122, and after a download: the stored traffic file, shown on the first button.
+  afx_msg void ShowTraffic();
+  // Command 36130: the traffic leaves the map.
+  afx_msg void ClearTraffic();
+  // Reads the city list (refreshed first when missing): 1 when it holds a city.
+  int LoadTrafficCityList();
+  // Downloads the traffic city list (which 1) or the point-of-interest category list (0)
+  // after asking.
+  void RefreshServerLists(int which);
   // No road at the point: the nearest street in reach becomes the route end.
   int SetFoundStreetAsDestination(const BinPoint& point);
   int SetFoundStreetAsOrigin(const BinPoint& point);

@@ -56,20 +56,23 @@ bool NextRecord(std::string_view& rest, std::string_view& record) {
 
 }  // namespace
 
-int ParseTrafficIncidents(const char* text, std::vector<CString>& incidentTexts, std::vector<POINT>& incidentPoints,
-                          std::vector<TrafficExtra>& extras) {
+int ParseTrafficIncidents(std::string_view text, std::vector<CString>& incidentTexts,
+                          std::vector<POINT>& incidentPoints, std::vector<TrafficExtra>& extras) {
   incidentTexts.clear();
   incidentPoints.clear();
   extras.clear();
-  std::string_view rest = text ? text : "";
+  std::string_view rest = text;
   std::string_view record;
   while (static_cast<int>(incidentTexts.size()) < kMaxTrafficIncidents) {
     std::string_view remaining = rest;
     if (!NextRecord(remaining, record)) break;
+    // A record without "|" is no incident: the extra records begin with it.
+    if (record.find('|') == std::string_view::npos) break;
+    rest = remaining;
     const auto f = Split(record, '|', kIncidentFields);
     const size_t comma = f.size() == kIncidentFields ? f[5].find(',') : std::string_view::npos;
-    if (comma == std::string_view::npos) break;  // the incident section ends here
-    rest = remaining;
+    // A short incident is left out and ends the incidents: the extra records follow it.
+    if (comma == std::string_view::npos) break;
     POINT point;
     if (!ToMapUnits(f[6], f[7], point)) continue;
     incidentTexts.push_back(WidenLatin1(f[0]) + u" -\r\n" + WidenLatin1(f[1]) + u"\r\n" + WidenLatin1(f[2]) + u"\r\n" +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include <platform/afx.h>
@@ -106,6 +107,7 @@ struct TrafficExtra {
   POINT point;
 };
 // Incident records "f1|f2|f3|f4|f5|a,b|lat|lon\r\n", then extra records
-// "text1!text2!lat!lon\r\n". Returns the incident count.
-int ParseTrafficIncidents(const char* text, std::vector<CString>& incidentTexts, std::vector<POINT>& incidentPoints,
-                          std::vector<TrafficExtra>& extras);
+// "text1!text2!lat!lon\r\n"; no field reaches past its record's "\r\n". Returns the
+// incident count.
+int ParseTrafficIncidents(std::string_view text, std::vector<CString>& incidentTexts,
+                          std::vector<POINT>& incidentPoints, std::vector<TrafficExtra>& extras);

@@ -1,6 +1,11 @@
 // The places services' layers over the map: found places, traffic, the trip trace and
 // the recorded trip points. The map draws a layer only while its shown flag is set; the
 // drawing comes with each service.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+
 #include "frame/map_view.h"
 #include "places/trip_file.h"
 #include "resources/resource.h"
@@ -8,10 +13,104 @@
 namespace {
 // Trace points closer than this on both axes to the last drawn one would only hide it.
 constexpr int kTracePointGap = 10;
+
+// Traffic: map units per 0.00001 degree, and the reverse.
+constexpr double kMapUnitsPerTrafficUnit = 7.456540444444444;
+constexpr double kTrafficUnitsPerMapUnit = 0.1341104507446289;
+// Closer in than this the icons would hide the streets they report on.
+constexpr int kTrafficMinScale = 20;
+// Fast traffic is thinned out when zoomed out: skipped when closer to the previous report
+// than the scale divided by these, above these speeds.
+constexpr int kFastSpeed = 45, kFastGapDivisor = 2;
+constexpr int kMediumSpeed = 30, kMediumGapDivisor = 8;
+constexpr int kSlowSpeed = 15;
+// The icon sits this far beside the road, on the side of the travel direction: one offset
+// per eighth of a turn, direction 1 to 8.
+constexpr int kDirections = 8;
+constexpr std::array<POINT, kDirections> kDirectionOffsets = {
+    {{5, 0}, {4, -4}, {0, -5}, {-4, -4}, {-5, 0}, {-4, 4}, {0, 5}, {4, 4}}};
+
+UINT SpeedIcon(int speed) {
+  if (speed <= kSlowSpeed) return IDI_TRAFFIC_STOPPED;
+  if (speed <= kMediumSpeed) return IDI_TRAFFIC_SLOW;
+  if (speed <= kFastSpeed) return IDI_TRAFFIC_MEDIUM;
+  return IDI_TRAFFIC_FAST;
+}
+
+int32_t TrafficToMapUnits(int32_t units) { return static_cast<int32_t>(units * kMapUnitsPerTrafficUnit + 0.5); }
+
+// The visible area in 0.00001 degree units.
+struct TrafficBox {
+  int64_t minLon = std::numeric_limits<int64_t>::max(), maxLon = std::numeric_limits<int64_t>::min();
+  int64_t minLat = std::numeric_limits<int64_t>::max(), maxLat = std::numeric_limits<int64_t>::min();
+  void Add(const BinPoint& p) {
+    const auto lon = static_cast<int64_t>(p.x * kTrafficUnitsPerMapUnit + 0.5);
+    const auto lat = static_cast<int64_t>(p.y * kTrafficUnitsPerMapUnit + 0.5);
+    minLon = std::min(minLon, lon);
+    maxLon = std::max(maxLon, lon);
+    minLat = std::min(minLat, lat);
+    maxLat = std::max(maxLat, lat);
+  }
+  bool Holds(const kavio::TrafficSegment& s) const {
+    return s.lon >= minLon && s.lon <= maxLon && s.lat >= minLat && s.lat <= maxLat;
+  }
+};
+
+// Fast traffic close to the report before it adds nothing at this scale.
+bool IsThinnedOut(const kavio::TrafficSegment& s, const kavio::TrafficSegment& previous, int scale) {
+  const int64_t gap = std::llabs(static_cast<int64_t>(s.lon) - previous.lon) +
+                      std::llabs(static_cast<int64_t>(s.lat) - previous.lat);
+  return (gap < scale / kFastGapDivisor && s.speed > kFastSpeed) ||
+         (gap < scale / kMediumGapDivisor && s.speed > kMediumSpeed);
+}
+
 }  // namespace
 
 void CMapView::DrawFoundPlaces(CDC*) {}
-void CMapView::DrawTraffic(CDC*) {}
+
+POINT CMapView::TrafficSegmentScreenPoint(int index) {
+  const kavio::TrafficSegment& s = places.trafficSegments[static_cast<size_t>(index)];
+  POINT p;
+  MapToScreen(TrafficToMapUnits(s.lon), TrafficToMapUnits(s.lat), p);
+  // A code beyond the eight directions names none.
+  if (s.direction == 0 || s.direction > kDirections) return p;
+  int d = s.direction - proj.rotationOctant;
+  if (d < 1) d += kDirections;
+  p.x += kDirectionOffsets[static_cast<size_t>(d - 1)].x;
+  p.y += kDirectionOffsets[static_cast<size_t>(d - 1)].y;
+  return p;
+}
+
+// Every segment is drawn: the first has no report before it and so is never thinned out.
+void CMapView::DrawTraffic(CDC* dc) {
+  if (proj.scale < kTrafficMinScale) return;
+  const CRect& v = proj.extents;
+  TrafficBox box;
+  for (const POINT corner : {POINT{v.left, v.top}, POINT{v.right, v.bottom}, POINT{v.right, v.top},
+                             POINT{v.left, v.bottom}}) {
+    BinPoint at;
+    ScreenToMap(corner.x, corner.y, at, FALSE);
+    box.Add(at);
+  }
+  const std::vector<kavio::TrafficSegment>& segments = places.trafficSegments;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const kavio::TrafficSegment& s = segments[i];
+    if (!box.Holds(s) || s.speed < 0) continue;
+    if (i > 0 && IsThinnedOut(s, segments[i - 1], proj.scale)) continue;
+    const POINT p = TrafficSegmentScreenPoint(static_cast<int>(i));
+    DrawIconAt(dc, p.x, p.y, SpeedIcon(s.speed));
+  }
+  for (const POINT& incident : places.incidentPoints) {
+    POINT p;
+    MapToScreen(incident.x, incident.y, p);
+    DrawIconAt(dc, p.x, p.y, IDI_TRAFFIC_INCIDENT);
+  }
+  for (const TrafficCamera& camera : places.cameras) {
+    POINT p;
+    MapToScreen(camera.point.x, camera.point.y, p);
+    DrawIconAt(dc, p.x, p.y, IDI_TRAFFIC_CAMERA);
+  }
+}
 
 void CMapView::DrawTracePoints(CDC* dc, const BinPoint* points, size_t count) {
   std::vector<POINT> screen(count);

@@ -11,6 +11,7 @@
 #include <fixcalc.h>
 
 #include "places/online_request.h"
+#include "places/traffic_files.h"
 #include "platform/file.h"
 #include "ui/afxwin.h"
 
@@ -61,6 +62,9 @@ struct PlacesState {
   std::vector<CString> incidentTexts;
   std::vector<POINT> incidentPoints;
   std::vector<TrafficCamera> cameras;
+  std::vector<kavio::TrafficSegment> trafficSegments;
+  // The traffic city list as last read; the pick list adds its refresh row.
+  kavio::TrafficCityList trafficCities;
   int tripTraceShown = 0;
   TripTrace tripTrace;
   TripRecording trip;

@@ -460,7 +460,58 @@ QImage Crosshair() {
   return image;
 }
 
+// Live traffic's speed mark: a small disc in the speed class's colour, from red (stopped)
+// to green (flowing), outlined in navy so that it stands out on any road colour.
+QImage TrafficSpeed(const QColor& fill) {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(fill);
+  p.drawEllipse(QPointF(8, 8), 4.5, 4.5);
+  return image;
+}
+
+// A traffic incident: a warning triangle with an exclamation mark.
+QImage TrafficIncident() {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(kOrange);
+  p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(7, 5, 2, 5, kNavy);
+  p.fillRect(7, 11, 2, 2, kNavy);
+  return image;
+}
+
+// A traffic camera: a navy body with a white lens and a small viewfinder.
+QImage TrafficCamera() {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(kNavy);
+  p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 2, 2);
+  p.drawRect(QRectF(4.5, 2.5, 4, 2));
+  p.setBrush(kWhite);
+  p.drawEllipse(QPointF(8, 9), 3, 3);
+  return image;
+}
+
+void AddTrafficIcons(std::vector<Picture>& all) {
+  const QColor kYellow(0xf2, 0xd0, 0x24);
+  all.push_back({222, "", TrafficSpeed(kRed)});
+  all.push_back({223, "", TrafficSpeed(kGreen)});
+  all.push_back({224, "", TrafficSpeed(kOrange)});
+  all.push_back({225, "", TrafficSpeed(kYellow)});
+  all.push_back({226, "", TrafficIncident()});
+  all.push_back({227, "", TrafficCamera()});
+}
+
 void AddOverlayIcons(std::vector<Picture>& all) {
+  AddTrafficIcons(all);
   all.push_back({152, "", Dot(kRed, 4)});
   for (int state = 0; state <= 5; ++state) all.push_back({160 + state, "", GpsState(state)});
   all.push_back({204, "", Dot(kOrange, 6)});

@@ -74,6 +74,13 @@ constexpr UINT IDI_TARGET_POINTER = 152;
 constexpr UINT IDI_GPS_STATE_FIRST = 160;  // 160..165, one per GPS state
 constexpr UINT IDI_MAP_MARK = 204;
 constexpr UINT IDI_TRIP_POINT = 205;
+// Live traffic: one icon per speed class, incidents and cameras.
+constexpr UINT IDI_TRAFFIC_STOPPED = 222;  // 0 to 15 mph
+constexpr UINT IDI_TRAFFIC_FAST = 223;     // 46 mph and above
+constexpr UINT IDI_TRAFFIC_SLOW = 224;     // 16 to 30 mph
+constexpr UINT IDI_TRAFFIC_MEDIUM = 225;   // 31 to 45 mph
+constexpr UINT IDI_TRAFFIC_INCIDENT = 226;
+constexpr UINT IDI_TRAFFIC_CAMERA = 227;
 constexpr UINT IDI_DESTINATION = 217;
 constexpr UINT IDI_ORIGIN = 218;
 constexpr UINT IDI_COMPASS = 219;

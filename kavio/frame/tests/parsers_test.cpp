@@ -1,6 +1,9 @@
 // The '!' and '|' parsers on small fixtures.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "frame/utility.h"
 
 namespace {
@@ -76,6 +79,34 @@ TEST(Parsers, TrafficIncidentsAndExtras) {
   EXPECT_EQ(extras[0].text2, CString(u"http://cam/1"));
   EXPECT_EQ(extras[1].text1, CString(u"Camera 2"));
   EXPECT_EQ(extras[1].point.y, static_cast<LONG>(47.7 * kMapUnitsPerDegree + 0.5));
+}
+
+// Each field ends with its record: a short record never takes fields of the next one.
+TEST(Parsers, TrafficRecordsEndAtTheirLineEnd) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string text;
+    int incidents;
+    std::vector<std::string> cameras;
+  } cases[] = {
+      {"a short incident ends the incidents; cameras follow", "A|B|C\r\nCam!http://c/1!61!25\r\n", 0, {"Cam"}},
+      {"a short incident is not read as a camera", "a|b|c|d|e|f,g|61|25\r\nBridge|Works!x!60!25\r\n", 1, {}},
+      {"a record without '|' begins the cameras", "Cam!l!61!25\r\nx|y|z\r\n", 0, {"Cam"}},
+      {"lat and lon cut at the line end", "a|b|c|d|e|f,g|61\r\n25|b|c|d|e|f,g|1|2\r\n", 0, {}},
+      {"a zero byte is a byte of its field", "a|b|c|d|e\0x|f,g|61|25\r\na|b|c|d|e|f,g|62|25\r\n"s, 2, {}},
+      {"a camera cut at the line end", "Cam!l!61\r\n25\r\nCam2!l!61!25\r\n", 0, {"Cam2"}},
+      {"no line end: nothing", "a|b|c|d|e|f,g|61|25", 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CString> texts;
+    std::vector<POINT> points;
+    std::vector<TrafficExtra> extras;
+    EXPECT_EQ(ParseTrafficIncidents(c.text, texts, points, extras), c.incidents) << c.name;
+    std::vector<std::string> names;
+    for (const TrafficExtra& e : extras) names.push_back(e.text1.ToUtf8());
+    EXPECT_EQ(names, c.cameras) << c.name;
+  }
 }
 
 TEST(Parsers, TrafficLimits) {
