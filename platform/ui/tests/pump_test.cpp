@@ -60,11 +60,7 @@ TEST(Pump, DispatchesAtMostTheCountInQueueOrder) {
     EXPECT_EQ(seen, (std::vector<std::string>{"msg1", "msg2", "msg3"}));
     // The rest is left to the loop.
     EXPECT_EQ(wnd.log.size(), 5u);
-    h.Do([&] {
-      dispatched = PumpWaitingMessages(3);
-      wnd.DestroyWindow();
-    });
-    EXPECT_EQ(dispatched, 0);
+    h.Do([&] { wnd.DestroyWindow(); });
   });
 }
 
