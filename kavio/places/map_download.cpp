@@ -1,0 +1,204 @@
+#include "places/map_download.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "frame/message_box.h"
+#include "frame/utility.h"
+#include "places/online_request.h"
+#include "places/online_servers.h"
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kFieldSeparator = '|';
+constexpr std::string_view kServerError = "$ERROR|";
+constexpr int kHttpOk = 200;
+constexpr int kFullPercent = 100;
+constexpr int64_t kBytesPerKb = 1024;
+constexpr char kFirstPrintable = 0x20;
+constexpr char kDelete = 0x7F;
+constexpr double kMaxLatitude = 90.0;
+constexpr double kMaxLongitude = 180.0;
+
+constexpr LPCTSTR kOpenRequestError = u"Open Request Error";
+constexpr LPCTSTR kReadError = u"Could not read data from server";
+
+// A name that can only ever be one file in the chosen folder.
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxMapNameLength) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || c == ':' || (c >= 0 && c < kFirstPrintable) || c == kDelete;
+  });
+}
+
+std::optional<int64_t> PositiveDecimal(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+std::optional<double> Degrees(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+CString Narrow8ToCString(const std::string& text) {
+  CString out;
+  NarrowToCString(text.c_str(), out);
+  return out;
+}
+
+int Percent(int64_t bytes, int64_t expected) {
+  if (expected <= 0) return kFullPercent;
+  return static_cast<int>(std::min<int64_t>(kFullPercent, bytes * kFullPercent / expected));
+}
+
+void ShowProgress(const DownloadDisplay& display, int64_t bytes, int64_t expected) {
+  if (display.bar && Percent(bytes, expected) > display.bar->GetPos()) display.bar->SetPos(Percent(bytes, expected));
+  if (display.text) {
+    CString line;
+    line.Format(u"%s\r\n%lld of %lld KB", display.path.GetString(), static_cast<long long>(bytes / kBytesPerKb),
+                static_cast<long long>(expected / kBytesPerKb));
+    display.text->SetWindowText(line);
+  }
+}
+
+}  // namespace
+
+std::optional<AreaReply> ParseAreaReply(std::string_view reply) {
+  const size_t end = reply.substr(0, kMaxAreaReplyLine).find(kLineEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = reply.substr(0, end);
+  std::string_view fields[3];
+  for (std::string_view& field : fields) {
+    const size_t bar = line.find(kFieldSeparator);
+    if (bar == std::string_view::npos) return std::nullopt;
+    field = line.substr(0, bar);
+    line.remove_prefix(bar + 1);
+  }
+  if (!IsPlainFileName(fields[0])) return std::nullopt;
+  const std::optional<int64_t> size = PositiveDecimal(fields[1]);
+  if (!size) return std::nullopt;
+  return AreaReply{std::string(fields[0]), *size, std::string(fields[2]), std::string(line)};
+}
+
+BOOL AreaReplyDestination(const AreaReply& reply, POINT& point) {
+  const std::optional<double> lat = Degrees(reply.latitude);
+  const std::optional<double> lon = Degrees(reply.longitude);
+  if (!lat || !lon || std::fabs(*lat) > kMaxLatitude || std::fabs(*lon) > kMaxLongitude) return FALSE;
+  point.x = static_cast<LONG>(*lon * kMapUnitsPerDegree);
+  point.y = static_cast<LONG>(*lat * kMapUnitsPerDegree);
+  return TRUE;
+}
+
+CMapDownload::CMapDownload(int serverSite) : serverSite_(serverSite), base_(ServiceBase(serverSite, ServerRole::kMap)) {}
+
+CMapDownload::~CMapDownload() { Close(); }
+
+int CMapDownload::Open() {
+  if (!ConnectInternet(base_.port, CString(platform::Utf8ToUtf16(base_.host).c_str()), connection_, 0)) return 0;
+  sessionOpen_ = true;
+  return 1;
+}
+
+int CMapDownload::OpenUrl(const CString& target) {
+  request_ = std::make_unique<platform::HttpGet>();
+  request_->SetWaitingHook([this] {
+    PumpMessages(kMessagesPerChunk);
+    if (Cancelled() && request_) request_->Cancel();
+  });
+  const std::string agent = WideToNarrowString(std::u16string_view(kAgent));
+  const std::string path = WideToNarrowString(std::u16string_view(target.GetString(), target.GetLength()));
+  if (request_->Open(base_, path, agent) && request_->Status() == kHttpOk) return 1;
+  request_.reset();
+  return 0;
+}
+
+int CMapDownload::ReadChunk(char* buffer, size_t size, size_t& count) {
+  count = 0;
+  if (!request_) return 0;
+  const long got = request_->Read(buffer, size);
+  if (got < 0) return 0;
+  count = static_cast<size_t>(got);
+  return 1;
+}
+
+void CMapDownload::Close() {
+  request_.reset();
+  sessionOpen_ = false;
+  if (connection_) ReleaseInternet(connection_, 0);
+}
+
+void CMapDownload::PumpMessages(int count) { PumpWaitingMessages(count); }
+
+std::optional<int64_t> CMapDownload::ContentLength() const {
+  return request_ ? request_->ContentLength() : std::nullopt;
+}
+
+int CMapDownload::Download(const CString& target, int64_t expectedSize, platform::StreamingReplacement* file,
+                           std::string* text, int64_t& bytes, const int* cancelFlag, const DownloadDisplay* display) {
+  CWaitCursor wait;
+  cancelFlag_ = cancelFlag;
+  if (!Open()) return 0;
+  if (!OpenUrl(target)) {
+    Close();
+    if (Cancelled()) return 1;
+    ShowMessageBox(kOpenRequestError, 1, 0, 0);
+    return 0;
+  }
+  const int result = ReadLoop(sizeFromReply_ ? ContentLength().value_or(expectedSize) : expectedSize, file, text,
+                              bytes, display);
+  Close();
+  return result;
+}
+
+// Reads to the reply's end; the caller closes.
+int CMapDownload::ReadLoop(int64_t expectedSize, platform::StreamingReplacement* file, std::string* text,
+                           int64_t& bytes, const DownloadDisplay* display) {
+  if (text) text->clear();
+  std::string chunk(kChunkBytes, '\0');
+  for (bool first = true;; first = false) {
+    size_t count = 0;
+    if (!ReadChunk(chunk.data(), kChunkBytes, count)) {
+      if (Cancelled()) return 1;
+      ShowMessageBox(kReadError, 1, 0, 0);
+      return 0;
+    }
+    const std::string_view piece(chunk.data(), count);
+    if (first && piece.starts_with(kServerError)) {
+      const std::string_view message = piece.substr(kServerError.size());
+      ShowMessageBox(Narrow8ToCString(std::string(message.substr(0, message.find(kLineEnd)))), 1, 0, 0);
+      return 0;
+    }
+    bytes += static_cast<int64_t>(count);
+    if (file) {
+      if (!file->Write(piece)) {
+        ShowMessageBox(u"Could not write file:\r\n" + (display ? display->path : CString()), 1, 0, 0);
+        return 0;
+      }
+    } else if (text) {
+      text->append(piece.substr(0, kMaxAreaReplyLine - std::min(kMaxAreaReplyLine, text->size())));
+      // Only the first line counts: the rest of a long reply is not waited for.
+      if (text->find(kLineEnd) != std::string::npos || text->size() >= kMaxAreaReplyLine) return 1;
+    }
+    if (display) ShowProgress(*display, bytes, expectedSize);
+    if (count < kChunkBytes) {
+      if (file && !sizeFromReply_ && bytes < expectedSize) {
+        ShowMessageBox(kReadError, 1, 0, 0);
+        return 0;
+      }
+      return 1;
+    }
+    PumpMessages(kMessagesPerChunk);
+    if (Cancelled()) return 1;
+  }
+}

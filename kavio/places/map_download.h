@@ -1,0 +1,92 @@
+// Downloading a map from the map host: the area or corridor reply's first line, and the
+// streaming download object that reads a reply in 4096-byte chunks while the dialog's
+// messages keep being dispatched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/data_connection.h"
+#include "platform/http.h"
+#include "platform/replace_file.h"
+#include "ui/afxwin.h"
+
+// The first line of the area or corridor reply: "name|size|latitude|longitude\r\n".
+struct AreaReply {
+  std::string name;       // a plain file name without extension
+  int64_t size = 0;       // of the map file in bytes, positive
+  std::string latitude;   // degrees, as the server wrote them
+  std::string longitude;
+};
+
+// Longer names than this are refused: with a folder and ".TGX" they must stay a usable path.
+constexpr size_t kMaxMapNameLength = 64;
+// Only this much of the reply is looked at for its first line.
+constexpr size_t kMaxAreaReplyLine = 1024;
+
+// The reply's first line taken apart; nothing for a malformed reply (no CR LF within the
+// bound, fewer than four fields, a name that is no plain file name, a size that is not a
+// positive decimal).
+std::optional<AreaReply> ParseAreaReply(std::string_view reply);
+
+// The reply's destination in map units, truncated as the route ends are; FALSE when a
+// field is not a number or the point lies outside the world.
+BOOL AreaReplyDestination(const AreaReply& reply, POINT& point);
+
+// What a download shows as it goes: the bar (0 to 100) and, in the text, the file's device
+// path over "n of m KB".
+struct DownloadDisplay {
+  CProgressCtrl* bar = nullptr;
+  CWnd* text = nullptr;
+  CString path;
+};
+
+class CMapDownload : public CCmdTarget {
+ public:
+  static constexpr size_t kChunkBytes = 4096;
+  static constexpr int kMessagesPerChunk = 3;
+  static constexpr LPCTSTR kAgent = u"Tervo Maps";
+
+  explicit CMapDownload(int serverSite);
+  ~CMapDownload() override;
+
+  // The map host's connection and a session on it: 0 when it cannot be reached (the data
+  // connection's message was shown).
+  int Open();
+  // Sends the request for `target` (path and query on the map host): 1 when its status is
+  // 200; else 0, the request closed.
+  int OpenUrl(const CString& target);
+  // Up to `size` bytes of the reply; `count` short of `size` only at the reply's end. 0 when
+  // the read failed (or was cancelled).
+  int ReadChunk(char* buffer, size_t size, size_t& count);
+  void Close();
+  // Up to `count` waiting messages dispatched; a set cancel flag stops the transfer.
+  void PumpMessages(int count);
+
+  // Downloads `target` into `file` (or, without one, its first line into `text`): 1 when the
+  // transfer ended normally or was cancelled (check the flag), 0 after a failure's message.
+  // `bytes` counts what arrived. With a file the reply must reach `expectedSize` bytes.
+  int Download(const CString& target, int64_t expectedSize, platform::StreamingReplacement* file, std::string* text,
+               int64_t& bytes, const int* cancelFlag, const DownloadDisplay* display);
+  // The reply's announced length, once OpenUrl succeeded.
+  std::optional<int64_t> ContentLength() const;
+  // The reply's Content-Length, when it gives one, then stands for the expected size (the
+  // index file, whose size the area reply does not tell); HTTP checks that it arrives whole.
+  void SetSizeFromReply(bool fromReply) { sizeFromReply_ = fromReply; }
+
+ private:
+  int ReadLoop(int64_t expectedSize, platform::StreamingReplacement* file, std::string* text, int64_t& bytes,
+               const DownloadDisplay* display);
+  bool Cancelled() const { return cancelFlag_ && *cancelFlag_; }
+
+  int serverSite_;
+  platform::HttpBase base_;
+  platform::DataConnectionHandle connection_ = nullptr;
+  bool sessionOpen_ = false;
+  std::unique_ptr<platform::HttpGet> request_;
+  const int* cancelFlag_ = nullptr;
+  bool sizeFromReply_ = false;
+};
