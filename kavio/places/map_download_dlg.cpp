@@ -14,6 +14,7 @@
 namespace {
 
 constexpr LPCTSTR kSaveTo = u"Save the map to";
+constexpr LPCTSTR kTitle = u"Mapfetch Download";
 constexpr LPCTSTR kMainMemory = u"Main Memory";
 constexpr LPCTSTR kFreeFormat = u" (%.1f MB Free)";
 constexpr LPCTSTR kDocumentsName = u"My Documents";
@@ -94,6 +95,8 @@ BOOL CMapDownloadDlg::OnInitDialog() {
     return TRUE;
   }
   targetFolder_ = rows[static_cast<size_t>(chosen)].folder;
+  // The pick list left its own title in the top bar.
+  SetWindowText(kTitle);
   LayOut();
   if (CWnd* text = GetDlgItem(IDC_DOWNLOAD_TEXT)) text->SetWindowText(kRequesting);
   SetTimer(kStartTimer, kStartDelayMs);

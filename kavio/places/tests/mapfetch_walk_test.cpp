@@ -4,7 +4,9 @@
 // routed along a corridor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -399,6 +401,86 @@ TEST_F(MapfetchWalk, TwoCardsListedAndTheChosenCardGetsMyDocuments) {
     const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
     EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\Card A\\My Documents\\Uusi.tgx");
   });
+}
+
+TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoint) {
+  ServeWholeMap();
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    CString latitude, longitude;
+    h.Do([&] { View()->FormatViewCentreDegrees(latitude, longitude); });
+    StartMapfetch(h);
+    TapMenuItem(h, 0);
+    TapMenuItem(h, 1);
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);  // the region: kept
+    TapMenuItem(h, 0);
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    keypad::TypeOnKeys(h, u"90210");
+    h.Tap(h.ControlCentre(IDOK));
+    SaveToFirstRow(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+
+    const std::vector<loopback::Request> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].line, "GET /TervoCorridor/GetCorridor.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
+                                "&city=&zip=90210&addr=&xstr=&kavio=7.00&style=Exact&radius=0.5&rev=0&oLat=" +
+                                    latitude.ToUtf8() + "&oLon=" + longitude.ToUtf8() + "&dLat=&dLon= HTTP/1.0");
+    const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+    ASSERT_EQ(doc->mapCount, 1);
+    EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\My Documents\\Uusi.tgx");
+    const RouteState& route = View()->routeState;
+    EXPECT_GT(route.routeCount, 0);
+    ASSERT_GT(route.destination.count, 0);
+    const BinPoint to = townmap::at(kDestination[0], kDestination[1]);
+    // The destination snaps to the nearest road of the reply's point.
+    EXPECT_LT(std::abs(route.destination.point.x - to.x) + std::abs(route.destination.point.y - to.y), 2000);
+  });
+}
+
+void Shoot(Host& h, const std::string& name) {
+  fs::create_directories(KAVIO_SCREENSHOT_DIR);
+  EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name + ".png"));
+}
+
+TEST_F(MapfetchWalk, Screens) {
+  PlaceOldPair();
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            [&](const loopback::Request&) { return HeldAt(map, map.size() / 2); });
+  for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string suffix = "-" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          StartMapfetch(h);
+          Shoot(h, "mapfetch-kind" + suffix);
+          TapMenuItem(h, 1);
+          Shoot(h, "mapfetch-place" + suffix);
+          TapMenuItem(h, 2);
+          Shoot(h, "mapfetch-save-to" + suffix);
+          h.Tap(h.ControlCentre(IDOK));
+          h.Advance(kStartDelayMs);
+          Settle(h);
+          AnswerOverwrite(h);
+          EXPECT_GE(BarReaches(h, 40), 40);
+          Shoot(h, "mapfetch-download" + suffix);
+          h.Tap(h.ControlCentre(IDCANCEL));
+          Settle(h);
+          server.Release();
+          platform::SetFreeSpaceForTests(0);
+          AreaAtMapCentre(h);
+          SaveToFirstRow(h);
+          Settle(h);
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          EXPECT_EQ(MessageText(h).substr(0, 16), "Space available:");
+          Shoot(h, "mapfetch-space" + suffix);
+          h.Tap(h.ControlCentre(IDOK));
+          Settle(h);
+          platform::SetFreeSpaceForTests(std::nullopt);
+        },
+        shape);
+  }
 }
 
 }  // namespace
