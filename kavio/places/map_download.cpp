@@ -41,14 +41,12 @@ void ShowProgress(const DownloadDisplay& display, int64_t bytes, int64_t expecte
 
 }  // namespace
 
-CMapDownload::CMapDownload(int serverSite) : serverSite_(serverSite), base_(ServiceBase(serverSite, ServerRole::kMap)) {}
+CMapDownload::CMapDownload(int serverSite) : base_(ServiceBase(serverSite, ServerRole::kMap)) {}
 
 CMapDownload::~CMapDownload() { Close(); }
 
 int CMapDownload::Open() {
-  if (!ConnectInternet(base_.port, CString(platform::Utf8ToUtf16(base_.host).c_str()), connection_, 0)) return 0;
-  sessionOpen_ = true;
-  return 1;
+  return ConnectInternet(base_.port, CString(platform::Utf8ToUtf16(base_.host).c_str()), connection_, 0) ? 1 : 0;
 }
 
 int CMapDownload::OpenUrl(const CString& target) {
@@ -75,7 +73,6 @@ int CMapDownload::ReadChunk(char* buffer, size_t size, size_t& count) {
 
 void CMapDownload::Close() {
   request_.reset();
-  sessionOpen_ = false;
   if (connection_) ReleaseInternet(connection_, 0);
 }
 

@@ -61,10 +61,8 @@ class CMapDownload : public CCmdTarget {
                const DownloadDisplay* display);
   bool Cancelled() const { return cancelFlag_ && *cancelFlag_; }
 
-  int serverSite_;
   platform::HttpBase base_;
   platform::DataConnectionHandle connection_ = nullptr;
-  bool sessionOpen_ = false;
   std::unique_ptr<platform::HttpGet> request_;
   const int* cancelFlag_ = nullptr;
   bool sizeFromReply_ = false;
