@@ -437,6 +437,19 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
   });
 }
 
+TEST_F(MapfetchWalk, WithoutAPasswordTheLoginComesInstead) {
+  std::ofstream(town.root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\n";
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    StartMapfetch(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    // The login asks the user ID first, with the one stored.
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT).ToUtf8(), "driver");
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(server.Requests().empty());
+  });
+}
+
 void Shoot(Host& h, const std::string& name) {
   fs::create_directories(KAVIO_SCREENSHOT_DIR);
   EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name + ".png"));
