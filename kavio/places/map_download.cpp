@@ -1,6 +1,9 @@
 #include "places/map_download.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "frame/message_box.h"
 #include "frame/utility.h"
@@ -12,6 +15,9 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kServerError = "$ERROR|";
 constexpr int kHttpOk = 200;
+constexpr int kHttpPartial = 206;
+constexpr std::string_view kEtagMark = "E:";
+constexpr std::string_view kLastModifiedMark = "L:";
 constexpr int kFullPercent = 100;
 constexpr int64_t kBytesPerKb = 1024;
 
@@ -49,7 +55,14 @@ int CMapDownload::Open() {
   return ConnectInternet(base_.port, CString(platform::Utf8ToUtf16(base_.host).c_str()), connection_, 0) ? 1 : 0;
 }
 
+void CMapDownload::SetResume(std::filesystem::path partial, int64_t bytes, std::string validator) {
+  partial_ = std::move(partial);
+  partialBytes_ = bytes;
+  partialValidator_ = std::move(validator);
+}
+
 int CMapDownload::OpenUrl(const CString& target) {
+  validator_.clear();
   request_ = std::make_unique<platform::HttpGet>();
   request_->SetWaitingHook([this] {
     PumpMessages(kMessagesPerChunk);
@@ -57,9 +70,45 @@ int CMapDownload::OpenUrl(const CString& target) {
   });
   const std::string agent = WideToNarrowString(std::u16string_view(kAgent));
   const std::string path = WideToNarrowString(std::u16string_view(target.GetString(), target.GetLength()));
-  if (request_->Open(base_, path, agent) && request_->Status() == kHttpOk) return 1;
+  std::vector<std::string> headers;
+  const bool resuming = partialBytes_ > 0;
+  if (resuming) headers.push_back("Range: bytes=" + std::to_string(partialBytes_) + "-");
+  if (request_->Open(base_, path, agent, headers) &&
+      (request_->Status() == kHttpOk || (resuming && request_->Status() == kHttpPartial))) {
+    const std::string etag = request_->Header("ETag");
+    const std::string modified = request_->Header("Last-Modified");
+    if (!etag.empty()) validator_ = std::string(kEtagMark) + etag;
+    else if (!modified.empty()) validator_ = std::string(kLastModifiedMark) + modified;
+    return 1;
+  }
   request_.reset();
   return 0;
+}
+
+// A 206 continues the kept bytes only when it starts where they end and comes under the
+// validator they were fetched with.
+bool CMapDownload::ResumeAccepted() const {
+  if (!request_ || request_->Status() != kHttpPartial || validator_.empty() || validator_ != partialValidator_)
+    return false;
+  const std::string range = request_->Header("Content-Range");
+  return range.starts_with("bytes " + std::to_string(partialBytes_) + "-");
+}
+
+// Opens the request, resuming where that is sound: the kept bytes go first into the file.
+int CMapDownload::OpenResumed(const CString& target, platform::StreamingReplacement* file, int64_t& bytes) {
+  if (!OpenUrl(target)) return 0;
+  if (partialBytes_ <= 0 || !file) return 1;
+  if (ResumeAccepted()) {
+    std::ifstream in(partial_, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (static_cast<int64_t>(kept.size()) != partialBytes_ || !file->Write(kept)) return 0;
+    bytes += partialBytes_;
+    return 1;
+  }
+  if (request_->Status() == kHttpOk) return 1;
+  // A range the server could not honour as asked: the whole map again.
+  partialBytes_ = 0;
+  return OpenUrl(target);
 }
 
 int CMapDownload::ReadChunk(char* buffer, size_t size, size_t& count) {
@@ -87,7 +136,7 @@ int CMapDownload::Download(const CString& target, int64_t expectedSize, platform
   CWaitCursor wait;
   cancelFlag_ = cancelFlag;
   if (!Open()) return 0;
-  if (!OpenUrl(target)) {
+  if (!OpenResumed(target, file, bytes)) {
     Close();
     if (Cancelled()) return 1;
     ShowMessageBox(kOpenRequestError, 1, 0, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,8 +56,16 @@ class CMapDownload : public CCmdTarget {
   // The reply's Content-Length, when it gives one, then stands for the expected size (the
   // index file, whose size the area reply does not tell); HTTP checks that it arrives whole.
   void SetSizeFromReply(bool fromReply) { sizeFromReply_ = fromReply; }
+  // A transfer kept from an earlier try: its bytes (host path), their count and the reply's
+  // validator then. The request asks for the rest; only a 206 for exactly that rest under
+  // the same validator is appended to the bytes, any other reply starts from 0.
+  void SetResume(std::filesystem::path partial, int64_t bytes, std::string validator);
+  // The reply's ETag, else its Last-Modified (prefixed "E:" or "L:"); empty without either.
+  const std::string& Validator() const { return validator_; }
 
  private:
+  int OpenResumed(const CString& target, platform::StreamingReplacement* file, int64_t& bytes);
+  bool ResumeAccepted() const;
   int ReadLoop(int64_t expectedSize, platform::StreamingReplacement* file, std::string* text, int64_t& bytes,
                const DownloadDisplay* display);
   bool Cancelled() const { return cancelFlag_ && *cancelFlag_; }
@@ -66,4 +75,8 @@ class CMapDownload : public CCmdTarget {
   std::unique_ptr<platform::HttpGet> request_;
   const int* cancelFlag_ = nullptr;
   bool sizeFromReply_ = false;
+  std::filesystem::path partial_;
+  int64_t partialBytes_ = 0;
+  std::string partialValidator_;
+  std::string validator_;
 };

@@ -1,6 +1,8 @@
 #include "places/map_download_dlg.h"
 
 #include <cinttypes>
+#include <fstream>
+#include <iterator>
 
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
@@ -36,6 +38,30 @@ constexpr int kCancelRight = 75;
 constexpr int kCancelBottom = 37;
 constexpr int kSpaceMessageLayout = 1;
 constexpr int kYes = 1;
+constexpr const char* kKeptSuffix = ".part";
+constexpr const char* kValidatorSuffix = ".part.tag";
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void RemoveKept(const std::filesystem::path& bytes, const std::filesystem::path& validator) {
+  std::error_code ignored;
+  std::filesystem::remove(bytes, ignored);
+  std::filesystem::remove(validator, ignored);
+}
+
+// Transfers kept for other maps go once another map is chosen.
+void DropOtherKeptTransfers(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    const bool kept = name.ends_with(kKeptSuffix) || name.ends_with(kValidatorSuffix);
+    if (kept && !entry.path().filename().string().starts_with(keep.filename().string()))
+      std::filesystem::remove(entry.path(), ignored);
+  }
+}
 
 CString Narrow8(const std::string& text) {
   CString out;
@@ -185,7 +211,8 @@ CString CMapDownloadDlg::MapFileTarget(const CString& fileName) const {
 }
 
 int CMapDownloadDlg::DownloadFile(const CString& extension, const CString& devicePath,
-                                  platform::StreamingReplacement& file, int64_t expectedSize, bool sizeFromReply) {
+                                  platform::StreamingReplacement& file, int64_t expectedSize, bool sizeFromReply,
+                                  const KeptTransfer* kept) {
   if (!file.Begin()) {
     ShowMessageBox(u"Could not create file:\r\n" + devicePath + u"\r\nIt may be opened already.", 1, 0, 0);
     return 0;
@@ -194,10 +221,25 @@ int CMapDownloadDlg::DownloadFile(const CString& extension, const CString& devic
   const DownloadDisplay display{&progress, GetDlgItem(IDC_DOWNLOAD_TEXT), devicePath};
   CMapDownload download(serverSite_);
   download.SetSizeFromReply(sizeFromReply);
+  std::error_code ignored;
+  const bool resumable = kept && std::filesystem::exists(kept->validator, ignored);
+  const int64_t keptBytes = resumable ? static_cast<int64_t>(std::filesystem::file_size(kept->bytes, ignored)) : 0;
+  if (resumable && !ignored) download.SetResume(kept->bytes, keptBytes, ReadWhole(kept->validator));
   int64_t bytes = 0;
   const int done = download.Download(MapFileTarget(mapName + extension), expectedSize, &file, nullptr, bytes,
                                      &cancelFlag_, &display);
-  return done == 1 && !cancelFlag_ ? 1 : 0;
+  const bool complete = done == 1 && !cancelFlag_;
+  if (!kept) return complete ? 1 : 0;
+  if (complete) {
+    RemoveKept(kept->bytes, kept->validator);
+    return 1;
+  }
+  // What arrived stays for a retry when the server named the version it sent.
+  if (bytes > 0 && !download.Validator().empty()) {
+    std::filesystem::rename(file.TemporaryPath(), kept->bytes, ignored);
+    if (!ignored) std::ofstream(kept->validator, std::ios::binary) << download.Validator();
+  }
+  return 0;
 }
 
 int CMapDownloadDlg::DownloadMap() {
@@ -224,9 +266,11 @@ int CMapDownloadDlg::DownloadMap() {
   // a failure or a cancel leaves the map the user had.
   platform::StreamingReplacement mapFile{std::filesystem::path(*mapHost)};
   platform::StreamingReplacement indexFile{std::filesystem::path(*indexHost)};
+  const KeptTransfer kept{std::filesystem::path(*mapHost + kKeptSuffix), std::filesystem::path(*mapHost + kValidatorSuffix)};
+  DropOtherKeptTransfers(std::filesystem::path(*mapHost).parent_path(), std::filesystem::path(*mapHost));
   progress.ShowWindow(SW_SHOW);
-  if (!DownloadFile(kMapExtension, mapPath, mapFile, reply.size, false)) return 0;
-  if (!DownloadFile(kIndexExtension, indexPath, indexFile, reply.size, true)) return 0;
+  if (!DownloadFile(kMapExtension, mapPath, mapFile, reply.size, false, &kept)) return 0;
+  if (!DownloadFile(kIndexExtension, indexPath, indexFile, reply.size, true, nullptr)) return 0;
   if (!indexFile.Commit() || !mapFile.Commit()) {
     ShowMessageBox(u"Could not create file:\r\n" + mapPath + u"\r\nIt may be opened already.", 1, 0, 0);
     return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +54,15 @@ class CMapDownloadDlg : public CDialog {
   };
   std::vector<StorageRow> StorageRows() const;
   void LayOut();
-  // Downloads one file of the map into `file`; 1 when complete and not cancelled.
+  // A map transfer kept for a retry: its bytes and its validator, beside the map.
+  struct KeptTransfer {
+    std::filesystem::path bytes;
+    std::filesystem::path validator;
+  };
+  // Downloads one file of the map into `file`; 1 when complete and not cancelled. With
+  // `kept`, a cut or cancelled transfer is kept there and a kept one is continued.
   int DownloadFile(const CString& extension, const CString& devicePath, platform::StreamingReplacement& file,
-                   int64_t expectedSize, bool sizeFromReply);
+                   int64_t expectedSize, bool sizeFromReply, const KeptTransfer* kept);
   CString MapFileTarget(const CString& fileName) const;
 
   int serverSite_;

@@ -437,6 +437,98 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
   });
 }
 
+// A map cut twice: each cut keeps what arrived beside the old pair; a retry asks for the
+// rest and appends it only under the validator it was fetched with.
+TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
+  PlaceOldPair();
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  std::string etag = "\"v1\"";
+  bool cut = true;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    const std::string range = r.Header("Range");
+    const size_t from = range.empty() ? 0 : std::stoul(range.substr(6));
+    const std::string body = map.substr(from);
+    std::string head = range.empty() ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 206 Partial Content\r\n";
+    if (!range.empty())
+      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(map.size() - 1) + "/" +
+              std::to_string(map.size()) + "\r\n";
+    head += "ETag: " + etag + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    loopback::Reply reply;
+    reply.pieces = {head + (cut ? body.substr(0, body.size() / 2) : body)};
+    return reply;
+  });
+  const fs::path keptBytes = Documents() / "Uusi.TGX.part";
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    auto attempt = [&] {
+      AreaAtMapCentre(h);
+      SaveToFirstRow(h);
+      Settle(h);
+      AnswerOverwrite(h);
+      Settle(h);
+      if (h.TopDialogId() == IDD_MESSAGE) {
+        EXPECT_EQ(MessageText(h), "Could not read data from server");
+        h.Tap(h.ControlCentre(IDOK));
+        Settle(h);
+      }
+      EXPECT_EQ(h.ModalDepth(), 0u);
+    };
+    attempt();
+    EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX", "Uusi.TGX.part", "Uusi.TGX.part.tag"}));
+    const std::string first = ReadBytes(keptBytes);
+    ASSERT_GT(first.size(), 0u);
+    EXPECT_TRUE(first == map.substr(0, first.size()));
+
+    attempt();  // cut again: the rest asked for, the kept bytes grow
+    const std::string second = ReadBytes(keptBytes);
+    EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(first.size()) + "-");
+    EXPECT_GT(second.size(), first.size());
+    EXPECT_TRUE(second == map.substr(0, second.size()));
+
+    cut = false;
+    etag = "\"v2\"";  // the map changed on the server: its 206 is refused, the whole map comes again
+    attempt();
+    const std::vector<loopback::Request> requests = server.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 3].Header("Range"), "bytes=" + std::to_string(second.size()) + "-");
+    EXPECT_EQ(requests[requests.size() - 2].Header("Range"), "");
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+  });
+}
+
+// A resumed transfer ends equal to a whole one.
+TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  const size_t keptSize = 3 * 4096;
+  fs::create_directories(Documents());
+  WriteBytes(Documents() / "Uusi.TGX.part", map.substr(0, keptSize));
+  WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    EXPECT_EQ(r.Header("Range"), "bytes=" + std::to_string(keptSize) + "-");
+    const std::string body = map.substr(keptSize);
+    return loopback::Ok(body, 206,
+                        {"Content-Range: bytes " + std::to_string(keptSize) + "-" + std::to_string(map.size() - 1) +
+                             "/" + std::to_string(map.size()),
+                         "ETag: \"v1\""});
+  });
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+  });
+}
+
 TEST_F(MapfetchWalk, WithoutAPasswordTheLoginComesInstead) {
   std::ofstream(town.root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\n";
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
