@@ -573,6 +573,12 @@ class CMapView : public CView {
   // Opens the maps that hold the point (highway maps first unless skipped): 1 when the point
   // lies on an open road map afterwards.
   int OpenMapsForPoint(int32_t x, int32_t y, BOOL skipHighwayMaps);
+  // --- Mapfetch (kavio/places/map_view_mapfetch.cpp).
+  afx_msg void MapsOnDemand();
+  BOOL AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCode, CString& street, CString& latitude,
+                        CString& longitude);
+  // The centre of the visible map as two "%f" texts in degrees.
+  void FormatViewCentreDegrees(CString& latitude, CString& longitude) const;
   // Asks the frame to open the named map (command 36030): 1 when it did.
   int RequestMapOpen(const CString& name);
   // 1 when a road of an open map other than a highway map lies near the point.

@@ -79,6 +79,14 @@ const AfxControlTemplate kWarningControls[] = {
     {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {137, 229, 206, 260}},
 };
 
+// The map download: the text over the whole client area, the bar and Cancel; laid out when
+// it opens.
+const AfxControlTemplate kMapDownloadControls[] = {
+    {AfxControlKind::Static, IDC_DOWNLOAD_TEXT, u"", 0, {0, 0, 240, 268}},
+    {AfxControlKind::Progress, IDC_DOWNLOAD_PROGRESS, u"", 0, {6, 178, 234, 198}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {165, 231, 234, 262}},
+};
+
 // The zoom slider: the track bar under its two ends' names, position 0 zoomed in.
 const AfxControlTemplate kZoomSliderControls[] = {
     {AfxControlKind::Picture, IDC_STATIC, u"MessageBack", 0, {0, 0, 150, 50}},
@@ -127,6 +135,8 @@ const AfxDialogTemplate kDialogs[] = {
     {IDD_PICK_LIST, u"List", DS_FULLSCREEN, {0, 26, 240, 294}, kPickListControls, std::size(kPickListControls)},
     {IDD_MULTI_STOP, u"Multiple Stop", DS_FULLSCREEN, {0, 26, 240, 294}, kMultiStopControls,
      std::size(kMultiStopControls)},
+    {IDD_MAP_DOWNLOAD, u"Mapfetch Download", DS_FULLSCREEN, {0, 26, 240, 294}, kMapDownloadControls,
+     std::size(kMapDownloadControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
 };
 

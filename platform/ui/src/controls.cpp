@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 
@@ -177,6 +178,16 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
       object = new CSliderCtrl;
       break;
     }
+    case AfxControlKind::Progress: {
+      auto* bar = new QProgressBar(parent);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      // The device's bar shows no percentage text.
+      bar->setTextVisible(false);
+      widget = bar;
+      object = new CProgressCtrl;
+      break;
+    }
   }
   widget->setGeometry(ToQRect(tpl.rect));
   widget->setEnabled(!(tpl.style & WS_DISABLED));
@@ -307,6 +318,41 @@ int CSliderCtrl::GetPos() const {
 int CSliderCtrl::GetTicFreq() const {
   const QSlider* s = SliderOf(m_hWnd);
   return s ? s->tickInterval() : 0;
+}
+
+namespace {
+QProgressBar* ProgressOf(HWND hwnd) {
+  ui::WindowRecord* rec = ui::FindWindow(hwnd);
+  return rec ? qobject_cast<QProgressBar*>(rec->widget) : nullptr;
+}
+}  // namespace
+
+void CProgressCtrl::SetRange(short lower, short upper) { SetRange32(lower, upper); }
+
+void CProgressCtrl::SetRange32(int lower, int upper) {
+  if (QProgressBar* b = ProgressOf(m_hWnd)) {
+    b->setRange(lower, upper);
+    b->setValue(std::clamp(b->value(), lower, std::max(lower, upper)));
+  }
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const {
+  const QProgressBar* b = ProgressOf(m_hWnd);
+  lower = b ? b->minimum() : 0;
+  upper = b ? b->maximum() : 0;
+}
+
+int CProgressCtrl::SetPos(int position) {
+  QProgressBar* b = ProgressOf(m_hWnd);
+  if (!b) return 0;
+  const int previous = b->value();
+  b->setValue(std::clamp(position, b->minimum(), b->maximum()));
+  return previous;
+}
+
+int CProgressCtrl::GetPos() const {
+  const QProgressBar* b = ProgressOf(m_hWnd);
+  return b ? b->value() : 0;
 }
 
 void CEdit::SetSel(int start, int end) {

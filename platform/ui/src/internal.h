@@ -67,6 +67,12 @@ void DropQueued(HWND hwnd, UINT message, WPARAM wParam);
 // Runs a closure on the UI thread through the queue (the test host's entry).
 void PostClosure(std::function<void()> fn);
 size_t PendingCount();
+// Lets Qt deliver what the window system has (input, Qt timers, painting) without
+// delivering the layer's own queue.
+void TakeInWindowSystemEvents();
+// The first waiting message of the layer's queue (host closures run on the way); with none,
+// a due manual timer is fired first, else the idle hook runs and the answer is false.
+bool TakeWaiting(MSG& msg, bool remove);
 // Delivers one message: input messages pass the application's PreTranslateMessage first.
 void DispatchMessage(const MSG& msg);
 

@@ -43,6 +43,9 @@ std::function<void()> quitHook;
 std::mutex commandLogMutex;
 std::vector<MSG> commandLog;
 std::vector<QEventLoop*> loops;
+// Set while PeekMessage lets Qt take in the window system's events: our own wake-ups are
+// left for PeekMessage's caller to take one by one.
+bool holdWakes = false;
 
 // With the queue's mutex held.
 void WakeLocked(Queue& q) {
@@ -81,6 +84,12 @@ void DeliverOne() {
 
 bool Pump::event(QEvent* e) {
   if (e->type() != kWakeEvent) return QObject::event(e);
+  if (holdWakes) {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.wakePosted = false;
+    return true;
+  }
   DeliverOne();
   return true;
 }
@@ -183,7 +192,46 @@ void ShutdownQueue() {
   delete gone;
 }
 
+void TakeInWindowSystemEvents() {
+  const bool outer = std::exchange(holdWakes, true);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  holdWakes = outer;
+  Queue& q = TheQueue();
+  std::lock_guard lock(q.mutex);
+  if (!q.normal.empty() || !q.low.empty()) WakeLocked(q);
+}
+
+bool TakeWaiting(MSG& msg, bool remove) {
+  for (;;) {
+    Item item;
+    {
+      Queue& q = TheQueue();
+      std::unique_lock lock(q.mutex);
+      std::deque<Item>& from = q.normal.empty() ? q.low : q.normal;
+      if (!from.empty()) {
+        if (!from.front().fn) {
+          msg = from.front().msg;
+          if (remove) from.pop_front();
+          return true;
+        }
+        item = std::move(from.front());
+        from.pop_front();
+      }
+    }
+    // A closure is the host's own work (a test's input), not a message: it runs here.
+    if (item.fn) {
+      item.fn();
+      continue;
+    }
+    if (ManualClockInUse() && StepManualTimers()) continue;
+    if (idleHook) idleHook();
+    return false;
+  }
+}
+
 void RunLoop(void** handle) {
+  // A dialog opened from input that PeekMessage let in runs its own loop normally.
+  const bool outerHold = std::exchange(holdWakes, false);
   QEventLoop loop;
   if (handle) *handle = &loop;
   loops.push_back(&loop);
@@ -192,6 +240,7 @@ void RunLoop(void** handle) {
   LoopEnded();
   loops.pop_back();
   if (handle) *handle = nullptr;
+  holdWakes = outerHold;
 }
 
 void ExitLoop(void* loop) {
@@ -212,6 +261,29 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!hwnd && message != WM_QUIT) return FALSE;
   ui::PostMessageItem(MSG{hwnd, message, wParam, lParam});
   return TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT remove) {
+  ui::TakeInWindowSystemEvents();
+  return ui::TakeWaiting(*msg, remove & PM_REMOVE) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessage(const MSG* msg) {
+  ui::DispatchMessage(*msg);
+  return 0;
+}
+
+int PumpWaitingMessages(int count) {
+  int dispatched = 0;
+  MSG msg{};
+  while (dispatched < count && PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    ++dispatched;
+  }
+  return dispatched;
 }
 
 void PostQuitMessage(int exitCode) { PostMessage(HWND(), WM_QUIT, static_cast<WPARAM>(exitCode), 0); }

@@ -103,5 +103,17 @@ class CSliderCtrl : public CWnd {
   int GetTicFreq() const;
 };
 
+// A horizontal progress bar, range 0 to 100 until set; a position outside the range is
+// clamped to it.
+class CProgressCtrl : public CWnd {
+ public:
+  void SetRange(short lower, short upper);
+  void SetRange32(int lower, int upper);
+  void GetRange(int& lower, int& upper) const;
+  // Returns the previous position.
+  int SetPos(int position);
+  int GetPos() const;
+};
+
 // The framework's plain box: the text and an OK button. Returns IDOK.
 int AfxMessageBox(LPCTSTR text, UINT type = 0);

@@ -82,6 +82,20 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // On the UI thread calls the window procedure directly; from another thread it posts and
 // waits for the result (never while the UI thread waits for that thread).
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+// Takes in what the window system has for the program (input, Qt's timers and painting; on
+// the manual clock a due timer), then looks at the layer's queue: TRUE with the first waiting
+// message (taken off with PM_REMOVE), FALSE when none waits. Only the unfiltered form is
+// supported (no window, no message range).
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove);
+// Key messages already carry their characters (Qt gives both): nothing to translate.
+BOOL TranslateMessage(const MSG* msg);
+// Delivers a message taken by PeekMessage as the loop would have.
+LRESULT DispatchMessage(const MSG* msg);
+// Up to `count` waiting messages taken, translated and dispatched, as a loop that blocks
+// the UI thread between pieces of work does to stay live; returns how many were dispatched.
+int PumpWaitingMessages(int count);
 // Ends the innermost message loop that runs the program (the application's Run).
 void PostQuitMessage(int exitCode);
 

@@ -11,7 +11,7 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 
-enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider };
+enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider, Progress };
 
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_READONLY = 0x0800;

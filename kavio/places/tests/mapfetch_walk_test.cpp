@@ -1,0 +1,591 @@
+// Mapfetch on the running program against the loopback server: the two menus, where to
+// store, the space check, the overwrite question, the two downloads with their bar, every
+// way a transfer can go wrong (each leaves the map the user had), and the new map opened and
+// routed along a corridor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "address/tests/keypad_typing.h"
+#include "frame/kavio_app.h"
+#include "frame/kavio_doc.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "loopback_server.h"
+#include "online_replies.h"
+#include "platform/device_paths.h"
+#include "platform/disk_space.h"
+#include "platform/http.h"
+#include "resources/resource.h"
+#include "testhost/host.h"
+#include "tests/sample_town_root.h"
+#include "town_layout.h"
+
+using testhost::Host;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNewName = "Uusi";
+constexpr const char* kOldMap = "the map the user had";
+constexpr const char* kOldIndex = "its index";
+constexpr double kDestination[2] = {500, 600};
+constexpr int kStartDelayMs = 500;
+constexpr int kSettleTries = 400;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+std::string Headers(size_t length) {
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// A reply in two writes with the server holding before the second.
+loopback::Reply HeldAt(const std::string& body, size_t cut) {
+  loopback::Reply reply;
+  reply.pieces = {Headers(body.size()) + body.substr(0, cut), body.substr(cut)};
+  reply.holdBefore = 1;
+  return reply;
+}
+
+class MapfetchWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHttpTimeouts({2000, 2000});
+    map = ReadBytes(KAVIO_SAMPLE_MAP);
+    index = ReadBytes(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
+    std::ofstream(town.root.Path() / "registry.ini")
+        << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\nPassword=sz:\"secret\"\n"
+        << "CountryIndex=dword:0\nStateIndex=dword:4\nOnlineMap0=sz:\"127.0.0.1:" << server.Port() << "\"\n";
+  }
+  void TearDown() override {
+    platform::SetFreeSpaceForTests(std::nullopt);
+    platform::SetStorageCards({u"Storage Card"});
+  }
+
+  fs::path Documents() const { return town.root.Path() / "My Documents"; }
+  fs::path NewFile(const char* extension) const { return Documents() / (std::string(kNewName) + extension); }
+
+  std::string AreaReplyText(const std::string& name, const std::string& size) const {
+    const BinPoint to = townmap::at(kDestination[0], kDestination[1]);
+    return replies::AreaReply(name, size, replies::Degrees(to.y * 180.0 / 134217728.0),
+                              replies::Degrees(to.x * 180.0 / 134217728.0)) +
+           "further lines the program never needs\r\n";
+  }
+  void ServeWholeMap() {
+    server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
+    server.On("/TervoCorridor/GetCorridor.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
+    server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", loopback::Ok(map));
+    server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX", loopback::Ok(index));
+  }
+  void PlaceOldPair() {
+    WriteBytes(NewFile(".TGX"), kOldMap);
+    WriteBytes(NewFile(".INX"), kOldIndex);
+  }
+  // What "My Documents" holds besides the sample town: names only.
+  std::vector<std::string> OtherFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Documents())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "lehtola.tgx" && name != "lehtola.inx" && name != "EUR" && name != "registry.ini") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  kaviotest::SampleTown town;
+  loopback::Server server;
+  std::string map, index;
+};
+
+std::vector<std::string> MenuTexts(Host& h) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4; ++i) {
+    if (!h.ControlVisible(IDC_MENU_ITEM_FIRST + i)) continue;
+    const std::string text = h.ControlText(IDC_MENU_ITEM_FIRST + i).ToUtf8();
+    if (!text.empty()) texts.push_back(text);
+  }
+  return texts;
+}
+
+void TapMenuItem(Host& h, int item) { h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + item)); }
+
+void StartMapfetch(Host& h) {
+  h.Do([] { View()->PostMessage(WM_COMMAND, ID_MAPFETCH); });
+}
+
+// Runs until the download dialog has ended or something else (a message) is in front of it.
+void Settle(Host& h) {
+  for (int i = 0; i < kSettleTries && h.TopDialogId() == IDD_MAP_DOWNLOAD; ++i) {
+    h.Advance(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The pick list "Save the map to" accepted on its first row, then the start timer.
+void SaveToFirstRow(Host& h) {
+  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+  h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.TopDialogId(), IDD_MAP_DOWNLOAD);
+  h.Advance(kStartDelayMs);
+}
+
+void AreaAtMapCentre(Host& h) {
+  StartMapfetch(h);
+  TapMenuItem(h, 1);
+  TapMenuItem(h, 2);
+}
+
+// Waits (in real time) until the bar has moved to at least `percent`.
+int BarReaches(Host& h, int percent) {
+  int pos = -1;
+  for (int i = 0; i < kSettleTries; ++i) {
+    pos = h.Query<int>([] {
+      CWnd* bar = AfxModalStack().empty() ? nullptr : AfxModalStack().back()->GetDlgItem(IDC_DOWNLOAD_PROGRESS);
+      return bar ? static_cast<CProgressCtrl*>(bar)->GetPos() : -1;
+    });
+    if (pos >= percent) break;
+    h.Advance(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pos;
+}
+
+TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
+  ServeWholeMap();
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    StartMapfetch(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+    EXPECT_EQ(MenuTexts(h), (std::vector<std::string>{"Corridor Map", "Area Map"}));
+    TapMenuItem(h, 0);
+    EXPECT_EQ(MenuTexts(h), (std::vector<std::string>{"City Name", "Zip/Postal Code"}));
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+
+    AreaAtMapCentre(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.Title().ToUtf8(), "Save the map to");
+    const Host::ListState rows = h.List(IDC_PICK_LIST);
+    ASSERT_EQ(rows.rows.size(), 1u);  // no storage card
+    EXPECT_EQ(rows.rows[0].text.Left(13).ToUtf8(), "Main Memory (") << rows.rows[0].text.ToUtf8();
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(server.Requests().empty());
+
+    CString latitude, longitude;
+    h.Do([&] { View()->FormatViewCentreDegrees(latitude, longitude); });
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+    const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+    ASSERT_EQ(doc->mapCount, 1);
+    EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\My Documents\\Uusi.tgx");
+
+    const std::vector<loopback::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].line, "GET /TervoCorridor/GetArea.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
+                                "&city=&zip=&addr=&xstr=&kavio=7.00&style=Exact&radius=5.0&lat=" +
+                                    latitude.ToUtf8() + "&lon=" + longitude.ToUtf8() + " HTTP/1.0");
+    for (const loopback::Request& r : requests) EXPECT_EQ(r.Header("User-Agent"), "Tervo Maps");
+  });
+}
+
+std::string MessageText(Host& h) {
+  std::string text = h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
+  std::erase(text, '\r');
+  return text;
+}
+
+// Answers the overwrite question for the old pair with yes; the transfer starts.
+void AnswerOverwrite(Host& h) {
+  ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+  EXPECT_EQ(MessageText(h), "Map file:\n\\My Documents\\Uusi.TGX\nexists. Overwrite?");
+  h.Tap(h.ControlCentre(IDOK));
+}
+
+TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
+  const std::string size = std::to_string(map.size());
+  const std::string half = map.substr(0, map.size() / 2);
+  const struct {
+    const char* what;
+    std::string area;
+    loopback::Reply mapReply;
+    loopback::Reply indexReply;
+    bool asks;            // the reply is well formed: the overwrite question comes
+    std::string message;  // shown at the end; empty: none
+  } cases[] = {
+      {"three fields", "Uusi|" + size + "|61.0\r\n", loopback::Ok(map),
+       loopback::Ok(index), false, ""},
+      {"bad name", AreaReplyText("..\\x", size), loopback::Ok(map), loopback::Ok(index), false, ""},
+      {"slash in the name", AreaReplyText("a/b", size), loopback::Ok(map), loopback::Ok(index), false, ""},
+      {"size abc", AreaReplyText(kNewName, "abc"), loopback::Ok(map), loopback::Ok(index), false, ""},
+      {"size 0", AreaReplyText(kNewName, "0"), loopback::Ok(map), loopback::Ok(index), false, ""},
+      {"size -1", AreaReplyText(kNewName, "-1"), loopback::Ok(map), loopback::Ok(index), false, ""},
+      {"server error", replies::ErrorReply("No map for this place") + "\r\n", loopback::Ok(map),
+       loopback::Ok(index), false, "No map for this place"},
+      {"map 404", AreaReplyText(kNewName, size), loopback::Ok("gone", 404), loopback::Ok(index), true,
+       "Open Request Error"},
+      {"map cut by the connection", AreaReplyText(kNewName, size),
+       loopback::Reply{{Headers(map.size()) + half}, -1, loopback::Reply::Ending::kClose, false}, loopback::Ok(index),
+       true, "Could not read data from server"},
+      {"map shorter than announced", AreaReplyText(kNewName, size), loopback::Ok(half), loopback::Ok(index), true,
+       "Could not read data from server"},
+      {"index cut", AreaReplyText(kNewName, size), loopback::Ok(map),
+       loopback::Reply{{Headers(index.size()) + index.substr(0, index.size() / 2)}, -1,
+                       loopback::Reply::Ending::kReset, false},
+       true, "Could not read data from server"},
+  };
+  PlaceOldPair();
+  size_t current = 0;
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(cases[current].area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            [&](const loopback::Request&) { return cases[current].mapReply; });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return cases[current].indexReply; });
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    for (current = 0; current < std::size(cases); ++current) {
+      SCOPED_TRACE(cases[current].what);
+      AreaAtMapCentre(h);
+      SaveToFirstRow(h);
+      Settle(h);
+      if (cases[current].asks) {
+        AnswerOverwrite(h);
+        Settle(h);
+      }
+      if (!cases[current].message.empty()) {
+        ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+        EXPECT_EQ(MessageText(h), cases[current].message);
+        h.Tap(h.ControlCentre(IDOK));
+        Settle(h);
+      }
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
+      EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+      EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+      const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+      EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\My Documents\\lehtola.tgx");
+    }
+    // Declining the question downloads nothing.
+    current = 7;
+    const size_t before = server.Requests().size();
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(server.Requests().size(), before + 1);
+  });
+}
+
+TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
+  PlaceOldPair();
+  const std::string longer = map + std::string(5000, 'x');
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", HeldAt(longer, longer.size() * 6 / 10));
+  loopback::Reply heldIndex;
+  heldIndex.pieces = {Headers(index.size()), index};
+  heldIndex.holdBefore = 1;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX", heldIndex);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    AnswerOverwrite(h);
+    const int midway = BarReaches(h, 55);
+    EXPECT_GE(midway, 55);
+    EXPECT_LE(midway, 65);
+    EXPECT_NE(h.ControlText(IDC_DOWNLOAD_TEXT).ToUtf8().find("\\My Documents\\Uusi.TGX"), std::string::npos);
+    server.Release();
+    for (int i = 0; i < kSettleTries && server.Requests().size() < 3; ++i) {
+      h.Advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(BarReaches(h, 0), 0);
+    server.Release();
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == longer);
+    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+  });
+}
+
+TEST_F(MapfetchWalk, CancelMidTransferKeepsTheOldPair) {
+  PlaceOldPair();
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", HeldAt(map, map.size() / 2));
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    AnswerOverwrite(h);
+    EXPECT_GE(BarReaches(h, 40), 40);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    server.Release();
+    EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
+    EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+    EXPECT_EQ(server.Requests().size(), 2u);
+  });
+}
+
+TEST_F(MapfetchWalk, SpaceAtEqualKilobytesAndOneShort) {
+  ServeWholeMap();
+  const uint64_t neededKb = map.size() / 1024;
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    platform::SetFreeSpaceForTests(neededKb * 1024 - 1);
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(MessageText(h), "Space available: " + std::to_string(neededKb - 1) + " KB\nSpace needed: " +
+                                  std::to_string(neededKb) + " KB\n\nPlease get more space and try again.");
+    h.Tap(h.ControlCentre(IDOK));
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(OtherFiles().empty());
+
+    platform::SetFreeSpaceForTests(neededKb * 1024);
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+  });
+}
+
+TEST_F(MapfetchWalk, TwoCardsListedAndTheChosenCardGetsMyDocuments) {
+  ServeWholeMap();
+  fs::create_directories(town.root.Path() / "Card A");
+  fs::create_directories(town.root.Path() / "Card B" / "my documents");
+  platform::SetStorageCards({u"Card A", u"Card B"});
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    const Host::ListState rows = h.List(IDC_PICK_LIST);
+    ASSERT_EQ(rows.rows.size(), 3u);
+    EXPECT_EQ(rows.rows[0].text.Left(8).ToUtf8(), "Card A (");
+    EXPECT_EQ(rows.rows[1].text.Left(8).ToUtf8(), "Card B (");
+    EXPECT_EQ(rows.rows[2].text.Left(13).ToUtf8(), "Main Memory (");
+    h.Tap(h.ControlCentre(IDOK));
+    h.Advance(kStartDelayMs);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.TGX") == map);
+    EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.INX") == index);
+    EXPECT_TRUE(OtherFiles().empty());
+    const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+    EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\Card A\\My Documents\\Uusi.tgx");
+  });
+}
+
+TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoint) {
+  ServeWholeMap();
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    CString latitude, longitude;
+    h.Do([&] { View()->FormatViewCentreDegrees(latitude, longitude); });
+    StartMapfetch(h);
+    TapMenuItem(h, 0);
+    TapMenuItem(h, 1);
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);  // the region: kept
+    TapMenuItem(h, 0);
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    keypad::TypeOnKeys(h, u"90210");
+    h.Tap(h.ControlCentre(IDOK));
+    SaveToFirstRow(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+
+    const std::vector<loopback::Request> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].line, "GET /TervoCorridor/GetCorridor.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
+                                "&city=&zip=90210&addr=&xstr=&kavio=7.00&style=Exact&radius=0.5&rev=0&oLat=" +
+                                    latitude.ToUtf8() + "&oLon=" + longitude.ToUtf8() + "&dLat=&dLon= HTTP/1.0");
+    const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+    ASSERT_EQ(doc->mapCount, 1);
+    EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\My Documents\\Uusi.tgx");
+    const RouteState& route = View()->routeState;
+    EXPECT_GT(route.routeCount, 0);
+    ASSERT_GT(route.destination.count, 0);
+    const BinPoint to = townmap::at(kDestination[0], kDestination[1]);
+    // The destination snaps to the nearest road of the reply's point.
+    EXPECT_LT(std::abs(route.destination.point.x - to.x) + std::abs(route.destination.point.y - to.y), 2000);
+  });
+}
+
+// A map cut twice: each cut keeps what arrived beside the old pair; a retry asks for the
+// rest and appends it only under the validator it was fetched with.
+TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
+  PlaceOldPair();
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  std::string etag = "\"v1\"";
+  bool cut = true;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    const std::string range = r.Header("Range");
+    const size_t from = range.empty() ? 0 : std::stoul(range.substr(6));
+    const std::string body = map.substr(from);
+    std::string head = range.empty() ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 206 Partial Content\r\n";
+    if (!range.empty())
+      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(map.size() - 1) + "/" +
+              std::to_string(map.size()) + "\r\n";
+    head += "ETag: " + etag + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    loopback::Reply reply;
+    reply.pieces = {head + (cut ? body.substr(0, body.size() / 2) : body)};
+    return reply;
+  });
+  const fs::path keptBytes = Documents() / "Uusi.TGX.part";
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    auto attempt = [&] {
+      AreaAtMapCentre(h);
+      SaveToFirstRow(h);
+      Settle(h);
+      AnswerOverwrite(h);
+      Settle(h);
+      if (h.TopDialogId() == IDD_MESSAGE) {
+        EXPECT_EQ(MessageText(h), "Could not read data from server");
+        h.Tap(h.ControlCentre(IDOK));
+        Settle(h);
+      }
+      EXPECT_EQ(h.ModalDepth(), 0u);
+    };
+    attempt();
+    EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX", "Uusi.TGX.part", "Uusi.TGX.part.tag"}));
+    const std::string first = ReadBytes(keptBytes);
+    ASSERT_GT(first.size(), 0u);
+    EXPECT_TRUE(first == map.substr(0, first.size()));
+
+    attempt();  // cut again: the rest asked for, the kept bytes grow
+    const std::string second = ReadBytes(keptBytes);
+    EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(first.size()) + "-");
+    EXPECT_GT(second.size(), first.size());
+    EXPECT_TRUE(second == map.substr(0, second.size()));
+
+    cut = false;
+    etag = "\"v2\"";  // the map changed on the server: its 206 is refused, the whole map comes again
+    attempt();
+    const std::vector<loopback::Request> requests = server.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 3].Header("Range"), "bytes=" + std::to_string(second.size()) + "-");
+    EXPECT_EQ(requests[requests.size() - 2].Header("Range"), "");
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+  });
+}
+
+// A resumed transfer ends equal to a whole one.
+TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  const size_t keptSize = 3 * 4096;
+  fs::create_directories(Documents());
+  WriteBytes(Documents() / "Uusi.TGX.part", map.substr(0, keptSize));
+  WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    EXPECT_EQ(r.Header("Range"), "bytes=" + std::to_string(keptSize) + "-");
+    const std::string body = map.substr(keptSize);
+    return loopback::Ok(body, 206,
+                        {"Content-Range: bytes " + std::to_string(keptSize) + "-" + std::to_string(map.size() - 1) +
+                             "/" + std::to_string(map.size()),
+                         "ETag: \"v1\""});
+  });
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+  });
+}
+
+TEST_F(MapfetchWalk, WithoutAPasswordTheLoginComesInstead) {
+  std::ofstream(town.root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\n";
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    StartMapfetch(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    // The login asks the user ID first, with the one stored.
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT).ToUtf8(), "driver");
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(server.Requests().empty());
+  });
+}
+
+void Shoot(Host& h, const std::string& name) {
+  fs::create_directories(KAVIO_SCREENSHOT_DIR);
+  EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/" + name + ".png"));
+}
+
+TEST_F(MapfetchWalk, Screens) {
+  PlaceOldPair();
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            [&](const loopback::Request&) { return HeldAt(map, map.size() / 2); });
+  for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string suffix = "-" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          StartMapfetch(h);
+          Shoot(h, "mapfetch-kind" + suffix);
+          TapMenuItem(h, 1);
+          Shoot(h, "mapfetch-place" + suffix);
+          TapMenuItem(h, 2);
+          Shoot(h, "mapfetch-save-to" + suffix);
+          h.Tap(h.ControlCentre(IDOK));
+          h.Advance(kStartDelayMs);
+          Settle(h);
+          AnswerOverwrite(h);
+          EXPECT_GE(BarReaches(h, 40), 40);
+          Shoot(h, "mapfetch-download" + suffix);
+          h.Tap(h.ControlCentre(IDCANCEL));
+          Settle(h);
+          server.Release();
+          platform::SetFreeSpaceForTests(0);
+          AreaAtMapCentre(h);
+          SaveToFirstRow(h);
+          Settle(h);
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          EXPECT_EQ(MessageText(h).substr(0, 16), "Space available:");
+          Shoot(h, "mapfetch-space" + suffix);
+          h.Tap(h.ControlCentre(IDOK));
+          Settle(h);
+          platform::SetFreeSpaceForTests(std::nullopt);
+        },
+        shape);
+  }
+}
+
+}  // namespace
