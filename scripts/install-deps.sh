@@ -8,6 +8,8 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth xdotool
   # The program's sound output (SDL's audio part only) and the speech of the voice prompts.
   libsdl2-dev espeak-ng
+  # HTTP for the online services.
+  libcurl4-openssl-dev
   # Locale data: numbers must read and print the same under a locale whose decimal mark is a comma.
   locales)
 test_locale=de_DE.UTF-8

@@ -2,8 +2,19 @@
 // end) on the family's secondary host.
 #pragma once
 
+#include <string_view>
+
 #include "platform/data_connection.h"
+#include "platform/http.h"
 #include "ui/afxwin.h"
+
+// A locator reply read as text: the server's message after "$ERROR|", else the text after
+// the "$BRISEL" marker line (the whole text without one).
+struct LocatorReply {
+  bool serverError = false;
+  CString text;
+};
+LocatorReply ReadLocatorReply(std::string_view reply);
 
 class CLocatorRequest : public CCmdTarget {
  public:
@@ -22,5 +33,7 @@ class CLocatorRequest : public CCmdTarget {
  private:
   CString reply_;
   bool connected_ = false;
+  // Where the session chosen at login sends.
+  platform::HttpBase base_;
   platform::DataConnectionHandle connection_ = nullptr;
 };

@@ -15,6 +15,9 @@ int ConnectInternet(int port, const CString& host, platform::DataConnectionHandl
 // Hands the data connection back, kept up for `cacheSeconds`; the handle is no longer held.
 void ReleaseInternet(platform::DataConnectionHandle& connection, int cacheSeconds);
 
+// How long a data connection handed back after a completed request stays up.
+constexpr int kOnlineCacheSeconds = 3600;
+
 // Reply modes of COnlineRequest::Request.
 constexpr int kReplyText = 0;
 constexpr int kReplyBinary = 1;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -61,6 +62,32 @@ bool WriteNewFile(const fs::path& path, std::string_view content) {
   return false;
 }
 
+// Creates the temporary of `file` (mode 0600) beside it, first removing those that earlier
+// writes left; its descriptor, or -1.
+int CreateTemporary(const fs::path& file, fs::path& temporary) {
+  const fs::path folder = file.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  RemoveStaleTemporaries(file);
+  std::string name = (folder / (file.filename().string() + kTemporarySuffix)).string();
+  const int fd = ::mkstemp(name.data());
+  if (fd >= 0) temporary = name;
+  return fd;
+}
+
+// Syncs and closes a written temporary, renames it over `file` and syncs the folder; a
+// failure at any step (or an unwritten temporary) removes it and leaves `file` as it was.
+bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::path& file) {
+  const bool synced = written && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(file.parent_path());
+  return true;
+}
+
 }  // namespace
 
 bool IsReplacementTemporary(std::string_view fileName) {
@@ -80,21 +107,10 @@ void RemoveStaleTemporaries(const fs::path& file) {
 }
 
 bool ReplaceFile(const fs::path& file, std::string_view content) {
-  const fs::path folder = file.parent_path();
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  RemoveStaleTemporaries(file);
-  std::string temp = (folder / (file.filename().string() + kTemporarySuffix)).string();
-  const int fd = ::mkstemp(temp.data());  // mode 0600
+  fs::path temporary;
+  const int fd = CreateTemporary(file, temporary);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  return CommitTemporary(fd, WriteAll(fd, content), temporary, file);
 }
 
 bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
@@ -108,6 +124,36 @@ bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+StreamingReplacement::StreamingReplacement(fs::path target) : target_(std::move(target)) {}
+
+StreamingReplacement::~StreamingReplacement() { Abandon(); }
+
+bool StreamingReplacement::Begin() {
+  Abandon();
+  failed_ = false;
+  fd_ = CreateTemporary(target_, temporary_);
+  return fd_ >= 0;
+}
+
+bool StreamingReplacement::Write(std::string_view bytes) {
+  if (fd_ < 0 || failed_) return false;
+  failed_ = !WriteAll(fd_, bytes);
+  return !failed_;
+}
+
+bool StreamingReplacement::Commit() {
+  if (fd_ < 0) return false;
+  const bool committed = CommitTemporary(std::exchange(fd_, -1), !failed_, temporary_, target_);
+  temporary_.clear();
+  return committed;
+}
+
+void StreamingReplacement::Abandon() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace platform
