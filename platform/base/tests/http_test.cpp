@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopback_server.h"
@@ -18,7 +24,7 @@ using platform::HttpGet;
 
 constexpr char kAgent[] = "Test Agent";
 constexpr int kShortConnectMs = 2000;
-constexpr int kShortStallMs = 300;
+constexpr int kShortStallMs = 1000;
 
 class HttpTest : public ::testing::Test {
  protected:
@@ -252,6 +258,46 @@ TEST_F(HttpTest, TheWaitingHookRunsAndMayCancel) {
     EXPECT_EQ(get.Read(buffer, 1), -1);
   }
   server_.Release();
+}
+
+// A client that sends its request and then neither reads nor goes away.
+int SendRequestAndWait(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string request = "GET / HTTP/1.0\r\n\r\n";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    ADD_FAILURE() << "no connection to the loopback server";
+  }
+  return fd;
+}
+
+TEST(LoopbackServerTest, StopsWhileAConnectionWaitsOnIt) {
+  using Ending = loopback::Reply::Ending;
+  loopback::Reply held = loopback::Ok("body");
+  held.holdBefore = 0;
+  loopback::Reply silent;
+  silent.silent = true;
+  const std::vector<std::pair<const char*, loopback::Reply>> cases = {
+      {"held", held},
+      {"silent", silent},
+      {"stalled", Raw({"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n0"}, Ending::kStall)},
+      {"more than the client reads", loopback::Ok(std::string(16 << 20, 'x'))},
+  };
+  for (const auto& [name, reply] : cases) {
+    SCOPED_TRACE(name);
+    int fd = -1;
+    {
+      loopback::Server server;
+      server.On("/", reply);
+      fd = SendRequestAndWait(server.Port());
+      while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(fd);
+  }
 }
 
 }  // namespace

@@ -115,7 +115,21 @@ struct Server::Impl {
   std::thread thread;
 
   mutable std::mutex mutex;
-  std::vector<std::pair<std::string, std::function<Reply(const Request&)>>> table;
+  // A fixed reply is kept once and sent from where it lies: replies of many megabytes are
+  // never copied per request.
+  struct Entry {
+    std::string prefix;
+    std::shared_ptr<const Reply> fixed;
+    std::function<Reply(const Request&)> make;
+  };
+  std::vector<Entry> table;
+
+  // A prefix given again takes its new reply.
+  void Add(Entry entry) {
+    std::lock_guard lock(mutex);
+    std::erase_if(table, [&entry](const Entry& old) { return old.prefix == entry.prefix; });
+    table.push_back(std::move(entry));
+  }
   std::vector<Request> requests;
 
   // Waits until `fd` is ready for `events`; false when the server stops first.
@@ -155,20 +169,19 @@ struct Server::Impl {
     return text;
   }
 
-  Reply ReplyTo(const Request& request) const {
+  std::shared_ptr<const Reply> ReplyTo(const Request& request) const {
     const std::string target = request.Target();
-    std::function<Reply(const Request&)> best;
-    size_t bestLength = 0;
+    Entry best;
     {
       std::lock_guard lock(mutex);
-      for (const auto& [prefix, reply] : table) {
-        if (target.starts_with(prefix) && (!best || prefix.size() >= bestLength)) {
-          best = reply;
-          bestLength = prefix.size();
+      for (const Entry& entry : table) {
+        if (target.starts_with(entry.prefix) && (best.prefix.empty() || entry.prefix.size() >= best.prefix.size())) {
+          best = entry;
         }
       }
     }
-    return best ? best(request) : Ok("Not found", 404);
+    if (best.fixed) return best.fixed;
+    return std::make_shared<const Reply>(best.make ? best.make(request) : Ok("Not found", 404));
   }
 
   // Keeps a connection open, sending nothing, until the client closes it or the server stops.
@@ -213,7 +226,7 @@ struct Server::Impl {
       std::lock_guard lock(mutex);
       requests.push_back(request);
     }
-    Answer(fd, ReplyTo(request));
+    Answer(fd, *ReplyTo(request));
   }
 
   void Run() {
@@ -261,14 +274,11 @@ Server::~Server() {
 int Server::Port() const { return impl_->port; }
 
 void Server::On(const std::string& prefix, Reply reply) {
-  On(prefix, [reply = std::move(reply)](const Request&) { return reply; });
+  impl_->Add({prefix, std::make_shared<const Reply>(std::move(reply)), {}});
 }
 
 void Server::On(const std::string& prefix, std::function<Reply(const Request&)> reply) {
-  std::lock_guard lock(impl_->mutex);
-  auto& table = impl_->table;
-  std::erase_if(table, [&prefix](const auto& entry) { return entry.first == prefix; });
-  table.emplace_back(prefix, std::move(reply));
+  impl_->Add({prefix, nullptr, std::move(reply)});
 }
 
 void Server::Refuse() {
