@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libboost-graph-dev
+  # The stand-in service of the online pages (tools/tervo_standin).
+  libcpp-httplib-dev
   # The program's window layer, its pinned fonts, and the X server and input of the real-window test.
   qt6-base-dev fonts-liberation fonts-dejavu-core xvfb xauth xdotool
   # The program's sound output (SDL's audio part only) and the speech of the voice prompts.

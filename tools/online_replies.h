@@ -11,12 +11,22 @@ namespace replies {
 // Every byte XOR 0x7F, as list files and scrambled replies are stored.
 std::string Scrambled(std::string bytes);
 
-// A list reply as the server sends it: "$BRISEL\r\n", then "code!name\r\n" per row.
+// Decimal degrees as the replies carry them: six decimals, a point under every locale.
+std::string Degrees(double value);
+
+// "$BRISEL\r\n", the line that opens a reply's data.
+std::string Marker();
+// A server's error reply: "$ERROR|" and the message shown to the user.
+std::string ErrorReply(const std::string& message);
+
+// A list reply as the server sends it: "$BRISEL\r\n", then "code!name\r\n" per row (the traffic
+// city list); the category list separates code and name by "|".
 struct ListRow {
   std::string code;
   std::string name;
 };
-std::string ListReply(const std::vector<ListRow>& rows);
+std::string ListReply(const std::vector<ListRow>& rows, char separator = '!');
+std::string CategoryListReply(const std::vector<ListRow>& rows);
 
 // Traffic data as the server sends it (the program prepends the city byte when storing).
 struct Segment {
@@ -51,5 +61,10 @@ std::string UpdateReply(const std::vector<Friend>& friends);
 // The first line of an area or corridor reply: name|size|lat|lon\r\n
 std::string AreaReply(const std::string& mapName, const std::string& size, const std::string& lat,
                       const std::string& lon);
+
+// A text reply as a text-mode request stores it: nothing before the marker; after it each line
+// ended by CR LF becomes its bytes XOR 0x7F and the byte 0x55, a last line without CR LF its bytes
+// XOR 0x7F alone. Empty when the reply holds no marker.
+std::string StoredText(const std::string& reply);
 
 }  // namespace replies
