@@ -26,7 +26,8 @@ std::vector<CString> ClosedRecords(const CString& text) {
 }
 
 // A decimal text read as the C library's atof reads it (a number leading the text, 0 when
-// there is none), whatever the program's locale.
+// there is none), whatever the program's locale; a number beyond the doubles is NaN, so
+// that it places nobody.
 double LeadingNumber(const CString& text) {
   const std::string narrow = WideToNarrowString(text.str());
   const char* first = narrow.data();
@@ -35,6 +36,7 @@ double LeadingNumber(const CString& text) {
   if (first < last && *first == '+') ++first;
   double value = 0;
   const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc::result_out_of_range) return std::nan("");
   return error == std::errc() ? value : 0;
 }
 

@@ -24,6 +24,7 @@
 #include "tests/sample_town_root.h"
 #include "online_replies.h"
 #include "town_layout.h"
+#include "town_picks.h"
 
 using testhost::Host;
 
@@ -41,7 +42,8 @@ constexpr int kAutoOpenQuiet = -100000;
 constexpr char kLoginPath[] = "/tracking/login.asp";
 constexpr char kUpdatePath[] = "/tracking/update_position.asp";
 constexpr char kEndPath[] = "/tracking/end_trip_session.asp";
-constexpr char kFailed[] = "Failed to send tracking data.\r\nTracking stopped";
+// As the message's edit control shows it (CR LF as one line break).
+constexpr char kFailed[] = "Failed to send tracking data.\nTracking stopped";
 // "secret" under the services' key.
 constexpr char kCipheredSecret[] = "C1D89BA16357";
 
@@ -172,7 +174,9 @@ class TrailcastWalk : public ::testing::Test {
   void SetUp() override {
     pty.Register(kPort);
     platform::SetHttpTimeouts({.connectMs = 2000, .stallMs = 2000});
-    server.On(kLoginPath, [this](const loopback::Request&) { return loopback::Ok(loginReply); });
+    server.On(kLoginPath, [this](const loopback::Request&) {
+      return loginFailing ? loopback::Ok("", 404) : loopback::Ok(loginReply);
+    });
     server.On(kUpdatePath, [this](const loopback::Request&) {
       return failing ? loopback::Ok("", 500) : loopback::Ok(updateReply);
     });
@@ -205,6 +209,7 @@ class TrailcastWalk : public ::testing::Test {
   std::string loginReply = replies::LoginReply("T+1", kSixFriends);
   std::string updateReply;
   std::atomic<bool> failing = false;
+  std::atomic<bool> loginFailing = false;
 };
 
 TEST_F(TrailcastWalk, FriendsChosenAtLoginAreAskedForAndMyFriendsCentresOnThoseFound) {
@@ -286,6 +291,13 @@ TEST_F(TrailcastWalk, AFailingServerGivesOneMessagePairAndSharingOff) {
     h.Do([] { autoOpenCounter = kAutoOpenQuiet; });
     TurnGpsOn(h);
     Receiver receiver(pty);
+    loginFailing = true;
+    Trailcast(h);
+    ExpectMessage(h, "Send Request Error");
+    ExpectMessage(h, kFailed);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_FALSE(SharingChecked(h));
+    loginFailing = false;
     Trailcast(h);
     // None checked: sharing goes on, asking for nobody.
     ASSERT_EQ(h.TopDialogId(), IDD_CHECK_LIST);
@@ -304,8 +316,9 @@ TEST_F(TrailcastWalk, AFailingServerGivesOneMessagePairAndSharingOff) {
     for (int tick = 0; tick < 2 * kPeriod; ++tick) receiver.Valid(h);
     EXPECT_EQ(h.ModalDepth(), 1u);
     EXPECT_EQ(Updates(), 2u);
-    h.Tap(h.ControlCentre(IDOK));
+    ExpectMessage(h, "Send Request Error");
     for (int tick = 0; tick < 3; ++tick) receiver.Valid(h);
+    EXPECT_EQ(Updates(), 2u);
     ExpectMessage(h, kFailed);
     EXPECT_EQ(h.ModalDepth(), 0u);
     for (int tick = 0; tick < 2 * kPeriod; ++tick) receiver.Valid(h);
