@@ -48,8 +48,8 @@ constexpr char kFailed[] = "Failed to send tracking data.\nTracking stopped";
 constexpr char kCipheredSecret[] = "C1D89BA16357";
 
 const std::vector<replies::Friend> kSixFriends = {
-    {"a1", "Anna", 61.002, 25.51}, {"b2", "Bo", 61.003, 25.49}, {"c3", "Cai", 60.998, 25.505},
-    {"d4", "Dan", 61.001, 25.5},   {"e5", "Eve", 61.0, 25.502}, {"f6", "Fia", 61.0, 25.503},
+    {"a1", "Anna", 61.002, 25.504}, {"b2", "Bo", 61.003, 25.496}, {"c3", "Cai", 60.998, 25.505},
+    {"d4", "Dan", 61.001, 25.5},    {"e5", "Eve", 60.999, 25.497}, {"f6", "Fia", 61.0, 25.503},
 };
 
 CMapView* View() { return GetMainFrame()->MapView(); }
@@ -391,7 +391,7 @@ TEST_F(TrailcastWalk, FriendScreensInBothShapes) {
           Shoot(h, "my-friends", screen);
           h.Tap(h.ControlCentre(IDCANCEL));
           receiver.Valid(h);
-          Shoot(h, "friends-on-map", screen);
+          Shoot(h, "sharing-on-map", screen);
           TurnGpsOff(h);
         },
         screen);
