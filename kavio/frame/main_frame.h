@@ -80,6 +80,11 @@ class CMainFrame : public CFrameWnd {
   // Position sharing.
   FriendTable friends;
   int sharingTicks = 0;
+  CString sessionToken;
+  CString friendNames[kMaxFriends];
+  CString friendIds[kMaxFriends];
+  // Set while a request of the service or its messages run: the timer's sharing step waits.
+  int sharingBusy = 0;
 
   // Shows view 0, 1 or 2, creating it on first use.
   void SwitchView(int index);
@@ -110,6 +115,15 @@ class CMainFrame : public CFrameWnd {
   // during the simulation.
   void SetClockFromFix(const GpsFix& fix);
   afx_msg void UpdateGpsState();
+
+  // Position sharing.
+  // Timer 101's step: the position goes out once the period has passed with a valid fix.
+  void SharingTick();
+  void SendTrackingPosition();
+  // The update path from the current fix and the friends asked for.
+  CString BuildTrackingUrl() const;
+  // Sharing off; with `notify` the service is told, otherwise the failure is shown.
+  void EndTrackingSession(int notify);
 
   afx_msg void OnMapView();
   // 1 when the password was stored or the user stepped back from the first field, 0 when
@@ -151,9 +165,9 @@ class CMainFrame : public CFrameWnd {
   void FillOptionRows(int scheme);
   // Changes the setting of an Options row; FALSE when the row ends the list.
   BOOL ChangeOption(int row, int& scheme);
-  // Trip files and position sharing come with their issues.
   void CloseTripFiles();
-  void EndPositionSharing();
+  // After a login: the user checks whose positions to ask for.
+  void AskSharedFriends();
   void SendReceiverPowerCommand(char status);
   BOOL LoadBluetoothModule();
   // "Exit Kavio?"; on yes the GPS is turned off and the program told to exit.

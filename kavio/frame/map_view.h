@@ -520,6 +520,7 @@ class CMapView : public CView {
   afx_msg void OnExportFavorites();
   afx_msg void OnFindRecentDestinations();
   afx_msg void OnGoHome();
+  afx_msg void OnMyFriends();
   afx_msg void OnRecordTripTrace();
   afx_msg void OnTripTrace();
   afx_msg void OnClearTripTrace();

@@ -129,11 +129,13 @@ void CMainFrame::OnToggleHeadingUp() {
   if (IsMapViewActive()) MapView()->ApplyViewSettings();
 }
 
-// Timer 101 while the GPS is on: the device stays awake on mains, the active view takes
-// its guidance tick, and the receiver is put to low power while the fix is valid.
+// Timer 101 while the GPS is on: the device stays awake on mains, the position is shared,
+// the active view takes its guidance tick, and the receiver is put to low power while the
+// fix is valid.
 void CMainFrame::OnTimer(UINT_PTR id) {
   if (id != kFrameTimer) return;
   KeepAwakeOnExternalPower();
+  SharingTick();
   if (CView* view = GetActiveView()) view->PostMessage(WM_TIMER, kGuidanceTimer);
   if (!simulationOn) SendReceiverPowerCommand(theNmeaReceiver.Snapshot().status);
 }
@@ -221,7 +223,7 @@ void CMainFrame::StopGpsTimer() {
     view->needsRender = 1;
     view->Invalidate(FALSE);
   }
-  if (sharingOn) EndPositionSharing();
+  if (sharingOn) EndTrackingSession(1);
   gpsOn = 0;
   UpdateGpsState();
 }
@@ -229,9 +231,6 @@ void CMainFrame::StopGpsTimer() {
 void CMainFrame::CloseTripFiles() {
   if (CMapView* view = MapView()) view->StopTripRecording();
 }
-
-// Position sharing has nothing to end until its service comes.
-void CMainFrame::EndPositionSharing() {}
 
 // Stop, wait for the worker, then close: the port is never closed under a read.
 void CMainFrame::StopGps() {
