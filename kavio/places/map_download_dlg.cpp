@@ -17,6 +17,7 @@ namespace {
 
 constexpr LPCTSTR kSaveTo = u"Save the map to";
 constexpr LPCTSTR kTitle = u"Mapfetch Download";
+constexpr LPCTSTR kProgramTitle = u"Kavio";
 constexpr LPCTSTR kMainMemory = u"Main Memory";
 constexpr LPCTSTR kFreeFormat = u" (%.1f MB Free)";
 constexpr LPCTSTR kDocumentsName = u"My Documents";
@@ -117,7 +118,7 @@ BOOL CMapDownloadDlg::OnInitDialog() {
   for (const StorageRow& row : rows) texts.push_back(row.text);
   const int chosen = PickListRow(this, kSaveTo, texts, 0);
   if (chosen < 0 || chosen >= storageRows_) {
-    EndDialog(IDCANCEL);
+    Close(IDCANCEL);
     return TRUE;
   }
   targetFolder_ = rows[static_cast<size_t>(chosen)].folder;
@@ -160,17 +161,23 @@ void CMapDownloadDlg::OnOK() {
   KillTimer(kStartTimer);
   if (!targetFolder_.IsEmpty() && !FindDocumentsFolder(targetFolder_) && !CreateDocumentsFolder(targetFolder_)) {
     ShowMessageBox(kFolderFailed, 1, 0, 0);
-    EndDialog(IDCANCEL);
+    Close(IDCANCEL);
     return;
   }
   const int result = DownloadMap();
   running_ = false;
-  EndDialog(result == 1 ? IDOK : IDCANCEL);
+  Close(result == 1 ? IDOK : IDCANCEL);
+}
+
+// The top bar names the program again once the dialog is gone, as after every dialog.
+void CMapDownloadDlg::Close(int result) {
+  SetWindowText(kProgramTitle);
+  EndDialog(result);
 }
 
 void CMapDownloadDlg::OnCancel() {
   cancelFlag_ = 1;
-  EndDialog(IDCANCEL);
+  Close(IDCANCEL);
 }
 
 BOOL CMapDownloadDlg::FindDocumentsFolder(const CString& root) {

@@ -48,6 +48,7 @@ class CMapDownloadDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  void Close(int result);
   struct StorageRow {
     CString text;
     CString folder;

@@ -195,6 +195,7 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
     SaveToFirstRow(h);
     Settle(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
     EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
@@ -345,6 +346,7 @@ TEST_F(MapfetchWalk, CancelMidTransferKeepsTheOldPair) {
     h.Tap(h.ControlCentre(IDCANCEL));
     Settle(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Title(), CString(u"Kavio"));
     server.Release();
     EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
     EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
@@ -374,6 +376,7 @@ TEST_F(MapfetchWalk, SpaceAtEqualKilobytesAndOneShort) {
     SaveToFirstRow(h);
     Settle(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
   });
 }
@@ -524,6 +527,7 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
     SaveToFirstRow(h);
     Settle(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
   });
