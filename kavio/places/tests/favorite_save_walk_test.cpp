@@ -20,6 +20,7 @@
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
+#include "full_menu.h"
 #include "frame/map_view.h"
 #include "places_files.h"
 #include "resources/resource.h"
@@ -60,36 +61,12 @@ std::filesystem::path BookPath(const kaviotest::SampleTown& town) { return Docum
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
-// Pops the whole menu and taps `command` in its sub-menu `menu`.
+// Taps `command` in the full menu's sub-menu `menu`.
 void ChooseCommand(Host& h, const CString& menu, UINT command) {
-  h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
-  for (const ui::MenuRowInfo& row : h.MenuRows()) {
-    if (row.level != 0 || row.text != menu) continue;
-    h.Tap(row.rect.CenterPoint());
-    for (const ui::MenuRowInfo& item : h.MenuRows()) {
-      if (item.level == 1 && item.id == command) {
-        ASSERT_TRUE(item.enabled) << command;
-        h.Tap(item.rect.CenterPoint());
-        return;
-      }
-    }
-  }
-  ADD_FAILURE() << "no command " << command;
+  ASSERT_TRUE(fullmenu::Choose(h, menu, command)) << command;
 }
 
-// The rows of the sub-menu `menu`, the menu left open.
-std::vector<ui::MenuRowInfo> SubMenuRows(Host& h, const CString& menu) {
-  h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
-  for (const ui::MenuRowInfo& row : h.MenuRows()) {
-    if (row.level != 0 || row.text != menu) continue;
-    h.Tap(row.rect.CenterPoint());
-    std::vector<ui::MenuRowInfo> rows;
-    for (const ui::MenuRowInfo& item : h.MenuRows())
-      if (item.level == 1) rows.push_back(item);
-    return rows;
-  }
-  return {};
-}
+using fullmenu::SubMenuRows;
 
 // The map centred on a point at a close scale.
 void ShowPoint(Host& h, BinPoint point) {

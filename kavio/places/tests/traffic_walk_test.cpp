@@ -14,6 +14,7 @@
 #include "address/tests/city_dialogs.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "full_menu.h"
 #include "frame/map_view.h"
 #include "loopback_server.h"
 #include "online_replies.h"
@@ -89,21 +90,9 @@ struct TrafficTown {
   loopback::Server server;
 };
 
-// Pops the whole menu and taps `command` in its sub-menu `menu`; whether it was enabled.
+// Taps `command` in the full menu's sub-menu `menu` (or only looks); whether it was enabled.
 bool ChooseCommand(Host& h, const CString& menu, UINT command, bool tapIt = true) {
-  h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
-  for (const ui::MenuRowInfo& row : h.MenuRows()) {
-    if (row.level != 0 || row.text != menu) continue;
-    h.Tap(row.rect.CenterPoint());
-    for (const ui::MenuRowInfo& item : h.MenuRows()) {
-      if (item.level != 1 || item.id != command) continue;
-      if (tapIt && item.enabled) h.Tap(item.rect.CenterPoint());
-      while (!h.MenuRows().empty()) h.Key(VK_ESCAPE);
-      return item.enabled;
-    }
-  }
-  ADD_FAILURE() << "no command " << command;
-  return false;
+  return tapIt ? fullmenu::Choose(h, menu, command) : fullmenu::Enabled(h, menu, command);
 }
 
 // Flowwatch from the touch menu: the menu button, its pages, the service's button.

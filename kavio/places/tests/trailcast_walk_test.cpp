@@ -11,6 +11,7 @@
 
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "full_menu.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "loopback_server.h"
@@ -26,6 +27,9 @@
 #include "town_layout.h"
 #include "town_picks.h"
 
+using fullmenu::CloseMenus;
+using fullmenu::FindRow;
+using fullmenu::SubMenuRows;
 using testhost::Host;
 
 namespace {
@@ -54,35 +58,9 @@ const std::vector<replies::Friend> kSixFriends = {
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
-// The full menu's sub-menu `title` popped up: its rows (the menu stays up).
-std::vector<ui::MenuRowInfo> PopSubMenu(Host& h, const CString& title) {
-  h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
-  for (const ui::MenuRowInfo& row : h.MenuRows()) {
-    if (row.level != 0 || row.text != title) continue;
-    h.Tap(row.rect.CenterPoint());
-    std::vector<ui::MenuRowInfo> rows;
-    for (const ui::MenuRowInfo& r : h.MenuRows())
-      if (r.level == 1) rows.push_back(r);
-    return rows;
-  }
-  ADD_FAILURE() << "no menu " << title.ToUtf8();
-  return {};
-}
-
-ui::MenuRowInfo FindRow(const std::vector<ui::MenuRowInfo>& rows, UINT id) {
-  for (const ui::MenuRowInfo& r : rows)
-    if (r.id == id) return r;
-  ADD_FAILURE() << "no row " << id;
-  return {};
-}
-
-void CloseMenus(Host& h) {
-  while (!h.MenuRows().empty()) h.Key(VK_ESCAPE);
-}
-
 // The command chosen from its menu, when the menu offers it.
 void Choose(Host& h, const CString& menu, UINT id) {
-  const ui::MenuRowInfo row = FindRow(PopSubMenu(h, menu), id);
+  const ui::MenuRowInfo row = FindRow(SubMenuRows(h, menu), id);
   ASSERT_TRUE(row.enabled) << id;
   h.Tap(row.rect.CenterPoint());
 }
@@ -90,13 +68,13 @@ void Choose(Host& h, const CString& menu, UINT id) {
 void Trailcast(Host& h) { Choose(h, u"Tervo Navigator", ID_TRAILCAST); }
 
 bool SharingChecked(Host& h) {
-  const bool checked = FindRow(PopSubMenu(h, u"Tervo Navigator"), ID_TRAILCAST).checked;
+  const bool checked = FindRow(SubMenuRows(h, u"Tervo Navigator"), ID_TRAILCAST).checked;
   CloseMenus(h);
   return checked;
 }
 
 bool MyFriendsOffered(Host& h) {
-  const bool enabled = FindRow(PopSubMenu(h, u"Find"), ID_MY_FRIENDS).enabled;
+  const bool enabled = FindRow(SubMenuRows(h, u"Find"), ID_MY_FRIENDS).enabled;
   CloseMenus(h);
   return enabled;
 }

@@ -16,6 +16,7 @@
 #include "address/tests/keypad_typing.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "full_menu.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "navigation/auto_open.h"
@@ -30,6 +31,8 @@
 #include "town_layout.h"
 #include "town_picks.h"
 
+using fullmenu::FindRow;
+using fullmenu::SubMenuRows;
 using testhost::Host;
 
 namespace {
@@ -118,37 +121,15 @@ std::vector<LogRow> LogRows(const fs::path& path) {
   return rows;
 }
 
-// The full menu's sub-menu `title` popped up: its rows (the menu stays up).
-std::vector<ui::MenuRowInfo> PopSubMenu(Host& h, const CString& title) {
-  h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
-  for (const ui::MenuRowInfo& row : h.MenuRows()) {
-    if (row.level != 0 || row.text != title) continue;
-    h.Tap(row.rect.CenterPoint());
-    std::vector<ui::MenuRowInfo> rows;
-    for (const ui::MenuRowInfo& r : h.MenuRows())
-      if (r.level == 1) rows.push_back(r);
-    return rows;
-  }
-  ADD_FAILURE() << "no menu " << title.ToUtf8();
-  return {};
-}
-
-ui::MenuRowInfo FindRow(const std::vector<ui::MenuRowInfo>& rows, UINT id) {
-  for (const ui::MenuRowInfo& r : rows)
-    if (r.id == id) return r;
-  ADD_FAILURE() << "no row " << id;
-  return {};
-}
-
 // Chooses the command from its menu; returns whether its row was checked.
 bool ChooseFromMenu(Host& h, const CString& menu, UINT id) {
-  const ui::MenuRowInfo row = FindRow(PopSubMenu(h, menu), id);
+  const ui::MenuRowInfo row = FindRow(SubMenuRows(h, menu), id);
   h.Tap(row.rect.CenterPoint());
   return row.checked;
 }
 
 bool RecordingChecked(Host& h) {
-  const bool checked = FindRow(PopSubMenu(h, u"Tools"), ID_RECORD_TRIP_TRACE).checked;
+  const bool checked = FindRow(SubMenuRows(h, u"Tools"), ID_RECORD_TRIP_TRACE).checked;
   h.Key(VK_ESCAPE);
   while (!h.MenuRows().empty()) h.Key(VK_ESCAPE);
   return checked;
@@ -507,7 +488,7 @@ TEST_F(TripWalk, TraceListLoadsTheChosenTripFitsItAndDrawsIt) {
       EXPECT_GE(p.y, at.y - kIconHalf);
       EXPECT_LT(p.y, at.y - kIconHalf + kIconSize);
     }
-    EXPECT_FALSE(FindRow(PopSubMenu(h, u"Clear"), ID_CLEAR_TRIP_TRACE).enabled);
+    EXPECT_FALSE(FindRow(SubMenuRows(h, u"Clear"), ID_CLEAR_TRIP_TRACE).enabled);
     h.Key(VK_ESCAPE);
     while (!h.MenuRows().empty()) h.Key(VK_ESCAPE);
 
