@@ -9,6 +9,7 @@
 #include "frame/utility.h"
 #include "places/online_request.h"
 #include "places/online_servers.h"
+#include "places/online_texts.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr std::string_view kLastModifiedMark = "L:";
 constexpr int kFullPercent = 100;
 constexpr int64_t kBytesPerKb = 1024;
 
-constexpr LPCTSTR kOpenRequestError = u"Open Request Error";
 constexpr LPCTSTR kReadError = u"Could not read data from server";
 
 CString Narrow8ToCString(const std::string& text) {
@@ -139,7 +139,7 @@ int CMapDownload::Download(const CString& target, int64_t expectedSize, platform
   if (!OpenResumed(target, file, bytes)) {
     Close();
     if (Cancelled()) return 1;
-    ShowMessageBox(kOpenRequestError, 1, 0, 0);
+    ShowMessageBox(kOpenRequestErrorText, 1, 0, 0);
     return 0;
   }
   const int result = ReadLoop(sizeFromReply_ ? ContentLength().value_or(expectedSize) : expectedSize, file, text,

@@ -1,13 +1,14 @@
 // The messages of the online requests, word for word, and the agent names they send.
 #pragma once
 
+#include "places/user_files.h"
 #include "ui/afxwin.h"
 
 constexpr LPCTSTR kNoConnectionText = u"No Internet connection,\r\n\r\nplease establish the Internet connection first.";
 constexpr LPCTSTR kConnectionErrorText = u"Internet Connection Error";
 constexpr LPCTSTR kOpenRequestErrorText = u"Open Request Error";
 constexpr LPCTSTR kSendRequestErrorText = u"Send Request Error";
-constexpr LPCTSTR kCreateFileErrorText = u"Create File Error";
+constexpr LPCTSTR kCreateFileErrorText = kavio::kCreateFileError;
 constexpr LPCTSTR kNoMemoryText = u"Insufficient memory";
 constexpr LPCTSTR kOpenFileErrorText = u"Open File Error";
 constexpr LPCTSTR kNoDataText =
