@@ -91,7 +91,9 @@ bool ReplyStore::EmitLines(std::string& out) {
   }
   pending_.erase(0, lineStart);
   scanned_ = pending_.size();
-  return pending_.size() <= kReplyLineBound;
+  // A CR at the end may be the first half of the line's end and does not count to its length.
+  const size_t lineLength = pending_.ends_with('\r') ? pending_.size() - 1 : pending_.size();
+  return lineLength <= kReplyLineBound;
 }
 
 void ReplyStore::Finish(std::string& out) {

@@ -51,6 +51,17 @@ TEST(ReplyStore, AnyChunkingStoresTheSameBytes) {
   for (size_t chunk = 1; chunk <= reply.size(); ++chunk) EXPECT_EQ(StoreInChunks(reply, chunk), expected) << chunk;
 }
 
+// The CR of a line at the bound may end one chunk and its LF begin the next.
+TEST(ReplyStore, LineAtTheBoundSplitBeforeItsLineFeed) {
+  const std::string line(kavio::kReplyLineBound, 'a');
+  ReplyStore store(kReplyText, 0);
+  std::string out;
+  EXPECT_TRUE(store.Feed(kMarker + line + "\r", out));
+  EXPECT_TRUE(store.Feed("\n", out));
+  store.Finish(out);
+  EXPECT_EQ(out, Scrambled(line) + "\x55");
+}
+
 TEST(ReplyStore, TextReplies) {
   struct Case {
     const char* what;
