@@ -12,6 +12,7 @@
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "full_menu.h"
+#include "receiver_walks.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "loopback_server.h"
@@ -92,27 +93,12 @@ class Receiver {
   }
 
  private:
-  void Send(Host& h, const std::string& second) {
-    // The worker asleep first: a read running meanwhile could take part of the second.
-    h.Clock().WaitForSleepers(1);
-    pty_.Send(second);
-    pty_.WaitBuffered(second.size());
-    for (int step = 0; step < 4; ++step) {
-      h.Clock().WaitForSleepers(1);
-      h.Advance(250);
-    }
-  }
+  void Send(Host& h, const std::string& second) { receiverwalk::SendSecond(h, pty_, second); }
   PseudoTerminal& pty_;
   nmea_test::ReceiverModel model_;
 };
 
-void TurnGpsOn(Host& h) {
-  h.Do([] {
-    GetMainFrame()->portName = kPort;
-    GetMainFrame()->TurnGpsOn();
-  });
-  ASSERT_TRUE(theNmeaReceiver.IsRunning());
-}
+void TurnGpsOn(Host& h) { receiverwalk::TurnGpsOn(h, kPort); }
 
 void TurnGpsOff(Host& h) {
   Choose(h, u"Tools", ID_GPS_ON_OFF);

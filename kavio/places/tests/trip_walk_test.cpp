@@ -17,6 +17,7 @@
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "full_menu.h"
+#include "receiver_walks.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "navigation/auto_open.h"
@@ -151,16 +152,7 @@ class Receiver {
  public:
   explicit Receiver(PseudoTerminal& pty) : pty_(pty), model_("GP", {2026, 12, 12, 15, 4, 5}, 8) {}
   void Second(Host& h, double latitude, double longitude) {
-    const std::string second = model_.Second({latitude, longitude, kKnots, 90});
-    // The worker asleep first: a read running meanwhile could take part of the second and
-    // leave fewer bytes waiting than were sent.
-    h.Clock().WaitForSleepers(1);
-    pty_.Send(second);
-    pty_.WaitBuffered(second.size());
-    for (int step = 0; step < 4; ++step) {
-      h.Clock().WaitForSleepers(1);
-      h.Advance(250);
-    }
+    receiverwalk::SendSecond(h, pty_, model_.Second({latitude, longitude, kKnots, 90}));
   }
   // Second `s` of a drive round the town.
   void Circle(Host& h, int s) {
@@ -173,13 +165,7 @@ class Receiver {
   nmea_test::ReceiverModel model_;
 };
 
-void TurnGpsOn(Host& h) {
-  h.Do([] {
-    GetMainFrame()->portName = kPort;
-    GetMainFrame()->TurnGpsOn();
-  });
-  ASSERT_TRUE(theNmeaReceiver.IsRunning());
-}
+void TurnGpsOn(Host& h) { receiverwalk::TurnGpsOn(h, kPort); }
 
 // GPS off as the user turns it off: the question, then yes.
 void TurnGpsOff(Host& h) {
