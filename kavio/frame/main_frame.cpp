@@ -18,7 +18,9 @@ constexpr const char16_t* kVoiceFolder = u"\\Program Files\\Kavio\\";
 constexpr const char16_t* kCustomVoiceFolder = u"\\Program Files\\Kavio\\Custom\\";
 constexpr int kCustomVoiceStyle = 2;
 constexpr LCID kEnglishUnitedStates = 0x0409;
-constexpr int kGpsWordValues[2] = {12, 30};
+// Points of interest within this many miles of a place, and the most one search writes.
+constexpr int kPoiSearchRadius = 12;
+constexpr int kPoiResultLimit = 30;
 constexpr UINT kFrameTimerPeriodMs = 1000;
 
 constexpr const char16_t* kReceiverNames[] = {u"Brisel Vela-XS", u"Brisel Vela-XR"};
@@ -88,8 +90,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   CStartupSplash::Show(this);
   if (CWnd* bar = CWnd::FromHandle(SHFindMenuBar(m_hWnd))) bar->ShowWindow(SW_HIDE);
   SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-  gpsWords[0] = kGpsWordValues[0];
-  gpsWords[1] = kGpsWordValues[1];
+  poiSearchRadius = kPoiSearchRadius;
+  poiResultLimit = kPoiResultLimit;
   ReadSettings();
   // The system colours last only as long as the process here: the stored scheme comes back.
   ApplyColorScheme(ReadSetting(kColorSchemeSetting));

@@ -35,7 +35,9 @@ class CMainFrame : public CFrameWnd {
   int gpsState = 1;
   int gpsOn = 0;
   int headingUp = 0;
-  int gpsWords[2] = {};
+  // The point-of-interest search: its radius in miles and the most results it writes.
+  int poiSearchRadius = 0;
+  int poiResultLimit = 0;
   int serverSite = 0;
   int autoRoute = 0;
   int birdView = 0;

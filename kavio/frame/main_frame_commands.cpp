@@ -126,7 +126,7 @@ void CMainFrame::OnCloseMaps() {
   view->routeState.routeCount = 0;
   view->routeState.stopCount = 0;
   view->routeState.routeWords[0] = view->routeState.routeWords[1] = 0;
-  view->places.foundPlacesShown = 0;
+  view->places.pois.shown = 0;
   view->places.trafficShown = 0;
   view->places.tripTraceShown = 0;
   if (simulationOn) view->OnSimulation();

@@ -46,7 +46,7 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   auto* doc = view ? dynamic_cast<CKavio6Doc*>(view->GetDocument()) : nullptr;
   const BOOL mapsOpen = doc && doc->mapsOpen;
   for (UINT id : kNeedMaps) EnableMenuCommand(*menu, id, mapsOpen);
-  EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.foundPlacesShown);
+  EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.pois.shown);
   EnableMenuCommand(*menu, kClearTraffic, view && view->places.trafficShown);
   EnableMenuCommand(*menu, kClearTripTrace, view && view->places.tripTraceShown);
   EnableMenuCommand(*menu, kClearFavourites, doc && doc->favoritesShown);

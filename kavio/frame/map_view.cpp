@@ -385,7 +385,7 @@ void CMapView::RenderPasses(CDC* dc) {
     DrawIconAt(dc, s.x, s.y, IDI_MAP_MARK);
   }
   if (places.tripTraceShown) DrawTripTrace(dc);
-  if (places.foundPlacesShown) DrawFoundPlaces(dc);
+  if (places.pois.shown) DrawFoundPois(dc);
   if (places.trafficShown && places.trafficCity >= 0) DrawTraffic(dc);
   DrawGuidanceMarks(dc);
   if (naviMode != kWholeViewPanel) {

@@ -282,7 +282,7 @@ class CMapView : public CView {
   void RestartSimulation(BOOL wasSimulating);
 
   // --- Layers of the places services, drawn while shown.
-  void DrawFoundPlaces(CDC* dc);
+  void DrawFoundPois(CDC* dc);
   void DrawTraffic(CDC* dc);
   // Where segment `index`'s icon goes: beside its road point, on the side it travels.
   POINT TrafficSegmentScreenPoint(int index);
@@ -574,6 +574,43 @@ class CMapView : public CView {
   // Opens the maps that hold the point (highway maps first unless skipped): 1 when the point
   // lies on an open road map afterwards.
   int OpenMapsForPoint(int32_t x, int32_t y, BOOL skipHighwayMaps);
+  // --- Points of interest (kavio/places/map_view_pois.cpp): the category table, the found
+  // sets, their list and details.
+  // Reads the category list (downloaded first, after asking, when missing): 1 when it holds a row.
+  int LoadPoiCategoryList();
+  // present[i]: row i's file holds points; files too short to hold one are deleted. TRUE when
+  // any row's does.
+  BOOL FindDownloadedPoiFiles(std::vector<int>& present);
+  // The sets of the shown rows read again from their files; the map shows them.
+  void LoadFoundPois();
+  // Adds one record of a file to row `category`'s set; a record without "|" is skipped.
+  void AddFoundPoiRecord(int category, const CString& record);
+  // The first shown set's points listed nearest first; a choice shows its details.
+  void ShowFoundPoiList();
+  // Mode 0: the list line of current entry `index` into `text`; mode 1: its details, and what
+  // the user chose there. 0 for an index beyond the list, else 1.
+  int HandleFoundPoi(int index, int mode, CString& text);
+  void ClearFoundPois();
+  // The found points within (tx, ty) of a map point become the current list: their count.
+  int FindPoisNearPoint(const BinPoint& point, int tx, int ty);
+  // A hold on found points: one shows its details, several their list. FALSE when none lies there.
+  BOOL ShowPoisAtScreenPoint(int x, int y);
+  // The keyword and the category of an online search: the chosen row, or -1 when cancelled or
+  // when the list was refreshed instead.
+  int AskPoiKeywordAndCategory(CString& radius, CString& limit, CString& keyword);
+  afx_msg void OnViewPoisFound();
+  afx_msg void OnClearPoisFound();
+  // --- Placeseek (kavio/places/map_view_placeseek.cpp): points of interest downloaded
+  // around the map's centre.
+  afx_msg void RequestPois();
+  // --- Point-of-interest search in the maps (kavio/places/map_view_poi_search.cpp).
+  afx_msg void OnFindPointOfInterest(UINT id);
+  // Mode: as SetPickedPlaceAs takes it.
+  void FindPointOfInterest(int mode);
+  int SearchPoiIndexAndSetAs(int mode);
+  // The index search: 1 when a point of interest was chosen (point, pick list and found name
+  // set), 0 when cancelled or failed.
+  int SearchPoiIndex(BinPoint& point);
   // --- Mapfetch (kavio/places/map_view_mapfetch.cpp).
   afx_msg void MapsOnDemand();
   BOOL AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCode, CString& street, CString& latitude,

@@ -66,7 +66,7 @@ bool IsThinnedOut(const kavio::TrafficSegment& s, const kavio::TrafficSegment& p
 
 }  // namespace
 
-void CMapView::DrawFoundPlaces(CDC*) {}
+void CMapView::DrawFoundPois(CDC*) {}
 
 POINT CMapView::TrafficSegmentScreenPoint(int index) {
   const kavio::TrafficSegment& s = places.trafficSegments[static_cast<size_t>(index)];

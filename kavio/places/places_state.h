@@ -11,6 +11,7 @@
 #include <fixcalc.h>
 
 #include "places/online_request.h"
+#include "places/poi_state.h"
 #include "places/traffic_files.h"
 #include "platform/file.h"
 #include "ui/afxwin.h"
@@ -54,8 +55,8 @@ constexpr int kMaxTrafficItems = 99;
 
 struct PlacesState {
   COnlineRequest onlineRequest;
-  std::vector<CString> foundPlaces;
-  int foundPlacesShown = 0;
+  // Points of interest: the category table, the found sets and the current list.
+  PoiState pois;
   int trafficShown = 0;
   int trafficCity = -1;
   // The traffic service's incidents and cameras, up to kMaxTrafficItems each.

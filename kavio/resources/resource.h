@@ -40,6 +40,14 @@ constexpr UINT ID_CLEAR_TRAFFIC = 36130;
 constexpr UINT ID_MY_FRIENDS = 36221;
 constexpr UINT ID_MAPFETCH = 36222;
 constexpr UINT ID_TERVO_HELP = 36223;
+// Points of interest: found sets shown and cleared, downloaded, and searched in the maps
+// (made the destination at once, asked "Set as:" from the menu, asked from elsewhere).
+constexpr UINT ID_VIEW_POIS_FOUND = 36120;
+constexpr UINT ID_CLEAR_POIS_FOUND = 36128;
+constexpr UINT ID_PLACESEEK = 36200;
+constexpr UINT ID_FIND_POI_DESTINATION = 36236;
+constexpr UINT ID_FIND_POI = 36246;
+constexpr UINT ID_FIND_POI_SET_AS = 36256;
 constexpr UINT ID_LOGIN = 36225;
 constexpr UINT ID_OPTIONS = 36330;
 constexpr UINT ID_MAPS_MENU = 36335;
@@ -81,6 +89,17 @@ constexpr UINT IDI_TRAFFIC_SLOW = 224;     // 16 to 30 mph
 constexpr UINT IDI_TRAFFIC_MEDIUM = 225;   // 31 to 45 mph
 constexpr UINT IDI_TRAFFIC_INCIDENT = 226;
 constexpr UINT IDI_TRAFFIC_CAMERA = 227;
+// Point-of-interest categories: 300 to 322 by category code (no 316), 363 for any other.
+constexpr UINT IDI_POI_FIRST = 300;
+constexpr UINT IDI_POI_LAST = 322;
+constexpr UINT IDI_POI_OTHER = 363;
+// The faces of a point of interest's details buttons: destination, stop, call (up, down).
+constexpr UINT IDB_POI_DESTINATION_UP = 908;
+constexpr UINT IDB_POI_DESTINATION_DOWN = 909;
+constexpr UINT IDB_POI_STOP_UP = 910;
+constexpr UINT IDB_POI_STOP_DOWN = 911;
+constexpr UINT IDB_POI_CALL_UP = 912;
+constexpr UINT IDB_POI_CALL_DOWN = 913;
 constexpr UINT IDI_DESTINATION = 217;
 constexpr UINT IDI_ORIGIN = 218;
 constexpr UINT IDI_COMPASS = 219;

@@ -136,7 +136,7 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
           else Doc()->CloseAllMaps();
         }
         CMapView* view = Frame()->MapView();
-        view->places.foundPlacesShown = s.foundPlaces;
+        view->places.pois.shown = s.foundPlaces;
         view->places.trafficShown = s.traffic;
         view->places.tripTraceShown = s.tripTrace;
         Doc()->favoritesShown = s.favourites;

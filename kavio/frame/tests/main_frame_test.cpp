@@ -60,8 +60,8 @@ TEST(MainFrame, FreshInstallationStartsWithTheDefaults) {
       EXPECT_EQ(f->useBluetooth, 0);
       EXPECT_EQ(f->btPortReady, 1);
       EXPECT_EQ(f->portName, CString(u"COM1:"));
-      EXPECT_EQ(f->gpsWords[0], 12);
-      EXPECT_EQ(f->gpsWords[1], 30);
+      EXPECT_EQ(f->poiSearchRadius, 12);
+      EXPECT_EQ(f->poiResultLimit, 30);
       EXPECT_EQ(f->currentView, 0);
       EXPECT_EQ(f->gpsState, 1);
       EXPECT_NE(f->btModule, nullptr);

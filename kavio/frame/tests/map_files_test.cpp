@@ -203,7 +203,7 @@ TEST(MapFiles, CloseMapsReleasesTheMapsAndWhitensTheMapArea) {
       CMapView* view = Frame()->MapView();
       view->routeState.routeCount = 12;
       view->routeState.stopCount = 2;
-      view->places.foundPlacesShown = view->places.trafficShown = view->places.tripTraceShown = 1;
+      view->places.pois.shown = view->places.trafficShown = view->places.tripTraceShown = 1;
     });
     ui::DrawRecorder recorder;
     Command(h, ID_MAPS_CLOSE);
@@ -214,7 +214,7 @@ TEST(MapFiles, CloseMapsReleasesTheMapsAndWhitensTheMapArea) {
     EXPECT_EQ(h.Query<int>([] { return autoOpenCounter; }), 20);
     EXPECT_TRUE(h.Query<bool>([] {
       const CMapView* view = Frame()->MapView();
-      return view->routeState.routeCount == 0 && view->routeState.stopCount == 0 && !view->places.foundPlacesShown &&
+      return view->routeState.routeCount == 0 && view->routeState.stopCount == 0 && !view->places.pois.shown &&
              !view->places.trafficShown && !view->places.tripTraceShown;
     }));
     const CRect client = h.Query<CRect>([] {
