@@ -230,6 +230,8 @@ TEST(PoiDialogs, SixPoisOpenAtOnceSevenWaitAndLeavingKeepsTheCallersValues) {
     poi = OpenKeywords(h, maps, PairsOf(maps, 1, 0));
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
     EXPECT_FALSE(h.ControlEnabled(IDC_KEYPAD_BACK));
+    EXPECT_EQ(EnabledLetters(h), "K");
+    Shoot(h, "poi-keyword-keys-240x320");
     keypad::TypeOnKeys(h, u"KAHVILA G");
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     EXPECT_EQ(Rows(h), std::vector<CString>{u"KAHVILA G"});
