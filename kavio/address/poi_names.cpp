@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "address/letter_candidates.h"
 #include "address/name_candidates.h"
@@ -45,12 +46,13 @@ std::vector<CString> EveryNameOnce(std::span<const CString> sorted) {
 
 CString PoiListEntry(int map, std::string_view text) {
   char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%4d", map);
-  std::u16string wide;
-  wide.reserve(kMapDigits + text.size());
+  const int length = std::snprintf(prefix, sizeof prefix, "%4d", map);
+  std::u16string wide(static_cast<std::size_t>(length) + text.size(), u' ');
   // 8-bit names widen one to one, so that names compare by their byte codes.
-  for (const char* p = prefix; *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  for (char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  auto out = std::transform(prefix, prefix + length, wide.begin(),
+                            [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+  std::transform(text.begin(), text.end(), out,
+                 [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
   return CString(std::move(wide));
 }
 
@@ -79,10 +81,16 @@ std::u16string_view PoiNamePart(const CString& entry) {
   return text.substr(0, text.find(kFieldEnd));
 }
 
+// Each name is cut once, not at every comparison.
 std::vector<CString> SortPoiEntries(std::span<const CString> raw) {
-  std::vector<CString> sorted(raw.begin(), raw.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const CString& a, const CString& b) { return PoiNamePart(a) < PoiNamePart(b); });
+  std::vector<std::pair<std::u16string_view, std::size_t>> keys;
+  keys.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) keys.emplace_back(PoiNamePart(raw[i]), i);
+  // Equal names keep their list order through the places, as a stable sort would keep them.
+  std::sort(keys.begin(), keys.end());
+  std::vector<CString> sorted;
+  sorted.reserve(raw.size());
+  for (const auto& key : keys) sorted.push_back(raw[key.second]);
   return sorted;
 }
 

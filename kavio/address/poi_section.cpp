@@ -139,6 +139,7 @@ std::optional<PoiBlock> ReadPoiBlock(ByteSource& source, std::int64_t start, std
   if (!base) return std::nullopt;
   PoiBlock block{*base, {}};
   text.remove_prefix(headerEnd + 1);
+  block.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), kRecordEnd)));
   for (std::size_t end; (end = text.find(kRecordEnd)) != std::string_view::npos; text.remove_prefix(end + 1)) {
     const std::string_view record = text.substr(0, end);
     if (PoiRecordFeature(block.baseKey, record)) block.records.emplace_back(record);

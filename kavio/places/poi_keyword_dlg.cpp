@@ -20,10 +20,10 @@ constexpr char16_t kResultEnd = u'!';
 }  // namespace
 
 CPoiKeywordDlg::CPoiKeywordDlg(CWnd* parent, std::span<CFile* const> files, std::span<const CString> mapTexts,
-                               const CString& categoryName, std::span<const std::int32_t> pairs,
+                               const CString& /*categoryName*/, std::span<const std::int32_t> pairs,
                                std::int32_t* recordKey, int* part, int* feature, int* sourceIndex,
                                CString* resultText, int* back)
-    : CKeypadDlg(parent), files_(files), mapTexts_(mapTexts), categoryName_(categoryName), pairs_(pairs),
+    : CKeypadDlg(parent), files_(files), mapTexts_(mapTexts), pairs_(pairs),
       recordKey_(recordKey), part_(part), feature_(feature), sourceIndex_(sourceIndex), resultText_(resultText),
       back_(back) {}
 

@@ -11,7 +11,8 @@
 
 class CPoiKeywordDlg : public CKeypadDlg {
  public:
-  // `pairs` as the category dialog left them (two per map). Out: the feature's record key,
+  // `pairs` as the category dialog left them (two per map); the category's name is not
+  // needed, the pairs say where its POIs lie. Out: the feature's record key,
   // part and feature index, the map it came from (0-based), the text "Y!" + name + "!",
   // and `back` 1 when the user went back to the categories.
   CPoiKeywordDlg(CWnd* parent, std::span<CFile* const> files, std::span<const CString> mapTexts,
@@ -34,7 +35,6 @@ class CPoiKeywordDlg : public CKeypadDlg {
 
   std::span<CFile* const> files_;
   std::span<const CString> mapTexts_;
-  CString categoryName_;
   std::span<const std::int32_t> pairs_;
   std::int32_t* recordKey_;
   int* part_;
