@@ -164,7 +164,7 @@ std::vector<CString> OpenKeywordList(const PoiIndex& index) {
     raw.reserve(read->records.size());
     for (const std::string& record : read->records) raw.push_back(kavio::PoiListEntry(0, record));
   }
-  return kavio::SortPoiEntries(raw);
+  return kavio::SortPoiEntries(std::move(raw)).entries;
 }
 
 void BM_KeywordDialogOpens(benchmark::State& state) {

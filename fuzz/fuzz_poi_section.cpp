@@ -40,15 +40,18 @@ void CheckBlock(std::string_view input, const PoiBlock& block, std::vector<CStri
 }
 
 void CheckNames(const std::vector<CString>& raw) {
-  const std::vector<CString> sorted = kavio::SortPoiEntries(raw);
+  const kavio::SortedPoiEntries sortedEntries = kavio::SortPoiEntries(raw);
+  const std::vector<CString>& sorted = sortedEntries.entries;
   if (sorted.size() != raw.size()) Fail("the sort lost entries");
+  for (std::size_t k = 0; k < sorted.size(); ++k)
+    if (sorted[k] != raw[sortedEntries.listPlaces[k]]) Fail("an entry moved away from its list place");
   for (std::size_t i = 1; i < sorted.size(); ++i)
     if (kavio::PoiNamePart(sorted[i - 1]) > kavio::PoiNamePart(sorted[i])) Fail("names out of order");
   if (sorted.empty()) return;
   const std::u16string_view first = kavio::PoiNamePart(sorted.front());
   std::size_t equal = 0;
   for (const CString& entry : raw) equal += kavio::PoiNamePart(entry) == first ? 1 : 0;
-  if (kavio::ExchangeOrderOfName(raw, first).size() != equal) Fail("equal names lost or doubled");
+  if (kavio::ExchangeOrderOfName(sortedEntries, first).size() != equal) Fail("equal names lost or doubled");
   if (kavio::PoiCandidates(u"", sorted).size() > static_cast<std::size_t>(kavio::kMaxNameCandidates)) Fail("too many candidates");
   const std::u16string typed(first.substr(0, 1));
   if (kavio::PoiCandidates(typed, sorted).empty() && !typed.empty()) Fail("the first name does not match itself");

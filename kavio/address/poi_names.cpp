@@ -81,26 +81,37 @@ std::u16string_view PoiNamePart(const CString& entry) {
   return text.substr(0, text.find(kFieldEnd));
 }
 
-// Each name is cut once, not at every comparison.
-std::vector<CString> SortPoiEntries(std::span<const CString> raw) {
+// Each name is cut once, not at every comparison; the entries are moved, not copied, once
+// the views into them are no longer needed.
+SortedPoiEntries SortPoiEntries(std::vector<CString> list) {
   std::vector<std::pair<std::u16string_view, std::size_t>> keys;
-  keys.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) keys.emplace_back(PoiNamePart(raw[i]), i);
+  keys.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) keys.emplace_back(PoiNamePart(list[i]), i);
   // Equal names keep their list order through the places, as a stable sort would keep them.
   std::sort(keys.begin(), keys.end());
-  std::vector<CString> sorted;
-  sorted.reserve(raw.size());
-  for (const auto& key : keys) sorted.push_back(raw[key.second]);
+  SortedPoiEntries sorted;
+  sorted.listPlaces.reserve(list.size());
+  for (const auto& key : keys) sorted.listPlaces.push_back(key.second);
+  sorted.entries.reserve(list.size());
+  for (std::size_t place : sorted.listPlaces) sorted.entries.push_back(std::move(list[place]));
   return sorted;
 }
 
-std::vector<std::size_t> ExchangeOrderOfName(std::span<const CString> raw, std::u16string_view name) {
+// The entries of the name lie together in the sorted list and every smaller name before
+// them, so the pass compares places, not names.
+std::vector<std::size_t> ExchangeOrderOfName(const SortedPoiEntries& sorted, std::u16string_view name) {
+  const auto byName = [](const CString& entry, std::u16string_view n) { return PoiNamePart(entry) < n; };
+  const auto first = std::lower_bound(sorted.entries.begin(), sorted.entries.end(), name, byName);
+  std::size_t end = static_cast<std::size_t>(first - sorted.entries.begin());
+  const std::size_t begin = end;
+  while (end < sorted.entries.size() && PoiNamePart(sorted.entries[end]) == name) ++end;
+  std::vector<std::size_t> sortedPlace(sorted.listPlaces.size());
+  for (std::size_t k = 0; k < sorted.listPlaces.size(); ++k) sortedPlace[sorted.listPlaces[k]] = k;
   std::deque<std::size_t> queue;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const std::u16string_view part = PoiNamePart(raw[i]);
-    if (part == name) {
-      queue.push_back(i);
-    } else if (part < name && !queue.empty()) {
+  for (std::size_t k : sortedPlace) {
+    if (k >= begin && k < end) {
+      queue.push_back(k);
+    } else if (k < begin && !queue.empty()) {
       queue.push_back(queue.front());
       queue.pop_front();
     }

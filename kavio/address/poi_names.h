@@ -24,14 +24,19 @@ int PoiEntryMap(const CString& entry);
 // The text from the fifth character up to the first '!'.
 std::u16string_view PoiNamePart(const CString& entry);
 
-// The entries ordered by name part; the sequence of names equals the exchange sort's.
-std::vector<CString> SortPoiEntries(std::span<const CString> raw);
+// A list's entries ordered by name part, moved out of the list, with the list place each
+// came from; the sequence of names equals the exchange sort's.
+struct SortedPoiEntries {
+  std::vector<CString> entries;
+  std::vector<std::size_t> listPlaces;
+};
+SortedPoiEntries SortPoiEntries(std::vector<CString> list);
 
-// The places in `raw` of the entries named `name`, in the order an exchange sort of `raw`
+// The sorted places of the entries named `name`, in the order an exchange sort of the list
 // leaves them (a sort that swaps a later smaller name into each place in turn, never two
-// equal ones). One pass: the entries of that name queue up in list order, and each entry of
-// a smaller name met while the queue holds any moves its front to its back.
-std::vector<std::size_t> ExchangeOrderOfName(std::span<const CString> raw, std::u16string_view name);
+// equal ones). One pass over the list: the entries of that name queue up in list order, and
+// each entry of a smaller name met while the queue holds any moves its front to its back.
+std::vector<std::size_t> ExchangeOrderOfName(const SortedPoiEntries& sorted, std::u16string_view name);
 
 // Up to 96 name parts of the sorted entries for the typed text (upper case). An empty text
 // gives every name once; otherwise a name at least as long as the text and differing,

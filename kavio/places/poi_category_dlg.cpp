@@ -1,5 +1,7 @@
 #include "places/poi_category_dlg.h"
 
+#include <utility>
+
 #include "address/index_file.h"
 #include "address/poi_names.h"
 #include "address/poi_section.h"
@@ -37,7 +39,7 @@ BOOL CPoiCategoryDlg::OnInitDialog() {
 // Each map's categories in table order; the sort brings the same name of several maps together.
 void CPoiCategoryDlg::ReadCategories() {
   CWaitCursor wait;
-  raw_.clear();
+  std::vector<CString> list;
   places_.clear();
   for (std::size_t map = 0; map < files_.size() && map < mapTexts_.size(); ++map) {
     const std::int64_t start = kavio::inx::PoiSectionStart(kavio::NarrowPoiText(mapTexts_[map].str()));
@@ -45,11 +47,11 @@ void CPoiCategoryDlg::ReadCategories() {
     CFileSource source(*files_[map]);
     for (const kavio::inx::PoiCategory& category : kavio::inx::ReadPoiCategories(source, start))
     {
-      raw_.push_back(kavio::PoiListEntry(static_cast<int>(map), kavio::inx::PoiCategoryEntryText(category)));
+      list.push_back(kavio::PoiListEntry(static_cast<int>(map), kavio::inx::PoiCategoryEntryText(category)));
       places_.push_back({map, category.x, category.y});
     }
   }
-  sorted_ = kavio::SortPoiEntries(raw_);
+  sorted_ = kavio::SortPoiEntries(std::move(list));
 }
 
 void CPoiCategoryDlg::OnTextChanged() {
@@ -62,9 +64,9 @@ void CPoiCategoryDlg::OnTextChanged() {
 
 void CPoiCategoryDlg::MatchTypedText() {
   const CString text = typed_ ? *typed_ : CString();
-  candidates_ = kavio::PoiCandidates(text.str(), sorted_);
+  candidates_ = kavio::PoiCandidates(text.str(), sorted_.entries);
   // Posted, so that the list opens once the keypad has shown or the key has been handled.
-  if (keyboard.UpdateForCandidates(sorted_, static_cast<int>(candidates_.size()), kOpenLimit, kMinimumLength,
+  if (keyboard.UpdateForCandidates(sorted_.entries, static_cast<int>(candidates_.size()), kOpenLimit, kMinimumLength,
                                    kNameFromFifth))
     PostMessage(WM_COMMAND, IDOK, 0);
 }
@@ -96,8 +98,8 @@ void CPoiCategoryDlg::ChooseFromList() {
 // Every entry of the name in the order the format's sort leaves them: where one map holds
 // the name twice, its later entry gives the pair.
 void CPoiCategoryDlg::SetPairs(const CString& name) {
-  for (std::size_t i : kavio::ExchangeOrderOfName(raw_, name.str())) {
-    const BlockPlace& place = places_[i];
+  for (std::size_t k : kavio::ExchangeOrderOfName(sorted_, name.str())) {
+    const BlockPlace& place = places_[sorted_.listPlaces[k]];
     const std::size_t at = place.map * kPairWidth;
     if (at + 1 >= pairs_.size()) continue;
     pairs_[at] = place.x;
@@ -111,8 +113,7 @@ void CPoiCategoryDlg::OnCancel() {
 }
 
 void CPoiCategoryDlg::CleanUp() {
-  raw_.clear();
   places_.clear();
-  sorted_.clear();
+  sorted_ = {};
   candidates_.clear();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "address/keypad_dlg.h"
+#include "address/poi_names.h"
 #include "platform/file.h"
 
 class CPoiCategoryDlg : public CKeypadDlg {
@@ -38,14 +39,13 @@ class CPoiCategoryDlg : public CKeypadDlg {
   CString* categoryName_;
   CString* typed_;
   std::span<std::int32_t> pairs_;
-  // Where each raw entry's POI block lies, beside the entry.
+  // Where each listed entry's POI block lies, in list order.
   struct BlockPlace {
     std::size_t map;
     std::int32_t x, y;
   };
 
-  std::vector<CString> raw_;
   std::vector<BlockPlace> places_;
-  std::vector<CString> sorted_;
+  kavio::SortedPoiEntries sorted_;
   std::vector<CString> candidates_;
 };

@@ -1,5 +1,7 @@
 #include "places/poi_keyword_dlg.h"
 
+#include <utility>
+
 #include "address/index_file.h"
 #include "address/poi_names.h"
 #include "address/poi_section.h"
@@ -46,7 +48,7 @@ BOOL CPoiKeywordDlg::OnInitDialog() {
 // not offered.
 void CPoiKeywordDlg::ReadRecords() {
   CWaitCursor wait;
-  raw_.clear();
+  std::vector<CString> list;
   baseKeys_.assign(files_.size(), 0);
   for (std::size_t map = 0; map < files_.size() && map < mapTexts_.size(); ++map) {
     const std::size_t at = map * kPairWidth;
@@ -57,9 +59,9 @@ void CPoiKeywordDlg::ReadRecords() {
     const std::optional<kavio::inx::PoiBlock> block = kavio::inx::ReadPoiBlock(source, start, pairs_[at], pairs_[at + 1]);
     if (!block) continue;
     baseKeys_[map] = block->baseKey;
-    for (const std::string& record : block->records) raw_.push_back(kavio::PoiListEntry(static_cast<int>(map), record));
+    for (const std::string& record : block->records) list.push_back(kavio::PoiListEntry(static_cast<int>(map), record));
   }
-  sorted_ = kavio::SortPoiEntries(raw_);
+  sorted_ = kavio::SortPoiEntries(std::move(list));
 }
 
 void CPoiKeywordDlg::OnTextChanged() {
@@ -71,9 +73,9 @@ void CPoiKeywordDlg::OnTextChanged() {
 }
 
 void CPoiKeywordDlg::MatchTypedText() {
-  candidates_ = kavio::PoiCandidates(typed_.str(), sorted_);
+  candidates_ = kavio::PoiCandidates(typed_.str(), sorted_.entries);
   // Posted, so that the list opens once the keypad has shown or the key has been handled.
-  if (keyboard.UpdateForCandidates(sorted_, static_cast<int>(candidates_.size()), kOpenLimit, kMinimumLength,
+  if (keyboard.UpdateForCandidates(sorted_.entries, static_cast<int>(candidates_.size()), kOpenLimit, kMinimumLength,
                                    kNameFromFifth))
     PostMessage(WM_COMMAND, IDOK, 0);
 }
@@ -99,9 +101,9 @@ void CPoiKeywordDlg::ChooseFromList() {
 
 // The first entry of the name in the order the format's sort leaves equal names.
 bool CPoiKeywordDlg::TakeResult(const CString& name) {
-  const std::vector<std::size_t> order = kavio::ExchangeOrderOfName(raw_, name.str());
+  const std::vector<std::size_t> order = kavio::ExchangeOrderOfName(sorted_, name.str());
   if (order.empty()) return false;
-  const CString& entry = raw_[order.front()];
+  const CString& entry = sorted_.entries[order.front()];
   const int map = kavio::PoiEntryMap(entry);
   if (map < 0 || static_cast<std::size_t>(map) >= baseKeys_.size()) return false;
   const std::optional<kavio::inx::PoiFeature> feature = kavio::inx::PoiRecordFeature(
@@ -121,8 +123,7 @@ void CPoiKeywordDlg::OnCancel() {
 }
 
 void CPoiKeywordDlg::CleanUp() {
-  raw_.clear();
-  sorted_.clear();
+  sorted_ = {};
   candidates_.clear();
   baseKeys_.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "address/keypad_dlg.h"
+#include "address/poi_names.h"
 #include "platform/file.h"
 
 class CPoiKeywordDlg : public CKeypadDlg {
@@ -43,8 +44,7 @@ class CPoiKeywordDlg : public CKeypadDlg {
   CString* resultText_;
   int* back_;
   std::vector<std::int32_t> baseKeys_;
-  std::vector<CString> raw_;
-  std::vector<CString> sorted_;
+  kavio::SortedPoiEntries sorted_;
   std::vector<CString> candidates_;
   CString typed_;
 };

@@ -32,6 +32,14 @@ std::vector<CString> Entries(const std::vector<std::string>& names) {
   return entries;
 }
 
+// The one-pass order of one name as list places.
+std::vector<std::size_t> OnePassOrderOf(const std::vector<CString>& raw, std::u16string_view name) {
+  const kavio::SortedPoiEntries sorted = kavio::SortPoiEntries(raw);
+  std::vector<std::size_t> places;
+  for (std::size_t k : kavio::ExchangeOrderOfName(sorted, name)) places.push_back(sorted.listPlaces[k]);
+  return places;
+}
+
 // What the model leaves for one name, for comparison with the one-pass rule.
 std::vector<std::size_t> ModelOrderOf(const std::vector<CString>& raw, std::u16string_view name) {
   std::vector<std::size_t> places;
@@ -53,7 +61,7 @@ TEST(PoiNames, EntriesCarryTheMapInFourCharactersAndTheNameAfter) {
 // Byte codes compare unsigned: an accented capital sorts after every ASCII letter.
 TEST(PoiNames, SortByCharacterCodeKeepsTheModelsSequenceOfNames) {
   const std::vector<CString> raw = Entries({"\xC9MBASSY", "zoo", "ZOO", "BANK", "BANK", "ATM", "\x7F"});
-  const std::vector<CString> sorted = kavio::SortPoiEntries(raw);
+  const std::vector<CString> sorted = kavio::SortPoiEntries(raw).entries;
   const std::vector<std::size_t> model = ExchangeSortModel(raw);
   ASSERT_EQ(sorted.size(), model.size());
   for (std::size_t i = 0; i < sorted.size(); ++i)
@@ -77,7 +85,7 @@ TEST(PoiNames, EqualNamesTakeTheExchangeSortsOrder) {
   };
   for (const auto& c : cases) {
     const std::vector<CString> raw = Entries(c.raw);
-    EXPECT_EQ(kavio::ExchangeOrderOfName(raw, u"B"), c.order);
+    EXPECT_EQ(OnePassOrderOf(raw, u"B"), c.order);
     EXPECT_EQ(ModelOrderOf(raw, u"B"), c.order);
   }
   // The three of [2, 2, 1] sort third, second, first.
@@ -93,18 +101,18 @@ TEST(PoiNames, OnePassOrderMatchesTheExchangeSortOnRandomLists) {
     for (std::string& name : names) name = std::string(1, static_cast<char>('A' + letter(random)));
     const std::vector<CString> raw = Entries(names);
     const std::vector<std::size_t> model = ExchangeSortModel(raw);
-    const std::vector<CString> sorted = kavio::SortPoiEntries(raw);
+    const std::vector<CString> sorted = kavio::SortPoiEntries(raw).entries;
     for (std::size_t i = 0; i < sorted.size(); ++i)
       ASSERT_EQ(kavio::PoiNamePart(sorted[i]), kavio::PoiNamePart(raw[model[i]])) << round;
     for (char16_t letter = u'A'; letter <= u'D'; ++letter) {
       const std::u16string wide(1, letter);
-      ASSERT_EQ(kavio::ExchangeOrderOfName(raw, wide), ModelOrderOf(raw, wide)) << round;
+      ASSERT_EQ(OnePassOrderOf(raw, wide), ModelOrderOf(raw, wide)) << round;
     }
   }
 }
 
 std::vector<std::u16string> Candidates(std::u16string_view typed, const std::vector<std::string>& names) {
-  const std::vector<CString> sorted = kavio::SortPoiEntries(Entries(names));
+  const std::vector<CString> sorted = kavio::SortPoiEntries(Entries(names)).entries;
   std::vector<std::u16string> texts;
   for (const CString& c : PoiCandidates(typed, sorted)) texts.emplace_back(c.str());
   return texts;
