@@ -42,7 +42,6 @@ struct TableHeader {
 std::optional<TableHeader> ReadTableHeader(ByteSource& source, std::int64_t at) {
   std::string block;
   if (!ReadBlock(source, at, block)) return std::nullopt;
-  TableHeader header;
   const auto a = NumberField(block, kEntriesOffsetField, false);
   const auto l = NumberField(block, kEntriesLengthField, false);
   const auto e = NumberField(block, kEntryLengthField, false);
