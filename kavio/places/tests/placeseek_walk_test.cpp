@@ -79,7 +79,8 @@ void Placeseek(Host& h, std::u16string_view keyword, int row) {
   h.Tap(h.ControlCentre(IDOK));
 }
 
-// The request's line with the centre's degrees as the view gives them.
+// The request's line with the centre's degrees as the view gives them before the request
+// (the list shown after it may move the map).
 std::string RequestLine(Host& h, const std::string& page, const std::string& rest) {
   CString latitude, longitude;
   h.Do([&] { View()->FormatViewCentreDegrees(latitude, longitude); });
@@ -98,6 +99,7 @@ TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
     Host::RunProgram(
         theApp, {t.town.Map()},
         [&](Host& h) {
+          const std::string expected = RequestLine(h, kPageElsewhere, "&P=581208&K=KAHVI%20BAR");
           Placeseek(h, u"KAHVI BAR", 1);
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           EXPECT_EQ(h.Title(), CString(u"Food"));
@@ -107,8 +109,7 @@ TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
           const std::vector<std::string> lines = t.Lines();
           ASSERT_EQ(lines.size(), 1u);
           // The "&PW=" value is compared, never printed.
-          EXPECT_TRUE(lines[0] == RequestLine(h, kPageElsewhere, "&P=581208&K=KAHVI%20BAR"))
-              << "the request line differs";
+          EXPECT_TRUE(lines[0] == expected) << "the request line differs";
           EXPECT_EQ(h.Query<int>([] { return View()->places.pois.shown; }), 1);
         },
         screen);
@@ -133,13 +134,14 @@ TEST(PlaceseekWalk, AllCategoriesInTheServiceArea) {
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     EXPECT_EQ(citytest::Rows(h), (std::vector<CString>{u"Cash", u"Food", u"Refresh This List..."}));
     h.Tap(h.ControlCentre(IDCANCEL));
+    const std::string expected = RequestLine(h, kPageInArea, "&P=&K=BAR");
     Placeseek(h, u"BAR", 2);
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     EXPECT_EQ(h.Title(), CString(u"(All Categories)"));
     h.Tap(h.ControlCentre(IDCANCEL));
     const std::vector<std::string> lines = t.Lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0] == RequestLine(h, kPageInArea, "&P=&K=BAR")) << "the request line differs";
+    EXPECT_TRUE(lines[0] == expected) << "the request line differs";
   });
   EXPECT_EQ(ReadFile(t.PoiFile("AllCategories")), replies::StoredText(reply));
 }

@@ -97,6 +97,21 @@ POINT ScreenOf(Host& h, const BinPoint& p) {
   });
 }
 
+// The town's centre at a scale where the POIs a few hundred metres apart lie far apart on
+// the screen, further than the hold's 6 pixels.
+void ShowTownClose(Host& h) {
+  constexpr int kCloseScale = 20;
+  h.Do([] {
+    CMapView* v = View();
+    const BinPoint centre = townmap::at(0, 0);
+    v->SetCenter(centre.x, centre.y);
+    v->SetScale(kCloseScale);
+    v->wantedScale = kCloseScale;
+    v->SetExtents(v->proj.client.left, v->proj.client.top, v->proj.client.right, v->proj.client.bottom);
+    v->Redraw();
+  });
+}
+
 // View > "POIs Found" with the rows ticked (by index) and OK.
 void ShowCategories(Host& h, const std::vector<int>& rows) {
   ASSERT_TRUE(fullmenu::Choose(h, u"View", ID_VIEW_POIS_FOUND));
@@ -215,6 +230,7 @@ TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
   const poiwrite::PoiRecord second = TownPoi(151, 60, "Otto", "03 555 9876");
   t.WritePois("602101", {alone, first, second});
   Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    ShowTownClose(h);
     ShowCategories(h, {0});
     // One category ticked: its list comes up at once.
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
@@ -246,7 +262,7 @@ TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
     EXPECT_TRUE(PhoneCalls().empty());
 
     // Nowhere near a POI the hold starts the pan.
-    const POINT empty{one.x + 40, two.y};
+    const POINT empty{one.x, two.y};
     h.StylusDown(empty.x, empty.y);
     h.Advance(kHoldMs);
     EXPECT_EQ(h.ModalDepth(), 0u);
