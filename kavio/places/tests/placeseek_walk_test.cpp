@@ -79,6 +79,23 @@ void Placeseek(Host& h, std::u16string_view keyword, int row) {
   h.Tap(h.ControlCentre(IDOK));
 }
 
+// Placeseek from the touch menu: the menu button, its pages, the service's button.
+void PlaceseekFromTouchMenu(Host& h) {
+  constexpr int kMenuPages = 4;
+  const CRect client = h.Query<CRect>([] {
+    CRect r;
+    View()->GetClientRect(r);
+    View()->ClientToScreen(r);
+    return r;
+  });
+  h.Tap(client.left + 30, client.bottom - 24);
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  for (int page = 0; page < kMenuPages && h.ControlText(IDC_MENU_ITEM_FIRST + 1) != CString(u"Placeseek"); ++page)
+    h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST + 1), CString(u"Placeseek"));
+  h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + 1));
+}
+
 // The request's line with the centre's degrees as the view gives them before the request
 // (the list shown after it may move the map).
 std::string RequestLine(Host& h, const std::string& page, const std::string& rest) {
@@ -118,7 +135,7 @@ TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
 }
 
 // In the service area the older page answers; the all-categories row sends no code and
-// needs a keyword (without one its row is the refresh row).
+// needs a keyword (without one its row is the refresh row). The touch menu reaches it too.
 TEST(PlaceseekWalk, AllCategoriesInTheServiceArea) {
   PlaceseekTown t;
   const std::string reply = replies::PoiReply(kFound);
@@ -128,7 +145,7 @@ TEST(PlaceseekWalk, AllCategoriesInTheServiceArea) {
       View()->SetCenter(kInAreaX, kInAreaY);
       View()->Redraw();
     });
-    ASSERT_TRUE(fullmenu::Choose(h, u"Tervo Navigator", ID_PLACESEEK));
+    PlaceseekFromTouchMenu(h);
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
     h.Tap(h.ControlCentre(IDOK));
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);

@@ -220,8 +220,8 @@ TEST(PoiViewWalk, FilesTooShortAreDeletedAndNoneGivesTheMessage) {
   });
 }
 
-// A hold on one POI shows its details, on two their list "POIs Found" and then the chosen
-// one's details, on none it pans. The call dials "1" and the digits; a 6-character number
+// A hold on one POI shows its details, on two (or forty) their list "POIs Found" and then the
+// chosen one's details, on none it pans. The call dials "1" and the digits; a 6-character number
 // is not dialled. Clear > "POIs Found" takes the icons away.
 TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
   PoiTown t;
@@ -229,6 +229,9 @@ TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
   const poiwrite::PoiRecord first = TownPoi(150, 60, "Pankki", "555-12");
   const poiwrite::PoiRecord second = TownPoi(151, 60, "Otto", "03 555 9876");
   t.WritePois("602101", {alone, first, second});
+  // Forty cafés in one house, in another category.
+  const poiwrite::PoiRecord crowded = TownPoi(-150, 150, "Kortteli", "555-1234");
+  t.WritePois("581208", std::vector<poiwrite::PoiRecord>(40, crowded));
   Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
     ShowTownClose(h);
     ShowCategories(h, {0});
@@ -236,6 +239,15 @@ TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     h.Tap(h.ControlCentre(IDCANCEL));
     ASSERT_EQ(h.ModalDepth(), 0u);
+    // Two ticked: both are shown, and no list comes up.
+    ShowCategories(h, {1});
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    const POINT forty = ScreenOf(h, MapPointOf(crowded));
+    h.Hold(forty.x, forty.y, kHoldMs);
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.List(IDC_PICK_LIST).rows.size(), 40u);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    EXPECT_EQ(h.ModalDepth(), 0u);
     platform::TakeDeviceCalls();
 
     const POINT one = ScreenOf(h, MapPointOf(alone));
