@@ -221,7 +221,7 @@ TEST(PoiViewWalk, FilesTooShortAreDeletedAndNoneGivesTheMessage) {
 }
 
 // A hold on one POI shows its details, on two (or forty) their list "POIs Found" and then the
-// chosen one's details, on none it pans. The call dials "1" and the digits; a 6-character number
+// chosen one's details, on none it pans. Stop adds a multi-stop. The call dials "1" and the digits; a 6-character number
 // is not dialled. Clear > "POIs Found" takes the icons away.
 TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
   PoiTown t;
@@ -273,8 +273,23 @@ TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(PhoneCalls().empty());
 
+    // Stop makes it a multi-stop named by its texts. (The route start made at the map's
+    // centre before the first details may have moved the map.)
+    const POINT again = ScreenOf(h, MapPointOf(alone));
+    h.Hold(again.x, again.y, kHoldMs);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    h.Tap(h.ControlCentre(IDC_MESSAGE_EXTRA1));
+    while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDOK));
+    const BinPoint p = MapPointOf(alone);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.stopCount; }), 1);
+    EXPECT_EQ(h.Query<CString>([] {
+                 const RouteState& r = View()->routeState;
+                 return r.stopTexts[r.stopOrder[0]];
+               }).ToUtf8(),
+              "Automaatti!Kirkkokatu 3, Lehtola FI!!" + std::to_string(p.y) + ", " + std::to_string(p.x));
+
     // Nowhere near a POI the hold starts the pan.
-    const POINT empty{one.x, two.y};
+    const POINT empty{ScreenOf(h, MapPointOf(alone)).x, ScreenOf(h, MapPointOf(first)).y};
     h.StylusDown(empty.x, empty.y);
     h.Advance(kHoldMs);
     EXPECT_EQ(h.ModalDepth(), 0u);
