@@ -24,6 +24,7 @@
 #include "places/poi_files.h"
 #include "places/poi_results.h"
 #include "platform/device_paths.h"
+#include "platform/library.h"
 #include "poi_writer.h"
 #include "ui/device.h"
 #include "ui/host.h"
@@ -151,6 +152,7 @@ class RunningProgram {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_NO_GLIB", "1", 1);
     setenv("FONTCONFIG_FILE", KAVIO_FONTS_CONF, 1);
+    platform::SetLibraryPath(u"PairixPPC.dll", PAIRIX_MODULE);
     const std::filesystem::path source = std::filesystem::path(KAVIO_DATA_DIR) / "bench.tgx";
     if (!std::filesystem::exists(source)) return false;
     std::string pattern = (std::filesystem::temp_directory_path() / "kavio-poi-bench-XXXXXX").string();
