@@ -56,6 +56,25 @@ struct StreetFeature {
   uint32_t key = 0, word = 0;
 };
 
+// The point-of-interest section behind the postal-code table: a category table (a
+// length-prefixed header block "N!A!L!E!", then entries of E bytes "name!X!Y" padded with
+// zero bytes) and one raw POI block per category, "T!B!C#" and "name!K!P#" per POI, where
+// T is the category's number (1-based), B the smallest record key of the block, C the POI
+// count, K the record key less B and P the map reader's word of the feature
+// (part << 24 | feature index). X is the block's offset from the section start (the
+// file's start), Y its length. The newer form (a version without ".") stores X and Y
+// XOR 0x9D and finds the table by header field 8 (the postal-code table's end); the older
+// form stores them as they are and writes the table's offset R as header field 3 in place
+// of the area name (street table and texts keep the area name).
+struct PoiFeature {
+  std::string name;  // 8-bit text as shown, case kept; no '!', '#' or zero byte
+  uint32_t key = 0, word = 0;
+};
+struct PoiCategoryEntry {
+  std::string name;  // 8-bit text; no '!' or '#'
+  std::vector<PoiFeature> pois;  // in block order as given
+};
+
 struct Index {
   IndexHeader header;
   std::vector<CityEntry> entries;
@@ -64,11 +83,14 @@ struct Index {
   // and there is no street directory; with them, every street a city names
   // must have features in that city.
   std::vector<StreetFeature> streets;
+  // The POI section, written when there is a category; in the given order.
+  std::vector<PoiCategoryEntry> poiCategories;
   // Layout and damage switches, for tests of the readers.
   int32_t width = 0;         // city-table record width; 0: the smallest that holds every record
   bool blankPadded = false;  // 20-character lengths padded with blanks instead of zeros
   bool keepOrder = false;    // tables and sub-blocks in the given order instead of sorted
   size_t cutAt = 0;          // above 0: the file ends after this many bytes
+  int32_t poiEntryLength = 0;  // E; 0: the smallest that holds every entry and its zero byte
 };
 
 // Where the writer put things, so that tests can find the bytes to check or damage.
@@ -100,6 +122,11 @@ struct Layout {
   std::vector<StreetRecordLayout> streets;  // in file order
   Span streetTable, streetDirectory;        // empty without street features
   std::vector<FirstCharLayout> firstChars;  // in directory order
+  // The POI section (empty spans without categories): R is poiTableHeader.offset.
+  Span poiTableHeader, poiEntries;  // the entries' span is L bytes
+  std::vector<Span> poiEntry;       // one E-byte span per category, in table order
+  std::vector<Span> poiBlocks;      // one per category: X and Y
+  int32_t poiEntryLength = 0;
 };
 
 // The sub-block of a street name in its first-character block: by the second

@@ -107,6 +107,19 @@ std::string AreaReply(const std::string& mapName, const std::string& size, const
   return Join({mapName, size, lat, lon}, '|') + kLineEnd;
 }
 
+std::string PoiReply(const std::vector<poiwrite::PoiRecord>& records) {
+  std::vector<std::string> lines;
+  lines.reserve(records.size());
+  for (const poiwrite::PoiRecord& r : records) lines.push_back(poiwrite::PoiRecordText(r));
+  return PoiReplyLines(lines);
+}
+
+std::string PoiReplyLines(const std::vector<std::string>& lines) {
+  std::string out = kMarker;
+  for (const std::string& line : lines) out += line + kLineEnd;
+  return out;
+}
+
 std::string StoredText(const std::string& reply) {
   const size_t marker = reply.find(kMarker);
   if (marker == std::string::npos) return {};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "poi_writer.h"
+
 namespace replies {
 
 // Every byte XOR 0x7F, as list files and scrambled replies are stored.
@@ -61,6 +63,13 @@ std::string UpdateReply(const std::vector<Friend>& friends);
 // The first line of an area or corridor reply: name|size|lat|lon\r\n
 std::string AreaReply(const std::string& mapName, const std::string& size, const std::string& lat,
                       const std::string& lon);
+
+// Points of interest as the server sends them: "$BRISEL\r\n", then one record per line ended
+// by CR LF (poi_writer.h's record text). Stored in text mode each line becomes its bytes XOR 0x7F
+// and 0x55 ('*' XOR 0x7F), so the stored file is a ".POI" file of "*"-ended records. The second
+// form takes the lines as they are, for damaged replies.
+std::string PoiReply(const std::vector<poiwrite::PoiRecord>& records);
+std::string PoiReplyLines(const std::vector<std::string>& lines);
 
 // A text reply as a text-mode request stores it: nothing before the marker; after it each line
 // ended by CR LF becomes its bytes XOR 0x7F and the byte 0x55, a last line without CR LF its bytes

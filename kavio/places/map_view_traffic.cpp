@@ -12,6 +12,7 @@
 #include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
 #include "places/password_cipher.h"
+#include "places/poi_files.h"
 #include "places/query_text.h"
 #include "places/user_files.h"
 #include "platform/device_paths.h"
@@ -33,7 +34,6 @@ constexpr char16_t kDisplayHeading[] = u"Flowwatch Display\r\n\r\n";
 constexpr char16_t kCityNotFound[] = u"City name not found";
 constexpr char16_t kFileDateFormat[] = u"%s\r\n%02d/%02d/%4d\r\n%02d:%02d:%02d";
 
-constexpr char16_t kCategoryListPath[] = u"\\My Documents\\mPOI_Cat.lst";
 constexpr char16_t kCityListInArea[] = u"/view_traffic/get_city_list.asp";
 constexpr char16_t kCityListElsewhere[] = u"/TervoTraffic/GetCityList.aspx";
 constexpr char16_t kCategoriesInArea[] = u"/gnis/get_categories.asp";
@@ -77,7 +77,7 @@ void CMapView::RefreshServerLists(int which) {
                                  kavio::kTrafficCityListPath, kModeByteScramble);
   else
     places.onlineRequest.Request(kReplyText, inArea, inArea ? kCategoriesInArea : kCategoriesElsewhere,
-                                 kCategoryListPath, kModeByteScramble);
+                                 kavio::kPoiCategoryListPath, kModeByteScramble);
 }
 
 // A list that cannot be read (missing, or too large to be one) is downloaded again.

@@ -1,0 +1,94 @@
+#include "places/poi_results.h"
+
+#include <fstream>
+#include <optional>
+
+#include "frame/message_box.h"
+#include "places/user_files.h"
+#include "platform/device_paths.h"
+#include "ui/afxshell.h"
+
+namespace {
+
+constexpr int kOneButton = 1;
+constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
+
+void ShowPoiMessage(const CString& text) { ShowMessageBox(text, kOneButton, 0, 0); }
+
+// Feeds the quick category file to the scan until it has what it needs; false when the file
+// cannot be opened.
+bool ScanQuickCategoryFile(const CString& source, kavio::PoiQuickScan& scan) {
+  const std::optional<std::string> host = platform::DeviceToHost(source);
+  if (!host) return false;
+  std::ifstream in(*host, std::ios::binary);
+  if (!in) return false;
+  std::string chunk(kReadChunkBytes, '\0');
+  std::size_t total = 0;
+  while (in && total < kavio::kQuickCategoryFileMaxBytes) {
+    in.read(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), kavio::kQuickCategoryFileMaxBytes - total)));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    total += got;
+    if (!scan.Feed(std::string_view(chunk.data(), got))) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CPoiResults::SearchCategoryFile(const CString& source, const CString& target, double latitude,
+                                    double longitude, double radius, int limit, const CString& keyword,
+                                    int miles) {
+  CWaitCursor wait;
+  miles_ = miles;
+  SetSearchBox(latitude, longitude, radius);
+  kavio::PoiQuickScan scan(box_);
+  if (!ScanQuickCategoryFile(source, scan)) {
+    ShowPoiMessage(CString(kavio::kPoiErrorToOpen) + source);
+    return 0;
+  }
+  records_ = std::move(scan.Records());
+  if (FilterByKeyword(keyword) == 0) {
+    ShowPoiMessage(kavio::kNoPoiFound);
+    return 0;
+  }
+  if (!kavio::ReplaceUserFile(target, kavio::WritePoiResults(records_, box_, limit))) {
+    ShowPoiMessage(kavio::kCreateFileError);
+    return 0;
+  }
+  return 1;
+}
+
+void CPoiResults::SetSearchBox(double latitude, double longitude, double radius) {
+  box_ = kavio::MakePoiSearchBox(latitude, longitude, radius, miles_ == 1);
+}
+
+double CPoiResults::DistanceTo(double latitude, double longitude) const {
+  return kavio::PoiDistance(box_, latitude, longitude);
+}
+
+int CPoiResults::FilterByKeyword(const CString& keyword) {
+  kavio::FilterPoiRecordsByKeyword(records_, keyword);
+  return static_cast<int>(records_.size());
+}
+
+CString CPoiResults::GetField(const CString& text, const CString& separator, int n) {
+  if (separator.IsEmpty() || n < 0) return CString();
+  const std::u16string whole = text.str() + separator.str();
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t at = whole.find(separator.str(), start);
+    if (at == std::u16string::npos) return CString();
+    start = at + separator.str().size();
+  }
+  const std::size_t end = whole.find(separator.str(), start);
+  if (end == std::u16string::npos) return CString();
+  CString piece(std::u16string_view(whole).substr(start, end - start));
+  return piece.Trim();
+}
+
+std::vector<std::size_t> CPoiResults::SortByDistance(const std::vector<double>& distances, int limit) const {
+  return kavio::PoiDistanceOrder(distances, static_cast<std::size_t>(std::max(limit, 0)));
+}
+
+std::string CPoiResults::DropThirdField(std::string_view record) { return kavio::DropPoiThirdField(record); }
