@@ -106,6 +106,9 @@ BEGIN_MESSAGE_MAP(CMapView, CView)
   ON_COMMAND(ID_VIEW_TRAFFIC, ShowTraffic)
   ON_COMMAND(ID_CLEAR_TRAFFIC, ClearTraffic)
   ON_COMMAND(ID_MAPFETCH, MapsOnDemand)
+  ON_COMMAND(ID_VIEW_POIS_FOUND, OnViewPoisFound)
+  ON_COMMAND(ID_CLEAR_POIS_FOUND, OnClearPoisFound)
+  ON_COMMAND(ID_PLACESEEK, RequestPois)
   ON_COMMAND_RANGE(ID_FIND_ADDRESS_DESTINATION, ID_FIND_ADDRESS_DESTINATION, OnFindAddress)
   ON_COMMAND_RANGE(ID_FIND_ADDRESS, ID_FIND_ADDRESS, OnFindAddress)
   ON_COMMAND_RANGE(ID_FIND_ADDRESS_SET_AS, ID_FIND_ADDRESS_SET_AS, OnFindAddress)
@@ -129,6 +132,7 @@ CMapView::CMapView() {
   places.waypointBookPath = kWaypointBookPath;
   places.waypointBookHeader = kWaypointBookHeader;
   ResetMultiStops();
+  ClearFoundPois();
   address.regionSelector.InitCountryTables();
 }
 
