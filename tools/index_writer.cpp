@@ -91,6 +91,11 @@ class Checked {
       if (!name(p.code, "a postal code")) return false;
     for (StreetFeature& f : index.streets)
       if (!name(f.name, "a street")) return false;
+    for (const PoiCategoryEntry& c : index.poiCategories) {
+      if (!plain(c.name, "a POI category")) return false;
+      for (const PoiFeature& f : c.pois)
+        if (!raw(f.name, "a POI")) return false;
+    }
     if (!index.keepOrder) sortAll();
     return true;
   }
@@ -103,6 +108,11 @@ class Checked {
     if (text.find(static_cast<char>(kUnstorable)) != std::string::npos)
       return fail(std::string(what) + " holds the text byte 0x80, which cannot be stored");
     return true;
+  }
+  // A raw text ends at its first zero byte.
+  bool raw(const std::string& text, const char* what) {
+    if (text.find('\0') != std::string::npos) return fail(std::string(what) + " holds a zero byte: " + text);
+    return plain(text, what);
   }
   bool name(std::string& text, const char* what) {
     text = upperLatin1(text);
@@ -137,7 +147,7 @@ class Body {
     store_ = Store();
     layout_ = Layout();
     layout_.header = {0, headerLength};
-    return streetRecords() && streetLists() && streetTable() && cityTable() && zipTable();
+    return streetRecords() && streetLists() && streetTable() && cityTable() && zipTable() && poiSection();
   }
   const Store& store() const { return store_; }
   const Layout& layout() const { return layout_; }
@@ -147,6 +157,7 @@ class Body {
   size_t cityEnd() const { return layout_.cityTable.offset + layout_.cityTable.length; }
   size_t zipStart() const { return layout_.zipTable.offset; }
   size_t zipEnd() const { return layout_.zipTable.offset + layout_.zipTable.length; }
+  size_t poiTableStart() const { return layout_.poiTableHeader.offset; }
   // Header field 9: the street table's start, 0 without one.
   size_t streetTableStart() const { return layout_.streetTable.offset; }
 
@@ -458,6 +469,75 @@ class Body {
     return true;
   }
 
+  // The POI blocks' bytes do not depend on where they lie; the table's header, its entry
+  // length and the entries' offsets are settled by building again until they hold.
+  bool poiSection() {
+    const auto& categories = index_.poiCategories;
+    if (categories.empty()) return true;
+    const bool newer = index_.header.version.find('.') == std::string::npos;
+    std::vector<std::string> blocks;
+    for (size_t i = 0; i < categories.size(); ++i) blocks.push_back(poiBlock(i + 1, categories[i].pois));
+    const size_t start = here();
+    size_t headerLength = 0, entryLength = index_.poiEntryLength > 0 ? static_cast<size_t>(index_.poiEntryLength) : 1;
+    for (;;) {
+      const size_t entriesLength = categories.size() * entryLength;
+      size_t blockAt = start + headerLength + entriesLength;
+      std::vector<std::string> entries;
+      std::vector<Span> blockSpans;
+      size_t needed = 1;
+      for (size_t i = 0; i < categories.size(); ++i) {
+        blockSpans.push_back({blockAt, blocks[i].size()});
+        entries.push_back(std::to_string(blockAt) + kSeparator + std::to_string(blocks[i].size()));
+        needed = std::max(needed, categories[i].name.size() + 1 + entries.back().size() + 1);
+        blockAt += blocks[i].size();
+      }
+      Store header;
+      header.text(length(headerLength) + kSeparator + std::to_string(headerLength) + kSeparator +
+                  std::to_string(entriesLength) + kSeparator + std::to_string(entryLength) + kSeparator);
+      if (needed > entryLength && index_.poiEntryLength > 0) return fail("a POI category entry is longer than E");
+      if (needed > entryLength || header.size() != headerLength) {
+        entryLength = std::max(entryLength, needed), headerLength = header.size();
+        continue;
+      }
+      store_.append(header);
+      layout_.poiTableHeader = {start, headerLength};
+      layout_.poiEntries = {here(), entriesLength};
+      layout_.poiEntryLength = static_cast<int32_t>(entryLength);
+      for (size_t i = 0; i < categories.size(); ++i) {
+        layout_.poiEntry.push_back({here(), entryLength});
+        poiEntry(categories[i].name, blockSpans[i], entryLength, newer);
+      }
+      for (const std::string& block : blocks) store_.raw(block);
+      layout_.poiBlocks = std::move(blockSpans);
+      return true;
+    }
+  }
+
+  // "name!X!Y", the numbers XOR 0x9D in the newer form, padded with zero bytes to E.
+  void poiEntry(const std::string& name, const Span& block, size_t entryLength, bool newer) {
+    const size_t begin = here();
+    store_.text(name + kSeparator);
+    const auto number = [&](size_t n) { newer ? store_.scrambled(std::to_string(n)) : store_.text(std::to_string(n)); };
+    number(block.offset);
+    store_.text(std::string(1, kSeparator));
+    number(block.length);
+    store_.text(std::string(entryLength - (here() - begin), '\0'));
+  }
+
+  // "T!B!C#" and "name!K!P#" per POI, B the smallest key so that every K is positive.
+  static std::string poiBlock(size_t number, const std::vector<PoiFeature>& pois) {
+    uint32_t base = 0;
+    if (!pois.empty())
+      base = std::min_element(pois.begin(), pois.end(), [](const PoiFeature& a, const PoiFeature& b) {
+               return a.key < b.key;
+             })->key;
+    std::string block = std::to_string(number) + kSeparator + signedText(base) + kSeparator +
+                        std::to_string(pois.size()) + kRecordEnd;
+    for (const PoiFeature& f : pois)
+      block += f.name + kSeparator + std::to_string(f.key - base) + kSeparator + signedText(f.word) + kRecordEnd;
+    return block;
+  }
+
   const Index& index_;
   std::string* error_;
   Store store_;
@@ -469,10 +549,14 @@ class Body {
   std::vector<Span> lists_;
 };
 
-void headerText(const IndexHeader& h, size_t length, const Body& body, bool blankPadded, Store* out) {
+// The older POI form names the category table's offset in field 3, in place of the area name.
+void headerText(const Index& index, size_t length, const Body& body, Store* out) {
+  const IndexHeader& h = index.header;
+  const bool olderPoiForm = !index.poiCategories.empty() && h.version.find('.') != std::string::npos;
+  const std::string field3 = olderPoiForm ? std::to_string(body.poiTableStart()) : h.areaName;
   *out = Store();
-  out->text(lengthField(length, blankPadded) + kSeparator + h.version + kSeparator + std::to_string(h.centreY) + ' ' +
-            std::to_string(h.centreX) + kSeparator + h.areaName + kSeparator + kSeparator);
+  out->text(lengthField(length, index.blankPadded) + kSeparator + h.version + kSeparator + std::to_string(h.centreY) +
+            ' ' + std::to_string(h.centreX) + kSeparator + field3 + kSeparator + kSeparator);
   std::vector<size_t> offsets{body.cityStart(), body.cityEnd(), body.zipStart(), body.zipEnd()};
   if (body.streetTableStart() > 0) offsets.push_back(body.streetTableStart());
   for (size_t offset : offsets) {
@@ -520,7 +604,7 @@ bool buildIndexFile(const Index& index, std::vector<uint8_t>* out, std::string* 
   do {
     length = header.size();
     if (!body.build(length)) return false;
-    headerText(checked.index.header, length, body, index.blankPadded, &header);
+    headerText(checked.index, length, body, &header);
   } while (header.size() != length);
   *out = std::move(header.bytes);
   out->insert(out->end(), body.store().bytes.begin(), body.store().bytes.end());

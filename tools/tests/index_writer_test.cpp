@@ -249,6 +249,97 @@ TEST(IndexWriter, SwitchesForDamagedFiles) {
   EXPECT_EQ(30, layout.width);
 }
 
+// The POI section read back by hand: text bytes less 0x80, numbers of the newer form XOR 0x9D.
+std::string restored(const Bytes& file, inxwrite::Span span) {
+  std::string s;
+  for (uint8_t b : slice(file, span.offset, span.length)) s += static_cast<char>(b - 0x80);
+  return s;
+}
+std::string unscrambled(std::string digits) {
+  for (char& c : digits) c = static_cast<char>(c ^ 0x9D);
+  return digits;
+}
+std::vector<std::string> fields(const std::string& text, char separator) {
+  std::vector<std::string> out(1);
+  for (char c : text) {
+    if (c == separator)
+      out.emplace_back();
+    else
+      out.back().push_back(c);
+  }
+  return out;
+}
+
+inxwrite::Index withPois(const std::string& version) {
+  inxwrite::Index index = described(kSpringTown);
+  index.header.version = version;
+  index.poiCategories = {{"Food", {{"Kahvila \xC4ij\xE4", 120, 3u << 24 | 42}, {"Baari", 100, 7}}},
+                         {"Hotel", {{"Majatalo", 5000, 1}}}};
+  return index;
+}
+
+TEST(IndexWriter, PoiSectionInBothForms) {
+  for (const char* version : {"100", "1.00"}) {
+    SCOPED_TRACE(version);
+    const bool newer = std::string(version) == "100";
+    inxwrite::Layout layout;
+    const Bytes file = built(withPois(version), &layout);
+    const std::vector<std::string> header = fields(restored(file, layout.header), '!');
+    const size_t r = layout.poiTableHeader.offset;
+    EXPECT_EQ(r, layout.zipTable.offset + layout.zipTable.length);
+    EXPECT_EQ(newer ? unscrambled(header.at(8)) : header.at(3), std::to_string(r));
+    if (newer) {
+      EXPECT_EQ(header.at(3), "CA");
+    }
+
+    const std::vector<std::string> table = fields(restored(file, layout.poiTableHeader), '!');
+    const size_t e = static_cast<size_t>(layout.poiEntryLength);
+    EXPECT_EQ(std::stoul(table.at(0)), layout.poiTableHeader.length);
+    EXPECT_EQ(std::stoul(table.at(1)), layout.poiEntries.offset - r);
+    EXPECT_EQ(std::stoul(table.at(2)), 2 * e);
+    EXPECT_EQ(std::stoul(table.at(3)), e);
+    ASSERT_EQ(layout.poiEntry.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string entry = restored(file, layout.poiEntry[i]);
+      EXPECT_EQ(entry.back(), '\0');
+      const std::vector<std::string> parts = fields(entry.substr(0, entry.find('\0')), '!');
+      ASSERT_EQ(parts.size(), 3u);
+      EXPECT_EQ(parts[0], i == 0 ? "Food" : "Hotel");
+      EXPECT_EQ(newer ? unscrambled(parts[1]) : parts[1], std::to_string(layout.poiBlocks[i].offset));
+      EXPECT_EQ(newer ? unscrambled(parts[2]) : parts[2], std::to_string(layout.poiBlocks[i].length));
+    }
+    const auto raw = [&](inxwrite::Span span) { return std::string(file.begin() + static_cast<long>(span.offset),
+                                                                   file.begin() + static_cast<long>(span.offset + span.length)); };
+    EXPECT_EQ(raw(layout.poiBlocks[0]), "1!100!2#Kahvila \xC4ij\xE4!20!50331690#Baari!0!7#");
+    EXPECT_EQ(raw(layout.poiBlocks[1]), "2!5000!1#Majatalo!0!1#");
+    EXPECT_EQ(layout.poiBlocks[1].offset + layout.poiBlocks[1].length, file.size());
+  }
+}
+
+TEST(IndexWriter, PoiSectionRefusalsAndAbsence) {
+  inxwrite::Layout layout;
+  const Bytes plain = built(described(kSpringTown), &layout);
+  EXPECT_EQ(layout.zipTable.offset + layout.zipTable.length, plain.size());
+  EXPECT_TRUE(layout.poiEntry.empty());
+
+  inxwrite::Index index = withPois("100");
+  index.poiEntryLength = 40;
+  built(index, &layout);
+  EXPECT_EQ(layout.poiEntryLength, 40);
+  EXPECT_EQ(layout.poiEntries.length, 80u);
+  for (auto damage : {+[](inxwrite::Index& i) { i.poiEntryLength = 8; },
+                      +[](inxwrite::Index& i) { i.poiCategories[0].name = "A!B"; },
+                      +[](inxwrite::Index& i) { i.poiCategories[0].pois[0].name = "A#"; },
+                      +[](inxwrite::Index& i) { i.poiCategories[0].pois[0].name = std::string("A\0B", 3); }}) {
+    index = withPois("100");
+    damage(index);
+    Bytes bytes;
+    std::string error;
+    EXPECT_FALSE(inxwrite::buildIndexFile(index, &bytes, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 // Every road's street is in its city's list, and every postal code's box holds its roads.
 TEST(SampleTownIndex, HoldsTheTownsStreetsCountyHamletsAndBoxes) {
   const townmap::GeneratedMap map = townmap::lehtola();
