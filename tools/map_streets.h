@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quadix.h"
+
 namespace townmap {
 
 struct MapRoad {
@@ -21,5 +23,16 @@ struct MapRoad {
 // order; false with a message when the map cannot be opened or a feature's
 // identifier cannot be exported.
 bool readMapRoads(const std::string& path, std::vector<MapRoad>* out, std::string* error);
+
+// A point feature of the places-of-interest and driver-services rows: its kind (the first
+// triple's name), its name (8-bit as stored), its identifier and its point.
+struct MapPoint {
+  std::string kind, name;
+  uint32_t key = 0, word = 0;
+  BinPoint at{};
+};
+
+// Every point feature of rows '3' and '4' of the map at `path`, in the reader's scan order.
+bool readMapPoints(const std::string& path, std::vector<MapPoint>* out, std::string* error);
 
 }  // namespace townmap

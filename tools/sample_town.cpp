@@ -3,8 +3,9 @@
 // Lehtola and the region around it (or, with --bench, of the benchmark map of
 // 100,000 features); with --index it writes the map's address index to FILE
 // instead, its street records naming the features of the map built from that
-// description (MAP), and --region its region file (one line naming its places
-// and postal codes). Everything is derived from fixed rules, so the output
+// description (MAP), with a POI section, and the map's quick category files
+// beside MAP (MAP less ".tgx" plus ".cash", ".food", ".fuel", ".hotel"); --region
+// its region file (one line naming its places and postal codes). Everything is derived from fixed rules, so the output
 // never changes.
 #include <algorithm>
 #include <cstring>
@@ -16,18 +17,41 @@
 #include "region_writer.h"
 #include "town_index.h"
 #include "town_layout.h"
+#include "town_pois.h"
 
 namespace {
 
 constexpr size_t kBenchmarkFeatures = 100000;
+constexpr size_t kBenchmarkFoodPois = 100000;
+// Written in hundredths, the form whose POI section the index header finds by its field 8.
+constexpr const char* kPoiIndexVersion = "100";
+constexpr const char* kMapExtension = ".tgx";
 
-bool writeIndex(const townmap::GeneratedMap& map, const char* mapPath, const char* path, std::string* error) {
+// The sample town's POIs with their streets; the benchmark's grown to 10^5 cafés.
+bool mapPois(const townmap::GeneratedMap& map, bool bench, const char* mapPath, std::vector<townmap::TownPoi>* out,
+             std::string* error) {
+  std::vector<townmap::MapPoint> points;
+  *out = townmap::townPois(map, !bench);
+  if (!townmap::readMapPoints(mapPath, &points, error) || !townmap::identifyPois(*out, points, error)) return false;
+  if (bench) townmap::spreadPois(*out, poiwrite::kFoodCode, kBenchmarkFoodPois);
+  return true;
+}
+
+bool writeIndex(const townmap::GeneratedMap& map, bool bench, const char* mapPath, const char* path,
+                std::string* error) {
   inxwrite::Index index;
   std::vector<uint8_t> bytes;
   std::vector<townmap::MapRoad> roads;
+  std::vector<townmap::TownPoi> pois;
   if (!townmap::readMapRoads(mapPath, &roads, error) || !townmap::townIndex(map, &index, error, &roads) ||
-      !inxwrite::buildIndexFile(index, &bytes, error))
+      !mapPois(map, bench, mapPath, &pois, error))
     return false;
+  std::string base = mapPath;
+  if (base.ends_with(kMapExtension)) base.resize(base.size() - std::strlen(kMapExtension));
+  if (!townmap::writeQuickFiles(base, pois, error)) return false;
+  index.header.version = kPoiIndexVersion;
+  townmap::addPoiSection(pois, &index);
+  if (!inxwrite::buildIndexFile(index, &bytes, error)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) return *error = std::string("cannot write ") + path, false;
@@ -83,7 +107,7 @@ int main(int argc, char** argv) {
                                "Lehtola, 25.50 E 61.00 N (invented)"};
   std::string error;
   const bool described = indexPath || townmap::writeDescription(std::cout, info, map.features, &error);
-  if (!described || (indexPath && !writeIndex(map, mapPath, indexPath, &error)) ||
+  if (!described || (indexPath && !writeIndex(map, bench, mapPath, indexPath, &error)) ||
       (regionPath && !writeRegion(map, info.fileName, regionPath, &error))) {
     std::cerr << "tgxtown: " << error << "\n";
     return 1;

@@ -330,6 +330,14 @@ void addPlacesOfInterest(std::vector<Feature>& out) {
   }
   out.push_back(point(2, PointRow::kInterest, "station", "Lehtolan asema", at(30, 1530)));
   out.push_back(point(2, PointRow::kDriver, "fuel", "Moottoritien huoltoasema", at(kMotorwayX + 450, 120)));
+  const struct {
+    const char* name;
+    double x, y;
+  } cashMachines[] = {{"Pankkiautomaatti Tori", 165, 165},
+                      {"Pankkiautomaatti Asema", 65, 1465},
+                      {"Pankkiautomaatti Kauppa", -435, -235},
+                      {"Pankkiautomaatti Etelä", 565, -635}};
+  for (const auto& c : cashMachines) out.push_back(point(2, PointRow::kInterest, "cash machine", c.name, at(c.x, c.y)));
 }
 
 void addLand(std::vector<Feature>& out) {
