@@ -62,7 +62,7 @@ std::string NarrowPoiText(std::u16string_view text) {
 }
 
 int PoiEntryMap(const CString& entry) {
-  const std::u16string_view digits = entry.str().substr(0, kMapDigits);
+  const std::u16string_view digits = std::u16string_view(entry.str()).substr(0, kMapDigits);
   int map = -1;
   for (char16_t ch : digits) {
     if (ch == u' ' && map < 0) continue;

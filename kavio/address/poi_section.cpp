@@ -51,11 +51,12 @@ std::optional<TableHeader> ReadTableHeader(ByteSource& source, std::int64_t at) 
   return TableHeader{*a, *l, *e};
 }
 
-// The entries' bytes as text: a stored 0 ends the transform, so nothing from there on is
-// read as entries.
+// The entries' bytes as text. The transform ends at a stored 0, so nothing from there on is
+// read as entries; a text 0 (stored 0x80) pads an entry and may begin one to end the table.
 std::string_view TransformedEntries(std::string& bytes) {
+  bytes.resize(std::min(bytes.size(), bytes.find('\0')));
   ScrambleAdd80(bytes.data());
-  return std::string_view(bytes).substr(0, bytes.find('\0'));
+  return bytes;
 }
 
 std::optional<PoiCategory> ParseEntry(std::string_view text, bool scrambledNumbers) {
@@ -103,6 +104,7 @@ std::optional<std::int64_t> PoiCategoryTableOffset(ByteSource& source, std::int6
 }
 
 std::vector<PoiCategory> ReadPoiCategories(ByteSource& source, std::int64_t start) {
+  if (!InsideFile(source, start, 0)) return {};
   const std::optional<TableLocation> table = LocateTable(source, start);
   if (!table || table->offset == SizeOf(source)) return {};
   const std::int64_t tableAt = start + table->offset;
@@ -128,7 +130,7 @@ std::string PoiCategoryEntryText(const PoiCategory& category) {
 
 std::optional<PoiBlock> ReadPoiBlock(ByteSource& source, std::int64_t start, std::int32_t x, std::int32_t y) {
   std::string bytes;
-  if (x < 0 || y <= 0 || !ReadRaw(source, start + x, y, bytes)) return std::nullopt;
+  if (!InsideFile(source, start, 0) || x < 0 || y <= 0 || !ReadRaw(source, start + x, y, bytes)) return std::nullopt;
   // The block is read as one text: a zero byte ends it.
   std::string_view text = std::string_view(bytes).substr(0, bytes.find('\0'));
   const std::size_t headerEnd = text.find(kRecordEnd);
