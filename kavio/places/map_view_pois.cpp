@@ -2,7 +2,7 @@
 // categories' files, their list, one point's details and what the user does with it, and the
 // points under a hold of the stylus.
 #include <algorithm>
-#include <array>
+#include <cstdlib>
 
 #include "frame/check_list_dlg.h"
 #include "frame/latin1.h"
