@@ -4,10 +4,12 @@
 // the region chosen, the way back to the main menu, and the index search's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "address/tests/city_dialogs.h"
@@ -23,6 +25,7 @@
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
+#include "ui/drawlog.h"
 
 using testhost::Host;
 
@@ -146,29 +149,42 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
         theApp, {t.town.Map()},
         [&](Host& h) {
           OpenFromMainMenu(h);
-          EXPECT_EQ(MenuTexts(h), (std::vector<std::string>{"Near Me", "Near Destination", "Country", "Other State"}));
+          // "Country" names the current region.
+          EXPECT_EQ(MenuTexts(h),
+                    (std::vector<std::string>{"Near Me", "Near Destination", "Finland, Etel\xC3\xA4-Suomi", "Other State"}));
           EXPECT_FALSE(h.ControlEnabled(IDC_MENU_ITEM_FIRST + kNearDestination));  // no destination yet
           citytest::Shoot(h, "poi-search-area-" + name);
           TapMenuItem(h, kNearMe);
           ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
           EXPECT_EQ(MenuTexts(h), (std::vector<std::string>{"Cash", "Food", "Fuel", "Hotel"}));
           citytest::Shoot(h, "poi-search-quick-" + name);
+          ui::DrawRecorder recorder;
           TapMenuItem(h, kFood);
           ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-          EXPECT_EQ(h.Title(), CString(u"Keyword of POI Name"));
+          EXPECT_EQ(keypad::ShownTitle(h, recorder), CString(u"Keyword of POI Name"));
           keypad::TypeOnKeys(h, u"KAHV");
           citytest::Shoot(h, "poi-search-keyword-" + name);
           h.Tap(h.ControlCentre(IDOK));
 
           const std::vector<std::string> records = PoiRecords(t.Documents() / (std::string(kFoodCode) + ".POI"));
+          // Name 1 follows the longitude: the third field is dropped. The distances, from the road
+          // picked at the map's centre, grow.
           ASSERT_EQ(records.size(), 2u);
-          EXPECT_EQ(records[0].substr(records[0].find("|Kahvila")), "|Kahvila Kukka|Lehtola|Kirkkokatu 3||Lehtola|FI|(03) 555-1234|Open 8-16|0.07");
-          EXPECT_NE(records[1].find("|Kahvila Kulma|"), std::string::npos);
+          const std::string tail = "|Lehtola|Kirkkokatu 3||Lehtola|FI|(03) 555-1234|Open 8-16|";
+          std::vector<double> distances;
+          for (const auto& [record, poiName] : {std::pair{records[0], "Kahvila Kukka"}, std::pair{records[1], "Kahvila Kulma"}}) {
+            const size_t name1 = record.find('|', record.find('|') + 1) + 1;
+            ASSERT_EQ(record.substr(name1, record.rfind('|') + 1 - name1), poiName + tail) << record;
+            const std::string distance = record.substr(record.rfind('|') + 1);
+            EXPECT_EQ(distance.size() - distance.find('.'), 3u) << record;
+            distances.push_back(std::stod(distance));
+          }
+          EXPECT_LT(distances[0], distances[1]);
 
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           const std::vector<CString> lines = citytest::Rows(h);
           ASSERT_EQ(lines.size(), 2u);
-          EXPECT_EQ(lines[0].Find(u"Kahvila Kukka/Lehtola"), 6) << lines[0].ToUtf8();
+          EXPECT_EQ(lines[0].Find(u"mi Kahvila Kukka/Lehtola"), 4) << lines[0].ToUtf8();
           citytest::TapRow(h, 0);
           h.Tap(h.ControlCentre(IDOK));
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
@@ -190,10 +206,11 @@ TEST(PoiSearchWalk, AMapWithoutQuickFilesGoesToTheIndexSearch) {
     h.Do([] { View()->foundPlaceText = u"kept"; });
     OpenFromFindMenu(h);
     TapMenuItem(h, kNearMe);
-    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    // The categories of the index listed at once.
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(citytest::Rows(h).front(), CString(u"Cash"));
     EXPECT_EQ(addresstest::OpenIndexFiles(), 1);
-    h.Tap(h.ControlCentre(IDCANCEL));
-    EXPECT_EQ(h.ModalDepth(), 0u);
+    while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(addresstest::OpenIndexFiles(), 0);
     EXPECT_EQ(h.Query<CString>([] { return View()->foundPlaceText; }), CString(u"kept"));
     EXPECT_FALSE(fs::exists(t.Documents() / (std::string(kFoodCode) + ".POI")));
@@ -208,7 +225,8 @@ TEST(PoiSearchWalk, ARoadOnAHighwayMapIsPassedOver) {
   const fs::path highway = t.Documents() / "Hwy_Lehtola.tgx";
   fs::copy_file(t.town.Map(), highway);
   fs::copy_file(t.Documents() / "lehtola.inx", t.Documents() / "Hwy_Lehtola.inx");
-  Host::RunProgram(theApp, {highway.string(), t.town.Map()}, [&](Host& h) {
+  Host::RunProgram(theApp, {highway.string()}, [&](Host& h) {
+    ASSERT_EQ(h.Query<int>([] { return View()->RequestMapOpen(u"lehtola.tgx"); }), 1);
     ASSERT_EQ(h.Query<int>([] { return View()->mapCount; }), 2);
     OpenFromMainMenu(h);
     TapMenuItem(h, kNearMe);
@@ -249,9 +267,17 @@ TEST(PoiSearchWalk, OtherStateAndTheWaysBack) {
     EXPECT_EQ(h.Title(), CString(u"State/Province"));
     citytest::TapRow(h, kFinlandSouth);
     h.Tap(h.ControlCentre(IDOK));
-    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the city's name, straight away
-    h.Tap(h.ControlCentre(IDCANCEL));
-    EXPECT_EQ(h.ModalDepth(), 0u);
+    // The city's name, straight away: the region's places listed at once.
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    const std::vector<CString> cities = citytest::Rows(h);
+    const auto lehtola = std::find_if(cities.begin(), cities.end(), [](const CString& c) { return c.Find(u"LEHTOLA") == 0; });
+    ASSERT_NE(lehtola, cities.end());
+    citytest::TapRow(h, static_cast<int>(lehtola - cities.begin()));
+    h.Tap(h.ControlCentre(IDOK));
+    // The map is open: the index search's categories.
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(citytest::Rows(h).front(), CString(u"Cash"));
+    while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.Query<int>([] { return AfxGetApp()->GetProfileInt(u"Settings", u"CountryIndex", -1); }), kFinland);
     EXPECT_EQ(h.Query<int>([] { return AfxGetApp()->GetProfileInt(u"Settings", u"StateIndex", -1); }), kFinlandSouth);
   });
@@ -266,10 +292,13 @@ TEST(PoiSearchWalk, IndexSearchFailuresEndWithTheirMessage) {
     int country;
     bool removeIndex;
     const char16_t* message;
+    // The program's message box, or the framework's plain one (no template, its text a static).
+    UINT dialog;
+    int textId;
   } cases[] = {
-      {"no map open", false, kFinland, false, u"Please open a map first!"},
-      {"index missing", true, kFinland, true, u"Error to open index file"},
-      {"no map of the region", true, 0, false, u"Map Version or country name is wrong."},
+      {"no map open", false, kFinland, false, u"Please open a map first!", IDD_MESSAGE, IDC_MESSAGE_TEXT},
+      {"index missing", true, kFinland, true, u"Error to open index file", IDD_MESSAGE, IDC_MESSAGE_TEXT},
+      {"no map of the region", true, 0, false, u"Map Version or country name is wrong.", 0, IDC_STATIC},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,11 +309,13 @@ TEST(PoiSearchWalk, IndexSearchFailuresEndWithTheirMessage) {
       // Removed after the start, which reads the index's centre.
       if (c.removeIndex) fs::remove(t.Documents() / "lehtola.inx");
       h.Do([] { View()->foundPlaceText = u"kept"; });
-      h.Do([] { GetMainFrame()->PostMessage(WM_COMMAND, ID_FIND_POI); });
+      // With no map the menus do not offer the command; its message still reaches the view.
+      h.Do([] { View()->PostMessage(WM_COMMAND, ID_FIND_POI); });
       ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
       TapMenuItem(h, kNearMe);
-      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(c.message));
+      ASSERT_EQ(h.ModalDepth(), 1u) << c.name;
+      ASSERT_EQ(h.TopDialogId(), c.dialog);
+      EXPECT_EQ(h.ControlText(c.textId), CString(c.message));
       h.Tap(h.ControlCentre(IDOK));
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Query<CString>([] { return View()->foundPlaceText; }), CString(u"kept"));
