@@ -144,7 +144,7 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
     // Latitude order: the far one 30 km south, beyond the 12 miles.
     t.WriteQuickFile(".food", {TownPoi(0, -30000, "Kahvila Kaukana"), TownPoi(300, 0, "Kahvila Kulma"),
                                TownPoi(60, 40, "Pizzeria Roma"), TownPoi(-100, 50, "Kahvila Kukka")});
-    t.WriteQuickFile(".cash", {TownPoi(10, 10, "Otto")});
+    t.WriteQuickFile(".cash", {TownPoi(-90, 60, "Otto"), TownPoi(0, 30000, "Kaukana")});
     Host::RunProgram(
         theApp, {t.town.Map()},
         [&](Host& h) {
@@ -193,6 +193,21 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
           EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }).Find(u"Lehtola!Kirkkokatu 3, Lehtola FI!!"),
                     0);
           EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+
+          // Near the destination now: the cash machine by it, with an empty keyword.
+          OpenFromMainMenu(h);
+          ASSERT_TRUE(h.ControlEnabled(IDC_MENU_ITEM_FIRST + kNearDestination));
+          TapMenuItem(h, kNearDestination);
+          ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+          TapMenuItem(h, kCash);
+          ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+          h.Tap(h.ControlCentre(IDOK));
+          ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+          EXPECT_EQ(h.Title(), CString(u"Cash"));
+          ASSERT_EQ(citytest::Rows(h).size(), 1u);
+          EXPECT_GE(citytest::Rows(h)[0].Find(u"Otto/Lehtola"), 0);
+          h.Tap(h.ControlCentre(IDCANCEL));
+          EXPECT_EQ(h.ModalDepth(), 0u);
         },
         screen);
   }
@@ -351,6 +366,31 @@ TEST(PoiSearchWalk, TheIndexSearchEndsOnThePoisFeature) {
     EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }),
               u"Pankkiautomaatti Tori!!!" + CMapView::FormatPointText(cashMachine));
     EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
+    EXPECT_EQ(addresstest::OpenIndexFiles(), 0);
+  });
+}
+
+// A POI naming a feature its map does not hold (feature 99 of its record in place of 29) gives
+// no place: the search ends as if cancelled, nothing set and the index closed.
+TEST(PoiSearchWalk, APoiWhoseFeatureTheMapLacksEndsTheSearch) {
+  PoiSearchTown t;
+  const fs::path index = t.Documents() / "lehtola.inx";
+  std::string bytes = ReadBytes(index);
+  const std::string record = "Pankkiautomaatti Tori!4!29#";
+  const size_t at = bytes.find(record);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + record.size() - 3, 2, "99");
+  WriteBytes(index, bytes);
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    h.Do([] { View()->foundPlaceText = u"kept"; });
+    OpenFromFindMenu(h);
+    TapMenuItem(h, kNearMe);
+    ChooseRow(h, u"Cash");
+    ChooseRow(h, u"Pankkiautomaatti Tori");
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<CString>([] { return View()->foundPlaceText; }), CString(u"kept"));
+    EXPECT_EQ(h.Query<int>([] { return View()->pickCount; }), 0);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     EXPECT_EQ(addresstest::OpenIndexFiles(), 0);
   });
 }
