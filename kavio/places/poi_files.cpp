@@ -20,6 +20,8 @@ constexpr double kMaxLatitude = 90.0;
 constexpr double kMaxLongitude = 180.0;
 constexpr int kMinDialableLength = 7;
 constexpr int kMinStopNameLength = 4;
+// Characters that set a number's digits apart and are left out of the number dialled.
+constexpr char16_t kPhoneSeparators[] = u"- ()+.";
 
 struct CodeIcon {
   std::u16string_view code;
@@ -77,6 +79,11 @@ std::vector<PoiCategory> ReadPoiCategoryList(std::string_view storedBytes) {
   while (static_cast<int>(rows.size()) < kMaxPoiCategories) {
     const std::size_t bar = rest.find('|');
     if (bar == std::string_view::npos) break;
+    const std::size_t lineEnd = rest.find('\r');
+    if (lineEnd < bar) {  // a line without "|" holds no row
+      rest.remove_prefix(std::min(lineEnd + 2, rest.size()));
+      continue;
+    }
     const std::size_t cr = rest.find('\r', bar + 1);
     if (cr == std::string_view::npos) break;
     CString code = WidenLatin1(rest.substr(0, bar));
@@ -191,10 +198,11 @@ std::optional<CString> DialableNumber(const CString& phone) {
   if (phone.GetLength() < kMinDialableLength) return std::nullopt;
   std::u16string number = u"1";
   for (const char16_t c : phone.str()) {
-    if (c == u'-') continue;
-    const bool allowed = (c >= u'0' && c <= u'9') || c == u' ' || c == u'(' || c == u')' || c == u'+' || c == u'.';
-    if (!allowed) return std::nullopt;
-    number += c;
+    if (c >= u'0' && c <= u'9') {
+      number += c;
+    } else if (std::u16string_view(kPhoneSeparators).find(c) == std::u16string_view::npos) {
+      return std::nullopt;
+    }
   }
   return CString(std::move(number));
 }

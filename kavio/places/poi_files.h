@@ -41,8 +41,9 @@ inline constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
 
 // The rows of a stored category list: "code|name\r\n" each. A first line that is exactly
 // "$BRISEL" is the reply's marker and no row; a last line without CR is not taken; at most
-// kMaxPoiCategories rows. A code that could not name a file (anything but ASCII letters and
-// digits) is not offered; an empty code becomes kAllPoiCategoriesCode.
+// kMaxPoiCategories rows; a line without "|" is skipped. A code that could not name a file
+// (anything but ASCII letters and digits) is not offered; an empty code becomes
+// kAllPoiCategoriesCode.
 std::vector<PoiCategory> ReadPoiCategoryList(std::string_view storedBytes);
 
 // True for a code that names a POI file: ASCII letters and digits only, not empty.
@@ -118,9 +119,8 @@ CString PoiDestinationText(const PoiEntryFields& fields, const CString& pointTex
 // together are shorter than 4 characters.
 CString PoiStopName(const PoiEntryFields& fields, const CString& pointText);
 
-// The number handed to the phone: "1" and the phone field without its "-". Nothing for a
-// field under 7 characters, or one that (without "-") holds anything but digits, spaces, "(",
-// ")", "+" and ".".
+// The number handed to the phone: "1" and the phone field's digits. Nothing for a field under
+// 7 characters, or one that holds anything but digits, "-", spaces, "(", ")", "+" and ".".
 std::optional<CString> DialableNumber(const CString& phone);
 
 template <class Sink>
