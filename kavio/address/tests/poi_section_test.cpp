@@ -3,6 +3,8 @@
 // not fit gives nothing rather than garbage.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "address/poi_section.h"
@@ -207,6 +209,23 @@ TEST(PoiSection, BlockRecordsEndWithHashAndNameAUsableFeature) {
     if (block) {
       EXPECT_EQ(block->records, *c.records) << c.block;
     }
+  }
+}
+
+// The sample town's index, written by the tools' writer: its places of interest as four
+// categories whose every record names a feature.
+TEST(PoiSection, SampleTownIndexOffersItsCategories) {
+  std::ifstream in(KAVIO_SAMPLE_INDEX, std::ios::binary);
+  std::stringstream stored;
+  stored << in.rdbuf();
+  const std::string bytes = stored.str();
+  MemorySource source(bytes);
+  const std::vector<PoiCategory> categories = ReadPoiCategories(source, PoiSectionStart("LEHTOLA!0"));
+  EXPECT_EQ(Names(categories), (std::vector<std::string>{"Cash", "Food", "Fuel", "Hotel"}));
+  for (const PoiCategory& category : categories) {
+    const std::optional<PoiBlock> block = ReadPoiBlock(source, 0, category.x, category.y);
+    ASSERT_TRUE(block) << category.name;
+    EXPECT_FALSE(block->records.empty()) << category.name;
   }
 }
 

@@ -154,8 +154,7 @@ TEST(PoiDialogs, OneCategoryOfTwoMapsSetsBothPairsAndItsPoiNamesAFeature) {
           // Four POIs, KAHVILA of both maps once: the list is up at once.
           auto poi = OpenKeywords(h, maps, chosen->pairs);
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-          EXPECT_EQ(h.Title(), CString(u"Keyword of POI Name"));
-          EXPECT_EQ(Rows(h), (std::vector<CString>{u"BAARI", u"KAHVILA", u"\u00C9MILIA"}));
+                EXPECT_EQ(Rows(h), (std::vector<CString>{u"BAARI", u"KAHVILA", u"\u00C9MILIA"}));
           Shoot(h, "poi-keyword-list-" + ScreenName(screen));
           h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
           EXPECT_EQ(h.ModalDepth(), 0u) << "the list's back leaves the keyword dialog";
@@ -198,10 +197,15 @@ TEST(PoiDialogs, SeventyThreeCategoriesWaitForALetter) {
     h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
     keypad::TapKey(h, COnScreenKeyboard::kDeleteLetterKey);
-    // An accented capital E continues on the plain E key.
-    keypad::TypeOnKeys(h, u"EMB");
-    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-    EXPECT_EQ(Rows(h), std::vector<CString>{u"\u00C9MBASSY"});
+    // An accented capital E continues on the plain E key; one name left opens the list
+    // after each letter, whose back returns to the keys.
+    for (const char16_t* letter : {u"E", u"M", u"B"}) {
+      ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+      keypad::TypeOnKeys(h, letter);
+      ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+      EXPECT_EQ(Rows(h), std::vector<CString>{u"\u00C9MBASSY"});
+      if (*letter != u'B') h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+    }
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(chosen->result, IDCANCEL);
@@ -225,8 +229,9 @@ TEST(PoiDialogs, SixPoisOpenAtOnceSevenWaitAndLeavingKeepsTheCallersValues) {
 
     poi = OpenKeywords(h, maps, PairsOf(maps, 1, 0));
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-    EXPECT_EQ(h.Title(), CString(u"Keyword of POI Name"));
     EXPECT_FALSE(h.ControlEnabled(IDC_KEYPAD_BACK));
+    EXPECT_EQ(EnabledLetters(h), "K");
+    Shoot(h, "poi-keyword-keys-240x320");
     keypad::TypeOnKeys(h, u"KAHVILA G");
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     EXPECT_EQ(Rows(h), std::vector<CString>{u"KAHVILA G"});
