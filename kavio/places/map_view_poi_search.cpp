@@ -247,8 +247,11 @@ std::optional<int> CategoryRow(const PoiState& pois, LPCTSTR code) {
 Outcome SearchNearPlace(CMapView& view, bool nearDestination) {
   if (!view.LoadPoiCategoryList()) return Outcome::kToIndex;
   BinPoint place{};
-  if (nearDestination) TakeDestinationAsPick(view, place);
-  else if (!PickAtMapCentre(view, place)) return Outcome::kToIndex;
+  if (nearDestination) {
+    TakeDestinationAsPick(view, place);
+  } else if (!PickAtMapCentre(view, place)) {
+    return Outcome::kToIndex;
+  }
   const double latitude = place.y * kDegreesPerUnit;
   const double longitude = place.x * kDegreesPerUnit;
 

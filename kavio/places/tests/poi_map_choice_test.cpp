@@ -18,9 +18,9 @@ TEST(PoiMapChoice, MapOfPickedRoads) {
     std::optional<int> map;
   } cases[] = {
       {{2}, 1},
-      {{1, 1, 2}, 1},        // the roads of the highway map passed over
-      {{3, 4}, 3},           // a host path's highway map too
-      {{0, 5, 4}, 3},        // unnamed roads and sources beyond the open maps
+      {{1, 1, 2}, 1},  // the roads of the highway map passed over
+      {{3, 4}, 3},     // a host path's highway map too
+      {{0, 5, 4}, 3},  // unnamed roads and sources beyond the open maps
       {{1, 3}, std::nullopt},
       {{}, std::nullopt},
   };

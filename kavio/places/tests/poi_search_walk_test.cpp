@@ -150,8 +150,8 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
         [&](Host& h) {
           OpenFromMainMenu(h);
           // "Country" names the current region.
-          EXPECT_EQ(MenuTexts(h),
-                    (std::vector<std::string>{"Near Me", "Near Destination", "Finland, Etel\xC3\xA4-Suomi", "Other State"}));
+          EXPECT_EQ(MenuTexts(h), (std::vector<std::string>{"Near Me", "Near Destination",
+                                                            "Finland, Etel\xC3\xA4-Suomi", "Other State"}));
           EXPECT_FALSE(h.ControlEnabled(IDC_MENU_ITEM_FIRST + kNearDestination));  // no destination yet
           citytest::Shoot(h, "poi-search-area-" + name);
           TapMenuItem(h, kNearMe);
@@ -172,7 +172,8 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
           ASSERT_EQ(records.size(), 2u);
           const std::string tail = "|Lehtola|Kirkkokatu 3||Lehtola|FI|(03) 555-1234|Open 8-16|";
           std::vector<double> distances;
-          for (const auto& [record, poiName] : {std::pair{records[0], "Kahvila Kukka"}, std::pair{records[1], "Kahvila Kulma"}}) {
+          for (const auto& [record, poiName] :
+               {std::pair{records[0], "Kahvila Kukka"}, std::pair{records[1], "Kahvila Kulma"}}) {
             const size_t name1 = record.find('|', record.find('|') + 1) + 1;
             ASSERT_EQ(record.substr(name1, record.rfind('|') + 1 - name1), poiName + tail) << record;
             const std::string distance = record.substr(record.rfind('|') + 1);
@@ -190,8 +191,8 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
           h.Tap(h.ControlCentre(IDOK));
           while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDOK));
-          EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }).Find(u"Lehtola!Kirkkokatu 3, Lehtola FI!!"),
-                    0);
+          const CString destination = h.Query<CString>([] { return View()->address.destinationText; });
+          EXPECT_EQ(destination.Find(u"Lehtola!Kirkkokatu 3, Lehtola FI!!"), 0) << destination.ToUtf8();
           EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
 
           // Near the destination now: the cash machine by it, with an empty keyword.
@@ -285,7 +286,8 @@ TEST(PoiSearchWalk, OtherStateAndTheWaysBack) {
     // The city's name, straight away: the region's places listed at once.
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     const std::vector<CString> cities = citytest::Rows(h);
-    const auto lehtola = std::find_if(cities.begin(), cities.end(), [](const CString& c) { return c.Find(u"LEHTOLA") == 0; });
+    const auto lehtola =
+        std::find_if(cities.begin(), cities.end(), [](const CString& c) { return c.Find(u"LEHTOLA") == 0; });
     ASSERT_NE(lehtola, cities.end());
     citytest::TapRow(h, static_cast<int>(lehtola - cities.begin()));
     h.Tap(h.ControlCentre(IDOK));
@@ -319,7 +321,8 @@ TEST(PoiSearchWalk, IndexSearchFailuresEndWithTheirMessage) {
     SCOPED_TRACE(c.name);
     PoiSearchTown t;
     addresstest::WriteRegion(t.town.root, c.country, c.country == kFinland ? kFinlandSouth : 4);
-    const std::vector<std::string> maps = c.withMap ? std::vector<std::string>{t.town.Map()} : std::vector<std::string>{};
+    const std::vector<std::string> maps =
+        c.withMap ? std::vector<std::string>{t.town.Map()} : std::vector<std::string>{};
     Host::RunProgram(theApp, maps, [&](Host& h) {
       // Removed after the start, which reads the index's centre.
       if (c.removeIndex) fs::remove(t.Documents() / "lehtola.inx");
