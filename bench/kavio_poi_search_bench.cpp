@@ -6,6 +6,11 @@
 // edge (where the whole file is read), with no keyword and with a keyword; the file is read,
 // the box cut, the keyword filtered, the nearest 30 ordered and the POI file written
 // whole. Time is per search.
+//
+// Section 2, the keyword dialog: a category of 100,000 POIs in the POI section of an address
+// index held in memory. Opening reads the block, cuts the records, sorts the names and builds
+// the first candidates with the letter keys they enable; a typed letter builds the candidates
+// and the enabled keys again. Time is per opening and per letter.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,9 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "address/letter_candidates.h"
+#include "address/poi_names.h"
+#include "address/poi_section.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "index_writer.h"
 #include "places/poi_files.h"
 #include "places/poi_results.h"
 #include "platform/device_paths.h"
@@ -121,6 +130,69 @@ BENCHMARK(BM_SearchCategoryFile)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// --- Section 2: the keyword dialog over a category of the index's POI section ---
+
+constexpr int kCategoryPois = 100000;
+
+struct PoiIndex {
+  PoiIndex() {
+    Lcg random;
+    inxwrite::PoiCategoryEntry category{"FOOD", {}};
+    category.pois.reserve(kCategoryPois);
+    for (int i = 0; i < kCategoryPois; ++i) {
+      const auto key = static_cast<uint32_t>(1000 + i);
+      category.pois.push_back({Word(random, 2) + " " + Word(random, 2), key, random.Next() & 0xFFFF});
+    }
+    inxwrite::Index index;
+    index.header.version = "100";
+    index.header.areaName = "BENCH";
+    index.poiCategories = {category};
+    std::vector<uint8_t> stored;
+    std::string error;
+    if (!inxwrite::buildIndexFile(index, &stored, &error, &layout)) std::abort();
+    bytes.assign(stored.begin(), stored.end());
+  }
+  std::string bytes;
+  inxwrite::Layout layout;
+};
+
+const PoiIndex& ThePoiIndex() {
+  static const PoiIndex index;
+  return index;
+}
+
+// What the dialog holds once open: the sorted entries.
+std::vector<CString> OpenKeywordList(const PoiIndex& index) {
+  kavio::inx::MemorySource source(index.bytes);
+  const kavio::inx::PoiCategory block{"FOOD", static_cast<int32_t>(index.layout.poiBlocks[0].offset),
+                                      static_cast<int32_t>(index.layout.poiBlocks[0].length)};
+  std::vector<CString> raw;
+  if (const auto read = kavio::inx::ReadPoiBlock(source, 0, block.x, block.y)) {
+    raw.reserve(read->records.size());
+    for (const std::string& record : read->records) raw.push_back(kavio::PoiListEntry(0, record));
+  }
+  return kavio::SortPoiEntries(raw);
+}
+
+void BM_KeywordDialogOpens(benchmark::State& state) {
+  const PoiIndex& index = ThePoiIndex();
+  for (auto _ : state) {
+    const std::vector<CString> sorted = OpenKeywordList(index);
+    benchmark::DoNotOptimize(kavio::PoiCandidates(u"", sorted));
+    benchmark::DoNotOptimize(kavio::LettersContinuing(u"", sorted, kavio::NameField::kFromFifth));
+  }
+}
+BENCHMARK(BM_KeywordDialogOpens)->Unit(benchmark::kMillisecond);
+
+void BM_KeywordDialogTypedLetter(benchmark::State& state) {
+  const std::vector<CString> sorted = OpenKeywordList(ThePoiIndex());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kavio::PoiCandidates(u"K", sorted));
+    benchmark::DoNotOptimize(kavio::LettersContinuing(u"K", sorted, kavio::NameField::kFromFifth));
+  }
+}
+BENCHMARK(BM_KeywordDialogTypedLetter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
