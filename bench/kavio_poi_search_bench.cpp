@@ -19,16 +19,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "address/letter_candidates.h"
 #include "address/poi_names.h"
 #include "address/poi_section.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
 #include "index_writer.h"
+#include "places/poi_files.h"
 #include "places/poi_results.h"
 #include "platform/device_paths.h"
+#include "platform/library.h"
 #include "poi_writer.h"
+#include "ui/device.h"
+#include "ui/host.h"
 
 namespace {
 
@@ -186,4 +194,116 @@ void BM_KeywordDialogTypedLetter(benchmark::State& state) {
 }
 BENCHMARK(BM_KeywordDialogTypedLetter)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
+// --- 3. Found POIs on the map: a full redraw of the benchmark map at scale 50 with 10^4
+// found POIs shown (spread over 40 km, a few hundred of them on the screen), against the
+// same redraw without them. The program runs headless on this thread, opened once for all
+// iterations of a run and closed after them.
+
+namespace {
+namespace poimap {
+
+constexpr int kScreenWidth = 240;
+constexpr int kScreenHeight = 320;
+constexpr int kScale = 50;
+constexpr int kShownPois = 10000;
+// Half the side of the square the POIs are spread over, in map units (about 20 km north
+// and south), and the share of them placed on the screen around the centre.
+constexpr int32_t kSpreadHalf = 140000;
+constexpr int32_t kScreenHalf = 5000;
+constexpr int kOnScreenEvery = 40;
+constexpr int kRedraws = 200;
+constexpr uint32_t kSeed = 40;
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+class RunningProgram {
+ public:
+  bool Open() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_NO_GLIB", "1", 1);
+    setenv("FONTCONFIG_FILE", KAVIO_FONTS_CONF, 1);
+    platform::SetLibraryPath(u"PairixPPC.dll", PAIRIX_MODULE);
+    const std::filesystem::path source = std::filesystem::path(KAVIO_DATA_DIR) / "bench.tgx";
+    if (!std::filesystem::exists(source)) return false;
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavio-poi-bench-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    setenv("KAVIO_ROOT", root_.c_str(), 1);
+    platform::SetDataRoot(root_);
+    const std::filesystem::path folder = root_ / "My Documents";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(source, folder / source.filename());
+    std::filesystem::copy_file(std::filesystem::path(source).replace_extension(".inx"),
+                               folder / std::filesystem::path(source).replace_extension(".inx").filename());
+    ui::SetScreenSize(kScreenWidth, kScreenHeight);
+    int argc = 1;
+    char program[] = "kavio-poi-search-bench";
+    char* argv[] = {program, nullptr};
+    ui::StartWindowSystem(argc, argv);
+    open_ = true;
+    theApp.m_args.clear();
+    theApp.m_args.push_back(CString::FromUtf8((folder / source.filename()).string()));
+    if (!theApp.InitInstance() || !GetMainFrame() || !View()->mapsOpen) return false;
+    View()->GetViewCentreMapPoint(centre_);
+    return true;
+  }
+
+  ~RunningProgram() {
+    if (!open_) return;
+    if (theApp.m_pMainWnd) theApp.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    theApp.ExitInstance();
+    ui::StopWindowSystem();
+    platform::SetDataRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // One found set of kShownPois points around the centre, shown or not.
+  void ShowPois(bool shown) const {
+    PoiState& pois = View()->places.pois;
+    pois.categories = {PoiCategory{u"581208", u"Food", kavio::PoiCategoryIcon(u"581208")}};
+    FoundPoiSet& set = pois.sets[0];
+    set = {};
+    std::mt19937 random(kSeed);
+    for (int i = 0; i < kShownPois; ++i) {
+      const int32_t half = i % kOnScreenEvery == 0 ? kScreenHalf : kSpreadHalf;
+      std::uniform_int_distribution<int32_t> offset(-half, half);
+      set.pois.longitudes.push_back(centre_.x + offset(random));
+      set.pois.latitudes.push_back(centre_.y + offset(random));
+      set.pois.names.push_back(u"Kahvila|Cafe|Katu 1||Kaupunki|FI|555-1234||0.40");
+    }
+    set.shown = shown ? 1 : 0;
+    pois.shown = shown ? 1 : 0;
+  }
+
+  void Render() const {
+    CMapView* view = View();
+    view->SetCenter(centre_.x, centre_.y);
+    view->SetScale(kScale);
+    view->SetExtents(view->proj.client.left, view->proj.client.top, view->proj.client.right, view->proj.client.bottom);
+    CClientDC dc(view);
+    view->RenderMap(&dc);
+  }
+
+ private:
+  bool open_ = false;
+  std::filesystem::path root_;
+  BinPoint centre_{};
+};
+
+// range(0): 1 with the found POIs shown, 0 without.
+void BM_RedrawWithFoundPois(benchmark::State& state) {
+  RunningProgram program;
+  if (!program.Open()) {
+    state.SkipWithError("benchmark map missing or not opened");
+    return;
+  }
+  program.ShowPois(state.range(0) != 0);
+  program.Render();
+  for (auto _ : state) program.Render();
+}
+BENCHMARK(BM_RedrawWithFoundPois)->Arg(0)->Arg(1)->Iterations(kRedraws)->Unit(benchmark::kMillisecond);
+
+}  // namespace poimap
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything optimised, places the sample map
-# lehtola.tgx, its index and its region file in the data root's "\My Documents\" and
+# lehtola.tgx, its index, its POI files and its region file in the data root's "\My Documents\" and
 # starts the program on it: in a real window when there is a display, else headless,
 # writing a screenshot.
 set -euo pipefail
@@ -15,6 +15,8 @@ map="$KAVIO_ROOT/My Documents/lehtola.tgx"
 mkdir -p "$KAVIO_ROOT/My Documents"
 cp build/release/data/lehtola.tgx "$map"
 cp build/release/data/lehtola.inx "${map%.tgx}.inx"
+# Its quick category files of points of interest, beside it.
+for category in cash food fuel hotel; do cp "build/release/data/lehtola.$category" "${map%.tgx}.$category"; done
 # The region file of the sample town's region (EUR/FIN_Etelä-Suomi.src).
 cp -R build/release/data/EUR "$KAVIO_ROOT/My Documents/"
 # The voice prompts and tones, both voice folders.

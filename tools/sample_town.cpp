@@ -17,41 +17,24 @@
 #include "region_writer.h"
 #include "town_index.h"
 #include "town_layout.h"
-#include "town_pois.h"
+#include "map_companions.h"
 
 namespace {
 
 constexpr size_t kBenchmarkFeatures = 100000;
-constexpr size_t kBenchmarkFoodPois = 100000;
-// Written in hundredths, the form whose POI section the index header finds by its field 8.
-constexpr const char* kPoiIndexVersion = "100";
 constexpr const char* kMapExtension = ".tgx";
-
-// The sample town's POIs with their streets; the benchmark's grown to 10^5 cafés.
-bool mapPois(const townmap::GeneratedMap& map, bool bench, const char* mapPath, std::vector<townmap::TownPoi>* out,
-             std::string* error) {
-  std::vector<townmap::MapPoint> points;
-  *out = townmap::townPois(map, !bench);
-  if (!townmap::readMapPoints(mapPath, &points, error) || !townmap::identifyPois(*out, points, error)) return false;
-  if (bench) townmap::spreadPois(*out, poiwrite::kFoodCode, kBenchmarkFoodPois);
-  return true;
-}
 
 bool writeIndex(const townmap::GeneratedMap& map, bool bench, const char* mapPath, const char* path,
                 std::string* error) {
   inxwrite::Index index;
   std::vector<uint8_t> bytes;
-  std::vector<townmap::MapRoad> roads;
   std::vector<townmap::TownPoi> pois;
-  if (!townmap::readMapRoads(mapPath, &roads, error) || !townmap::townIndex(map, &index, error, &roads) ||
-      !mapPois(map, bench, mapPath, &pois, error))
+  if (!townmap::mapPois(map, bench, mapPath, &pois, error) || !townmap::mapIndex(map, mapPath, pois, &index, error) ||
+      !inxwrite::buildIndexFile(index, &bytes, error))
     return false;
   std::string base = mapPath;
   if (base.ends_with(kMapExtension)) base.resize(base.size() - std::strlen(kMapExtension));
   if (!townmap::writeQuickFiles(base, pois, error)) return false;
-  index.header.version = kPoiIndexVersion;
-  townmap::addPoiSection(pois, &index);
-  if (!inxwrite::buildIndexFile(index, &bytes, error)) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) return *error = std::string("cannot write ") + path, false;

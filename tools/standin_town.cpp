@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <set>
 #include <utility>
@@ -21,6 +22,7 @@ constexpr int kTrafficPriority = 3;
 constexpr int16_t kSpeeds[] = {8, 12, 22, 28, 36, 42, 50, 62};
 constexpr size_t kSpeedCount = std::size(kSpeeds);
 constexpr int kOctants = 8;
+constexpr double kEarthRadiusMiles = 3958.8;
 
 struct Walker {
   const char* id;
@@ -84,6 +86,19 @@ uint8_t DirectionCode(const Degrees& from, const Degrees& to) {
   return static_cast<uint8_t>((octant % kOctants + kOctants) % kOctants + 1);
 }
 
+// Short distances on the sphere: east-west differences shrink with the latitude.
+double MilesBetween(const Degrees& a, const Degrees& b) {
+  constexpr double kRadians = std::numbers::pi / 180;
+  const double east = (b.lon - a.lon) * std::cos((a.lat + b.lat) / 2 * kRadians);
+  return std::hypot(east, b.lat - a.lat) * kRadians * kEarthRadiusMiles;
+}
+
+std::string MilesText(double miles) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", miles);
+  return text;
+}
+
 }  // namespace
 
 std::string Latin1(const std::string& utf8) {
@@ -112,6 +127,23 @@ SampleTown::SampleTown(std::string cameraLink) : cameraLink_(std::move(cameraLin
     for (const BinPoint& p : f.points) road.points.push_back(ToDegrees(p));
     roads_.push_back(std::move(road));
   }
+  pois_ = townmap::townPois(map);
+}
+
+std::string SampleTown::Pois(const PoiQuery& query) const {
+  const std::string wanted = UpperLatin1(IsUtf8(query.keyword) ? Latin1(query.keyword) : query.keyword);
+  std::vector<std::pair<double, const townmap::TownPoi*>> found;
+  for (const townmap::TownPoi& poi : pois_) {
+    const double miles = MilesBetween(query.from, {townmap::latitudeOf(poi), townmap::longitudeOf(poi)});
+    if (miles > query.radius || (!query.code.empty() && poi.code != query.code)) continue;
+    if (UpperLatin1(poi.name).find(wanted) == std::string::npos) continue;
+    found.emplace_back(miles, &poi);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (found.size() > static_cast<size_t>(std::max(query.limit, 0))) found.resize(static_cast<size_t>(std::max(query.limit, 0)));
+  std::vector<poiwrite::PoiRecord> records;
+  for (const auto& [miles, poi] : found) records.push_back(townmap::poiRecord(*poi, MilesText(miles)));
+  return replies::PoiReply(records);
 }
 
 std::vector<replies::Segment> SampleTown::SegmentsOf(const std::string& city) const {

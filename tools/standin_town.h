@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online_replies.h"
+#include "town_pois.h"
 
 namespace standin {
 
@@ -37,6 +38,17 @@ class SampleTown {
   std::optional<Degrees> StreetPoint(const std::string& name) const;
   Degrees Centre() const { return centre_; }
 
+  // The POI reply: the town's POIs within `radius` miles of `from`, of category `code` (empty:
+  // every category), whose name holds `keyword` (letter case ignored, 8-bit or UTF-8), nearest
+  // first, at most `limit`; each with its distance in miles ("%.2f") after the tenth "|".
+  struct PoiQuery {
+    Degrees from;
+    double radius = 0;
+    int limit = 0;
+    std::string code, keyword;
+  };
+  std::string Pois(const PoiQuery& query) const;
+
  private:
   struct Road {
     std::string name, city;  // Latin-1
@@ -47,6 +59,7 @@ class SampleTown {
   std::vector<Degrees> PathOf(const std::string& street) const;
 
   std::vector<Road> roads_;
+  std::vector<townmap::TownPoi> pois_;
   std::vector<Market> markets_;
   Degrees centre_;
   std::string cameraLink_;

@@ -1,7 +1,7 @@
 // tervo_standin [--port N] [--map FILE.tgx] [--index FILE.inx] [--profile registry.ini]:
 // a stand-in for the online services on 127.0.0.1, answering every page the program asks
 // for with the sample town of Lehtola: its traffic markets and traffic, two friends who move
-// about the town, and the town's map and index for download. Any user name and password
+// about the town, its points of interest, and the town's map and index for download. Any user name and password
 // are accepted. The first line of its output names the address it listens on; then come the
 // profile lines that point the program at it (--profile merges them into the profile file).
 // Port 0 takes any free port.
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr int kDefaultPort = 8080;
 constexpr char kHost[] = "127.0.0.1";
 constexpr char kMapName[] = "Lehtola";
+constexpr int kMaxPois = 1000;
 // A corridor to a street the town lacks ends on this one.
 constexpr char kDefaultStreet[] = "Koivukatu";
 constexpr char kCameraPath[] = "/camera/torikierto";
@@ -168,6 +170,8 @@ class Service {
     });
     server.Get("/TervoCorridor/DownloadMap.aspx",
                [this](const httplib::Request& req, httplib::Response& res) { Download(req, res); });
+    for (const char* path : {"/gnis/get_places.asp", "/TervoFinder/GetPOIs.aspx"})
+      server.Get(path, [this](const httplib::Request& req, httplib::Response& res) { Text(res, Pois(req)); });
     server.Get(kCameraPath, [](const httplib::Request&, httplib::Response& res) {
       Text(res, "Torikierto camera: the stand-in service has no picture.\r\n");
     });
@@ -182,10 +186,30 @@ class Service {
 
   static std::string CategoryList() {
     return replies::CategoryListReply({{"", "Places (All Categories)"},
-                                       {"602101", "Cash"},
-                                       {"581208", "Food"},
-                                       {"554101", "Fuel"},
-                                       {"701101", "Hotel"}});
+                                       {poiwrite::kCashCode, "Cash"},
+                                       {poiwrite::kFoodCode, "Food"},
+                                       {poiwrite::kFuelCode, "Fuel"},
+                                       {poiwrite::kHotelCode, "Hotel"}});
+  }
+
+  // N and W the place in degrees, R the radius in miles, C the most POIs, P the category
+  // code (empty: all), K the keyword; the user (U, PW) is not checked.
+  std::string Pois(const httplib::Request& req) const {
+    standin::SampleTown::PoiQuery query;
+    const auto number = [&](const char* key, double* out) {
+      const std::string text = req.get_param_value(key);
+      char* end = nullptr;
+      *out = std::strtod(text.c_str(), &end);
+      return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*out);
+    };
+    double limit = 0;
+    if (!number("N", &query.from.lat) || !number("W", &query.from.lon) || !number("R", &query.radius) ||
+        !number("C", &limit))
+      return replies::ErrorReply("Bad position, radius or count");
+    query.limit = static_cast<int>(std::clamp(limit, 0.0, static_cast<double>(kMaxPois)));
+    query.code = req.get_param_value("P");
+    query.keyword = req.get_param_value("K");
+    return town_.Pois(query);
   }
 
   std::string Login() {

@@ -169,6 +169,7 @@ const Village kVillages[] = {{"Koskela", {"Koskela", "17110"}, -9500, 0, false},
                              {"Mäkelä", {"Mäkelä", "17120"}, 0, 13000, true},
                              {"Rantala", {"Rantala", "17130"}, 0, -10000, true}};
 constexpr double kVillageSpacing = 150;
+constexpr double kCashMachineEast = 100, kCashMachineNorth = 50;
 constexpr int kVillageLines = 5;
 constexpr double kVillageHalf = kVillageSpacing * (kVillageLines / 2);
 constexpr double kTownHalf = 1000;
@@ -330,14 +331,11 @@ void addPlacesOfInterest(std::vector<Feature>& out) {
   }
   out.push_back(point(2, PointRow::kInterest, "station", "Lehtolan asema", at(30, 1530)));
   out.push_back(point(2, PointRow::kDriver, "fuel", "Moottoritien huoltoasema", at(kMotorwayX + 450, 120)));
-  const struct {
-    const char* name;
-    double x, y;
-  } cashMachines[] = {{"Pankkiautomaatti Tori", 165, 165},
-                      {"Pankkiautomaatti Asema", 65, 1465},
-                      {"Pankkiautomaatti Kauppa", -435, -235},
-                      {"Pankkiautomaatti Etelä", 565, -635}};
-  for (const auto& c : cashMachines) out.push_back(point(2, PointRow::kInterest, "cash machine", c.name, at(c.x, c.y)));
+  // A cash machine in a block of each village, away from the town whose pictures the map
+  // tests compare.
+  for (const Village& v : kVillages)
+    out.push_back(point(2, PointRow::kInterest, "cash machine", std::string("Pankkiautomaatti ") + v.name,
+                        at(v.cx + kCashMachineEast, v.cy + kCashMachineNorth)));
 }
 
 void addLand(std::vector<Feature>& out) {

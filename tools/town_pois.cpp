@@ -43,6 +43,10 @@ bool isPoint(const Feature& f) {
   return f.code.size() == 3 && (f.code[kRowAt] == '3' || f.code[kRowAt] == '4') && f.code[kShapeAt] == '0';
 }
 
+bool isSettlement(const Feature& f) {
+  return f.code.size() == 3 && f.code[kRowAt] == static_cast<char>(PointRow::kSettlement) && f.code[kShapeAt] == '0';
+}
+
 std::string to1252(const std::string& utf8) {
   std::string out;
   return toCodePage1252(utf8, &out) ? out : std::string();
@@ -61,6 +65,15 @@ std::string cityOf(const Feature& road) {
 double squared(BinPoint a, BinPoint b) {
   const double dx = a.x - b.x, dy = a.y - b.y;
   return dx * dx + dy * dy;
+}
+
+// The nearest settlement's name: a place for the POIs of a map too large to look up streets.
+const Feature* nearestSettlement(const std::vector<const Feature*>& settlements, BinPoint at) {
+  const Feature* best = nullptr;
+  double bestDistance = std::numeric_limits<double>::max();
+  for (const Feature* f : settlements)
+    if (const double d = squared(f->points.front(), at); d < bestDistance) bestDistance = d, best = f;
+  return best;
 }
 
 // The nearest road point's road, ramps left out.
@@ -90,6 +103,9 @@ std::string poiCodeOf(const std::string& kind) {
 }
 
 std::vector<TownPoi> townPois(const GeneratedMap& map, bool withStreets) {
+  std::vector<const Feature*> settlements;
+  for (const Feature& f : map.features)
+    if (isSettlement(f)) settlements.push_back(&f);
   std::vector<TownPoi> pois;
   for (const Feature& f : map.features) {
     if (!isPoint(f) || poiCodeOf(f.name).empty()) continue;
@@ -97,6 +113,8 @@ std::vector<TownPoi> townPois(const GeneratedMap& map, bool withStreets) {
     if (const Feature* road = withStreets ? nearestRoad(map, poi.at) : nullptr) {
       poi.street = to1252(road->value);
       poi.city = to1252(cityOf(*road));
+    } else if (const Feature* place = withStreets ? nullptr : nearestSettlement(settlements, poi.at)) {
+      poi.city = to1252(place->value);
     }
     pois.push_back(std::move(poi));
   }
@@ -121,7 +139,7 @@ void spreadPois(std::vector<TownPoi>& pois, const std::string& code, size_t coun
   if (originals.empty()) return;
   const BinPoint origin = at(0, 0);
   const double step = 2 * kSpreadMetres / (kSpreadSteps - 1);
-  for (size_t n = 0; pois.size() < count; ++n) {
+  for (size_t n = 0, held = originals.size(); held < count; ++n, ++held) {
     TownPoi copy = originals[n % originals.size()];
     const size_t round = n / originals.size();
     const double east = static_cast<double>(round % kSpreadSteps) * step - kSpreadMetres;
@@ -161,6 +179,7 @@ bool writeQuickFiles(const std::string& base, const std::vector<TownPoi>& pois, 
     std::vector<poiwrite::QuickRecord> records;
     for (const TownPoi& poi : pois)
       if (poi.code == category.code) records.push_back(quickRecord(poi));
+    if (records.empty()) continue;
     const std::string path = base + category.extension, bytes = poiwrite::QuickCategoryFile(std::move(records));
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

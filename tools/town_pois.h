@@ -28,14 +28,15 @@ struct TownPoi {
 std::string poiCodeOf(const std::string& kind);
 
 // The map's point features of the four categories in feature order, each with a phone number
-// and, when `withStreets`, the nearest road's name and city.
+// and, when `withStreets`, the nearest road's name and city, else the nearest settlement's
+// name as the city.
 std::vector<TownPoi> townPois(const GeneratedMap& map, bool withStreets = true);
 
 // Takes each POI's identifier from the built map's point of the same name and position; false
 // with a message for a POI the map does not hold.
 bool identifyPois(std::vector<TownPoi>& pois, const std::vector<MapPoint>& points, std::string* error);
 
-// Grows `pois` to `count` entries of category `code` with copies of its POIs of that category,
+// Grows the POIs of category `code` to `count` with copies of its POIs of that category,
 // numbered and moved about their originals by up to two kilometres; a copy keeps the
 // identifier of its original.
 void spreadPois(std::vector<TownPoi>& pois, const std::string& code, size_t count);
@@ -52,8 +53,8 @@ poiwrite::PoiRecord poiRecord(const TownPoi& poi, const std::string& distance);
 // "Fuel", "Hotel"), its POIs in the given order.
 void addPoiSection(const std::vector<TownPoi>& pois, inxwrite::Index* index);
 
-// base + ".cash", ".food", ".fuel" and ".hotel", each of its category's POIs (an empty file
-// for a category without any).
+// base + ".cash", ".food", ".fuel" and ".hotel", each of its category's POIs; none for a
+// category without any, as a map may lack some of them.
 bool writeQuickFiles(const std::string& base, const std::vector<TownPoi>& pois, std::string* error);
 
 }  // namespace townmap

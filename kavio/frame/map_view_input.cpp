@@ -78,6 +78,7 @@ void CMapView::OnStylusHeld() {
   if (!holdPending) return;
   holdPending = 0;
   HideTapPopup();
+  if (places.pois.shown && ShowPoisAtScreenPoint(tapPoint.x, tapPoint.y)) return;
   if (places.trafficShown && places.trafficCity >= 0 &&
       (TapTrafficItem(tapPoint.x, tapPoint.y, TRUE) || TapTrafficItem(tapPoint.x, tapPoint.y, FALSE)))
     return;

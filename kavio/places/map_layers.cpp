@@ -64,9 +64,51 @@ bool IsThinnedOut(const kavio::TrafficSegment& s, const kavio::TrafficSegment& p
          (gap < scale / kMediumGapDivisor && s.speed > kMediumSpeed);
 }
 
+// Found POIs: the icon's top-left corner lies this far up and left of the point.
+constexpr int kPoiIconHalf = 8;
+
+// A box in map units that grows to hold the points added.
+struct MapBox {
+  int32_t minX = std::numeric_limits<int32_t>::max(), maxX = std::numeric_limits<int32_t>::min();
+  int32_t minY = std::numeric_limits<int32_t>::max(), maxY = std::numeric_limits<int32_t>::min();
+  void Add(const BinPoint& p) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  bool Holds(int32_t x, int32_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
+};
+
 }  // namespace
 
-void CMapView::DrawFoundPois(CDC*) {}
+// Only the POIs inside the visible area (widened by an icon's half) are projected: a set may
+// hold many thousands, most of them off the screen.
+void CMapView::DrawFoundPois(CDC* dc) {
+  const CRect& c = proj.client;
+  MapBox box;
+  for (const POINT corner : {POINT{c.left - kPoiIconHalf, c.top - kPoiIconHalf},
+                             POINT{c.right + kPoiIconHalf, c.bottom + kPoiIconHalf},
+                             POINT{c.right + kPoiIconHalf, c.top - kPoiIconHalf},
+                             POINT{c.left - kPoiIconHalf, c.bottom + kPoiIconHalf}}) {
+    BinPoint at;
+    ScreenToMap(corner.x, corner.y, at, FALSE);
+    box.Add(at);
+  }
+  const std::vector<PoiCategory>& categories = places.pois.categories;
+  for (size_t i = 0; i < categories.size(); ++i) {
+    const FoundPoiSet& set = places.pois.sets[i];
+    if (!set.shown) continue;
+    const HICON icon = AfxLoadIcon(categories[i].icon);
+    const PoiList& pois = set.pois;
+    for (size_t k = 0; k < pois.names.size(); ++k) {
+      if (!box.Holds(pois.longitudes[k], pois.latitudes[k])) continue;
+      POINT p;
+      MapToScreen(pois.longitudes[k], pois.latitudes[k], p);
+      dc->DrawIcon(p.x - kPoiIconHalf, p.y - kPoiIconHalf, icon);
+    }
+  }
+}
 
 POINT CMapView::TrafficSegmentScreenPoint(int index) {
   const kavio::TrafficSegment& s = places.trafficSegments[static_cast<size_t>(index)];

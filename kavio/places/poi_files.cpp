@@ -20,8 +20,10 @@ constexpr double kMaxLatitude = 90.0;
 constexpr double kMaxLongitude = 180.0;
 constexpr int kMinDialableLength = 7;
 constexpr int kMinStopNameLength = 4;
-// Characters that set a number's digits apart and are left out of the number dialled.
-constexpr char16_t kPhoneSeparators[] = u"- ()+.";
+// Dashes group a written number's digits; the number dialled leaves them out.
+constexpr char16_t kPhoneDash = u'-';
+// What a written number may hold besides digits and dashes; the phone takes these as they are.
+constexpr char16_t kPhoneSeparators[] = u" ()+.";
 
 struct CodeIcon {
   std::u16string_view code;
@@ -198,11 +200,10 @@ std::optional<CString> DialableNumber(const CString& phone) {
   if (phone.GetLength() < kMinDialableLength) return std::nullopt;
   std::u16string number = u"1";
   for (const char16_t c : phone.str()) {
-    if (c >= u'0' && c <= u'9') {
-      number += c;
-    } else if (std::u16string_view(kPhoneSeparators).find(c) == std::u16string_view::npos) {
-      return std::nullopt;
-    }
+    if (c == kPhoneDash) continue;
+    const bool digit = c >= u'0' && c <= u'9';
+    if (!digit && std::u16string_view(kPhoneSeparators).find(c) == std::u16string_view::npos) return std::nullopt;
+    number += c;
   }
   return CString(std::move(number));
 }

@@ -119,8 +119,9 @@ CString PoiDestinationText(const PoiEntryFields& fields, const CString& pointTex
 // together are shorter than 4 characters.
 CString PoiStopName(const PoiEntryFields& fields, const CString& pointText);
 
-// The number handed to the phone: "1" and the phone field's digits. Nothing for a field under
-// 7 characters, or one that holds anything but digits, "-", spaces, "(", ")", "+" and ".".
+// The number handed to the phone: "1" and the phone field without its dashes. Nothing for a
+// field under 7 characters, or one that holds anything but digits, "-", spaces, "(", ")", "+"
+// and ".".
 std::optional<CString> DialableNumber(const CString& phone);
 
 template <class Sink>

@@ -510,8 +510,47 @@ void AddTrafficIcons(std::vector<Picture>& all) {
   all.push_back({227, "", TrafficCamera()});
 }
 
+// --- Points of interest: one mark per category, a rounded plate in the category's colour
+// with a white glyph, the same size and outline as the traffic marks.
+
+struct PoiMark {
+  int id;
+  const char* glyph;
+  QColor fill;
+};
+
+QImage PoiIcon(const PoiMark& mark) {
+  QImage image = Clear(kIconSmall);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kNavy, 1));
+  p.setBrush(mark.fill);
+  p.drawRoundedRect(QRectF(0.5, 0.5, kIconSmall - 1, kIconSmall - 1), 3, 3);
+  p.setPen(kWhite);
+  p.setFont(Font(11, true));
+  p.drawText(QRect(0, 0, kIconSmall, kIconSmall), Qt::AlignCenter, QString::fromUtf8(mark.glyph));
+  return image;
+}
+
+void AddPoiIcons(std::vector<Picture>& all) {
+  const QColor kPurple(0x80, 0x40, 0xc0);
+  const QColor kTeal(0x1f, 0x8a, 0x8a);
+  const QColor kBrown(0x8a, 0x5a, 0x2b);
+  // Codes in the order of the category list's icon table; 316 belongs to no code.
+  const PoiMark marks[] = {
+      {300, "*", kNavy},    {301, "$", kGreen},   {302, "F", kRed},      {303, "H", kPurple},
+      {304, "R", kOrange},  {305, "M", kTeal},    {306, "+", kRed},      {307, "+", kShieldRed},
+      {308, "B", kBrown},   {309, "T", kOrange},  {310, "G", kNavy},     {311, "G", kTeal},
+      {312, "A", kPurple},  {313, "A", kGreen},   {314, "S", kBrown},    {315, "P", kNavy},
+      {316, "?", kGrey},    {317, "S", kGreen},   {318, "E", kBrown},    {319, "C", kPurple},
+      {320, "K", kTeal},    {321, "V", kOrange},  {322, "S", kShieldRed}, {363, "i", kGrey},
+  };
+  for (const PoiMark& mark : marks) all.push_back({mark.id, "", PoiIcon(mark)});
+}
+
 void AddOverlayIcons(std::vector<Picture>& all) {
   AddTrafficIcons(all);
+  AddPoiIcons(all);
   all.push_back({152, "", Dot(kRed, 4)});
   for (int state = 0; state <= 5; ++state) all.push_back({160 + state, "", GpsState(state)});
   all.push_back({204, "", Dot(kOrange, 6)});
@@ -808,6 +847,12 @@ std::vector<Picture> AllPictures() {
       {877, "", Face("Yes", true)},
       {878, "", Face("No", false)},
       {879, "", Face("No", true)},
+      {908, "", Face("Go", false)},
+      {909, "", Face("Go", true)},
+      {910, "", Face("Stop", false)},
+      {911, "", Face("Stop", true)},
+      {912, "", Face("Call", false)},
+      {913, "", Face("Call", true)},
       {147, "", InterstateShield()},
       {148, "", UsRouteShield()},
       {149, "", StateRouteShield()},

@@ -15,6 +15,7 @@
 #include "address_maps.h"
 #include "geodex.h"
 #include "index_writer.h"
+#include "map_companions.h"
 #include "map_description.h"
 #include "map_streets.h"
 #include "town_index.h"
@@ -302,14 +303,14 @@ TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
 // base word), import the map's own features of that street: a city's record
 // those of the city, the directory's those of every city.
 TEST_F(SampleMap, StreetRecordsNameTheMapsOwnFeatures) {
-  std::vector<townmap::MapRoad> roads;
   inxwrite::Index index;
   inxwrite::Layout layout;
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(townmap::readMapRoads(KAVIO_SAMPLE_MAP, &roads, &error)) << error;
+  std::vector<townmap::TownPoi> pois;
   const townmap::GeneratedMap map = townmap::lehtola();
-  ASSERT_TRUE(townmap::townIndex(map, &index, &error, &roads)) << error;
+  ASSERT_TRUE(townmap::mapPois(map, false, KAVIO_SAMPLE_MAP, &pois, &error)) << error;
+  ASSERT_TRUE(townmap::mapIndex(map, KAVIO_SAMPLE_MAP, pois, &index, &error)) << error;
   ASSERT_TRUE(inxwrite::buildIndexFile(index, &bytes, &error, &layout)) << error;
   std::string inx = KAVIO_SAMPLE_MAP;
   inx.replace(inx.size() - 3, 3, "inx");
@@ -357,6 +358,62 @@ TEST_F(SampleMap, StreetRecordsNameTheMapsOwnFeatures) {
     }
     EXPECT_EQ(c.cities, cities);
   }
+}
+
+// The index's POI records, as a reader decodes them (key B + K, part P >> 24, feature P's low
+// 24 bits), import the map's own point of that name; the quick category files beside the map
+// hold the same POIs by latitude.
+TEST_F(SampleMap, PoiCompanionsNameTheMapsOwnPoints) {
+  std::vector<townmap::TownPoi> pois;
+  inxwrite::Index index;
+  inxwrite::Layout layout;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const townmap::GeneratedMap map = townmap::lehtola();
+  ASSERT_TRUE(townmap::mapPois(map, false, KAVIO_SAMPLE_MAP, &pois, &error)) << error;
+  ASSERT_TRUE(townmap::mapIndex(map, KAVIO_SAMPLE_MAP, pois, &index, &error)) << error;
+  ASSERT_TRUE(inxwrite::buildIndexFile(index, &bytes, &error, &layout)) << error;
+  ASSERT_EQ(4u, index.poiCategories.size());
+  std::map<std::string, size_t> counts;
+  for (const auto& c : index.poiCategories) counts[c.name] = c.pois.size();
+  EXPECT_EQ((std::map<std::string, size_t>{{"Cash", 4}, {"Food", 9}, {"Fuel", 10}, {"Hotel", 8}}), counts);
+
+  for (size_t c = 0; c < layout.poiBlocks.size(); ++c) {
+    const std::string block(bytes.begin() + long(layout.poiBlocks[c].offset),
+                            bytes.begin() + long(layout.poiBlocks[c].offset + layout.poiBlocks[c].length));
+    std::vector<std::string> records;
+    std::stringstream split(block);
+    for (std::string r; std::getline(split, r, '#');) records.push_back(r);
+    const uint32_t base = static_cast<uint32_t>(std::stol(records[0].substr(records[0].find('!') + 1)));
+    ASSERT_EQ(index.poiCategories[c].pois.size() + 1, records.size());
+    for (size_t i = 1; i < records.size(); ++i) {
+      const std::string& r = records[i];
+      const size_t a = r.find('!'), b = r.rfind('!');
+      const uint32_t key = base + static_cast<uint32_t>(std::stoul(r.substr(a + 1, b - a - 1)));
+      const int32_t p = std::stoi(r.substr(b + 1));
+      RouteRecord rec;
+      ASSERT_EQ(1, TgxFeatureIDImport(reader_, 1, key, static_cast<uint16_t>(p >> 24),
+                                      static_cast<uint16_t>(p & 0xFFFFFF), &rec)) << r;
+      char code[6], name[51], value[251];
+      const uint32_t* w = reinterpret_cast<const uint32_t*>(&rec);
+      ASSERT_GT(TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], 0, code, name, value), 0);
+      EXPECT_EQ(r.substr(0, a), value);
+    }
+  }
+
+  std::string quick = KAVIO_SAMPLE_MAP;
+  quick.replace(quick.size() - 3, 3, "food");
+  const std::vector<uint8_t> stored = readBytes(quick);
+  std::string text(stored.begin(), stored.end());
+  for (char& ch : text) ch = static_cast<char>(ch ^ 0x7F);
+  std::vector<double> latitudes;
+  std::stringstream records(text);
+  for (std::string r; std::getline(records, r, '*');) {
+    EXPECT_EQ(10, std::count(r.begin(), r.end(), '|')) << r;
+    latitudes.push_back(std::stod(r));
+  }
+  EXPECT_EQ(9u, latitudes.size());
+  EXPECT_TRUE(std::is_sorted(latitudes.begin(), latitudes.end()));
 }
 
 // The US test map's index: the directory names the code page 936 street under

@@ -115,6 +115,55 @@ TEST(TervoStandin, CorridorEndsOnTheStreetAskedForAndFriendsMove) {
   EXPECT_EQ(body(update + "anna%40lehtola.fi"), "$ERROR|Session expired");
 }
 
+std::vector<std::string> Lines(const std::string& reply) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = reply.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(reply.substr(start, end - start));
+  return lines;
+}
+
+// The POI pages filter the town's POIs by place, radius, category and keyword, nearest first.
+TEST(TervoStandin, PoiPagesFilterTheTownsPois) {
+  Standin standin({});
+  ASSERT_GT(standin.Port(), 0);
+  httplib::Client client("127.0.0.1", standin.Port());
+  const std::string centre = "N=61.000000&W=25.500000&U=anna&PW=00";
+  const struct {
+    std::string page, query;
+    size_t count;
+    const char* eachHolds;  // in every record
+  } cases[] = {
+      {"/gnis/get_places.asp", "&R=12&C=30&P=581208&K=", 9, ""},
+      {"/TervoFinder/GetPOIs.aspx", "&R=12&C=30&P=581208&K=kahVILA", 3, "Kahvila "},
+      {"/TervoFinder/GetPOIs.aspx", "&R=12&C=30&P=602101&K=", 4, "Pankkiautomaatti"},
+      {"/gnis/get_places.asp", "&R=12&C=5&P=&K=", 5, ""},
+      {"/gnis/get_places.asp", "&R=12&C=30&P=&K=lepp%E4", 3, "Lepp\xE4"},
+      {"/gnis/get_places.asp", "&R=12&C=30&P=&K=LEPP%C3%84", 3, "Lepp\xE4"},
+      {"/gnis/get_places.asp", "&R=0.01&C=30&P=&K=", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + c.query);
+    const auto reply = client.Get(c.page + "?" + centre + c.query);
+    ASSERT_TRUE(reply);
+    const std::vector<std::string> lines = Lines(reply->body);
+    ASSERT_EQ(c.count + 1, lines.size());
+    EXPECT_EQ("$BRISEL", lines[0]);
+    double last = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      EXPECT_EQ(10, std::count(line.begin(), line.end(), '|')) << line;
+      EXPECT_NE(std::string::npos, line.find(c.eachHolds)) << line;
+      const double miles = std::stod(line.substr(line.rfind('|') + 1));
+      EXPECT_GE(miles, last);
+      EXPECT_LE(miles, 12);
+      last = miles;
+    }
+  }
+  const auto bad = client.Get("/gnis/get_places.asp?N=abc&W=25.5&R=12&C=30&P=&K=");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(0u, bad->body.rfind("$ERROR|", 0));
+}
+
 TEST(TervoStandin, ProfileKeepsEveryOtherSetting) {
   const fs::path folder = fs::temp_directory_path() / ("standin-" + std::to_string(getpid()));
   fs::create_directories(folder);

@@ -1,0 +1,190 @@
+// Placeseek on the real program: the keyword typed, a category chosen, the request to the
+// loopback server, the reply stored as the category's POI file and listed; a failed request
+// keeps the old file and what the map shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "address/tests/city_dialogs.h"
+#include "address/tests/keypad_typing.h"
+#include "frame/kavio_app.h"
+#include "frame/main_frame.h"
+#include "frame/map_view.h"
+#include "full_menu.h"
+#include "loopback_server.h"
+#include "online_replies.h"
+#include "platform/http.h"
+#include "poi_writer.h"
+#include "resources/resource.h"
+#include "temp_root.h"
+#include "testhost/host.h"
+#include "tests/sample_town_root.h"
+
+using testhost::Host;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPageElsewhere[] = "/TervoFinder/GetPOIs.aspx";
+constexpr char kPageInArea[] = "/gnis/get_places.asp";
+// "secret" under the services' key.
+constexpr char kEncipheredSecret[] = "C1D89BA16357";
+// A point inside the service area, in map units.
+constexpr int32_t kInAreaX = -70000000, kInAreaY = 30000000;
+
+CMapView* View() { return GetMainFrame()->MapView(); }
+
+const std::vector<poiwrite::CategoryRow> kCategories = {
+    {"602101", "Cash"}, {"581208", "Food"}, {"", "(All Categories)"}};
+
+const std::vector<poiwrite::PoiRecord> kFound = {
+    {61.001, 25.502, "Kahvila", "Cafe Kukka", "Kirkkokatu 3", "", "Lehtola", "FI", "555-1234", "", ""},
+    {61.002, 25.498, "Baari", "Bar Kulma", "Torikatu 1", "", "Lehtola", "FI", "555-9876", "", ""},
+};
+
+struct PlaceseekTown {
+  PlaceseekTown() {
+    platform::SetHttpTimeouts({2000, 2000});
+    const std::string base = "\"127.0.0.1:" + std::to_string(server.Port()) + "\"\n";
+    std::ofstream(town.root.Path() / "registry.ini")
+        << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"anna lee&co\"\nPassword=sz:\"secret\"\n"
+        << "OnlinePrimary0=sz:" << base << "OnlineSecondary0=sz:" << base;
+    WriteFile(Documents() / "mPOI_Cat.lst", poiwrite::CategoryListFile(kCategories));
+  }
+  fs::path Documents() const { return town.root.Path() / "My Documents"; }
+  fs::path PoiFile(const std::string& code) const { return Documents() / (code + ".POI"); }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (const loopback::Request& r : server.Requests()) lines.push_back(r.line);
+    return lines;
+  }
+  kaviotest::SampleTown town;
+  loopback::Server server;
+};
+
+// Placeseek from the full menu: the keyword typed on the keys, then the category's row.
+void Placeseek(Host& h, std::u16string_view keyword, int row) {
+  ASSERT_TRUE(fullmenu::Choose(h, u"Tervo Navigator", ID_PLACESEEK));
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+  EXPECT_EQ(h.Query<CString>([] { return View()->address.textEntry.title; }), CString(u"Keyword of POI Name"));
+  keypad::TypeOnKeys(h, keyword);
+  h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+  EXPECT_EQ(h.Title(), CString(u"Categories"));
+  citytest::TapRow(h, row);
+  h.Tap(h.ControlCentre(IDOK));
+}
+
+// Placeseek from the touch menu: the menu button, its pages, the service's button.
+void PlaceseekFromTouchMenu(Host& h) {
+  constexpr int kMenuPages = 4;
+  const CRect client = h.Query<CRect>([] {
+    CRect r;
+    View()->GetClientRect(r);
+    View()->ClientToScreen(r);
+    return r;
+  });
+  h.Tap(client.left + 30, client.bottom - 24);
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  for (int page = 0; page < kMenuPages && h.ControlText(IDC_MENU_ITEM_FIRST + 1) != CString(u"Placeseek"); ++page)
+    h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST + 1), CString(u"Placeseek"));
+  h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + 1));
+}
+
+// The request's line with the centre's degrees as the view gives them before the request
+// (the list shown after it may move the map).
+std::string RequestLine(Host& h, const std::string& page, const std::string& rest) {
+  CString latitude, longitude;
+  h.Do([&] { View()->FormatViewCentreDegrees(latitude, longitude); });
+  return "GET " + page + "?N=" + latitude.ToUtf8() + "&W=" + longitude.ToUtf8() + "&R=12&C=30" + rest +
+         "&U=anna%20lee%26co&PW=" + kEncipheredSecret + " HTTP/1.0";
+}
+
+// A keyword with a space, the user name with a space and "&": percent-encoded. The reply is
+// stored as the category's POI file and its POIs listed under the category's name.
+TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
+  for (const testhost::HostOptions screen : citytest::kScreens) {
+    SCOPED_TRACE(citytest::ScreenName(screen));
+    PlaceseekTown t;
+    const std::string reply = replies::PoiReply(kFound);
+    t.server.On(kPageElsewhere, loopback::Ok(reply));
+    Host::RunProgram(
+        theApp, {t.town.Map()},
+        [&](Host& h) {
+          const std::string expected = RequestLine(h, kPageElsewhere, "&P=581208&K=KAHVI%20BAR");
+          Placeseek(h, u"KAHVI BAR", 1);
+          ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+          EXPECT_EQ(h.Title(), CString(u"Food"));
+          EXPECT_EQ(citytest::Rows(h), (std::vector<CString>{u"Kahvila/Cafe Kukka Kirkkokatu 3, Lehtola FI",
+                                                              u"Baari/Bar Kulma Torikatu 1, Lehtola FI"}));
+          h.Tap(h.ControlCentre(IDCANCEL));
+          const std::vector<std::string> lines = t.Lines();
+          ASSERT_EQ(lines.size(), 1u);
+          // The "&PW=" value is compared, never printed.
+          EXPECT_TRUE(lines[0] == expected) << "the request line differs";
+          EXPECT_EQ(h.Query<int>([] { return View()->places.pois.shown; }), 1);
+        },
+        screen);
+    EXPECT_EQ(ReadFile(t.PoiFile("581208")), replies::StoredText(reply));
+  }
+}
+
+// In the service area the older page answers; the all-categories row sends no code and
+// needs a keyword (without one its row is the refresh row). The touch menu reaches it too.
+TEST(PlaceseekWalk, AllCategoriesInTheServiceArea) {
+  PlaceseekTown t;
+  const std::string reply = replies::PoiReply(kFound);
+  t.server.On(kPageInArea, loopback::Ok(reply));
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    h.Do([] {
+      View()->SetCenter(kInAreaX, kInAreaY);
+      View()->Redraw();
+    });
+    PlaceseekFromTouchMenu(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(citytest::Rows(h), (std::vector<CString>{u"Cash", u"Food", u"Refresh This List..."}));
+    h.Tap(h.ControlCentre(IDCANCEL));
+    const std::string expected = RequestLine(h, kPageInArea, "&P=&K=BAR");
+    Placeseek(h, u"BAR", 2);
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.Title(), CString(u"(All Categories)"));
+    h.Tap(h.ControlCentre(IDCANCEL));
+    const std::vector<std::string> lines = t.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0] == expected) << "the request line differs";
+  });
+  EXPECT_EQ(ReadFile(t.PoiFile("AllCategories")), replies::StoredText(reply));
+}
+
+// A failed request: its message, the old file byte for byte, the POIs shown before still shown.
+TEST(PlaceseekWalk, AFailedRequestKeepsTheOldFileAndTheShownPois) {
+  PlaceseekTown t;
+  const std::string old = poiwrite::PoiFileBytes({kFound[0]});
+  WriteFile(t.PoiFile("581208"), old);
+  t.server.On(kPageElsewhere, loopback::Ok(replies::ErrorReply("Service busy")));
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    ASSERT_TRUE(fullmenu::Choose(h, u"View", ID_VIEW_POIS_FOUND));
+    ASSERT_EQ(h.TopDialogId(), IDD_CHECK_LIST);
+    h.Tap(h.List(IDC_CHECK_LIST).rows[1].rect.CenterPoint());
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    h.Tap(h.ControlCentre(IDCANCEL));
+    Placeseek(h, u"BAR", 1);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Service busy"));
+    h.Tap(h.ControlCentre(IDOK));
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<int>([] { return View()->places.pois.shown; }), 1);
+    EXPECT_EQ(h.Query<size_t>([] { return View()->places.pois.sets[1].pois.names.size(); }), 1u);
+  });
+  EXPECT_EQ(ReadFile(t.PoiFile("581208")), old);
+}
+
+}  // namespace
