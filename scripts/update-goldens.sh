@@ -6,11 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/asan
+# The goldens' tests, in the program with the other tests of the running program.
+goldens='MapGoldens.*'
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKAVIO_SANITIZE=ON >/dev/null
-cmake --build "$build" -j"${KAVIO_JOBS:-2}" --target kavio_golden_test
+cmake --build "$build" -j"${KAVIO_JOBS:-2}" --target kavio_ui_test
 # Pictures of shots the test no longer takes go; git shows them as deleted.
 rm -f kavio/frame/tests/goldens/*.png
-KAVIO_UPDATE_GOLDENS=1 QT_QPA_PLATFORM=offscreen "$build/kavio/kavio_golden_test"
+KAVIO_UPDATE_GOLDENS=1 QT_QPA_PLATFORM=offscreen "$build/kavio/kavio_ui_test" --gtest_filter="$goldens"
 # The comparison must hold at once with what was written.
-QT_QPA_PLATFORM=offscreen "$build/kavio/kavio_golden_test" >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/kavio/kavio_ui_test" --gtest_filter="$goldens" >/dev/null
 git status --short -- kavio/frame/tests/goldens
