@@ -356,40 +356,45 @@ TEST(PoiSearchWalk, TheIndexSearchEndsOnThePoisFeature) {
     ChooseRow(h, u"Cash");
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     EXPECT_EQ(citytest::Rows(h).size(), 4u);
-    ChooseRow(h, u"Pankkiautomaatti Tori");
+    ChooseRow(h, u"Pankkiautomaatti Koskela");
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
     ASSERT_EQ(h.Title(), CString(u"Set as:"));
-    const BinPoint cashMachine = townmap::at(165, 165);
+    const BinPoint cashMachine = townmap::at(-9400, 50);  // Koskela's, in a block of the village
     EXPECT_EQ(h.Query<CString>([] { return View()->foundPlaceText; }),
-              u"Pankkiautomaatti Tori!!!" + CMapView::FormatPointText(cashMachine));
-    EXPECT_EQ(h.Query<CString>([] { return View()->address.searchText; }), CString(u"Pankkiautomaatti Tori"));
+              u"Pankkiautomaatti Koskela!!!" + CMapView::FormatPointText(cashMachine));
+    EXPECT_EQ(h.Query<CString>([] { return View()->address.searchText; }), CString(u"Pankkiautomaatti Koskela"));
     h.Tap(h.ControlCentre(IDOK));  // the destination, the first row
     while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDOK));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
     EXPECT_EQ(h.Query<CString>([] { return View()->address.destinationText; }),
-              u"Pankkiautomaatti Tori!!!" + CMapView::FormatPointText(cashMachine));
+              u"Pankkiautomaatti Koskela!!!" + CMapView::FormatPointText(cashMachine));
     EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
     EXPECT_EQ(addresstest::OpenIndexFiles(), 0);
   });
 }
 
-// A POI naming a feature its map does not hold (feature 99 of its record in place of 29) gives
+// A POI naming a feature its map does not hold (feature 99 of its record's part 0) gives
 // no place: the search ends as if cancelled, nothing set and the index closed.
 TEST(PoiSearchWalk, APoiWhoseFeatureTheMapLacksEndsTheSearch) {
   PoiSearchTown t;
   const fs::path index = t.Documents() / "lehtola.inx";
   std::string bytes = ReadBytes(index);
-  const std::string record = "Pankkiautomaatti Tori!4!29#";
-  const size_t at = bytes.find(record);
+  // The record's last field holds the part and the feature index; 99 lies beyond the features
+  // of the record's part.
+  const std::string name = "Pankkiautomaatti Koskela!";
+  const size_t at = bytes.find(name);
   ASSERT_NE(at, std::string::npos);
-  bytes.replace(at + record.size() - 3, 2, "99");
+  const size_t word = bytes.find('!', at + name.size()) + 1;
+  const size_t end = bytes.find('#', word);
+  ASSERT_NE(end, std::string::npos);
+  bytes.replace(word, end - word, "99");
   WriteBytes(index, bytes);
   Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
     h.Do([] { View()->foundPlaceText = u"kept"; });
     OpenFromFindMenu(h);
     TapMenuItem(h, kNearMe);
     ChooseRow(h, u"Cash");
-    ChooseRow(h, u"Pankkiautomaatti Tori");
+    ChooseRow(h, u"Pankkiautomaatti Koskela");
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Query<CString>([] { return View()->foundPlaceText; }), CString(u"kept"));
     EXPECT_EQ(h.Query<int>([] { return View()->pickCount; }), 0);
