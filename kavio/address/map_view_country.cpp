@@ -61,7 +61,10 @@ int CMapView::SelectCountryAndState() {
   if (item == kBack) return kBack;
   if (item == kKeepRegion) return kChosen;
   if (item != kOtherState) return kCancelled;
+  return PickCountryAndState();
+}
 
+int CMapView::PickCountryAndState() {
   const RegionRef current = ClampRegion(address.countryIndex, address.stateIndex);
   const Pick country = PickRow(this, kCountryTitle, CountryNames(), current.country);
   if (country.outcome != kChosen) return country.outcome;

@@ -417,6 +417,9 @@ class CMapView : public CView {
   // The country-and-state menu: 1 when the region was kept or chosen (and stored), 2 when
   // cancelled, 80 for the back key.
   int SelectCountryAndState();
+  // "Select a Country", then "State/Province" of the chosen country, each stored as chosen:
+  // 1, IDCANCEL, or CButtonMenuDlg::kPreviousPage when a list was left by its back key.
+  int PickCountryAndState();
   // The first step of the address and point-of-interest searches: how to search ("City Name",
   // "Zip/Postal Code", "Street Name" from find-menu item menuStart on), the region, the city or
   // postal code typed (upper case, empty for a street alone) and the region's map opened.

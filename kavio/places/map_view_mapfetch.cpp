@@ -10,6 +10,7 @@
 #include "frame/map_view.h"
 #include "frame/utility.h"
 #include "places/map_download_dlg.h"
+#include "places/online_login.h"
 #include "places/password_cipher.h"
 #include "places/query_text.h"
 #include "resources/resource.h"
@@ -166,17 +167,12 @@ BOOL CMapView::AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCod
 }
 
 void CMapView::MapsOnDemand() {
-  CWinApp* app = AfxGetApp();
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;
-  const CString user = app->GetProfileString(kSettings, u"Email_ID", u"");
-  const CString password = app->GetProfileString(kSettings, u"Password", u"");
-  if (user.IsEmpty() || password.IsEmpty()) {
-    frame->SendMessage(WM_COMMAND, ID_LOGIN);
-    return;
-  }
+  const std::optional<OnlineLogin> login = TakeOnlineLogin(frame);
+  if (!login) return;
   CPasswordCipher cipher;
-  const CString enciphered = cipher.EncryptPassword(password);
+  const CString enciphered = cipher.EncryptPassword(login->password);
   MapfetchRequest request;
   const int kind = MenuItem(RunPagedButtonMenu(kKindMenuFirst, kKindMenuItems), kKindMenuItems);
   if (kind < 0) return;
@@ -194,9 +190,9 @@ void CMapView::MapsOnDemand() {
   address.stateIndex = region.row;
 
   CMapDownloadDlg dialog(this, frame->serverSite);
-  dialog.userName = user;
+  dialog.userName = login->user;
   dialog.password = enciphered;
-  dialog.requestUrl = BuildRequestUrl(request, user, enciphered, region);
+  dialog.requestUrl = BuildRequestUrl(request, login->user, enciphered, region);
   if (dialog.DoModal() != IDOK) return;
   frame->SendMessage(WM_COMMAND, ID_MAPS_CLOSE);
   if (!RequestMapOpen(dialog.mapName + kMapOpenExtension) || !corridor) return;

@@ -5,6 +5,7 @@
 #include "frame/latin1.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
+#include "places/online_login.h"
 #include "places/password_cipher.h"
 #include "places/poi_files.h"
 #include "places/query_text.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr char16_t kSettings[] = u"Settings";
-constexpr char16_t kUserSetting[] = u"Email_ID";
-constexpr char16_t kPasswordSetting[] = u"Password";
 constexpr char kPageInArea[] = "/gnis/get_places.asp?N=";
 constexpr char kPageElsewhere[] = "/TervoFinder/GetPOIs.aspx?N=";
 // The reply's lines are stored each XOR 0x7F with "*" after it: a POI file's records.
@@ -28,16 +26,11 @@ std::string SentCategoryCode(const CString& code) {
 }  // namespace
 
 void CMapView::RequestPois() {
-  CWinApp* app = AfxGetApp();
-  const CString user = app->GetProfileString(kSettings, kUserSetting, u"");
-  const CString password = app->GetProfileString(kSettings, kPasswordSetting, u"");
-  if (user.IsEmpty() || password.IsEmpty()) {
-    AfxGetMainWnd()->SendMessage(WM_COMMAND, ID_LOGIN);
-    return;
-  }
+  const std::optional<OnlineLogin> login = TakeOnlineLogin(AfxGetMainWnd());
+  if (!login) return;
   if (!LoadPoiCategoryList()) return;
   CPasswordCipher cipher;
-  const CString enciphered = cipher.EncryptPassword(password);
+  const CString enciphered = cipher.EncryptPassword(login->password);
   CString radius, limit, keyword;
   const int row = AskPoiKeywordAndCategory(radius, limit, keyword);
   if (row < 0) return;
@@ -49,8 +42,8 @@ void CMapView::RequestPois() {
   const CString code = places.pois.categories[static_cast<size_t>(row)].code;
   const std::string path = std::string(inArea ? kPageInArea : kPageElsewhere) + QueryValue(latitude) +
                            "&W=" + QueryValue(longitude) + "&R=" + QueryValue(radius) + "&C=" + QueryValue(limit) +
-                           "&P=" + SentCategoryCode(code) + "&K=" + QueryValue(keyword) + "&U=" + QueryValue(user) +
-                           "&PW=" + enciphered.ToUtf8();
+                           "&P=" + SentCategoryCode(code) + "&K=" + QueryValue(keyword) +
+                           "&U=" + QueryValue(login->user) + "&PW=" + enciphered.ToUtf8();
   if (!places.onlineRequest.Request(kReplyText, inArea, kavio::WidenLatin1(path), kavio::PoiFilePath(code),
                                     kModeBytePoiRecords))
     return;

@@ -58,9 +58,8 @@ constexpr int kStraightToCity = 1;
 constexpr int kRegionGoOn = 1;
 constexpr int kRegionBack = 2;
 
-constexpr LPCTSTR kSettings = u"Settings";
-constexpr LPCTSTR kCountryTitle = u"Select a Country";
-constexpr LPCTSTR kStateTitle = u"State/Province";
+// The country and state picked.
+constexpr int kPicked = 1;
 constexpr LPCTSTR kKeywordTitle = u"Keyword of POI Name";
 constexpr UINT kLetterPage = 0;
 constexpr LPCTSTR kPoiFolder = u"\\My Documents\\";
@@ -87,31 +86,6 @@ enum class Chosen { kChosen, kBack, kCancelled };
 int MenuItem(int result, int items) {
   const int item = result - IDC_MENU_ITEM_FIRST;
   return item >= 0 && item < items ? item : -1;
-}
-
-// A pick list whose extra soft key is the back key.
-Chosen PickRow(CWnd* parent, LPCTSTR title, const std::vector<CString>& rows, int selected, int& row) {
-  CPickListDlg list(parent, rows.data());
-  list.title = title;
-  list.count = static_cast<int>(rows.size());
-  list.initialSel = selected;
-  list.extraButton = 1;
-  if (list.DoModal() != IDOK) return list.extraPressed ? Chosen::kBack : Chosen::kCancelled;
-  if (list.selected == CPickListDlg::kNoChoice) return Chosen::kCancelled;
-  row = list.selected;
-  return Chosen::kChosen;
-}
-
-std::vector<CString> CountryNames() {
-  std::vector<CString> names;
-  for (const CountryInfo& country : CountryTable()) names.emplace_back(country.name);
-  return names;
-}
-
-std::vector<CString> RegionRows(int countryIndex) {
-  std::vector<CString> rows;
-  for (const char16_t* row : CountryAt(countryIndex).rows) rows.emplace_back(row);
-  return rows;
 }
 
 bool CanOpenForReading(const CString& path) {
@@ -141,21 +115,9 @@ CString RoadSearchText(const CString& resultText) {
 
 // "Other State": the country, then its state, each stored as chosen.
 Chosen ChooseOtherState(CMapView& view) {
-  AddressState& address = view.address;
-  if (address.countryIndex < 0 || address.countryIndex >= kCountryCount) address.countryIndex = 0;
-  int country = 0;
-  const Chosen countryChoice = PickRow(&view, kCountryTitle, CountryNames(), address.countryIndex, country);
-  if (countryChoice != Chosen::kChosen) return countryChoice;
-  address.countryIndex = country;
-  AfxGetApp()->WriteProfileInt(kSettings, u"CountryIndex", country);
-  const int rows = static_cast<int>(CountryAt(country).rows.size());
-  if (address.stateIndex < 0 || address.stateIndex >= rows) address.stateIndex = 0;
-  int state = 0;
-  const Chosen stateChoice = PickRow(&view, kStateTitle, RegionRows(country), address.stateIndex, state);
-  if (stateChoice != Chosen::kChosen) return stateChoice;
-  address.stateIndex = state;
-  AfxGetApp()->WriteProfileInt(kSettings, u"StateIndex", state);
-  return Chosen::kChosen;
+  const int result = view.PickCountryAndState();
+  if (result == kPicked) return Chosen::kChosen;
+  return result == CButtonMenuDlg::kPreviousPage ? Chosen::kBack : Chosen::kCancelled;
 }
 
 // A city of the current region (its map opened), then the index search: the region step's

@@ -11,6 +11,7 @@
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
+#include "places/online_login.h"
 #include "places/password_cipher.h"
 #include "places/poi_files.h"
 #include "places/query_text.h"
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr char16_t kSettings[] = u"Settings";
-constexpr char16_t kUserSetting[] = u"Email_ID";
-constexpr char16_t kPasswordSetting[] = u"Password";
 constexpr char16_t kTrafficCitySetting[] = u"TrafficCity";
 
 constexpr char16_t kAskRefreshCities[] = u"Do you want to refresh traffic city list?";
@@ -94,16 +93,12 @@ int CMapView::LoadTrafficCityList() {
 }
 
 void CMapView::RequestTraffic() {
-  CWinApp* app = AfxGetApp();
-  const CString user = app->GetProfileString(kSettings, kUserSetting, u"");
-  const CString password = app->GetProfileString(kSettings, kPasswordSetting, u"");
-  if (user.IsEmpty() || password.IsEmpty()) {
-    AfxGetMainWnd()->SendMessage(WM_COMMAND, ID_LOGIN);
-    return;
-  }
+  const std::optional<OnlineLogin> login = TakeOnlineLogin(AfxGetMainWnd());
+  if (!login) return;
   if (!LoadTrafficCityList()) return;
+  CWinApp* app = AfxGetApp();
   CPasswordCipher cipher;
-  const CString enciphered = cipher.EncryptPassword(password);
+  const CString enciphered = cipher.EncryptPassword(login->password);
   std::vector<CString> rows = places.trafficCities.names;
   rows.push_back(kRefreshRow);
   int initial = static_cast<int>(app->GetProfileInt(kSettings, kTrafficCitySetting, 0));
@@ -120,7 +115,7 @@ void CMapView::RequestTraffic() {
   const int inArea = IsInServiceArea(centre.x, centre.y) ? 1 : 0;
   const std::string path = std::string(inArea ? kTrafficInArea : kTrafficElsewhere) +
                            QueryValue(places.trafficCities.codes[static_cast<size_t>(chosen)]) + "&U=" +
-                           QueryValue(user) + "&PW=" + enciphered.ToUtf8();
+                           QueryValue(login->user) + "&PW=" + enciphered.ToUtf8();
   // The chosen row goes first into the file, so that the traffic names its city.
   if (places.onlineRequest.Request(kReplyBinary, inArea, kavio::WidenLatin1(path), kavio::kTrafficFilePath, chosen))
     ShowTraffic();

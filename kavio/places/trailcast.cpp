@@ -6,6 +6,7 @@
 #include "frame/main_frame.h"
 #include "frame/message_box.h"
 #include "navigation/nmea_receiver.h"
+#include "places/online_login.h"
 #include "places/password_cipher.h"
 #include "places/tracking_replies.h"
 #include "resources/resource.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr LPCTSTR kSettingsSection = u"Settings";
 constexpr LPCTSTR kGpsOffMessage = u"Please check smiley face to turn on GPS and try again.";
 constexpr LPCTSTR kSharingFailed = u"Failed to send tracking data.\r\nTracking stopped";
 constexpr LPCTSTR kSelectFriendsTitle = u"Select Friends";
@@ -46,15 +46,10 @@ void CMainFrame::OnTrailcast() {
     EndTrackingSession(1);
     return;
   }
-  CWinApp* app = AfxGetApp();
-  const CString user = app->GetProfileString(kSettingsSection, u"Email_ID", u"");
-  const CString password = app->GetProfileString(kSettingsSection, u"Password", u"");
-  if (user.IsEmpty() || password.IsEmpty()) {
-    SendMessage(WM_COMMAND, ID_LOGIN);
-    return;
-  }
+  const std::optional<OnlineLogin> account = TakeOnlineLogin(this);
+  if (!account) return;
   CPasswordCipher cipher;
-  const CString ciphered = cipher.EncryptPassword(password);
+  const CString ciphered = cipher.EncryptPassword(account->password);
   if (!gpsOn) {
     ShowMessageBox(kGpsOffMessage, 1, 0, 0);
     return;
@@ -62,7 +57,7 @@ void CMainFrame::OnTrailcast() {
   CString reply;
   {
     const SharingBusy busy(sharingBusy);
-    if (!locatorRequest.Login(Path(TrackingLoginPath(user, ciphered, trackingId)), reply)) {
+    if (!locatorRequest.Login(Path(TrackingLoginPath(account->user, ciphered, trackingId)), reply)) {
       EndTrackingSession(0);
       return;
     }
