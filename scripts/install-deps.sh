@@ -12,6 +12,9 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   libsdl2-dev espeak-ng
   # HTTP for the online services.
   libcurl4-openssl-dev
+  # The Bluetooth stack over the system bus (sd-bus), and the tests' private bus with its
+  # mock of the stack.
+  libsystemd-dev dbus-daemon python3-dbusmock
   # Locale data: numbers must read and print the same under a locale whose decimal mark is a comma.
   locales)
 test_locale=de_DE.UTF-8

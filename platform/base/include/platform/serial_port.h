@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -29,6 +30,26 @@ std::optional<std::string> ResolvePort(const CString& name);
 // pseudo-terminals this way, the pairing module its Bluetooth port. FALSE when the file
 // cannot be written or the name is not of the form "COMn:".
 BOOL RegisterPort(const CString& name, const std::string& hostDevice);
+
+// Ports that a module registers for itself (the pairing module's Bluetooth ports) live in a
+// map of their own beside the user's, each entry marked with the process that made it.
+// ResolvePort reads them after the user's map or the default, so they never switch the
+// default off nor touch the user's entries; every rewrite of either map holds an advisory
+// lock on it, so that processes (and the module's own copy of this layer) lose no entry.
+struct OwnedPort {
+  CString name;            // "COMn:"
+  std::string hostDevice;  // "/dev/rfcomm0"
+  long ownerPid = 0;       // the process that registered it
+};
+// The module entries, in the order they were made.
+std::vector<OwnedPort> OwnedPorts();
+// Adds `name` -> hostDevice to the module map, marked with this process. FALSE when the
+// name already resolves (a user entry, the default, another module entry), is not of the
+// form "COMn:", or the map cannot be written.
+BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice);
+// Removes the module entry of `name`, whoever made it. FALSE when there is none or the map
+// cannot be written.
+BOOL ReleaseOwnedPort(const CString& name);
 
 // One open port: read-write, no controlling terminal, non-blocking, exclusive (TIOCEXCL
 // plus an advisory lock, since root passes TIOCEXCL), raw 8N1 without flow control, DTR

@@ -3,6 +3,7 @@
 // so that tests can see it; the UI layer installs the sinks that act on it.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ namespace platform {
 
 // Tests fix the power status; AC_LINE_UNKNOWN returns to the host's.
 void SetPowerStatus(BYTE acLineStatus);
+// The same with the battery: its flag word (8 is charging) and its percentage.
+void SetPowerStatus(BYTE acLineStatus, BYTE batteryFlag, BYTE batteryPercent);
 
 // Installed by the UI layer: a synthetic key event, the full-screen call.
 void SetKeyEventSink(std::function<void(BYTE vk, DWORD flags)> sink);
@@ -44,6 +47,14 @@ void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink);
 // named by $KAVIO_MEDIA_PLAYER, without which nothing is started. Each call is recorded as
 // "StartProcess <program> <argument>...". TRUE when a process was started.
 BOOL StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts the program of a device path with no argument, in the host folder of the device
+// folder `folder`: "\Program Files\Kavio\Kavio.exe" is the installed `kavio` beside the
+// running program; tests point a device path elsewhere with SetProgramPath. Recorded as
+// "StartProcess <device path> in <folder>". TRUE when a process was started.
+BOOL StartProcessIn(LPCTSTR program, LPCTSTR folder);
+// Points a program's device path at a host file; an empty path returns it to its default.
+void SetProgramPath(std::u16string_view devicePath, const std::filesystem::path& hostPath);
 
 // Adds a stand-in's call to the record (the UI layer's stand-ins use it).
 void RecordDeviceCall(std::string call);
