@@ -36,3 +36,30 @@ function(kavio_test name)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KAVIO_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures" TIMEOUT 300)
 endfunction()
+
+# One window layer per process. A program that loads item modules (the home screen, its
+# tests) links the whole layer and exports it, and the modules bind to that copy when they
+# are loaded: they never link a layer of their own.
+# kavio_module_host(<executable>)
+function(kavio_module_host target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_options(${target} PRIVATE
+    "LINKER:--whole-archive" $<TARGET_FILE:platform_ui> $<TARGET_FILE:platform_base> "LINKER:--no-whole-archive")
+  target_link_libraries(${target} PRIVATE platform_ui platform_base)
+endfunction()
+
+# kavio_item_module(<Name> SOURCES ... EXPORTS <symbol>...)
+# A module loaded by a module host: it compiles against the layer's headers but leaves the
+# layer's symbols undefined, and a version script keeps its exports the only visible symbols.
+function(kavio_item_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXPORTS" ${ARGN})
+  list(JOIN ARG_EXPORTS ";\n    " names)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(WRITE ${map} "{\n  global:\n    ${names};\n  local: *;\n};\n")
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE
+    $<TARGET_PROPERTY:platform_ui,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:platform_base,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
+endfunction()
