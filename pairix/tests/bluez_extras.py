@@ -112,6 +112,18 @@ def _pair(device, ok=None, err=None):
         ask_for_device()
 
 
+def _stop_discovery(adapter):
+    props = adapter.props[bluez5.ADAPTER_IFACE]
+    unfiltered = 'DiscoveryFilter' not in props
+    if unfiltered:
+        props['DiscoveryFilter'] = None
+    try:
+        bluez5.StopDiscovery(adapter)
+    finally:
+        if unfiltered:
+            del props['DiscoveryFilter']
+
+
 def _start_discovery(adapter):
     state = _state()
     if state['leave_on'] == 'StartDiscovery':
@@ -124,9 +136,17 @@ def _start_discovery(adapter):
         if state['discoveries'][name] >= first:
             waiting.remove(entry)
             AddDevice(mockobject.objects['/'], name, address, alias)
-    # bluez5 reads the filter that only SetDiscoveryFilter makes.
-    adapter.props[bluez5.ADAPTER_IFACE].setdefault('DiscoveryFilter', None)
-    bluez5.StartDiscovery(adapter)
+    # bluez5 reads the filter that only SetDiscoveryFilter makes; a None left in the
+    # properties could not be sent.
+    props = adapter.props[bluez5.ADAPTER_IFACE]
+    unfiltered = 'DiscoveryFilter' not in props
+    if unfiltered:
+        props['DiscoveryFilter'] = None
+    try:
+        bluez5.StartDiscovery(adapter)
+    finally:
+        if unfiltered:
+            del props['DiscoveryFilter']
 
 
 def _async_method(interface, in_signature, fn, sender=False):
@@ -195,6 +215,7 @@ def AddAdapter(self, device_name, system_name):
     path = bluez5.AddAdapter(self, device_name, system_name)
     adapter = mockobject.objects[path]
     adapter.AddMethod(bluez5.ADAPTER_IFACE, 'StartDiscovery', '', '', _start_discovery)
+    adapter.AddMethod(bluez5.ADAPTER_IFACE, 'StopDiscovery', '', '', _stop_discovery)
     return path
 
 
