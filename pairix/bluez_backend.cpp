@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -211,8 +212,14 @@ const sd_bus_vtable BluezBackend::kAgentVtable[] = {
 BluezBackend::BluezBackend(std::string busAddress, Rfcomm& rfcomm)
     : busAddress_(std::move(busAddress)), rfcomm_(rfcomm) {}
 
-BluezBackend::~BluezBackend() {
-  for (auto& [handle, port] : ports_) ReleaseHeld(port);
+// At exit bluetoothd drops the agent with our connection; the ports are the program's to
+// close (BTClose), or a later run reclaims them.
+BluezBackend::~BluezBackend() { Disconnect(); }
+
+void BluezBackend::ReleaseAll() {
+  for (auto port = ports_.begin(); port != ports_.end();) {
+    port = ReleaseHeld(port->second) ? ports_.erase(port) : std::next(port);
+  }
   UnloadPairing();
 }
 

@@ -23,6 +23,10 @@ class BluezBackend final : public Backend {
   BluezBackend(const BluezBackend&) = delete;
   BluezBackend& operator=(const BluezBackend&) = delete;
 
+  // Releases every port held (those that cannot be released stay held) and unloads the
+  // pairing interface: the backend as freshly made.
+  void ReleaseAll();
+
   bool LoadPairing() override;
   void UnloadPairing() override;
   int RadioMode() override;

@@ -27,14 +27,15 @@ std::unique_ptr<pairix::BluezBackend> g_testBus;
 std::unique_ptr<pairix::PtyRfcomm> g_pty;
 bool g_ptyWanted = false;
 
-// The module forgets everything; a test backend goes (releasing the ports it held) while
-// the module points elsewhere, and the system backend drops its pairing interface.
+// The module forgets everything; the backends release the ports they held and drop their
+// pairing interface, and a test backend goes while the module points elsewhere.
 void StartAfresh(platform::Clock* clock) {
   g_module.Reset(g_switching);
   g_fake.reset();
+  if (g_testBus != nullptr) g_testBus->ReleaseAll();
   g_testBus.reset();
   g_pty.reset();
-  g_systemBackend.UnloadPairing();
+  g_systemBackend.ReleaseAll();
   platform::SetClock(clock);
   g_module.Reset(g_systemBackend);
 }
