@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <platform/clock.h>
 #include <platform/cstring.h>
@@ -241,7 +242,7 @@ bool BluezBackend::Connect() {
     return false;
   }
   bus_ = bus;
-  std::vector<BusObject> objects = ManagedObjects(bus_);
+  const std::vector<BusObject> objects = ManagedObjects(bus_);
   std::optional<std::string> first;
   for (const BusObject& object : objects) {
     if (object.adapter && (!first || object.path < *first)) first = object.path;
@@ -376,14 +377,12 @@ int BluezBackend::PairRequest(uint64_t address, const char* pin, int pinLength) 
   return pairDone_ ? pairResult_ : kRefused;
 }
 
-bool BluezBackend::WaitForPair() {
+void BluezBackend::WaitForPair() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(kPairTimeoutUs);
   while (!pairDone_ && std::chrono::steady_clock::now() < limit) {
     const int processed = sd_bus_process(bus_, nullptr);
-    if (processed < 0) return false;
-    if (processed == 0 && sd_bus_wait(bus_, kPairTimeoutUs) < 0) return false;
+    if (processed < 0 || (processed == 0 && sd_bus_wait(bus_, kPairTimeoutUs) < 0)) return;
   }
-  return pairDone_;
 }
 
 int BluezBackend::OnPairReply(sd_bus_message* reply, void* self, sd_bus_error*) {

@@ -120,11 +120,14 @@ BluezMock::~BluezMock() {
 }
 
 bool BluezMock::Available() {
-  if (std::string_view(PAIRIX_PYTHON).empty() || std::string_view(PAIRIX_DBUS_DAEMON).empty()) {
-    return false;
-  }
-  const std::string check = std::string(PAIRIX_PYTHON) + " -c 'import dbusmock' 2>/dev/null";
-  return std::system(check.c_str()) == 0;
+  static const bool available = [] {
+    if (std::string_view(PAIRIX_PYTHON).empty() || std::string_view(PAIRIX_DBUS_DAEMON).empty()) {
+      return false;
+    }
+    const std::string check = std::string(PAIRIX_PYTHON) + " -c 'import dbusmock' 2>/dev/null";
+    return std::system(check.c_str()) == 0;
+  }();
+  return available;
 }
 
 void BluezMock::Fail(const std::string& why) {

@@ -429,6 +429,17 @@ TEST_F(BluezPairix, ThePortLeavesTheUserMapAndTheDefaultAloneAndCloseRemovesIt) 
   EXPECT_EQ(log.bound, 0);
 }
 
+TEST_F(BluezPairix, StartingAfreshReleasesThePortsAndTheAgent) {
+  StartWithAdapter();
+  PairXs();
+  int32_t port = 0;
+  ASSERT_EQ(api_.getPort(&port), PAIRIX_OK);
+  Use(mock_.Address().c_str());
+  EXPECT_TRUE(platform::OwnedPorts().empty());
+  EXPECT_EQ(Resolve("COM1:"), std::nullopt);
+  EXPECT_TRUE(mock_.Agents().empty());
+}
+
 // An entry of a module that was killed, or whose device is gone, is reclaimed; one of a
 // live module with its device stays.
 TEST_F(BluezPairix, StaleModuleEntriesAreReleasedBeforePortsAreCounted) {
