@@ -16,7 +16,6 @@
 #include <platform/serial_port.h>
 #include <platform/text.h>
 
-
 namespace pairix {
 namespace {
 
@@ -168,8 +167,7 @@ std::vector<BusObject> ManagedObjects(sd_bus* bus) {
   if (reply == nullptr) return objects;
   sd_bus_message* message = reply.get();
   int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{oa{sa{sv}}}");
-  while (result >= 0 &&
-         (result = sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "oa{sa{sv}}")) > 0) {
+  while (result >= 0 && (result = sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "oa{sa{sv}}")) > 0) {
     const char* path = nullptr;
     BusObject object;
     if ((result = sd_bus_message_read(message, "o", &path)) < 0) break;
@@ -191,24 +189,21 @@ bool IsCharacterDevice(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-CString PortName(int index) {
-  return CString::FromUtf8("COM" + std::to_string(index) + ":");
-}
+CString PortName(int index) { return CString::FromUtf8("COM" + std::to_string(index) + ":"); }
 
 }  // namespace
 
-const sd_bus_vtable BluezBackend::kAgentVtable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Release", "", "", OnAcknowledge, 0),
-    SD_BUS_METHOD("RequestPinCode", "o", "s", OnRequestPinCode, 0),
-    SD_BUS_METHOD("DisplayPinCode", "os", "", OnReject, 0),
-    SD_BUS_METHOD("RequestPasskey", "o", "u", OnReject, 0),
-    SD_BUS_METHOD("DisplayPasskey", "ouq", "", OnReject, 0),
-    SD_BUS_METHOD("RequestConfirmation", "ou", "", OnReject, 0),
-    SD_BUS_METHOD("RequestAuthorization", "o", "", OnReject, 0),
-    SD_BUS_METHOD("AuthorizeService", "os", "", OnReject, 0),
-    SD_BUS_METHOD("Cancel", "", "", OnAcknowledge, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable BluezBackend::kAgentVtable[] = {SD_BUS_VTABLE_START(0),
+                                                    SD_BUS_METHOD("Release", "", "", OnAcknowledge, 0),
+                                                    SD_BUS_METHOD("RequestPinCode", "o", "s", OnRequestPinCode, 0),
+                                                    SD_BUS_METHOD("DisplayPinCode", "os", "", OnReject, 0),
+                                                    SD_BUS_METHOD("RequestPasskey", "o", "u", OnReject, 0),
+                                                    SD_BUS_METHOD("DisplayPasskey", "ouq", "", OnReject, 0),
+                                                    SD_BUS_METHOD("RequestConfirmation", "ou", "", OnReject, 0),
+                                                    SD_BUS_METHOD("RequestAuthorization", "o", "", OnReject, 0),
+                                                    SD_BUS_METHOD("AuthorizeService", "os", "", OnReject, 0),
+                                                    SD_BUS_METHOD("Cancel", "", "", OnAcknowledge, 0),
+                                                    SD_BUS_VTABLE_END};
 
 BluezBackend::BluezBackend(std::string busAddress, Rfcomm& rfcomm)
     : busAddress_(std::move(busAddress)), rfcomm_(rfcomm) {}
@@ -232,8 +227,7 @@ bool BluezBackend::Connect() {
   if (busAddress_.empty()) {
     result = sd_bus_open_system(&bus);
   } else if ((result = sd_bus_new(&bus)) >= 0) {
-    if ((result = sd_bus_set_address(bus, busAddress_.c_str())) >= 0 &&
-        (result = sd_bus_set_bus_client(bus, 1)) >= 0) {
+    if ((result = sd_bus_set_address(bus, busAddress_.c_str())) >= 0 && (result = sd_bus_set_bus_client(bus, 1)) >= 0) {
       result = sd_bus_start(bus);
     }
   }
@@ -357,7 +351,8 @@ std::string BluezBackend::DevicePath(uint64_t address) {
 // Pair waits on our own agent for the PIN, so the call goes out asynchronously and the
 // module serves its connection until the answer comes.
 int BluezBackend::PairRequest(uint64_t address, const char* pin, int pinLength) {
-  if (address == 0 || pin == nullptr || pinLength <= 0 || !Connect()) return kRefused;
+  // A connection made again since the load has no agent yet.
+  if (address == 0 || pin == nullptr || pinLength <= 0 || !Connect() || !RegisterAgent()) return kRefused;
   const std::string device = DevicePath(address);
   sd_bus_message* raw = nullptr;
   if (device.empty() ||

@@ -101,8 +101,7 @@ int CreateConnected(const RfcommLink& link) {
   Socket connection(SOCK_STREAM);
   if (connection.fd < 0) return -1;
   RfcommSocketAddress local{AF_BLUETOOTH, ToDeviceAddress(link.local), 0};
-  RfcommSocketAddress remote{AF_BLUETOOTH, ToDeviceAddress(link.remote),
-                             static_cast<uint8_t>(link.channel)};
+  RfcommSocketAddress remote{AF_BLUETOOTH, ToDeviceAddress(link.remote), static_cast<uint8_t>(link.channel)};
   if (bind(connection.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return -1;
   if (connect(connection.fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) return -1;
   DeviceRequest request = RequestFor(link, kReuseLink | kReleaseOnHangup);
