@@ -19,6 +19,7 @@ struct DefaultLibrary {
 };
 constexpr DefaultLibrary kDefaults[] = {
     {u"PairixPPC.dll", "libPairix.so"},
+    {u"Glimtile.dll", "libGlimtile.so"},
 };
 
 std::mutex mutex;
