@@ -11,6 +11,7 @@
 #include "platform/library.h"
 #include "platform/types.h"
 #include "ui/afxgdi.h"
+#include "ui/afxmenu.h"
 #include "ui/afxmsg.h"
 #include "ui/afxres.h"
 #include "ui/afxshell.h"
@@ -23,8 +24,6 @@ using HGDIOBJ = HGDIOBJ__*;
 using HFONT = HGDIOBJ;
 using HBRUSH = HGDIOBJ;
 using HPEN = HGDIOBJ;
-struct HMENU__;
-using HMENU = HMENU__*;
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 
