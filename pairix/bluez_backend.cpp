@@ -9,12 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <platform/clock.h>
 #include <platform/cstring.h>
 #include <platform/serial_port.h>
 #include <platform/text.h>
-
 
 namespace pairix {
 namespace {
@@ -167,8 +167,7 @@ std::vector<BusObject> ManagedObjects(sd_bus* bus) {
   if (reply == nullptr) return objects;
   sd_bus_message* message = reply.get();
   int result = sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{oa{sa{sv}}}");
-  while (result >= 0 &&
-         (result = sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "oa{sa{sv}}")) > 0) {
+  while (result >= 0 && (result = sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "oa{sa{sv}}")) > 0) {
     const char* path = nullptr;
     BusObject object;
     if ((result = sd_bus_message_read(message, "o", &path)) < 0) break;
@@ -190,24 +189,21 @@ bool IsCharacterDevice(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-CString PortName(int index) {
-  return CString::FromUtf8("COM" + std::to_string(index) + ":");
-}
+CString PortName(int index) { return CString::FromUtf8("COM" + std::to_string(index) + ":"); }
 
 }  // namespace
 
-const sd_bus_vtable BluezBackend::kAgentVtable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Release", "", "", OnAcknowledge, 0),
-    SD_BUS_METHOD("RequestPinCode", "o", "s", OnRequestPinCode, 0),
-    SD_BUS_METHOD("DisplayPinCode", "os", "", OnReject, 0),
-    SD_BUS_METHOD("RequestPasskey", "o", "u", OnReject, 0),
-    SD_BUS_METHOD("DisplayPasskey", "ouq", "", OnReject, 0),
-    SD_BUS_METHOD("RequestConfirmation", "ou", "", OnReject, 0),
-    SD_BUS_METHOD("RequestAuthorization", "o", "", OnReject, 0),
-    SD_BUS_METHOD("AuthorizeService", "os", "", OnReject, 0),
-    SD_BUS_METHOD("Cancel", "", "", OnAcknowledge, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable BluezBackend::kAgentVtable[] = {SD_BUS_VTABLE_START(0),
+                                                    SD_BUS_METHOD("Release", "", "", OnAcknowledge, 0),
+                                                    SD_BUS_METHOD("RequestPinCode", "o", "s", OnRequestPinCode, 0),
+                                                    SD_BUS_METHOD("DisplayPinCode", "os", "", OnReject, 0),
+                                                    SD_BUS_METHOD("RequestPasskey", "o", "u", OnReject, 0),
+                                                    SD_BUS_METHOD("DisplayPasskey", "ouq", "", OnReject, 0),
+                                                    SD_BUS_METHOD("RequestConfirmation", "ou", "", OnReject, 0),
+                                                    SD_BUS_METHOD("RequestAuthorization", "o", "", OnReject, 0),
+                                                    SD_BUS_METHOD("AuthorizeService", "os", "", OnReject, 0),
+                                                    SD_BUS_METHOD("Cancel", "", "", OnAcknowledge, 0),
+                                                    SD_BUS_VTABLE_END};
 
 BluezBackend::BluezBackend(std::string busAddress, Rfcomm& rfcomm)
     : busAddress_(std::move(busAddress)), rfcomm_(rfcomm) {}
@@ -231,8 +227,7 @@ bool BluezBackend::Connect() {
   if (busAddress_.empty()) {
     result = sd_bus_open_system(&bus);
   } else if ((result = sd_bus_new(&bus)) >= 0) {
-    if ((result = sd_bus_set_address(bus, busAddress_.c_str())) >= 0 &&
-        (result = sd_bus_set_bus_client(bus, 1)) >= 0) {
+    if ((result = sd_bus_set_address(bus, busAddress_.c_str())) >= 0 && (result = sd_bus_set_bus_client(bus, 1)) >= 0) {
       result = sd_bus_start(bus);
     }
   }
@@ -241,7 +236,7 @@ bool BluezBackend::Connect() {
     return false;
   }
   bus_ = bus;
-  std::vector<BusObject> objects = ManagedObjects(bus_);
+  const std::vector<BusObject> objects = ManagedObjects(bus_);
   std::optional<std::string> first;
   for (const BusObject& object : objects) {
     if (object.adapter && (!first || object.path < *first)) first = object.path;
@@ -356,7 +351,8 @@ std::string BluezBackend::DevicePath(uint64_t address) {
 // Pair waits on our own agent for the PIN, so the call goes out asynchronously and the
 // module serves its connection until the answer comes.
 int BluezBackend::PairRequest(uint64_t address, const char* pin, int pinLength) {
-  if (address == 0 || pin == nullptr || pinLength <= 0 || !Connect()) return kRefused;
+  // A connection made again since the load has no agent yet.
+  if (address == 0 || pin == nullptr || pinLength <= 0 || !Connect() || !RegisterAgent()) return kRefused;
   const std::string device = DevicePath(address);
   sd_bus_message* raw = nullptr;
   if (device.empty() ||
@@ -376,14 +372,12 @@ int BluezBackend::PairRequest(uint64_t address, const char* pin, int pinLength) 
   return pairDone_ ? pairResult_ : kRefused;
 }
 
-bool BluezBackend::WaitForPair() {
+void BluezBackend::WaitForPair() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(kPairTimeoutUs);
   while (!pairDone_ && std::chrono::steady_clock::now() < limit) {
     const int processed = sd_bus_process(bus_, nullptr);
-    if (processed < 0) return false;
-    if (processed == 0 && sd_bus_wait(bus_, kPairTimeoutUs) < 0) return false;
+    if (processed < 0 || (processed == 0 && sd_bus_wait(bus_, kPairTimeoutUs) < 0)) return;
   }
-  return pairDone_;
 }
 
 int BluezBackend::OnPairReply(sd_bus_message* reply, void* self, sd_bus_error*) {

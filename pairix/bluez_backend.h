@@ -53,7 +53,7 @@ class BluezBackend final : public Backend {
   bool SetAdapterFlag(const char* property, bool value);
   std::string DevicePath(uint64_t address);
   bool RegisterAgent();
-  bool WaitForPair();
+  void WaitForPair();
   void ReleaseStalePorts();
   bool WaitForDeviceNode(const std::string& device);
   bool ReleaseHeld(HeldPort& port);

@@ -98,15 +98,14 @@ std::optional<int16_t> DeviceId(const std::string& device) {
 // The form that needs no capability: a device made from a socket already connected to the
 // receiver, which the kernel ties to that link.
 int CreateConnected(const RfcommLink& link) {
-  Socket socket(SOCK_STREAM);
-  if (socket.fd < 0) return -1;
+  Socket connection(SOCK_STREAM);
+  if (connection.fd < 0) return -1;
   RfcommSocketAddress local{AF_BLUETOOTH, ToDeviceAddress(link.local), 0};
-  RfcommSocketAddress remote{AF_BLUETOOTH, ToDeviceAddress(link.remote),
-                             static_cast<uint8_t>(link.channel)};
-  if (bind(socket.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return -1;
-  if (connect(socket.fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) return -1;
+  RfcommSocketAddress remote{AF_BLUETOOTH, ToDeviceAddress(link.remote), static_cast<uint8_t>(link.channel)};
+  if (bind(connection.fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return -1;
+  if (connect(connection.fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) return -1;
   DeviceRequest request = RequestFor(link, kReuseLink | kReleaseOnHangup);
-  return ioctl(socket.fd, kCreateDevice, &request);
+  return ioctl(connection.fd, kCreateDevice, &request);
 }
 
 }  // namespace

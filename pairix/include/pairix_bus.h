@@ -15,14 +15,14 @@ class Clock;
 extern "C" {
 
 struct PairixRfcommLog {
-  int32_t binds;           // devices made
-  int32_t releases;        // devices released
-  int32_t bound;           // devices made and not released
-  uint64_t localAddress;   // the link of the last device made
+  int32_t binds;          // devices made
+  int32_t releases;       // devices released
+  int32_t bound;          // devices made and not released
+  uint64_t localAddress;  // the link of the last device made
   uint64_t remoteAddress;
   int32_t channel;
-  char device[64];         // its host path, 0-terminated
-  int32_t masterFd;        // its receiver's side (the pseudo-terminal's master), -1 when released
+  char device[64];   // its host path, 0-terminated
+  int32_t masterFd;  // its receiver's side (the pseudo-terminal's master), -1 when released
 };
 
 // Starts the module afresh (nothing found, no port, interface unloaded; ports the backend

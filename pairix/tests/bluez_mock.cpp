@@ -29,8 +29,8 @@ constexpr auto kStartPoll = std::chrono::milliseconds(20);
 constexpr int kAddressWaitMs = 30000;
 constexpr uint64_t kCallTimeoutUs = 20'000'000;
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv,
-            int stdoutFd, int stderrFd) {
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv, int stdoutFd,
+            int stderrFd) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -71,8 +71,7 @@ void AppendNothing(sd_bus_message*) {}
 
 // Where a child's output goes: the test's folder, gone with it.
 struct LogFile {
-  explicit LogFile(const std::string& path)
-      : fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+  explicit LogFile(const std::string& path) : fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
   ~LogFile() {
     if (fd >= 0) close(fd);
   }
@@ -87,7 +86,9 @@ std::string BusConfig(const std::string& socket) {
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
          "  <type>session</type>\n"
-         "  <listen>unix:path=" + socket + "</listen>\n"
+         "  <listen>unix:path=" +
+         socket +
+         "</listen>\n"
          "  <auth>EXTERNAL</auth>\n"
          "  <policy context=\"default\">\n"
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -120,11 +121,14 @@ BluezMock::~BluezMock() {
 }
 
 bool BluezMock::Available() {
-  if (std::string_view(PAIRIX_PYTHON).empty() || std::string_view(PAIRIX_DBUS_DAEMON).empty()) {
-    return false;
-  }
-  const std::string check = std::string(PAIRIX_PYTHON) + " -c 'import dbusmock' 2>/dev/null";
-  return std::system(check.c_str()) == 0;
+  static const bool available = [] {
+    if (std::string_view(PAIRIX_PYTHON).empty() || std::string_view(PAIRIX_DBUS_DAEMON).empty()) {
+      return false;
+    }
+    const std::string check = std::string(PAIRIX_PYTHON) + " -c 'import dbusmock' 2>/dev/null";
+    return std::system(check.c_str()) == 0;
+  }();
+  return available;
 }
 
 void BluezMock::Fail(const std::string& why) {
@@ -145,8 +149,8 @@ bool BluezMock::StartBus() {
     return false;
   }
   // Only the address goes through the pipe: the daemon also warns on stderr.
-  daemon_ = Spawn({PAIRIX_DBUS_DAEMON, "--nofork", "--print-address", "--config-file=" + config},
-                  {}, pipeFds[1], log.fd);
+  daemon_ =
+      Spawn({PAIRIX_DBUS_DAEMON, "--nofork", "--print-address", "--config-file=" + config}, {}, pipeFds[1], log.fd);
   close(pipeFds[1]);
   address_ = daemon_ > 0 ? ReadLine(pipeFds[0]) : "";
   close(pipeFds[0]);
@@ -156,8 +160,7 @@ bool BluezMock::StartBus() {
   }
   sd_bus* bus = nullptr;
   if (sd_bus_new(&bus) < 0) return false;
-  if (sd_bus_set_address(bus, address_.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-      sd_bus_start(bus) < 0) {
+  if (sd_bus_set_address(bus, address_.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
     sd_bus_unref(bus);
     Fail("cannot connect to the private bus");
     return false;
@@ -183,8 +186,8 @@ bool BluezMock::WaitForName(const char* name) {
 bool BluezMock::StartBluez() {
   if (!StartBus()) return false;
   const LogFile log(folder_ + "/bluez.log");
-  bluez_ = Spawn({PAIRIX_PYTHON, "-m", "dbusmock", "--template", "bluez5"},
-                 {"DBUS_SYSTEM_BUS_ADDRESS=" + address_}, log.fd, log.fd);
+  bluez_ = Spawn({PAIRIX_PYTHON, "-m", "dbusmock", "--template", "bluez5"}, {"DBUS_SYSTEM_BUS_ADDRESS=" + address_},
+                 log.fd, log.fd);
   if (bluez_ <= 0 || !WaitForName(kBluezName)) {
     Fail("the bluez5 mock did not start");
     return false;
@@ -198,17 +201,15 @@ bool BluezMock::StartBluez() {
 
 void BluezMock::StopBluez() { Stop(bluez_); }
 
-std::string BluezMock::Call(const std::string& path, const std::string& interface,
-                            const std::string& member, const Append& append,
-                            const std::function<void(sd_bus_message*)>& read) {
+std::string BluezMock::Call(const std::string& path, const std::string& interface, const std::string& member,
+                            const Append& append, const std::function<void(sd_bus_message*)>& read) {
   if (bus_ == nullptr) return "org.freedesktop.DBus.Error.Disconnected";
   sd_bus_message* call = nullptr;
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   std::string name;
   const char* destination = interface == kBusInterface ? kBusInterface : kBluezName;
-  if (sd_bus_message_new_method_call(bus_, &call, destination, path.c_str(), interface.c_str(),
-                                     member.c_str()) < 0) {
+  if (sd_bus_message_new_method_call(bus_, &call, destination, path.c_str(), interface.c_str(), member.c_str()) < 0) {
     return "org.freedesktop.DBus.Error.NoMemory";
   }
   if (append) append(call);
@@ -226,11 +227,12 @@ std::string BluezMock::Call(const std::string& path, const std::string& interfac
 std::string BluezMock::AddAdapter(const std::string& name) {
   const char* path = nullptr;
   std::string result;
-  Call("/", kMockInterface, "AddAdapter",
-       [&](sd_bus_message* m) { sd_bus_message_append(m, "ss", name.c_str(), "kavio-test"); },
-       [&](sd_bus_message* m) {
-         if (sd_bus_message_read(m, "s", &path) >= 0) result = path;
-       });
+  Call(
+      "/", kMockInterface, "AddAdapter",
+      [&](sd_bus_message* m) { sd_bus_message_append(m, "ss", name.c_str(), "kavio-test"); },
+      [&](sd_bus_message* m) {
+        if (sd_bus_message_read(m, "s", &path) >= 0) result = path;
+      });
   return result;
 }
 
@@ -239,29 +241,26 @@ void BluezMock::RemoveAdapter(const std::string& name) {
        [&](sd_bus_message* m) { sd_bus_message_append(m, "s", name.c_str()); });
 }
 
-std::string BluezMock::AddDevice(const std::string& adapter, const std::string& address,
-                                 const std::string& name) {
+std::string BluezMock::AddDevice(const std::string& adapter, const std::string& address, const std::string& name) {
   const char* path = nullptr;
   std::string result;
-  Call("/", kMockInterface, "AddDevice",
-       [&](sd_bus_message* m) {
-         sd_bus_message_append(m, "sss", adapter.c_str(), address.c_str(), name.c_str());
-       },
-       [&](sd_bus_message* m) {
-         if (sd_bus_message_read(m, "s", &path) >= 0) result = path;
-       });
+  Call(
+      "/", kMockInterface, "AddDevice",
+      [&](sd_bus_message* m) { sd_bus_message_append(m, "sss", adapter.c_str(), address.c_str(), name.c_str()); },
+      [&](sd_bus_message* m) {
+        if (sd_bus_message_read(m, "s", &path) >= 0) result = path;
+      });
   return result;
 }
 
-void BluezMock::AddDeviceAtDiscovery(const std::string& adapter, const std::string& address,
-                                     const std::string& name, int first) {
+void BluezMock::AddDeviceAtDiscovery(const std::string& adapter, const std::string& address, const std::string& name,
+                                     int first) {
   Call("/", kMockInterface, "AddDeviceAtDiscovery", [&](sd_bus_message* m) {
     sd_bus_message_append(m, "sssi", adapter.c_str(), address.c_str(), name.c_str(), first);
   });
 }
 
-void BluezMock::AddObject(const std::string& path, const std::string& interface,
-                          const Append& properties) {
+void BluezMock::AddObject(const std::string& path, const std::string& interface, const Append& properties) {
   Call("/", kDbusMockInterface, "AddObject", [&](sd_bus_message* m) {
     sd_bus_message_append(m, "ss", path.c_str(), interface.c_str());
     sd_bus_message_open_container(m, 'a', "{sv}");
@@ -271,8 +270,7 @@ void BluezMock::AddObject(const std::string& path, const std::string& interface,
   });
 }
 
-void BluezMock::SetPairing(const std::string& address, const std::string& pin, int refusals,
-                           const std::string& probe) {
+void BluezMock::SetPairing(const std::string& address, const std::string& pin, int refusals, const std::string& probe) {
   Call("/", kMockInterface, "SetPairing", [&](sd_bus_message* m) {
     sd_bus_message_append(m, "ssis", address.c_str(), pin.c_str(), refusals, probe.c_str());
   });
@@ -294,35 +292,30 @@ std::vector<std::pair<std::string, std::string>> ReadPairs(sd_bus_message* m) {
 
 std::vector<std::pair<std::string, std::string>> BluezMock::AgentAnswers() {
   std::vector<std::pair<std::string, std::string>> answers;
-  Call("/", kMockInterface, "AgentAnswers", AppendNothing,
-       [&](sd_bus_message* m) { answers = ReadPairs(m); });
+  Call("/", kMockInterface, "AgentAnswers", AppendNothing, [&](sd_bus_message* m) { answers = ReadPairs(m); });
   return answers;
 }
 
 std::vector<std::pair<std::string, std::string>> BluezMock::Agents() {
   std::vector<std::pair<std::string, std::string>> agents;
-  Call("/", kMockInterface, "Agents", AppendNothing,
-       [&](sd_bus_message* m) { agents = ReadPairs(m); });
+  Call("/", kMockInterface, "Agents", AppendNothing, [&](sd_bus_message* m) { agents = ReadPairs(m); });
   return agents;
 }
 
 void BluezMock::BlockRadio(const std::string& adapter) {
-  Call("/", kMockInterface, "BlockRadio",
-       [&](sd_bus_message* m) { sd_bus_message_append(m, "s", adapter.c_str()); });
+  Call("/", kMockInterface, "BlockRadio", [&](sd_bus_message* m) { sd_bus_message_append(m, "s", adapter.c_str()); });
 }
 
 void BluezMock::LeaveOn(const std::string& method) {
-  Call("/", kMockInterface, "LeaveOn",
-       [&](sd_bus_message* m) { sd_bus_message_append(m, "s", method.c_str()); });
+  Call("/", kMockInterface, "LeaveOn", [&](sd_bus_message* m) { sd_bus_message_append(m, "s", method.c_str()); });
 }
 
 bool BluezMock::AdapterFlag(const std::string& property, const std::string& adapter) {
   int value = 0;
-  Call("/org/bluez/" + adapter, "org.freedesktop.DBus.Properties", "Get",
-       [&](sd_bus_message* m) {
-         sd_bus_message_append(m, "ss", "org.bluez.Adapter1", property.c_str());
-       },
-       [&](sd_bus_message* m) { sd_bus_message_read(m, "v", "b", &value); });
+  Call(
+      "/org/bluez/" + adapter, "org.freedesktop.DBus.Properties", "Get",
+      [&](sd_bus_message* m) { sd_bus_message_append(m, "ss", "org.bluez.Adapter1", property.c_str()); },
+      [&](sd_bus_message* m) { sd_bus_message_read(m, "v", "b", &value); });
   return value != 0;
 }
 

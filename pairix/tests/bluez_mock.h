@@ -4,8 +4,8 @@
 // additions (bluez_extras.py), driven through org.bluez.Mock.
 #pragma once
 
-#include <systemd/sd-bus.h>
 #include <sys/types.h>
+#include <systemd/sd-bus.h>
 
 #include <functional>
 #include <string>
@@ -42,27 +42,22 @@ class BluezMock {
 
   // Calls `member` and reads the reply with `read` (may be empty). The D-Bus error name
   // of a failed call, or "" on success.
-  std::string Call(const std::string& path, const std::string& interface,
-                   const std::string& member, const Append& append,
-                   const std::function<void(sd_bus_message*)>& read = {});
+  std::string Call(const std::string& path, const std::string& interface, const std::string& member,
+                   const Append& append, const std::function<void(sd_bus_message*)>& read = {});
 
   // bluez5: an adapter "hciN" (powered, not discoverable) and its path.
   std::string AddAdapter(const std::string& name = "hci0");
   void RemoveAdapter(const std::string& name = "hci0");
   // An unpaired device under the adapter; Pair asks the agent for the PIN.
-  std::string AddDevice(const std::string& adapter, const std::string& address,
-                        const std::string& name);
+  std::string AddDevice(const std::string& adapter, const std::string& address, const std::string& name);
   // The device appears with the adapter's `first`-th discovery.
-  void AddDeviceAtDiscovery(const std::string& adapter, const std::string& address,
-                            const std::string& name, int first);
+  void AddDeviceAtDiscovery(const std::string& adapter, const std::string& address, const std::string& name, int first);
   // Any object with properties written by `properties` (the a{sv} of one interface),
   // for answers of shapes bluetoothd would not give.
-  void AddObject(const std::string& path, const std::string& interface,
-                 const Append& properties);
+  void AddObject(const std::string& path, const std::string& interface, const Append& properties);
   // Pair with `address` refuses `refusals` requests, then accepts only `pin` from the
   // agent (any PIN when empty); with `probe`, the agent is first asked about that device.
-  void SetPairing(const std::string& address, const std::string& pin, int refusals,
-                  const std::string& probe = "");
+  void SetPairing(const std::string& address, const std::string& pin, int refusals, const std::string& probe = "");
   // What the agent answered so far: (device path, PIN or D-Bus error name).
   std::vector<std::pair<std::string, std::string>> AgentAnswers();
   // The agents registered now: (object path, capability).

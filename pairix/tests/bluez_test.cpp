@@ -120,9 +120,7 @@ class PortRoot {
   ScopedVariable byId_{"KAVIO_SERIAL_BY_ID", (root_ / "by-id").string()};
 };
 
-std::optional<std::string> Resolve(const char* name) {
-  return platform::ResolvePort(CString::FromUtf8(name));
-}
+std::optional<std::string> Resolve(const char* name) { return platform::ResolvePort(CString::FromUtf8(name)); }
 
 class BluezPairix : public ::testing::Test {
  protected:
@@ -245,9 +243,8 @@ TEST_F(BluezPairix, InitializeSwitchesAnOffRadioToDiscoverable) {
     ASSERT_TRUE(mock.StartBluez()) << mock.Error();
     mock.AddAdapter();
     if (c.radio == Radio::kOff) {
-      mock.Call("/org/bluez/hci0", "org.freedesktop.DBus.Properties", "Set", [](sd_bus_message* m) {
-        sd_bus_message_append(m, "ssv", "org.bluez.Adapter1", "Powered", "b", 0);
-      });
+      mock.Call("/org/bluez/hci0", "org.freedesktop.DBus.Properties", "Set",
+                [](sd_bus_message* m) { sd_bus_message_append(m, "ssv", "org.bluez.Adapter1", "Powered", "b", 0); });
     }
     if (c.radio == Radio::kBlocked) mock.BlockRadio();
     Use(mock.Address().c_str());
@@ -429,6 +426,17 @@ TEST_F(BluezPairix, ThePortLeavesTheUserMapAndTheDefaultAloneAndCloseRemovesIt) 
   EXPECT_EQ(log.bound, 0);
 }
 
+TEST_F(BluezPairix, StartingAfreshReleasesThePortsAndTheAgent) {
+  StartWithAdapter();
+  PairXs();
+  int32_t port = 0;
+  ASSERT_EQ(api_.getPort(&port), PAIRIX_OK);
+  Use(mock_.Address().c_str());
+  EXPECT_TRUE(platform::OwnedPorts().empty());
+  EXPECT_EQ(Resolve("COM1:"), std::nullopt);
+  EXPECT_TRUE(mock_.Agents().empty());
+}
+
 // An entry of a module that was killed, or whose device is gone, is reclaimed; one of a
 // live module with its device stays.
 TEST_F(BluezPairix, StaleModuleEntriesAreReleasedBeforePortsAreCounted) {
@@ -519,9 +527,7 @@ TEST_F(BluezPairix, DevicesOfOddShapeDoNotAnswerAndSpoilNothingElse) {
   const Case cases[] = {
       {"no name", [](sd_bus_message* m) { sd_bus_message_append(m, "{sv}", "Address", "s", kOtherAddress); }},
       {"a name of another type",
-       [](sd_bus_message* m) {
-         sd_bus_message_append(m, "{sv}{sv}", "Name", "u", 7u, "Address", "s", kOtherAddress);
-       }},
+       [](sd_bus_message* m) { sd_bus_message_append(m, "{sv}{sv}", "Name", "u", 7u, "Address", "s", kOtherAddress); }},
       {"an address of another type",
        [](sd_bus_message* m) { sd_bus_message_append(m, "{sv}{sv}", "Name", "s", "Odd", "Address", "t", 7ull); }},
       {"five pairs",
