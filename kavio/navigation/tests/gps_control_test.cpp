@@ -9,6 +9,13 @@
 #include <iterator>
 #include <sstream>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+
+#include <pairix_bus.h>
 #include <pairix_fake.h>
 
 #include "frame/kavio_app.h"
@@ -17,7 +24,9 @@
 #include "frame/utility.h"
 #include "frame/main_frame.h"
 #include "navigation/nmea_receiver.h"
+#include "bluez_mock.h"
 #include "nmea_support.h"
+#include "platform/serial_port.h"
 #include "platform/system_time.h"
 #include "pseudo_terminal.h"
 #include "resources/resource.h"
@@ -500,6 +509,109 @@ TEST_F(GpsControl, BluetoothGpsIsPairedAtTheStartAndItsPortRead) {
     h.Clock().WaitForSleepers(1);
     EXPECT_EQ(theNmeaReceiver.Snapshot().status, 'A');
     h.Do([] { Frame()->StopGps(); });
+  });
+}
+
+// The pairing module loaded a second time by the test, over a private bus with a mocked
+// bluetoothd and pseudo-terminals in place of the kernel's RFCOMM devices.
+class BusBluetooth {
+ public:
+  BusBluetooth() : module_(dlopen(PAIRIX_MODULE, RTLD_NOW | RTLD_LOCAL)) {
+    useBus_ = reinterpret_cast<PairixUseBusFn>(dlsym(module_, "PairixInternalUseBus"));
+    useDouble_ = reinterpret_cast<PairixUseRfcommDoubleFn>(dlsym(module_, "PairixInternalUseRfcommDouble"));
+    log_ = reinterpret_cast<PairixRfcommLogFn>(dlsym(module_, "PairixInternalRfcommLog"));
+  }
+  ~BusBluetooth() {
+    useBus_(nullptr, nullptr);
+    useDouble_(0);
+    dlclose(module_);
+  }
+  BusBluetooth(const BusBluetooth&) = delete;
+  BusBluetooth& operator=(const BusBluetooth&) = delete;
+
+  void Use(const std::string& address, platform::Clock& clock) {
+    useDouble_(1);
+    useBus_(address.c_str(), &clock);
+  }
+  PairixRfcommLog Log() const {
+    PairixRfcommLog log{};
+    log_(&log);
+    return log;
+  }
+
+ private:
+  void* module_;
+  PairixUseBusFn useBus_;
+  PairixUseRfcommDoubleFn useDouble_;
+  PairixRfcommLogFn log_;
+};
+
+// What the receiver sends, into the pseudo-terminal's master side.
+void SendFromReceiver(int master, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else {
+      pollfd waiter{master, POLLOUT, 0};
+      poll(&waiter, 1, 1000);
+    }
+  }
+}
+
+std::optional<std::string> FileText(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(GpsControl, BluetoothGpsPairsOverBluezAndOffReleasesItsPort) {
+  using pairix::testing::BluezMock;
+  if (!BluezMock::Available()) GTEST_SKIP() << "python3-dbusmock is not installed";
+  constexpr char kReceiverAddress[] = "00:02:5B:0A:1C:2D";
+  constexpr int kMaxFixRounds = 100;  // worker rounds of 300 ms before the fix must show
+  BluezMock mock;
+  ASSERT_TRUE(mock.StartBluez()) << mock.Error();
+  ASSERT_FALSE(mock.AddAdapter().empty());
+  mock.AddDevice("hci0", kReceiverAddress, "Brisel Vela-XS");
+  mock.SetPairing(kReceiverAddress, "60418273", 0);
+  const auto userMap = FileText(root.Path() / ".ports");  // COM4: of the fixture
+  BusBluetooth bluetooth;
+  Host::RunProgram(theApp, {}, [&](Host& h) {
+    bluetooth.Use(mock.Address(), h.Clock());
+    h.Do([] {
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_BLUETOOTH);
+      Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
+    });
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM1:"));
+    const PairixRfcommLog bound = bluetooth.Log();
+    ASSERT_EQ(bound.bound, 1);
+    EXPECT_EQ(platform::ResolvePort(u"COM1:"), std::string(bound.device));
+    EXPECT_EQ(platform::ResolvePort(u"COM4:"), pty.SlavePath());
+
+    const std::string rmc = nmea_test::kStandardRmc;
+    SendFromReceiver(bound.masterFd, rmc);
+    // The master hands the bytes to the line on its own time; the worker reads each round.
+    for (int round = 0; round < kMaxFixRounds && theNmeaReceiver.Snapshot().status != 'A'; ++round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      h.Clock().WaitForSleepers(1);
+      h.Advance(300);
+    }
+    EXPECT_EQ(theNmeaReceiver.Snapshot().status, 'A');
+
+    h.Do([] {
+      Frame()->StopGps();
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_BLUETOOTH);
+    });
+    EXPECT_EQ(h.Query<int>([] { return Frame()->useBluetooth; }), 0);
+    EXPECT_EQ(bluetooth.Log().releases, 1);
+    EXPECT_EQ(bluetooth.Log().bound, 0);
+    EXPECT_FALSE(platform::ResolvePort(u"COM1:").has_value());
+    EXPECT_TRUE(platform::OwnedPorts().empty());
+    EXPECT_EQ(FileText(root.Path() / ".ports"), userMap);
+    EXPECT_EQ(FileText(root.Path() / ".ports.owned"), std::nullopt);
   });
 }
 
