@@ -11,7 +11,9 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 
-enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider, Progress };
+// Radio buttons in a row of the template form one group, of which one at most is checked;
+// a control with WS_GROUP starts a new group.
+enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider, Progress, RadioButton };
 
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_READONLY = 0x0800;
@@ -65,6 +67,8 @@ struct AfxResourceSet {
 
 // The program names its resources once, before the framework starts.
 void AfxSetResources(const AfxResourceSet* resources);
+// The set named by AfxSetResources, or null before.
+const AfxResourceSet* AfxGetResources();
 const AfxDialogTemplate* AfxFindDialogTemplate(UINT id);
 const AfxBitmapResource* AfxFindBitmap(UINT id);
 const AfxBitmapResource* AfxFindBitmap(const char16_t* name);
