@@ -44,7 +44,9 @@ TEST_F(ItemTest, HeightFromTheFlagsAndIconsOnlyWhenTallEnough) {
       EXPECT_EQ(screen.Pixel(x, home.top + c.height), kHomeColour);
       EXPECT_TRUE(ShowsOnly(screen, CRect(kLogoRight, home.top, home.right, home.top + c.height), kWatermark));
 
+      // The small picture's place, as much of it as lies in the item.
       CRect picture = kSmallPicture;
+      picture.bottom = std::min(picture.bottom, c.height);
       picture.OffsetRect(home.TopLeft());
       EXPECT_EQ(!ShowsOnly(screen, picture, kWatermark), c.drawn);
       const std::vector<ui::DrawCall> icons = recorder.Icons(kIconId);
