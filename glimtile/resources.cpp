@@ -30,5 +30,9 @@ constexpr AfxDialogTemplate kDialogs[] = {
 
 }  // namespace glimtile
 
-AFX_MODULE_RESOURCES = {nullptr, 0, glimtile::kDialogs, std::size(glimtile::kDialogs), glimtile::kIconPictures,
+AFX_MODULE_RESOURCES = {nullptr,
+                        0,
+                        glimtile::kDialogs,
+                        std::size(glimtile::kDialogs),
+                        glimtile::kIconPictures,
                         glimtile::kIconPictureCount};

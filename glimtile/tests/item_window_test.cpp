@@ -25,7 +25,7 @@ struct HeightCase {
 // The height comes from the option flags (5..23, else 20); only an item taller than 18
 // pixels shows its icon and logo, and under them is the home screen's watermark.
 TEST_F(ItemTest, HeightFromTheFlagsAndIconsOnlyWhenTallEnough) {
-  const HeightCase cases[] = {{16, 16, false}, {30, 20, true}, {5, 5, false}, {4, 20, true},
+  const HeightCase cases[] = {{16, 16, false}, {30, 20, true}, {5, 5, false},  {4, 20, true},
                               {18, 18, false}, {19, 19, true}, {23, 23, true}, {0xFFFFFFFF, 20, true}};
   for (const HeightCase& c : cases) {
     SCOPED_TRACE(c.flags);
