@@ -194,6 +194,19 @@ TEST_F(ItemTest, OptionsTitleAndLines) {
     EXPECT_GT(titlePixels, 0);
     EXPECT_GT(whitePixels, titlePixels);
 
+    // The title's icon is the module's own picture, found by the dialog's instance.
+    const CRect dialogRect = h.Query<CRect>([&] {
+      CRect r;
+      CWnd::FromHandle(item.Dialog())->GetWindowRect(&r);
+      return r;
+    });
+    constexpr COLORREF kIconNavy = RGB(0x1c, 0x3f, 0x6e);
+    int iconPixels = 0;
+    for (int y = dialogRect.top + 3; y < dialogRect.top + 19; ++y) {
+      for (int x = dialogRect.left + 4; x < dialogRect.left + 20; ++x) iconPixels += screen.Pixel(x, y) == kIconNavy;
+    }
+    EXPECT_GT(iconPixels, 16);
+
     const CRect client = h.Query<CRect>([&] {
       RECT r{};
       GetClientRect(item.Dialog(), &r);

@@ -178,7 +178,7 @@ BOOL SetFaces(HWND hwnd, QImage up, QImage down, QImage focus, QImage disabled) 
 
 }  // namespace
 
-CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
+CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog, const AfxResourceSet* resources) {
   QWidget* parent = FindWindow(dialog->m_hWnd)->widget;
   QWidget* widget = nullptr;
   CWnd* object = nullptr;
@@ -268,7 +268,7 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
   WindowRecord* rec = FindWindow(object->m_hWnd);
   rec->text = tpl.text ? tpl.text : u"";
   if (tpl.kind == AfxControlKind::Picture) {
-    if (const AfxBitmapResource* res = AfxFindBitmap(tpl.text)) static_cast<PictureWidget*>(widget)->picture = LoadPng(res->png, res->size);
+    if (const AfxBitmapResource* res = AfxFindBitmapIn(resources ? resources : AfxGetResources(), tpl.text)) static_cast<PictureWidget*>(widget)->picture = LoadPng(res->png, res->size);
   } else {
     const QSignalBlocker quiet(widget);
     ApplyWindowText(*rec);

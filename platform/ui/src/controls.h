@@ -5,7 +5,8 @@
 namespace ui {
 
 // Creates a template's control as a child of the dialog's widget and registers it.
-CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog);
+// Pictures are looked up in `resources`, the program's when null.
+CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog, const AfxResourceSet* resources = nullptr);
 // A control's kind, for Tab order and keys.
 bool IsPushButton(const WindowRecord& rec);
 bool TakesFocus(const WindowRecord& rec);

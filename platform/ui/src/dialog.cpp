@@ -28,7 +28,7 @@ BOOL CDialog::CreateFromTemplate(const AfxDialogTemplate& tpl) {
   CWnd* owner = parent_ ? parent_ : AfxGetMainWnd();
   m_hWnd = ui::RegisterWindow(this, widget, owner ? owner->m_hWnd : HWND(), tpl.id, tpl.style, false);
   ui::FindWindow(m_hWnd)->text = tpl.caption ? tpl.caption : u"";
-  for (size_t i = 0; i < tpl.controlCount; ++i) controls_.emplace_back(ui::CreateControl(tpl.controls[i], this));
+  for (size_t i = 0; i < tpl.controlCount; ++i) controls_.emplace_back(ui::CreateControl(tpl.controls[i], this, resources_));
   widget->show();
   widget->raise();
   ui::KeepBarsOnTop();

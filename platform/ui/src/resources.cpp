@@ -26,17 +26,19 @@ const AfxBitmapResource* AfxFindBitmap(UINT id) {
 }
 
 // Resource names compare without regard to case, as the device's did.
-const AfxBitmapResource* AfxFindBitmap(const char16_t* name) {
+const AfxBitmapResource* AfxFindBitmapIn(const AfxResourceSet* set, const char16_t* name) {
   if (!name) return nullptr;
-  for (size_t i = 0; resources && i < resources->bitmapCount; ++i) {
-    const char* n = resources->bitmaps[i].name;
+  for (size_t i = 0; set && i < set->bitmapCount; ++i) {
+    const char* n = set->bitmaps[i].name;
     if (!n) continue;
     size_t k = 0;
     while (n[k] && name[k] && FoldCase(static_cast<char16_t>(n[k])) == FoldCase(name[k])) ++k;
-    if (!n[k] && !name[k]) return &resources->bitmaps[i];
+    if (!n[k] && !name[k]) return &set->bitmaps[i];
   }
   return nullptr;
 }
+
+const AfxBitmapResource* AfxFindBitmap(const char16_t* name) { return AfxFindBitmapIn(resources, name); }
 
 LPCTSTR AfxFindString(UINT id) {
   for (size_t i = 0; resources && i < resources->stringCount; ++i) {

@@ -30,9 +30,10 @@ const AfxDialogTemplate* FindTemplate(HINSTANCE instance, LPCTSTR name) {
 
 class ProcedureDialog : public CDialog {
  public:
-  ProcedureDialog(const AfxDialogTemplate& tpl, CWnd* parent, DLGPROC procedure, LPARAM param)
+  ProcedureDialog(const AfxDialogTemplate& tpl, const AfxResourceSet* resources, CWnd* parent, DLGPROC procedure,
+                  LPARAM param)
       : CDialog(tpl.id, parent), procedure_(procedure), param_(param) {
-    UseTemplate(&tpl);
+    UseTemplate(&tpl, resources);
   }
 
   // The bottom bar's left soft key reads "Done" and sends IDOK while the dialog is up.
@@ -104,7 +105,7 @@ void SizeToVisibleDesktop(HWND dialog) {
 INT_PTR DialogBoxParam(HINSTANCE instance, LPCTSTR name, HWND parent, DLGPROC procedure, LPARAM param) {
   const AfxDialogTemplate* tpl = FindTemplate(instance, name);
   if (!tpl || !procedure) return -1;
-  ProcedureDialog dialog(*tpl, CWnd::FromHandle(parent), procedure, param);
+  ProcedureDialog dialog(*tpl, ui::ResourcesOf(instance), CWnd::FromHandle(parent), procedure, param);
   return dialog.DoModal();
 }
 

@@ -43,7 +43,11 @@ class CDialog : public CWnd {
   // Moves the focus to the next (or previous) enabled, visible control.
   void NextDlgCtrl(bool backwards = false);
   // A template built in code, in place of the resource table's.
-  void UseTemplate(const AfxDialogTemplate* tpl) { templateOverride_ = tpl; }
+  // `resources` (a module's) hold the pictures its controls name; null: the program's.
+  void UseTemplate(const AfxDialogTemplate* tpl, const AfxResourceSet* resources = nullptr) {
+    templateOverride_ = tpl;
+    resources_ = resources;
+  }
 
   DECLARE_MESSAGE_MAP()
 
@@ -51,6 +55,7 @@ class CDialog : public CWnd {
   BOOL CreateFromTemplate(const AfxDialogTemplate& tpl);
   UINT templateId_;
   const AfxDialogTemplate* templateOverride_ = nullptr;
+  const AfxResourceSet* resources_ = nullptr;
   CWnd* parent_;
   int result_ = 0;
   bool ended_ = false;

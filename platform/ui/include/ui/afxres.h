@@ -72,6 +72,8 @@ const AfxResourceSet* AfxGetResources();
 const AfxDialogTemplate* AfxFindDialogTemplate(UINT id);
 const AfxBitmapResource* AfxFindBitmap(UINT id);
 const AfxBitmapResource* AfxFindBitmap(const char16_t* name);
+// The named picture of a given resource set (a module's), or null.
+const AfxBitmapResource* AfxFindBitmapIn(const AfxResourceSet* set, const char16_t* name);
 // The string table entry, or null.
 LPCTSTR AfxFindString(UINT id);
 const AfxMenuTemplate* AfxFindMenuTemplate(UINT id);
