@@ -7,22 +7,20 @@
 
 #include "gdi.h"
 #include "raster.h"
+#include "win32_handles.h"
 #include "ui/drawlog.h"
 
 namespace {
 
+// The layer's stock objects, the same ones GetStockObject hands out.
 CPen& StockPen(int index) {
-  static CPen black(PS_SOLID, 1, RGB(0, 0, 0));
-  static CPen white(PS_SOLID, 1, RGB(255, 255, 255));
-  static CPen none(PS_NULL, 1, 0);
-  return index == WHITE_PEN ? white : index == NULL_PEN ? none : black;
+  const int stock = index == WHITE_PEN || index == NULL_PEN ? index : BLACK_PEN;
+  return static_cast<CPen&>(*ui::StockObject(stock));
 }
 
 CBrush& StockBrush(int index) {
-  static CBrush white(RGB(255, 255, 255));
-  static CBrush black(RGB(0, 0, 0));
-  static CBrush none;
-  return index == BLACK_BRUSH ? black : index == NULL_BRUSH ? none : white;
+  const int stock = index == BLACK_BRUSH || index == NULL_BRUSH ? index : WHITE_BRUSH;
+  return static_cast<CBrush&>(*ui::StockObject(stock));
 }
 
 bool IsNullPen(const CPen* pen) { return !pen->created || pen->style == PS_NULL; }

@@ -11,6 +11,7 @@
 #include "platform/library.h"
 #include "platform/types.h"
 #include "ui/afxgdi.h"
+#include "ui/afxmenu.h"
 #include "ui/afxmsg.h"
 #include "ui/afxres.h"
 #include "ui/afxshell.h"
@@ -23,8 +24,6 @@ using HGDIOBJ = HGDIOBJ__*;
 using HFONT = HGDIOBJ;
 using HBRUSH = HGDIOBJ;
 using HPEN = HGDIOBJ;
-struct HMENU__;
-using HMENU = HMENU__*;
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 
@@ -117,7 +116,11 @@ constexpr int LOGPIXELSY = 90;
 // LOGPIXELSX and LOGPIXELSY are 96; other indices give 0.
 int GetDeviceCaps(HDC dc, int index);
 
-// Stock objects: WHITE_BRUSH, BLACK_PEN ... (ui/afxgdi.h).
+// Stock objects: WHITE_BRUSH, BLACK_PEN ... (ui/afxgdi.h), and the font a DC draws in
+// until another is selected.
+constexpr int SYSTEM_FONT = 13;
+// What the colour calls return for a null DC.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 // Stock objects live as long as the process; deleting one does nothing.
 HGDIOBJ GetStockObject(int object);
 HFONT CreateFontIndirect(const LOGFONT* font);

@@ -1,0 +1,30 @@
+// The library entry: the loader calls it after loading the module and before unloading it.
+#include "glimtile.h"
+
+namespace glimtile {
+
+namespace {
+
+constexpr DWORD kProcessDetach = 0;
+constexpr DWORD kProcessAttach = 1;
+
+}  // namespace
+
+ModuleState& State() {
+  static ModuleState state;
+  return state;
+}
+
+}  // namespace glimtile
+
+// The class goes with the module: a later load registers it again with the new instance,
+// whose window procedure is the one then in memory.
+GLIMTILE_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  glimtile::ModuleState& state = glimtile::State();
+  if (reason == glimtile::kProcessAttach) {
+    state.instance = instance;
+  } else if (reason == glimtile::kProcessDetach) {
+    UnregisterClass(glimtile::kWindowClass, state.instance);
+  }
+  return TRUE;
+}

@@ -1,0 +1,37 @@
+// The module's resources, found by the layer through the instance handle: icon 100 (drawn
+// at build time) and the options dialog's template 500.
+#include <iterator>
+
+#include "glimtile.h"
+
+namespace glimtile {
+
+extern const AfxBitmapResource kIconPictures[];
+extern const size_t kIconPictureCount;
+
+namespace {
+
+// A button of this style is one of a group of radio buttons.
+constexpr DWORD kRadioButtonStyle = 0x0009;
+
+// The title band above the first line (row 23), the three heights between the lines, and
+// Cancel below the second line (row 93); the shell's Done key is OK.
+constexpr AfxControlTemplate kOptionsControls[] = {
+    {AfxControlKind::Picture, IDC_STATIC, u"GlimtileIcon", 0, {4, 3, 20, 19}},
+    {AfxControlKind::Static, kTitleControlId, u"Today : Glimtile Options", 0, {26, 3, 236, 20}},
+    {AfxControlKind::Button, kSmallButtonId, u"Small (5 pixels)", kRadioButtonStyle, {8, 28, 200, 46}},
+    {AfxControlKind::Button, kMediumButtonId, u"Medium (16 pixels)", kRadioButtonStyle, {8, 49, 200, 67}},
+    {AfxControlKind::Button, kLargeButtonId, u"Large (20 pixels)", kRadioButtonStyle, {8, 70, 200, 88}},
+    {AfxControlKind::Button, IDCANCEL, u"Cancel", 0, {8, 100, 88, 126}},
+};
+
+constexpr AfxDialogTemplate kDialogs[] = {
+    {kOptionsTemplateId, u"Settings", 0, {0, 26, 240, 294}, kOptionsControls, std::size(kOptionsControls)},
+};
+
+}  // namespace
+
+}  // namespace glimtile
+
+AFX_MODULE_RESOURCES = {nullptr, 0, glimtile::kDialogs, std::size(glimtile::kDialogs), glimtile::kIconPictures,
+                        glimtile::kIconPictureCount};
