@@ -50,7 +50,7 @@ void CHomeScreenWnd::LoadItems() {
       homescreen::FreeItemModule(*loaded);
       continue;
     }
-    items_.push_back(ShownItem{std::move(*loaded), record->hwndCustom});
+    items_.push_back(ShownItem{std::move(*loaded), record->hwndCustom, 0, CRect()});
     ++order;
   }
 }
@@ -141,11 +141,10 @@ void CHomeScreenWnd::OnDestroy() {
   FreeItems();
 }
 
-// The windows go before their modules: a module's detach unregisters its window class.
+// Every window goes before the modules: a module's detach unregisters its window class,
+// which only succeeds once no window of it is left.
 void CHomeScreenWnd::FreeItems() {
-  for (ShownItem& item : items_) {
-    if (item.window) ::DestroyWindow(item.window);
-    homescreen::FreeItemModule(item.loaded);
-  }
+  for (ShownItem& item : items_) ::DestroyWindow(item.window);
+  for (ShownItem& item : items_) homescreen::FreeItemModule(item.loaded);
   items_.clear();
 }
