@@ -19,10 +19,29 @@ struct DefaultLibrary {
 };
 constexpr DefaultLibrary kDefaults[] = {
     {u"PairixPPC.dll", "libPairix.so"},
+    {u"Glimtile.dll", "libGlimtile.so"},
 };
 
 std::mutex mutex;
 std::map<CString, std::filesystem::path, std::less<>> overrides;
+
+// dlopen hands out one handle per file however often it is opened, so the entry counts the
+// loads and the library hears only of the first and the last, as on the device.
+struct LoadedLibrary {
+  std::u16string deviceName;
+  int loads = 0;
+};
+// Held while a library's entry runs, which may itself load or free libraries.
+std::recursive_mutex loaderLock;
+std::map<HMODULE, LoadedLibrary> loaded;
+
+using DllEntry = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+constexpr const char* kEntryName = "DllMain";
+
+BOOL CallEntry(HMODULE module, DWORD reason) {
+  auto entry = reinterpret_cast<DllEntry>(dlsym(module, kEntryName));
+  return entry ? entry(module, reason, nullptr) : TRUE;
+}
 
 std::filesystem::path ProgramFolder() {
   std::error_code ec;
@@ -59,13 +78,33 @@ std::optional<std::filesystem::path> LibraryPath(std::u16string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::u16string> LibraryDeviceName(HMODULE module) {
+  std::lock_guard lock(loaderLock);
+  auto it = loaded.find(module);
+  if (it == loaded.end()) return std::nullopt;
+  return it->second.deviceName;
+}
+
 }  // namespace platform
 
 HMODULE LoadLibrary(LPCTSTR name) {
   if (!name) return nullptr;
   const std::optional<std::filesystem::path> path = platform::LibraryPath(name);
   if (!path) return nullptr;
-  return static_cast<HMODULE>(dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL));
+  auto module = static_cast<HMODULE>(dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!module) return nullptr;
+  std::lock_guard lock(loaderLock);
+  LoadedLibrary& entry = loaded[module];
+  if (entry.loads == 0) {
+    entry.deviceName = name;
+    if (!CallEntry(module, DLL_PROCESS_ATTACH)) {
+      loaded.erase(module);
+      dlclose(module);
+      return nullptr;
+    }
+  }
+  ++entry.loads;
+  return module;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCTSTR exportName) {
@@ -74,4 +113,15 @@ FARPROC GetProcAddress(HMODULE module, LPCTSTR exportName) {
   return reinterpret_cast<FARPROC>(dlsym(module, symbol.c_str()));
 }
 
-BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+BOOL FreeLibrary(HMODULE module) {
+  if (!module) return FALSE;
+  {
+    std::lock_guard lock(loaderLock);
+    auto it = loaded.find(module);
+    if (it != loaded.end() && --it->second.loads == 0) {
+      CallEntry(module, DLL_PROCESS_DETACH);
+      loaded.erase(module);
+    }
+  }
+  return dlclose(module) == 0;
+}

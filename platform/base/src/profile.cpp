@@ -1,14 +1,17 @@
 #include "platform/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <optional>
 #include <sstream>
 #include <variant>
 
+#include "platform/device_paths.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
 
@@ -16,11 +19,13 @@ namespace platform {
 
 namespace {
 
-using Value = std::variant<DWORD, std::u16string, std::vector<BYTE>>;
+using Value = ProfileValue;
 
 constexpr std::string_view kDwordTag = "dword:";
 constexpr std::string_view kStringTag = "sz:";
 constexpr std::string_view kBinaryTag = "hex:";
+// Characters a section name cannot hold: they would end its line or its brackets.
+constexpr const char16_t* kSectionStops = u"[]\r\n";
 constexpr std::string_view kHeader = "; Kavio settings: written by the program, every write replaces the file\n";
 
 bool SameName(const std::u16string& a, LPCTSTR b) { return CString(a).CompareNoCase(b) == 0; }
@@ -137,6 +142,34 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   return content;
 }
 
+// An exclusive advisory lock on a folder, held by every write of a profile file in it. The
+// folder, not the file: each write renames a new file over the old one, and a lock on the
+// old one would not stop a write that opens the new one. Nor a lock file beside it, which
+// would be one more file in the user's root.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Shared by all profiles, so that a generation never repeats in the process.
+std::atomic<uint64_t> g_generations{0};
+
 }  // namespace
 
 struct Profile::Store {
@@ -221,15 +254,12 @@ struct Profile::Store {
   }
 };
 
-Profile::Profile(std::filesystem::path file) : file_(std::move(file)), store_(std::make_unique<Store>()) {
-  auto content = ReadWholeFile(file_);
-  if (!content) {
-    unreadable_ = true;
-    return;
+Profile::Profile(std::filesystem::path file)
+    : file_(std::move(file)), store_(std::make_unique<Store>()), generation_(++g_generations) {
+  if (const auto content = ReadWholeFile(file_)) {
+    int readLines = 0, skippedLines = 0;
+    *store_ = Store::Parse(*content, readLines, skippedLines);
   }
-  int readLines = 0, skippedLines = 0;
-  *store_ = Store::Parse(*content, readLines, skippedLines);
-  if (readLines == 0 && skippedLines > 0) damaged_ = std::move(*content);
 }
 
 Profile::~Profile() = default;
@@ -266,40 +296,94 @@ BOOL Profile::GetProfileBinary(LPCTSTR section, LPCTSTR entry, std::vector<BYTE>
 
 BOOL Profile::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
   std::lock_guard lock(mutex_);
-  Store next = *store_;
-  next.Set(SectionPath(section), entry, Value(static_cast<DWORD>(value)));
-  return Commit(next);
+  const CString path = SectionPath(section);
+  return Update([&](Store& store) { store.Set(path, entry, Value(static_cast<DWORD>(value))); });
 }
 
 BOOL Profile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
   std::lock_guard lock(mutex_);
   const CString path = SectionPath(section);
-  if (path.FindOneOf(u"[]\r\n") >= 0) return FALSE;
-  Store next = *store_;
-  if (!entry) next.RemoveSection(path);
-  else if (!value) next.Remove(path, entry);
-  else next.Set(path, entry, Value(std::u16string(value)));
-  return Commit(next);
+  if (path.FindOneOf(kSectionStops) >= 0) return FALSE;
+  return Update([&](Store& store) {
+    if (!entry) store.RemoveSection(path);
+    else if (!value) store.Remove(path, entry);
+    else store.Set(path, entry, Value(std::u16string(value)));
+  });
 }
 
 BOOL Profile::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT size) {
   std::lock_guard lock(mutex_);
-  Store next = *store_;
-  next.Set(SectionPath(section), entry, Value(std::vector<BYTE>(data, data + size)));
-  return Commit(next);
+  const CString path = SectionPath(section);
+  return Update([&](Store& store) { store.Set(path, entry, Value(std::vector<BYTE>(data, data + size))); });
 }
 
-BOOL Profile::Commit(const Store& next) {
+std::optional<ProfileValue> Profile::GetValue(const CString& section, LPCTSTR entry) const {
+  std::lock_guard lock(mutex_);
+  const Value* value = store_->Find(section, entry);
+  return value ? std::optional<ProfileValue>(*value) : std::nullopt;
+}
+
+BOOL Profile::SetValue(const CString& section, LPCTSTR entry, ProfileValue value) {
+  std::lock_guard lock(mutex_);
+  if (section.FindOneOf(kSectionStops) >= 0) return FALSE;
+  return Update([&](Store& store) { store.Set(section, entry, value); });
+}
+
+BOOL Profile::CreateSection(const CString& section) {
+  std::lock_guard lock(mutex_);
+  if (section.FindOneOf(kSectionStops) >= 0) return FALSE;
+  return Update([&](Store& store) {
+    if (!store.FindSection(section)) store.sections.push_back(Store::Section{section.str(), {}});
+  });
+}
+
+std::vector<CString> Profile::SectionNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<CString> names;
+  names.reserve(store_->sections.size());
+  for (const auto& s : store_->sections) names.emplace_back(s.name);
+  return names;
+}
+
+uint64_t Profile::Generation() const {
+  std::lock_guard lock(mutex_);
+  return generation_;
+}
+
+BOOL Profile::Update(const std::function<void(Store&)>& change) {
+  const FolderLock lock(file_.parent_path());
+  if (!lock.Held()) return FALSE;
   // The user's file stays on the disk: as it is while it cannot be read, as a copy beside
   // it when nothing in it could be read.
-  if (unreadable_) return FALSE;
-  if (damaged_) {
-    if (!KeepDamagedCopy(file_, *damaged_)) return FALSE;
-    damaged_.reset();
-  }
+  const auto content = ReadWholeFile(file_);
+  if (!content) return FALSE;
+  int readLines = 0, skippedLines = 0;
+  Store next = Store::Parse(*content, readLines, skippedLines);
+  if (readLines == 0 && skippedLines > 0 && !KeepDamagedCopy(file_, *content)) return FALSE;
+  change(next);
   if (!ReplaceFile(file_, next.Serialize())) return FALSE;
-  *store_ = next;
+  *store_ = std::move(next);
+  generation_ = ++g_generations;
   return TRUE;
+}
+
+namespace {
+
+std::mutex g_processProfileMutex;
+std::unique_ptr<Profile> g_processProfile;
+
+}  // namespace
+
+Profile& ProcessProfile() {
+  std::lock_guard lock(g_processProfileMutex);
+  const std::filesystem::path file = ProfilePath();
+  if (!g_processProfile || g_processProfile->File() != file) g_processProfile = std::make_unique<Profile>(file);
+  return *g_processProfile;
+}
+
+void ResetProcessProfile() {
+  std::lock_guard lock(g_processProfileMutex);
+  g_processProfile.reset();
 }
 
 }  // namespace platform

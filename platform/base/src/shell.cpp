@@ -1,13 +1,22 @@
 #include "platform/shell.h"
 
 #include <spawn.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
+
+#include "platform/cstring.h"
+#include "platform/device_paths.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -15,6 +24,10 @@ namespace {
 
 std::mutex g_mutex;
 BYTE g_fixedAcLine = AC_LINE_UNKNOWN;
+// What the device reports when it cannot tell the battery's state.
+constexpr BYTE kBatteryUnknown = 0xFF;
+BYTE g_batteryFlag = kBatteryUnknown;
+BYTE g_batteryPercent = kBatteryUnknown;
 std::function<void(BYTE, DWORD)> g_keySink;
 std::function<BOOL(HWND, DWORD)> g_fullScreenSink;
 std::vector<std::string> g_calls;
@@ -47,15 +60,16 @@ BYTE HostAcLine() {
 }  // namespace
 
 BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL) {
+  if (!status) return FALSE;
   BYTE fixed;
+  *status = {};
   {
     std::lock_guard lock(g_mutex);
     fixed = g_fixedAcLine;
+    status->BatteryFlag = g_batteryFlag;
+    status->BatteryLifePercent = g_batteryPercent;
   }
-  *status = {};
   status->ACLineStatus = fixed != AC_LINE_UNKNOWN ? fixed : HostAcLine();
-  status->BatteryFlag = 0xFF;
-  status->BatteryLifePercent = 0xFF;
   return TRUE;
 }
 
@@ -83,9 +97,14 @@ BOOL SHFullScreen(HWND window, DWORD state) {
 
 namespace platform {
 
-void SetPowerStatus(BYTE acLineStatus) {
+void SetPowerStatus(BYTE acLineStatus) { SetPowerStatus(acLineStatus, kBatteryUnknown, kBatteryUnknown); }
+
+void SetPowerStatus(BYTE acLineStatus, BYTE batteryFlag, BYTE batteryPercent) {
   std::lock_guard lock(g_mutex);
   g_fixedAcLine = acLineStatus;
+  const bool host = acLineStatus == AC_LINE_UNKNOWN;
+  g_batteryFlag = host ? kBatteryUnknown : batteryFlag;
+  g_batteryPercent = host ? kBatteryUnknown : batteryPercent;
 }
 
 void SetKeyEventSink(std::function<void(BYTE, DWORD)> sink) {
@@ -117,6 +136,93 @@ BOOL StartProcess(const std::string& program, const std::vector<std::string>& ar
 std::vector<std::string> TakeDeviceCalls() {
   std::lock_guard lock(g_mutex);
   return std::exchange(g_calls, {});
+}
+
+}  // namespace platform
+
+namespace {
+
+// Programs the device starts by path, and their host files beside the running program.
+struct DefaultProgram {
+  const char16_t* devicePath;
+  const char* file;
+};
+constexpr DefaultProgram kDefaultPrograms[] = {
+    {u"\\Program Files\\Kavio\\Kavio.exe", "kavio"},
+};
+
+std::map<CString, std::filesystem::path, std::less<>> g_programOverrides;
+
+// Device paths are compared without regard to case, as the device's shell does.
+CString ProgramKey(std::u16string_view devicePath) {
+  CString key(devicePath);
+  key.MakeLower();
+  return key;
+}
+
+std::filesystem::path RunningProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self.parent_path();
+}
+
+std::optional<std::filesystem::path> ProgramHostPath(std::u16string_view devicePath) {
+  const CString key = ProgramKey(devicePath);
+  {
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_programOverrides.find(key); it != g_programOverrides.end()) return it->second;
+  }
+  for (const DefaultProgram& p : kDefaultPrograms) {
+    if (ProgramKey(p.devicePath) == key) return RunningProgramFolder() / p.file;
+  }
+  return std::nullopt;
+}
+
+// The started program lives on by itself; a thread of ours collects its exit status so
+// that it leaves no zombie behind.
+void ReapWhenDone(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+bool Spawn(const std::filesystem::path& program, const std::optional<std::string>& workingFolder) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  bool ok = !workingFolder || posix_spawn_file_actions_addchdir_np(&actions, workingFolder->c_str()) == 0;
+  std::string path = program.string();
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  ok = ok && posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (ok) ReapWhenDone(pid);
+  return ok;
+}
+
+}  // namespace
+
+namespace platform {
+
+BOOL StartProcessIn(LPCTSTR program, LPCTSTR folder) {
+  const std::u16string_view devicePath = program ? program : u"";
+  const std::u16string_view deviceFolder = folder ? folder : u"";
+  Record("StartProcess " + Utf16ToUtf8(devicePath) + " in " + Utf16ToUtf8(deviceFolder));
+  const std::optional<std::filesystem::path> host = ProgramHostPath(devicePath);
+  if (!host) return FALSE;
+  std::optional<std::string> workingFolder;
+  if (!deviceFolder.empty()) {
+    workingFolder = DeviceToHost(CString(deviceFolder));
+    if (!workingFolder) return FALSE;
+  }
+  return Spawn(*host, workingFolder) ? TRUE : FALSE;
+}
+
+void SetProgramPath(std::u16string_view devicePath, const std::filesystem::path& hostPath) {
+  std::lock_guard lock(g_mutex);
+  if (hostPath.empty()) g_programOverrides.erase(ProgramKey(devicePath));
+  else g_programOverrides[ProgramKey(devicePath)] = hostPath;
 }
 
 }  // namespace platform

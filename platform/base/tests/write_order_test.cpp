@@ -124,18 +124,20 @@ class Recording {
 
 // The new content is on the disk before the rename makes it the file, and the rename is
 // on the disk when the write returns; a damaged file's copy is on the disk before the
-// file is replaced.
+// file is replaced. An existing file is read again first (its close comes first).
 TEST(ReplaceFile, ProfileWriteSyncsBeforeAndAfterTheRename) {
   const std::vector<std::string> replacement = {"write registry.ini.kavio-XXXXXX", "fsync registry.ini.kavio-XXXXXX",
                                                 "close registry.ini.kavio-XXXXXX",
                                                 "rename registry.ini.kavio-XXXXXX registry.ini", "fsync .", "close ."};
-  std::vector<std::string> afterDamage = {"write registry.ini.damaged", "fsync registry.ini.damaged",
+  std::vector<std::string> afterRead = {"close registry.ini"};
+  afterRead.insert(afterRead.end(), replacement.begin(), replacement.end());
+  std::vector<std::string> afterDamage = {"close registry.ini", "write registry.ini.damaged", "fsync registry.ini.damaged",
                                           "close registry.ini.damaged", "fsync .", "close ."};
   afterDamage.insert(afterDamage.end(), replacement.begin(), replacement.end());
   const struct {
     const char* existing;
     std::vector<std::string> calls;
-  } cases[] = {{nullptr, replacement}, {"[S]\nV=dword:1\n", replacement}, {"not a profile\n", afterDamage}};
+  } cases[] = {{nullptr, replacement}, {"[S]\nV=dword:1\n", afterRead}, {"not a profile\n", afterDamage}};
   for (const auto& c : cases) {
     TempDataRoot root;
     if (c.existing) root.Put("registry.ini", c.existing);

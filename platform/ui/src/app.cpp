@@ -17,14 +17,10 @@
 namespace {
 
 CWinApp* theApplication = nullptr;
-std::unique_ptr<platform::Profile> profile;
-
 constexpr const char16_t* kRecentSection = u"Recent File List";
 
-platform::Profile& TheProfile() {
-  if (!profile) profile = std::make_unique<platform::Profile>(platform::ProfilePath());
-  return *profile;
-}
+// Shared with the registry calls, so that both see one state of the file.
+platform::Profile& TheProfile() { return platform::ProcessProfile(); }
 
 CString RecentEntryName(size_t index) {
   CString name;
@@ -184,7 +180,7 @@ void CWinApp::ResetFramework() {
   maxRecentFiles_ = 0;
   profileKey_.Empty();
   m_args.clear();
-  profile.reset();
+  platform::ResetProcessProfile();
 }
 
 namespace ui {

@@ -9,6 +9,8 @@ const AfxResourceSet* resources = nullptr;
 
 void AfxSetResources(const AfxResourceSet* set) { resources = set; }
 
+const AfxResourceSet* AfxGetResources() { return resources; }
+
 const AfxDialogTemplate* AfxFindDialogTemplate(UINT id) {
   for (size_t i = 0; resources && i < resources->dialogCount; ++i) {
     if (resources->dialogs[i].id == id) return &resources->dialogs[i];

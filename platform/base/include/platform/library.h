@@ -4,10 +4,15 @@
 // libPairix.so in the program's own folder. An unknown name fails like a missing DLL.
 // Loading uses dlopen (RTLD_NOW | RTLD_LOCAL), symbols are found by export name with
 // dlsym, and FreeLibrary closes the library.
+//
+// A library with an exported `DllMain(HINSTANCE, DWORD reason, LPVOID)` hears of its first
+// load (DLL_PROCESS_ATTACH, after dlopen) and of its last free (DLL_PROCESS_DETACH, before
+// dlclose), as the device's loader tells it; an attach answered with FALSE fails the load.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/types.h"
 
@@ -15,6 +20,9 @@ struct HINSTANCE__;
 using HMODULE = HINSTANCE__*;
 using HINSTANCE = HMODULE;
 using FARPROC = void (*)();
+
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
 
 // The library's handle, or null (missing file, unknown name, load failure).
 HMODULE LoadLibrary(LPCTSTR name);
@@ -30,5 +38,8 @@ namespace platform {
 void SetLibraryPath(std::u16string_view name, const std::filesystem::path& hostPath);
 // The host file that a device name loads, or nothing for an unknown name.
 std::optional<std::filesystem::path> LibraryPath(std::u16string_view name);
+// The device name that a loaded library was first loaded by ("Glimtile.dll"), or nothing
+// for a handle that LoadLibrary did not give or that was freed.
+std::optional<std::u16string> LibraryDeviceName(HMODULE module);
 
 }  // namespace platform

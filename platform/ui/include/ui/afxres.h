@@ -65,6 +65,8 @@ struct AfxResourceSet {
 
 // The program names its resources once, before the framework starts.
 void AfxSetResources(const AfxResourceSet* resources);
+// The set named by AfxSetResources, or null before.
+const AfxResourceSet* AfxGetResources();
 const AfxDialogTemplate* AfxFindDialogTemplate(UINT id);
 const AfxBitmapResource* AfxFindBitmap(UINT id);
 const AfxBitmapResource* AfxFindBitmap(const char16_t* name);
