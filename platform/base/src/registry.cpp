@@ -58,18 +58,21 @@ class HandleTable {
     if (it == keys_.end()) return std::nullopt;
     return it->second.key;
   }
-  // The names of the key's subkeys, made again when the profile changed.
+  // The name of subkey `index` into `name`: ERROR_INVALID_HANDLE, ERROR_NO_MORE_ITEMS or
+  // ERROR_SUCCESS. The names are made again when the profile changed.
   template <typename Make>
-  std::optional<std::vector<CString>> SubKeys(HKEY handle, uint64_t generation, Make make) {
+  LONG SubKey(HKEY handle, DWORD index, uint64_t generation, Make make, CString& name) {
     std::lock_guard lock(mutex_);
     const auto it = keys_.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == keys_.end()) return std::nullopt;
+    if (it == keys_.end()) return ERROR_INVALID_HANDLE;
     OpenKey& open = it->second;
     if (open.generation != generation) {
       open.subKeys = make(open.key);
       open.generation = generation;
     }
-    return open.subKeys;
+    if (index >= open.subKeys.size()) return ERROR_NO_MORE_ITEMS;
+    name = open.subKeys[index];
+    return ERROR_SUCCESS;
   }
 
  private:
@@ -191,9 +194,14 @@ std::optional<ProfileValue> ValueOf(DWORD type, const BYTE* data, DWORD size) {
   }
 }
 
-std::optional<std::vector<CString>> SubKeysOf(HKEY key) {
-  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return MakeSubKeys(*Handles().Find(key));
-  return Handles().SubKeys(key, platform::ProcessProfile().Generation(), MakeSubKeys);
+LONG SubKeyOf(HKEY key, DWORD index, CString& name) {
+  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
+    const auto names = MakeSubKeys(*Handles().Find(key));
+    if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+    name = names[index];
+    return ERROR_SUCCESS;
+  }
+  return Handles().SubKey(key, index, platform::ProcessProfile().Generation(), MakeSubKeys, name);
 }
 
 LONG OpenOrCreate(HKEY parent, LPCTSTR subKey, bool create, PHKEY result, DWORD* disposition) {
@@ -227,10 +235,9 @@ LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, DWORD* nameLength, DWORD*, LPTSTR className,
                   DWORD* classLength, void*) {
   if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-  const auto names = SubKeysOf(key);
-  if (!names) return ERROR_INVALID_HANDLE;
-  if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
-  const std::u16string& found = (*names)[index].str();
+  CString subKey;
+  if (const LONG result = SubKeyOf(key, index, subKey); result != ERROR_SUCCESS) return result;
+  const std::u16string& found = subKey.str();
   const DWORD room = *nameLength;
   *nameLength = static_cast<DWORD>(found.size());
   if (found.size() >= room) return ERROR_MORE_DATA;

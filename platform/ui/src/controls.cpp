@@ -2,17 +2,20 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include "controls.h"
 #include "gdi.h"
 #include "lists.h"
+#include "win32_handles.h"
 
 namespace ui {
 namespace {
@@ -64,6 +67,65 @@ class PictureWidget : public QWidget {
  private:
   QImage layer_;
 };
+
+// A text static. Its parent may give it a font and colours for each painting through
+// WM_CTLCOLORSTATIC: what the parent selects into the DC it is handed, and the colour of the
+// brush it returns, are what the static shows. A parent that returns no brush leaves the
+// static its own look.
+class StaticText : public QLabel {
+ public:
+  explicit StaticText(QWidget* parent) : QLabel(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    const WindowRecord* rec = WindowOfWidget(this);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    const LRESULT answer = rec ? ::SendMessage(rec->parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(HandleOf(&dc)),
+                                               static_cast<LPARAM>(rec->hwnd.id))
+                               : 0;
+    auto* brush = dynamic_cast<CBrush*>(KnownGdiObject(reinterpret_cast<HGDIOBJ>(answer)));
+    if (!brush) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    PaintLike(*dc.State(), *brush);
+  }
+
+ private:
+  void PaintLike(const DcState& look, const CBrush& brush) {
+    QPainter p(this);
+    if (brush.created) p.fillRect(rect(), ToQColor(brush.color));
+    p.setFont(look.Font());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect textRect = p.boundingRect(rect(), flags, text()).intersected(rect());
+    if (look.backMode == OPAQUE) p.fillRect(textRect, ToQColor(look.backColour));
+    p.setPen(ToQColor(look.textColour));
+    p.drawText(rect(), flags, text());
+  }
+};
+
+// A radio button: a tap checks it, clears the others of its group and tells the parent.
+class RadioButton : public QRadioButton {
+ public:
+  explicit RadioButton(QWidget* parent) : QRadioButton(parent) {
+    setAutoExclusive(false);
+    connect(this, &QRadioButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
+  }
+};
+
+// A radio button joins the group of the radio button made just before it, unless it starts
+// a group of its own.
+void JoinGroup(RadioButton* button, const AfxControlTemplate& tpl, HWND dialog) {
+  const std::vector<WindowRecord*> before = ChildWindows(dialog);
+  auto* previous = before.empty() ? nullptr : dynamic_cast<RadioButton*>(before.back()->widget);
+  QButtonGroup* group = previous && !(tpl.style & WS_GROUP) ? previous->group() : nullptr;
+  if (!group) {
+    group = new QButtonGroup(button->parentWidget());
+    group->setExclusive(true);
+  }
+  group->addButton(button);
+}
 
 // A push button that paints bitmap faces once it has them.
 class FaceButton : public QPushButton {
@@ -118,7 +180,7 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
   CWnd* object = nullptr;
   switch (tpl.kind) {
     case AfxControlKind::Static: {
-      auto* label = new QLabel(parent);
+      auto* label = new StaticText(parent);
       label->setWordWrap(true);
       const Qt::Alignment across = tpl.style & SS_CENTER  ? Qt::AlignHCenter
                                    : tpl.style & SS_RIGHT ? Qt::AlignRight
@@ -140,6 +202,13 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog) {
       button->setAutoDefault(false);
       widget = button;
       object = tpl.kind == AfxControlKind::BitmapButton ? new CBitmapButton : new CButton;
+      break;
+    }
+    case AfxControlKind::RadioButton: {
+      auto* radio = new RadioButton(parent);
+      JoinGroup(radio, tpl, dialog->m_hWnd);
+      widget = radio;
+      object = new CButton;
       break;
     }
     case AfxControlKind::Edit: {
@@ -213,7 +282,7 @@ bool IsPushButton(const WindowRecord& rec) { return rec.control && qobject_cast<
 
 bool TakesFocus(const WindowRecord& rec) {
   return rec.control && rec.widget->isVisible() && rec.widget->isEnabled() &&
-         (qobject_cast<QPushButton*>(rec.widget) || qobject_cast<QLineEdit*>(rec.widget) ||
+         (qobject_cast<QAbstractButton*>(rec.widget) || qobject_cast<QLineEdit*>(rec.widget) ||
           qobject_cast<QPlainTextEdit*>(rec.widget) || qobject_cast<QAbstractItemView*>(rec.widget));
 }
 
@@ -234,10 +303,27 @@ void ClickButton(const WindowRecord& rec) {
   if (auto* b = qobject_cast<QPushButton*>(rec.widget)) b->click();
 }
 
+bool IsRadioButton(const WindowRecord& rec) { return rec.control && qobject_cast<QRadioButton*>(rec.widget); }
+
+bool ButtonChecked(const WindowRecord& rec) {
+  auto* b = qobject_cast<QAbstractButton*>(rec.widget);
+  return b && b->isChecked();
+}
+
+void SetButtonChecked(const WindowRecord& rec, bool checked) {
+  auto* b = qobject_cast<QRadioButton*>(rec.widget);
+  if (!b || b->isChecked() == checked) return;
+  // An exclusive group keeps one button checked; the program may clear them all.
+  QButtonGroup* group = b->group();
+  if (group) group->setExclusive(false);
+  b->setChecked(checked);
+  if (group) group->setExclusive(true);
+}
+
 void ApplyWindowText(WindowRecord& rec) {
   const QString text = ToQ(rec.text);
   if (auto* label = qobject_cast<QLabel*>(rec.widget)) label->setText(text);
-  else if (auto* button = qobject_cast<QPushButton*>(rec.widget)) button->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(rec.widget)) button->setText(text);
   else if (auto* line = qobject_cast<QLineEdit*>(rec.widget)) line->setText(text);
   else if (auto* edit = qobject_cast<QPlainTextEdit*>(rec.widget)) edit->setPlainText(text);
   else if (rec.widget == DeviceScreenWidget()) rec.widget->setWindowTitle(text);

@@ -17,5 +17,9 @@ QImage* PictureLayer(const WindowRecord& rec);
 WindowRecord* NextInTabOrder(HWND parent, HWND from, bool backwards);
 // Presses a push button as a tap would.
 void ClickButton(const WindowRecord& rec);
+bool IsRadioButton(const WindowRecord& rec);
+// A radio button's check; the program's changes send nothing to the parent.
+bool ButtonChecked(const WindowRecord& rec);
+void SetButtonChecked(const WindowRecord& rec, bool checked);
 
 }  // namespace ui

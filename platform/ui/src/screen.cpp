@@ -184,6 +184,8 @@ void SetSoftKeyLabels(const CString& left, const CString& right) {
   screen->bottomBar.update();
 }
 
+std::pair<CString, CString> SoftKeyLabels() { return {leftLabel, rightLabel}; }
+
 int RaisedCount() { return raisedCount; }
 void CountRaise() { ++raisedCount; }
 bool IsFullScreen() { return fullScreenWindows.count(FrontWindow()) > 0; }

@@ -25,8 +25,6 @@ CFont MakeSystemFont() {
   return font;
 }
 
-bool IsKnown(const CGdiObject* object) { return ui::IsStockObject(object) || MadeObjects().contains(object); }
-
 // A DC that never had a font selected draws in the system font; handing that out as the
 // previous font lets a caller restore the DC as it was.
 HGDIOBJ PreviousFont(CFont* previous) {
@@ -65,6 +63,11 @@ bool IsStockObject(const CGdiObject* object) {
   return false;
 }
 
+CGdiObject* KnownGdiObject(HGDIOBJ object) {
+  CGdiObject* target = GdiOf(object);
+  return IsStockObject(target) || MadeObjects().contains(target) ? target : nullptr;
+}
+
 }  // namespace ui
 
 HGDIOBJ GetStockObject(int object) { return ui::HandleOf(ui::StockObject(object)); }
@@ -85,8 +88,8 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  CGdiObject* target = ui::GdiOf(object);
-  if (!dc || !IsKnown(target)) return nullptr;
+  CGdiObject* target = ui::KnownGdiObject(object);
+  if (!dc || !target) return nullptr;
   CDC* cdc = ui::DcOf(dc);
   if (auto* font = dynamic_cast<CFont*>(target)) return PreviousFont(cdc->SelectObject(font));
   if (auto* pen = dynamic_cast<CPen*>(target)) return ui::HandleOf(cdc->SelectObject(pen));

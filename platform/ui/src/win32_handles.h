@@ -17,6 +17,8 @@ inline HGDIOBJ HandleOf(CGdiObject* object) { return reinterpret_cast<HGDIOBJ>(o
 CGdiObject* StockObject(int index);
 // True for the stock objects, which DeleteObject leaves alone.
 bool IsStockObject(const CGdiObject* object);
+// The object of a handle the layer gave out (stock or made by a call), else null.
+CGdiObject* KnownGdiObject(HGDIOBJ object);
 
 // The resources of a module instance (its exported "AfxModuleResources"), or the
 // program's own for a null instance.

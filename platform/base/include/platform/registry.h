@@ -4,8 +4,8 @@
 // section "[Software\Brisel\Kavio\Settings]" that the program's profile calls use, and
 // HKEY_LOCAL_MACHINE keys are sections under the prefix "HKLM\" ("[HKLM\Software\...]").
 // Key and value names compare without regard to letter case. Every write applies its one
-// change to the file as it is now (read again under an exclusive lock on it), so that two
-// processes sharing the file never undo each other's values.
+// change to the file as it is now (read again under an exclusive lock on its folder), so
+// that two processes sharing the file never undo each other's values.
 #pragma once
 
 #include "platform/types.h"

@@ -11,7 +11,9 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 
-enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider, Progress };
+// Radio buttons in a row of the template form one group, of which one at most is checked;
+// a control with WS_GROUP starts a new group.
+enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider, Progress, RadioButton };
 
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_READONLY = 0x0800;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -21,6 +22,8 @@ CRect VisibleDesktop();
 void SetTitleText(const CString& text);
 CString TitleText();
 void SetSoftKeyLabels(const CString& left, const CString& right);
+// The labels now shown: left, right.
+std::pair<CString, CString> SoftKeyLabels();
 
 // Times the program's window was brought to the front.
 int RaisedCount();
