@@ -30,6 +30,13 @@ void WriteGlimtile(std::optional<DWORD> flags) {
 // The probe below the product's item shows where the item ends.
 void WriteProbeBelow() { WriteItem(u"Probe", {Text(u"DLL", u"Probe.dll"), Dword(u"Enabled", 1)}); }
 
+// The bottom bar's left label, tapped as a user does: "Options" on the home screen, "Done"
+// in the item's dialog.
+void TapLeftSoftKey(Host& h) {
+  const CSize screen = ui::ScreenSize();
+  h.Tap(screen.cx / 4, screen.cy - ui::kBottomBarHeight / 2);
+}
+
 bool IconShown(const Host::Capture& screen) {
   for (int y = kDesktopTop + kIconAt; y < kDesktopTop + kIconAt + kIconSide; ++y) {
     for (int x = kIconAt; x < kIconAt + kIconSide; ++x) {
@@ -91,17 +98,17 @@ TEST_F(HomeScreenTest, OptionsOkLaysTheItemsOutAgain) {
   WriteGlimtile(20);
   WriteProbeBelow();
   RunHome([&](Host& h) {
-    h.SoftKey(0);
+    TapLeftSoftKey(h);
     ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));
     h.Tap(h.ControlCentre(kRadio16));
-    h.Tap(h.ControlCentre(IDOK));
+    TapLeftSoftKey(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 16u);
     Host::Capture screen = h.CaptureScreen();
     EXPECT_EQ(BlackRowFrom(screen, 200, kDesktopTop), kDesktopTop + 16);
     EXPECT_FALSE(IconShown(screen));
 
-    h.SoftKey(0);
+    TapLeftSoftKey(h);
     ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));
     h.Tap(h.ControlCentre(kRadio5));
     h.Tap(h.ControlCentre(IDCANCEL));
@@ -126,7 +133,7 @@ TEST_F(HomeScreenTest, Screenshots) {
           [&](Host& h) {
             EXPECT_TRUE(h.Screenshot((dir / ("home-" + name + "-item" + std::to_string(flags) + ".png")).string()));
             if (flags != 20) return;
-            h.SoftKey(0);
+            TapLeftSoftKey(h);
             EXPECT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));
             EXPECT_TRUE(h.Screenshot((dir / ("home-" + name + "-options.png")).string()));
           },
@@ -161,17 +168,17 @@ TEST_F(HomeScreenTest, HomeScreenAndKavioBothKeepTheirValues) {
   WriteGlimtile(20);
   const std::filesystem::path registry = root_.Path() / "registry.ini";
   RunHome([&](Host& h) {
-    h.SoftKey(0);
+    TapLeftSoftKey(h);
     h.Tap(h.ControlCentre(kRadio16));
-    h.Tap(h.ControlCentre(IDOK));
+    TapLeftSoftKey(h);
     RunKavio();
     const std::string afterKavio = ReadFile(registry);
     EXPECT_NE(afterKavio.find("Software\\Brisel\\Kavio"), std::string::npos) << afterKavio;
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 16u);
 
-    h.SoftKey(0);
+    TapLeftSoftKey(h);
     h.Tap(h.ControlCentre(kRadio5));
-    h.Tap(h.ControlCentre(IDOK));
+    TapLeftSoftKey(h);
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 5u);
     const std::string afterHome = ReadFile(registry);
     const size_t kavioSection = afterKavio.find("[Software\\Brisel\\Kavio");
