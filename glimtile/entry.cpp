@@ -3,13 +3,6 @@
 
 namespace glimtile {
 
-namespace {
-
-constexpr DWORD kProcessDetach = 0;
-constexpr DWORD kProcessAttach = 1;
-
-}  // namespace
-
 ModuleState& State() {
   static ModuleState state;
   return state;
@@ -21,9 +14,9 @@ ModuleState& State() {
 // whose window procedure is the one then in memory.
 GLIMTILE_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   glimtile::ModuleState& state = glimtile::State();
-  if (reason == glimtile::kProcessAttach) {
+  if (reason == DLL_PROCESS_ATTACH) {
     state.instance = instance;
-  } else if (reason == glimtile::kProcessDetach) {
+  } else if (reason == DLL_PROCESS_DETACH) {
     UnregisterClass(glimtile::kWindowClass, state.instance);
   }
   return TRUE;

@@ -11,18 +11,16 @@ extern const size_t kIconPictureCount;
 
 namespace {
 
-// A button of this style is one of a group of radio buttons.
-constexpr DWORD kRadioButtonStyle = 0x0009;
-
 // The title band above the first line (row 23), the three heights between the lines, and
-// Cancel below the second line (row 93); the shell's Done key is OK.
+// OK and Cancel below the second line (row 93); the shell's Done key is OK too.
 constexpr AfxControlTemplate kOptionsControls[] = {
     {AfxControlKind::Picture, IDC_STATIC, u"GlimtileIcon", 0, {4, 3, 20, 19}},
     {AfxControlKind::Static, kTitleControlId, u"Today : Glimtile Options", 0, {26, 3, 236, 20}},
-    {AfxControlKind::Button, kSmallButtonId, u"Small (5 pixels)", kRadioButtonStyle, {8, 28, 200, 46}},
-    {AfxControlKind::Button, kMediumButtonId, u"Medium (16 pixels)", kRadioButtonStyle, {8, 49, 200, 67}},
-    {AfxControlKind::Button, kLargeButtonId, u"Large (20 pixels)", kRadioButtonStyle, {8, 70, 200, 88}},
-    {AfxControlKind::Button, IDCANCEL, u"Cancel", 0, {8, 100, 88, 126}},
+    {AfxControlKind::RadioButton, kSmallButtonId, u"Small (5 pixels)", 0, {8, 28, 200, 46}},
+    {AfxControlKind::RadioButton, kMediumButtonId, u"Medium (16 pixels)", 0, {8, 49, 200, 67}},
+    {AfxControlKind::RadioButton, kLargeButtonId, u"Large (20 pixels)", 0, {8, 70, 200, 88}},
+    {AfxControlKind::DefButton, IDOK, u"OK", 0, {8, 100, 88, 126}},
+    {AfxControlKind::Button, IDCANCEL, u"Cancel", 0, {96, 100, 176, 126}},
 };
 
 constexpr AfxDialogTemplate kDialogs[] = {

@@ -112,6 +112,10 @@ class RadioButton : public QRadioButton {
     setAutoExclusive(false);
     connect(this, &QRadioButton::clicked, this, [this] { Notify(this, BN_CLICKED); });
   }
+
+ protected:
+  // The whole control answers a tap, as the device's does, not just the circle and label.
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // A radio button joins the group of the radio button made just before it, unless it starts

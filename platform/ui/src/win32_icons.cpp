@@ -2,6 +2,7 @@
 // different sizes (bitmap entries sharing the id); LoadImage picks the one asked for.
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -32,14 +33,15 @@ std::vector<QImage> PicturesOf(const AfxResourceSet& resources, UINT id) {
   return pictures;
 }
 
-// The picture of the asked size, else the nearest one scaled to it; a size of 0 takes the
+// The picture of the asked size, else the nearest one scaled to it (nearest in its worse
+// dimension, so that a square icon is not made from a wide logo); a size of 0 takes the
 // picture's own.
 QImage PictureAt(const std::vector<QImage>& pictures, int width, int height) {
   if (width == 0 || height == 0) return pictures.front();
   const QImage* nearest = &pictures.front();
   int nearestGap = -1;
   for (const QImage& picture : pictures) {
-    const int gap = std::abs(picture.width() - width) + std::abs(picture.height() - height);
+    const int gap = std::max(std::abs(picture.width() - width), std::abs(picture.height() - height));
     if (nearestGap < 0 || gap < nearestGap) nearest = &picture, nearestGap = gap;
   }
   if (nearestGap == 0) return *nearest;
