@@ -5,10 +5,10 @@
 namespace homescreen {
 namespace {
 
-// From a deep sea blue at the top to a pale one at the bottom; every fourth row a little
-// lighter, so that the watermark under an item shows where it lies.
-constexpr int kTop[3] = {0x1C, 0x3F, 0x6E};
-constexpr int kBottom[3] = {0xB8, 0xD0, 0xE8};
+// From a pale sky at the top, where the items stand, to a quiet blue at the bottom; every
+// fourth row a little lighter, so that a watermark out of place would show.
+constexpr int kTop[3] = {0xE4, 0xEE, 0xF8};
+constexpr int kBottom[3] = {0x5A, 0x82, 0xB4};
 constexpr int kBandPeriod = 4;
 constexpr int kBandLift = 10;
 

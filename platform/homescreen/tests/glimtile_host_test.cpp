@@ -37,10 +37,12 @@ void TapLeftSoftKey(Host& h) {
   h.Tap(screen.cx / 4, screen.cy - ui::kBottomBarHeight / 2);
 }
 
-bool IconShown(const Host::Capture& screen) {
-  for (int y = kDesktopTop + kIconAt; y < kDesktopTop + kIconAt + kIconSide; ++y) {
+// Anything but the background where the item's icon goes, within the item's rows.
+bool IconShown(const Host::Capture& screen, int itemHeight) {
+  const int bottom = kDesktopTop + std::min(kIconAt + kIconSide, itemHeight);
+  for (int y = kDesktopTop + kIconAt; y < bottom; ++y) {
     for (int x = kIconAt; x < kIconAt + kIconSide; ++x) {
-      if (screen.Pixel(x, y) != HomeScreenTest::Background(y)) return true;
+      if (screen.Pixel(x, y) != Background(y)) return true;
     }
   }
   return false;
@@ -64,7 +66,7 @@ TEST_F(HomeScreenTest, TheItemTakesItsHeightFromItsFlags) {
       const Host::Capture screen = h.CaptureScreen();
       const int probeTop = kDesktopTop + c.height;
       EXPECT_EQ(BlackRowFrom(screen, 200, kDesktopTop), probeTop);
-      EXPECT_EQ(IconShown(screen), c.height > 18);
+      EXPECT_EQ(IconShown(screen, c.height), c.height > 18);
       ExpectBackground(screen, 200, kDesktopTop, probeTop);
       ExpectBackground(screen, 200, probeTop + 1, probeTop + 19);
     });
@@ -106,7 +108,7 @@ TEST_F(HomeScreenTest, OptionsOkLaysTheItemsOutAgain) {
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 16u);
     Host::Capture screen = h.CaptureScreen();
     EXPECT_EQ(BlackRowFrom(screen, 200, kDesktopTop), kDesktopTop + 16);
-    EXPECT_FALSE(IconShown(screen));
+    EXPECT_FALSE(IconShown(screen, 16));
 
     TapLeftSoftKey(h);
     ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));

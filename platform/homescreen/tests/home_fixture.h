@@ -13,6 +13,29 @@
 #include "testhost/host.h"
 #include "ui/device.h"
 
+constexpr int kDesktopTop = ui::kTopBarHeight;
+
+// Device-screen row `y` as the home screen's background paints it.
+inline COLORREF Background(int y) {
+  const CRect desktop = ui::VisibleDesktop();
+  return homescreen::BackgroundColour(y - desktop.top, desktop.Height());
+}
+
+// The first row at or below `from` where column `x` is black: a probe's edge.
+inline int BlackRowFrom(const testhost::Host::Capture& screen, int x, int from) {
+  for (int y = from; y < screen.height; ++y) {
+    if (screen.Pixel(x, y) == RGB(0, 0, 0)) return y;
+  }
+  return -1;
+}
+
+// Rows [top, bottom) of column x show the background (the watermark under an item).
+inline void ExpectBackground(const testhost::Host::Capture& screen, int x, int top, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    ASSERT_EQ(screen.Pixel(x, y), Background(y)) << "at " << x << "," << y;
+  }
+}
+
 class HomeScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -23,7 +46,8 @@ class HomeScreenTest : public ::testing::Test {
     *Probe(u"Probe.dll") = ProbeState{};
   }
   void TearDown() override {
-    for (const char16_t* name : {u"Glimtile.dll", u"Probe.dll", u"ProbeWithoutOptions.dll", u"ProbeWithoutInitialize.dll"}) {
+    for (const char16_t* name :
+         {u"Glimtile.dll", u"Probe.dll", u"ProbeWithoutOptions.dll", u"ProbeWithoutInitialize.dll"}) {
       platform::SetLibraryPath(name, {});
     }
   }
@@ -41,28 +65,6 @@ class HomeScreenTest : public ::testing::Test {
     testhost::Host::Run([&](testhost::Host&) { app.InitInstance(); }, scenario, {}, options);
   }
 
-  // Device-screen row `y` as the home screen's background paints it.
-  static COLORREF Background(int y) {
-    const CRect desktop = ui::VisibleDesktop();
-    return homescreen::BackgroundColour(y - desktop.top, desktop.Height());
-  }
-
-  // The first row at or below `from` where column `x` is black: a probe's edge.
-  static int BlackRowFrom(const testhost::Host::Capture& screen, int x, int from) {
-    for (int y = from; y < screen.height; ++y) {
-      if (screen.Pixel(x, y) == RGB(0, 0, 0)) return y;
-    }
-    return -1;
-  }
-
-  // Rows [top, bottom) of column x show the background (the watermark under an item).
-  static void ExpectBackground(const testhost::Host::Capture& screen, int x, int top, int bottom) {
-    for (int y = top; y < bottom; ++y) {
-      ASSERT_EQ(screen.Pixel(x, y), Background(y)) << "at " << x << "," << y;
-    }
-  }
-
   testhost::FreshDataRoot root_;
 };
 
-constexpr int kDesktopTop = ui::kTopBarHeight;

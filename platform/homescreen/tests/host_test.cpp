@@ -6,7 +6,12 @@ namespace {
 
 using testhost::Host;
 
+// The product's item installed but disabled: a start installs nothing and the probe is
+// alone on the screen.
+void KeepProductItemOff() { WriteItem(u"Kavio", {Text(u"DLL", u"Glimtile.dll"), Dword(u"Enabled", 0)}); }
+
 TEST_F(HomeScreenTest, HandsTheItemItsRecordAndItsWindow) {
+  KeepProductItemOff();
   WriteItem(u"Probe", {Text(u"DLL", u"probe.DLL"), Dword(u"Enabled", 1), Dword(u"Flags", 0xFFFFFFFF)});
   ProbeState* probe = Probe(u"Probe.dll");
   RunHome([&](Host& h) {
@@ -46,6 +51,7 @@ TEST_F(HomeScreenTest, SkipsModulesWithoutBothEntriesAndDisabledItems) {
 }
 
 TEST_F(HomeScreenTest, AsksEvery2000MsAndSizesTheItemOnlyWhenItAsks) {
+  KeepProductItemOff();
   WriteItem(u"Probe", {Text(u"DLL", u"Probe.dll"), Dword(u"Enabled", 1)});
   ProbeState* probe = Probe(u"Probe.dll");
   probe->height = 20;

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "homescreen/item_layout.h"
 #include "item_registry.h"
+#include "platform/file.h"
 #include "testhost/host.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The home screen's own background, which it also paints under each item as the item's
-// watermark: a quiet vertical gradient with faint bands.
+// watermark: a quiet vertical gradient, pale at the top, with faint bands.
 #pragma once
 
 #include "ui/afxgdi.h"
