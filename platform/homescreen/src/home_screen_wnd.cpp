@@ -28,15 +28,13 @@ END_MESSAGE_MAP()
 BOOL CHomeScreenWnd::CreateHomeScreen() {
   if (!Create(nullptr, kTitle, WS_VISIBLE, ui::VisibleDesktop(), nullptr, 0)) return FALSE;
   ui::SetTitleText(kTitle);
-  ShowSoftKeys();
+  ui::SetSoftKeyLabels(u"Options", u"");
   SetFocus();
   LoadItems();
   RefreshItems(true);
   SetTimer(kRefreshTimer, kRefreshMs);
   return TRUE;
 }
-
-void CHomeScreenWnd::ShowSoftKeys() { ui::SetSoftKeyLabels(u"Options", u""); }
 
 void CHomeScreenWnd::LoadItems() {
   DWORD order = 0;
@@ -128,8 +126,6 @@ void CHomeScreenWnd::ShowOptions() {
     if (!record->fOptions) continue;
     const INT_PTR result = DialogBoxParam(record->hinstDLL, MAKEINTRESOURCE(kOptionsTemplate), m_hWnd,
                                           item.loaded.options, reinterpret_cast<LPARAM>(record));
-    ui::SetTitleText(kTitle);
-    ShowSoftKeys();
     // The shell lays its items out again after its settings.
     if (result == IDOK) RefreshItems(true);
     return;

@@ -33,7 +33,6 @@ class CHomeScreenWnd : public CFrameWnd {
   void RefreshItems(bool resizeAll);
   void LayOutItems();
   void ShowOptions();
-  void ShowSoftKeys();
   void FreeItems();
   CPoint ItemOrigin(HWND window) const;
 
