@@ -1,12 +1,15 @@
 // The home screen with the product's own item: its height from "Flags", the watermark, a
 // tap starting the program, the options dialog, the screenshots, and the home screen and
 // kavio sharing the registry as two processes.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "home_fixture.h"
 #include "platform/shell.h"
@@ -35,6 +38,14 @@ void WriteProbeBelow() { WriteItem(u"Probe", {Text(u"DLL", u"Probe.dll"), Dword(
 void TapLeftSoftKey(Host& h) {
   const CSize screen = ui::ScreenSize();
   h.Tap(screen.cx / 4, screen.cy - ui::kBottomBarHeight / 2);
+}
+
+// The options dialog: one of its heights, then Done.
+void ChooseHeight(Host& h, int radio) {
+  TapLeftSoftKey(h);
+  ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));
+  h.Tap(h.ControlCentre(radio));
+  TapLeftSoftKey(h);
 }
 
 // Anything but the background where the item's icon goes, within the item's rows.
@@ -100,10 +111,7 @@ TEST_F(HomeScreenTest, OptionsOkLaysTheItemsOutAgain) {
   WriteGlimtile(20);
   WriteProbeBelow();
   RunHome([&](Host& h) {
-    TapLeftSoftKey(h);
-    ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));
-    h.Tap(h.ControlCentre(kRadio16));
-    TapLeftSoftKey(h);
+    ChooseHeight(h, kRadio16);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 16u);
     Host::Capture screen = h.CaptureScreen();
@@ -151,43 +159,48 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-// kavio run headless to its end, on the same data root.
-void RunKavio() {
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    execl(KAVIO_PROGRAM, KAVIO_PROGRAM, "--quit-after", "300", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+// kavio started on a map of the same data root, headless as the test (its environment
+// holds the offscreen platform and the data root); it records the map among its recent
+// files when it ends.
+pid_t StartKavio(const std::filesystem::path& map) {
+  std::string program = KAVIO_PROGRAM, quitAfter = "--quit-after", ms = "4000", mapArg = map.string();
+  char* argv[] = {program.data(), quitAfter.data(), ms.data(), mapArg.data(), nullptr};
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  return child;
+}
+
+void ExpectExited(pid_t child) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The home screen and kavio each write the one registry file while the other runs from
 // what it read at its start: neither undoes the other's values.
 TEST_F(HomeScreenTest, HomeScreenAndKavioBothKeepTheirValues) {
   WriteGlimtile(20);
+  const std::filesystem::path map = root_.Host("My Documents/small.tgx");
+  std::filesystem::create_directories(map.parent_path());
+  std::filesystem::copy_file(KAVIO_TEST_MAP, map);
   const std::filesystem::path registry = root_.Path() / "registry.ini";
+  const std::string kavioValue = "File1=sz:\"\\\\My Documents\\\\small.tgx\"";
   RunHome([&](Host& h) {
-    TapLeftSoftKey(h);
-    h.Tap(h.ControlCentre(kRadio16));
-    TapLeftSoftKey(h);
-    RunKavio();
+    // kavio has read the file at its start when the home screen writes, and writes its
+    // own value when it ends.
+    const pid_t kavio = StartKavio(map);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ChooseHeight(h, kRadio16);
+    ExpectExited(kavio);
     const std::string afterKavio = ReadFile(registry);
-    EXPECT_NE(afterKavio.find("Software\\Brisel\\Kavio"), std::string::npos) << afterKavio;
-    EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 16u);
+    EXPECT_NE(afterKavio.find(kavioValue), std::string::npos) << afterKavio;
+    EXPECT_NE(afterKavio.find("Flags=dword:16"), std::string::npos) << afterKavio;
 
-    TapLeftSoftKey(h);
-    h.Tap(h.ControlCentre(kRadio5));
-    TapLeftSoftKey(h);
-    EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 5u);
+    // The home screen read the file before kavio wrote it.
+    ChooseHeight(h, kRadio5);
     const std::string afterHome = ReadFile(registry);
-    const size_t kavioSection = afterKavio.find("[Software\\Brisel\\Kavio");
-    ASSERT_NE(kavioSection, std::string::npos);
-    EXPECT_NE(afterHome.find(afterKavio.substr(kavioSection, afterKavio.find('\n', kavioSection) - kavioSection)),
-              std::string::npos)
-        << afterHome;
+    EXPECT_NE(afterHome.find(kavioValue), std::string::npos) << afterHome;
+    EXPECT_NE(afterHome.find("Flags=dword:5"), std::string::npos) << afterHome;
   });
 }
 
