@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "homescreen/item_layout.h"
@@ -60,19 +61,24 @@ TEST(ItemKeys, NoItemsKeyListsNothing) {
 }
 
 // A user's thousand items are all read, in name order, and the product's item among them
-// keeps a first start from installing it again.
+// keeps a first start from installing it again. The file is written at once, as the
+// registry keeps it, since a thousand single writes would each rewrite the whole file; the
+// one write after it takes the file as it is now.
 TEST(ItemKeys, AThousandSubkeysInNameOrder) {
   testhost::FreshDataRoot root;
-  WriteItem(u"Zz", {Text(u"DLL", u"GLIMTILE.DLL")});
-  for (int i = 999; i >= 0; --i) {
-    std::u16string name = u"Item";
-    for (char ch : std::to_string(1000 + i).substr(1)) name += static_cast<char16_t>(ch);
-    WriteItem(name, {Text(u"DLL", u"Other.dll"), Dword(u"Enabled", 1)});
+  {
+    std::ofstream file(root.Path() / "registry.ini", std::ios::app);
+    for (int i = 0; i < 1000; ++i) {
+      file << "\n[HKLM\\Software\\Microsoft\\today\\items\\Item" << std::to_string(1000 + i).substr(1)
+           << "]\nDLL=sz:\"Other.dll\"\nEnabled=dword:1\n";
+    }
   }
+  WriteItem(u"Zz", {Text(u"DLL", u"GLIMTILE.DLL")});
   const std::vector<ItemKey> keys = ReadItemKeys();
   ASSERT_EQ(keys.size(), 1001u);
   EXPECT_EQ(keys.front().name, u"Item000");
   EXPECT_EQ(keys[999].name, u"Item999");
+  EXPECT_EQ(keys[999].dll, u"Other.dll");
   EXPECT_EQ(keys.back().name, u"Zz");
   homescreen::EnsureProductItem();
   EXPECT_EQ(ReadItemKeys().size(), 1001u);
