@@ -12,9 +12,7 @@ constexpr int kBottom[3] = {0x5A, 0x82, 0xB4};
 constexpr int kBandPeriod = 4;
 constexpr int kBandLift = 10;
 
-int Blend(int top, int bottom, int y, int height) {
-  return top + (bottom - top) * y / std::max(height - 1, 1);
-}
+int Blend(int top, int bottom, int y, int height) { return top + (bottom - top) * y / std::max(height - 1, 1); }
 
 }  // namespace
 

@@ -96,11 +96,10 @@ bool InstallItemKey(std::u16string_view subkey, std::u16string_view module) {
   }
   const std::u16string name(module);
   const DWORD enabled = 1;
-  const bool written =
-      RegSetValueEx(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
-                    static_cast<DWORD>((name.size() + 1) * sizeof(TCHAR))) == ERROR_SUCCESS &&
-      RegSetValueEx(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enabled), sizeof enabled) ==
-          ERROR_SUCCESS;
+  const bool written = RegSetValueEx(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                                     static_cast<DWORD>((name.size() + 1) * sizeof(TCHAR))) == ERROR_SUCCESS &&
+                       RegSetValueEx(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enabled),
+                                     sizeof enabled) == ERROR_SUCCESS;
   RegCloseKey(key);
   return written;
 }

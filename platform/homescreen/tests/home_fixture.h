@@ -67,4 +67,3 @@ class HomeScreenTest : public ::testing::Test {
 
   testhost::FreshDataRoot root_;
 };
-

@@ -28,7 +28,10 @@ struct KeyCase {
 TEST(ItemKeys, ValuesOfAnyShape) {
   const std::u16string longest(MAX_PATH - 1, u'a');  // fits with its terminator
   const KeyCase cases[] = {
-      {"installed", {Text(u"DLL", u"Glimtile.dll"), Dword(u"Enabled", 1), Dword(u"Flags", 16)}, u"Glimtile.dll", true,
+      {"installed",
+       {Text(u"DLL", u"Glimtile.dll"), Dword(u"Enabled", 1), Dword(u"Flags", 16)},
+       u"Glimtile.dll",
+       true,
        16},
       {"flags 0", {Text(u"DLL", u"A.dll"), Dword(u"Flags", 0)}, u"A.dll", false, 0},
       {"flags 30 pass as they are", {Dword(u"Flags", 30)}, u"", false, 30},
@@ -96,7 +99,8 @@ TEST(ItemKeys, FirstStartInstallsTheProductsItem) {
       {"other items only", {{u"Clock", u"Clock.dll"}}, true},
       {"ours in other letter case", {{u"Mine", u"glimtile.DLL"}}, false},
       {"ours with a trailing space", {{u"Mine", u"Glimtile.dll "}}, true},
-      {"ours followed by more than a module path holds", {{u"Mine", u"Glimtile.dll" + std::u16string(600, u' ')}},
+      {"ours followed by more than a module path holds",
+       {{u"Mine", u"Glimtile.dll" + std::u16string(600, u' ')}},
        true},
   };
   for (const FirstStartCase& c : cases) {
