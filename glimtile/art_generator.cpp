@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
     text += PngArray(var, pictures[i].image);
     table += "    {" + std::to_string(kIconId) + ", " + pictures[i].name + ", " + var + ", sizeof " + var + "},\n";
   }
-  table += "};\nextern const size_t kIconPictureCount = sizeof kIconPictures / sizeof kIconPictures[0];\n\n}  // namespace glimtile\n";
+  table +=
+      "};\nextern const size_t kIconPictureCount = sizeof kIconPictures / sizeof kIconPictures[0];\n\n}  // namespace "
+      "glimtile\n";
   text += "\n" + table;
   out.write(text.data(), static_cast<qint64>(text.size()));
   return 0;

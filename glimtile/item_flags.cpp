@@ -40,8 +40,7 @@ bool DllValueIs(HKEY key, std::u16string_view fileName) {
   std::array<TCHAR, kDllValueBytes / sizeof(TCHAR)> value{};
   DWORD type = REG_NONE;
   DWORD size = kDllValueBytes;
-  if (RegQueryValueEx(key, kDllValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
-          ERROR_SUCCESS ||
+  if (RegQueryValueEx(key, kDllValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS ||
       type != REG_SZ || size > kDllValueBytes) {
     return false;
   }
@@ -70,9 +69,9 @@ void ReadFlags(HKEY key, DWORD& value) {
   DWORD stored = 0;
   DWORD type = REG_NONE;
   DWORD size = sizeof stored;
-  const bool read = RegQueryValueEx(key, kFlagsValue, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) ==
-                        ERROR_SUCCESS &&
-                    type == REG_DWORD && size == sizeof stored;
+  const bool read =
+      RegQueryValueEx(key, kFlagsValue, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof stored;
   value = read ? stored : kLargeHeight;
 }
 

@@ -118,17 +118,11 @@ int RadioButtonForHeight(DWORD height) {
 GLIMTILE_EXPORT INT_PTR CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   using namespace glimtile;
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(dialog, lParam);
-    case WM_PAINT:
-      return OnPaint(dialog);
-    case WM_CTLCOLORSTATIC:
-      return OnStaticColour(dialog, wParam, lParam);
-    case WM_COMMAND:
-      return OnCommand(dialog, wParam);
-    case WM_DESTROY:
-      return OnDestroy();
-    default:
-      return FALSE;
+    case WM_INITDIALOG: return OnInitDialog(dialog, lParam);
+    case WM_PAINT: return OnPaint(dialog);
+    case WM_CTLCOLORSTATIC: return OnStaticColour(dialog, wParam, lParam);
+    case WM_COMMAND: return OnCommand(dialog, wParam);
+    case WM_DESTROY: return OnDestroy();
+    default: return FALSE;
   }
 }

@@ -12,15 +12,14 @@ extern const size_t kIconPictureCount;
 namespace {
 
 // The title band above the first line (row 23), the three heights between the lines, and
-// OK and Cancel below the second line (row 93); the shell's Done key is OK too.
+// Cancel below the second line (row 93); OK is the shell's Done key.
 constexpr AfxControlTemplate kOptionsControls[] = {
     {AfxControlKind::Picture, IDC_STATIC, u"GlimtileIcon", 0, {4, 3, 20, 19}},
     {AfxControlKind::Static, kTitleControlId, u"Today : Glimtile Options", 0, {26, 3, 236, 20}},
     {AfxControlKind::RadioButton, kSmallButtonId, u"Small (5 pixels)", 0, {8, 28, 200, 46}},
     {AfxControlKind::RadioButton, kMediumButtonId, u"Medium (16 pixels)", 0, {8, 49, 200, 67}},
     {AfxControlKind::RadioButton, kLargeButtonId, u"Large (20 pixels)", 0, {8, 70, 200, 88}},
-    {AfxControlKind::DefButton, IDOK, u"OK", 0, {8, 100, 88, 126}},
-    {AfxControlKind::Button, IDCANCEL, u"Cancel", 0, {96, 100, 176, 126}},
+    {AfxControlKind::Button, IDCANCEL, u"Cancel", 0, {8, 100, 88, 126}},
 };
 
 constexpr AfxDialogTemplate kDialogs[] = {
@@ -31,5 +30,9 @@ constexpr AfxDialogTemplate kDialogs[] = {
 
 }  // namespace glimtile
 
-AFX_MODULE_RESOURCES = {nullptr, 0, glimtile::kDialogs, std::size(glimtile::kDialogs), glimtile::kIconPictures,
+AFX_MODULE_RESOURCES = {nullptr,
+                        0,
+                        glimtile::kDialogs,
+                        std::size(glimtile::kDialogs),
+                        glimtile::kIconPictures,
                         glimtile::kIconPictureCount};

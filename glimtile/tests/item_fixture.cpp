@@ -173,6 +173,9 @@ void ItemTest::TearDown() {
 }
 
 void ItemTest::Run(const std::function<void(testhost::Host&, ItemHost&)>& scenario) {
+  // The home screen's application: its input goes through the application's message
+  // filter, which is where the dialog's Done key is heard.
+  CWinApp home;
   std::unique_ptr<ItemHost> host;
   testhost::Host::Run([&](testhost::Host&) { host = std::make_unique<ItemHost>(); },
                       [&](testhost::Host& h) { scenario(h, *host); }, [&] { host.reset(); });

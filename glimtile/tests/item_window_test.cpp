@@ -25,7 +25,7 @@ struct HeightCase {
 // The height comes from the option flags (5..23, else 20); only an item taller than 18
 // pixels shows its icon and logo, and under them is the home screen's watermark.
 TEST_F(ItemTest, HeightFromTheFlagsAndIconsOnlyWhenTallEnough) {
-  const HeightCase cases[] = {{16, 16, false}, {30, 20, true}, {5, 5, false}, {4, 20, true},
+  const HeightCase cases[] = {{16, 16, false}, {30, 20, true}, {5, 5, false},  {4, 20, true},
                               {18, 18, false}, {19, 19, true}, {23, 23, true}, {0xFFFFFFFF, 20, true}};
   for (const HeightCase& c : cases) {
     SCOPED_TRACE(c.flags);
@@ -44,7 +44,9 @@ TEST_F(ItemTest, HeightFromTheFlagsAndIconsOnlyWhenTallEnough) {
       EXPECT_EQ(screen.Pixel(x, home.top + c.height), kHomeColour);
       EXPECT_TRUE(ShowsOnly(screen, CRect(kLogoRight, home.top, home.right, home.top + c.height), kWatermark));
 
+      // The small picture's place, as much of it as lies in the item.
       CRect picture = kSmallPicture;
+      picture.bottom = std::min(picture.bottom, c.height);
       picture.OffsetRect(home.TopLeft());
       EXPECT_EQ(!ShowsOnly(screen, picture, kWatermark), c.drawn);
       const std::vector<ui::DrawCall> icons = recorder.Icons(kIconId);

@@ -4,6 +4,7 @@
 
 #include "item_fixture.h"
 #include "platform/shell.h"
+#include "ui/device.h"
 #include "ui/drawlog.h"
 #include "win32_handles.h"
 
@@ -88,13 +89,18 @@ TEST_F(ItemTest, OptionsCheckTheButtonOfTheStoredHeight) {
 struct Choice {
   DWORD stored;
   int tapped;
-  bool doneKey;  // the shell's Done key instead of the OK button
   DWORD kept;
 };
 
+// The left soft key's label as a user taps it: "Done", the dialog's OK.
+void TapDone(Host& h) {
+  const CSize screen = ui::ScreenSize();
+  h.Tap(screen.cx / 4, screen.cy - ui::kBottomBarHeight / 2);
+}
+
 // OK keeps the checked height as the item's DWORD "Flags" and in the home screen's record.
 TEST_F(ItemTest, OptionsOkKeepsTheChosenHeight) {
-  const Choice cases[] = {{16, kSmall, false, 5}, {5, kLarge, false, 20}, {20, kMedium, true, 16}, {16, kMedium, false, 16}};
+  const Choice cases[] = {{16, kSmall, 5}, {5, kLarge, 20}, {20, kMedium, 16}, {16, kMedium, 16}};
   for (const Choice& c : cases) {
     SCOPED_TRACE(c.kept);
     testhost::FreshDataRoot root;
@@ -103,11 +109,7 @@ TEST_F(ItemTest, OptionsOkKeepsTheChosenHeight) {
       h.Do([&] { item.CreateItem(c.stored); });
       OpenOptions(h, item);
       h.Tap(h.ControlCentre(c.tapped));
-      if (c.doneKey) {
-        h.SoftKey(0);
-      } else {
-        h.Tap(h.ControlCentre(IDOK));
-      }
+      TapDone(h);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(item.OptionsResult(), IDOK);
       EXPECT_EQ(ReadFlags(u"Kavio"), c.kept);
@@ -137,7 +139,7 @@ TEST_F(ItemTest, OptionsWithoutTheItemsKeyStoreNothing) {
     OpenOptions(h, item);
     EXPECT_EQ(Checked(h, item), std::vector<int>{kLarge});
     h.Tap(h.ControlCentre(kSmall));
-    h.Tap(h.ControlCentre(IDOK));
+    TapDone(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_FALSE(HasFlags(u"Other"));
     EXPECT_FALSE(HasFlags(u"Kavio"));

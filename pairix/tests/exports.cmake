@@ -1,13 +1,14 @@
 # cmake -DNM=<nm> -DLIBRARY=<module> [-DLEFT_OUT=<export>] -P exports.cmake
 # Fails unless the module's defined dynamic symbols are exactly its exports (less
-# LEFT_OUT): the six the program binds and the two test entries. Anything else would be
+# LEFT_OUT): the six the program binds and the test entries. Anything else would be
 # internal code leaking out of the module.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} cannot read ${LIBRARY}")
 endif()
 set(expected BTClose BTDeviceInquiry BTDevicePair BTGetCOMPort BTInitialize Pairix
-    PairixInternalFakeLog PairixInternalUseFake)
+    PairixInternalFakeLog PairixInternalUseFake
+    PairixInternalRfcommLog PairixInternalUseBus PairixInternalUseRfcommDouble)
 if(LEFT_OUT)
   list(REMOVE_ITEM expected ${LEFT_OUT})
 endif()

@@ -1,6 +1,6 @@
 // The module as the program meets it: the shared library loaded with dlopen and its
 // exports bound with dlsym, once over a scripted Bluetooth stack and once over the
-// system's, which has none to offer here.
+// system's with no bus to reach, which has no stack to offer.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <platform/clock.h>
 
+#include "pairix_bus.h"
 #include "pairix_fake.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr uint64_t kXsAddress = 0x00025B0A1C2Dull;
 constexpr uint64_t kXrAddress = 0x00025B0A9F00ull;
 constexpr const char16_t* kXs = u"Brisel Vela-XS";
 constexpr const char16_t* kXr = u"Brisel Vela-XR";
+// The system's backend without a bus to reach: the tests never touch the system's bus.
+constexpr char kNoBus[] = "unix:path=/nonexistent/pairix-test-bus";
 
 const PairixFakeDevice kVelaXs[] = {{"Brisel Vela-XS", kXsAddress, 0}};
 const PairixFakeDevice kVelaXr[] = {{"Brisel Vela", 0x00025B0A0001ull, 0}, {"Brisel Vela-XR", kXrAddress, 0}};
@@ -48,6 +51,7 @@ struct Exports {
   PairixGetComPortFn getPort;
   PairixUseFakeFn useFake;
   PairixFakeLogFn fakeLog;
+  PairixUseBusFn useBus;
 };
 
 template <typename Fn>
@@ -63,7 +67,8 @@ Exports BindAll(void* module) {
           Bind<PairixDevicePairFn>(module, "BTDevicePair"),
           Bind<PairixGetComPortFn>(module, "BTGetCOMPort"),
           Bind<PairixUseFakeFn>(module, "PairixInternalUseFake"),
-          Bind<PairixFakeLogFn>(module, "PairixInternalFakeLog")};
+          Bind<PairixFakeLogFn>(module, "PairixInternalFakeLog"),
+          Bind<PairixUseBusFn>(module, "PairixInternalUseBus")};
 }
 
 class PairixModule : public ::testing::Test {
@@ -117,7 +122,8 @@ struct Scenario {
   std::vector<Step> steps;
 };
 
-// What the system's backend gives here, whatever the scenario: it has no stack to use.
+// What the system's backend gives without a bus, whatever the scenario: it has no stack
+// to use.
 int32_t NoneResult(Call call) {
   switch (call) {
     case Call::kInitialize: return PAIRIX_ERR_NO_PAIRING;
@@ -233,7 +239,11 @@ class PairixRules : public PairixModule, public ::testing::WithParamInterface<st
 
 TEST_P(PairixRules, GiveTheirResults) {
   const auto [scenario, backend] = GetParam();
-  if (backend == Backend::kFake) UseFake(scenario->fake);
+  if (backend == Backend::kFake) {
+    UseFake(scenario->fake);
+  } else {
+    api_.useBus(kNoBus, &clock_);
+  }
   for (size_t i = 0; i < scenario->steps.size(); ++i) {
     const Step& step = scenario->steps[i];
     SCOPED_TRACE(testing::Message() << scenario->title << ", step " << i + 1);

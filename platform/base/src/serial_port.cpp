@@ -8,83 +8,20 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <mutex>
 #include <utility>
-#include <vector>
-
-#include "platform/device_paths.h"
-
-namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
 
-constexpr char kPortMapName[] = ".ports";
-constexpr char kUsbSerialFolder[] = "/dev/serial/by-id";
 // How long a write waits for a full output queue to drain before it gives up.
 constexpr int kWriteDrainTimeoutMs = 1000;
-
-std::mutex g_mapMutex;  // serialises rewrites of the map file within the process
-
-// "COMn:" in upper case, or nothing for any other name.
-std::optional<std::string> CanonicalPortName(const CString& name) {
-  std::string text = name.ToUtf8();
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (text.size() < 5 || !text.starts_with("COM") || !text.ends_with(':')) return std::nullopt;
-  const std::string digits = text.substr(3, text.size() - 4);
-  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
-    return std::nullopt;
-  return text;
-}
-
-fs::path PortMapPath() { return DataRoot() / kPortMapName; }
-
-// Without blanks, tabs and the CR of a file saved with CRLF line ends around it.
-std::string_view Trimmed(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r";
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // Serial ports, pseudo-terminals and rfcomm devices are character devices; a regular file
 // named in the map must never be opened for writing, or the receiver commands would
 // overwrite it.
 bool IsCharacterDevice(const struct stat& status) { return S_ISCHR(status.st_mode); }
-
-// The map file's entries in file order, canonical names; nothing when there is no file.
-std::optional<std::vector<std::pair<std::string, std::string>>> ReadPortMap() {
-  std::ifstream in(PortMapPath());
-  if (!in) return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> entries;
-  std::string text;
-  while (std::getline(in, text)) {
-    const std::string_view line = Trimmed(text);
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const auto name = CanonicalPortName(CString::FromUtf8(std::string(Trimmed(line.substr(0, eq)))));
-    const std::string_view device = Trimmed(line.substr(eq + 1));
-    if (name && !device.empty()) entries.emplace_back(*name, std::string(device));
-  }
-  return entries;
-}
-
-std::vector<std::pair<std::string, std::string>> DefaultPortMap() {
-  std::vector<std::string> devices;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kUsbSerialFolder, ec)) devices.push_back(entry.path().string());
-  std::sort(devices.begin(), devices.end());
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (size_t i = 0; i < devices.size(); ++i) entries.emplace_back("COM" + std::to_string(i + 1) + ":", devices[i]);
-  return entries;
-}
 
 std::optional<speed_t> TermiosSpeed(DWORD baud) {
   static const std::map<DWORD, speed_t> speeds = {
@@ -133,35 +70,6 @@ void ConfigureLine(int fd, speed_t speed) {
 }
 
 }  // namespace
-
-std::optional<std::string> ResolvePort(const CString& name) {
-  const auto canonical = CanonicalPortName(name);
-  if (!canonical) return std::nullopt;
-  const auto entries = ReadPortMap().value_or(DefaultPortMap());
-  for (const auto& [mapped, device] : entries)
-    if (mapped == *canonical) return device;
-  return std::nullopt;
-}
-
-BOOL RegisterPort(const CString& name, const std::string& hostDevice) {
-  const auto canonical = CanonicalPortName(name);
-  if (!canonical || hostDevice.empty() || hostDevice.find('\n') != std::string::npos) return FALSE;
-  std::lock_guard lock(g_mapMutex);
-  auto entries = ReadPortMap().value_or(std::vector<std::pair<std::string, std::string>>{});
-  std::erase_if(entries, [&](const auto& entry) { return entry.first == *canonical; });
-  entries.emplace_back(*canonical, hostDevice);
-
-  const fs::path target = PortMapPath();
-  const fs::path temporary = target.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const auto& [mapped, device] : entries) out << mapped << '=' << device << '\n';
-    if (!out.flush()) return FALSE;
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  return ec ? FALSE : TRUE;
-}
 
 SerialPort::~SerialPort() { Close(); }
 

@@ -92,6 +92,26 @@ TEST(Profile, DamagedLinesAreSkippedAndUnreadableFilesKept) {
   EXPECT_EQ(profile.GetProfileInt(u"Settings", u"HeadingUp", 0), 1u);
 }
 
+// Each write reads the file again, so the rules hold for what it finds then: a file damaged
+// since the start is kept aside, one that cannot be read is left alone.
+TEST(Profile, WriteFollowsTheFileAsItIsNow) {
+  TempDataRoot root;
+  platform::Profile profile(platform::ProfilePath());
+  ASSERT_TRUE(profile.WriteProfileInt(u"S", u"Early", 1));
+
+  root.Put("registry.ini", "not a profile\n");
+  ASSERT_TRUE(profile.WriteProfileInt(u"S", u"Late", 2));
+  EXPECT_EQ(ReadFile(root.path() / "registry.ini.damaged"), "not a profile\n");
+  EXPECT_EQ(profile.GetProfileInt(u"S", u"Late", 0), 2u);
+  EXPECT_EQ(profile.GetProfileInt(u"S", u"Early", 0), 0u);  // gone with the file
+
+  std::filesystem::remove(platform::ProfilePath());
+  std::filesystem::create_directory(platform::ProfilePath());
+  EXPECT_FALSE(profile.WriteProfileInt(u"S", u"Late", 3));
+  EXPECT_EQ(profile.GetProfileInt(u"S", u"Late", 0), 2u);
+  EXPECT_TRUE(std::filesystem::is_directory(platform::ProfilePath()));
+}
+
 // An earlier copy is never replaced: the next one gets a number.
 TEST(Profile, DamagedCopiesAreNumbered) {
   TempDataRoot root;

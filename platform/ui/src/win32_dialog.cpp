@@ -95,7 +95,8 @@ void SizeToVisibleDesktop(HWND dialog) {
   SIPINFO sip{};
   sip.cbSize = sizeof sip;
   ui::WindowRecord* rec = ui::FindWindow(dialog);
-  if (rec && SystemParametersInfo(SPI_GETSIPINFO, 0, &sip, 0)) rec->widget->setGeometry(ui::ToQRect(sip.rcVisibleDesktop));
+  if (rec && SystemParametersInfo(SPI_GETSIPINFO, 0, &sip, 0))
+    rec->widget->setGeometry(ui::ToQRect(sip.rcVisibleDesktop));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // system-colour brush, or any other value, is refused rather than dereferenced.
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 

@@ -10,8 +10,8 @@ CWnd* ObjectOf(HWND hwnd) { return CWnd::FromHandle(hwnd); }
 
 }  // namespace
 
-HWND CreateWindowEx(DWORD, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int width,
-                    int height, HWND parent, HMENU menu, HINSTANCE, LPVOID param) {
+HWND CreateWindowEx(DWORD, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int width, int height,
+                    HWND parent, HMENU menu, HINSTANCE, LPVOID param) {
   ui::WindowClass* windowClass = ui::FindWindowClass(className);
   CWnd* parentObject = ObjectOf(parent);
   if (!windowClass || (parent && !parentObject) || ((style & WS_CHILD) && !parentObject)) return nullptr;

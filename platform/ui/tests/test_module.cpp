@@ -20,8 +20,7 @@ void DrawProbeIcon(HDC dc, int x, int y, int width, int height) {
 
 LRESULT ItemProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return SendMessage(GetParent(hwnd), WM_PROBE_BACKGROUND, wParam, 0);
+    case WM_ERASEBKGND: return SendMessage(GetParent(hwnd), WM_PROBE_BACKGROUND, wParam, 0);
     case WM_PAINT: {
       PAINTSTRUCT paint;
       const HDC dc = BeginPaint(hwnd, &paint);
@@ -31,8 +30,7 @@ LRESULT ItemProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &paint);
       return 0;
     }
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 

@@ -105,8 +105,7 @@ INT_PTR OnCommand(HWND dlg, WPARAM w) {
 INT_PTR SettingsProc(HWND dlg, UINT message, WPARAM w, LPARAM l) {
   Procedure& p = *current;
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInit(dlg, w, l);
+    case WM_INITDIALOG: return OnInit(dlg, w, l);
     case WM_CTLCOLORSTATIC: {
       if (HWND(static_cast<uintptr_t>(l)) != GetDlgItem(dlg, kTitle)) return FALSE;
       HDC dc = reinterpret_cast<HDC>(w);
@@ -115,17 +114,13 @@ INT_PTR SettingsProc(HWND dlg, UINT message, WPARAM w, LPARAM l) {
       SetBkColor(dc, p.titleBrush == BLACK_BRUSH ? RGB(0, 0, 0) : RGB(255, 255, 255));
       return reinterpret_cast<INT_PTR>(GetStockObject(p.titleBrush));
     }
-    case WM_PAINT:
-      PaintLine(dlg);
-      return TRUE;
-    case WM_COMMAND:
-      return OnCommand(dlg, w);
+    case WM_PAINT: PaintLine(dlg); return TRUE;
+    case WM_COMMAND: return OnCommand(dlg, w);
     case WM_DESTROY:
       p.fontDeleted = DeleteObject(p.font);
       p.log.push_back("destroy");
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -133,7 +128,9 @@ INT_PTR SettingsProc(HWND dlg, UINT message, WPARAM w, LPARAM l) {
 void Open(Host& h, Procedure& p, INT_PTR* result, LPARAM param = 0) {
   current = &p;
   h.Do([] { AfxSetResources(&kResources); });
-  h.Do([=] { *result = DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate), AfxGetMainWnd()->m_hWnd, SettingsProc, param); });
+  h.Do([=] {
+    *result = DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate), AfxGetMainWnd()->m_hWnd, SettingsProc, param);
+  });
 }
 
 HWND OpenDialog() { return AfxModalStack().empty() ? HWND() : AfxModalStack().back()->m_hWnd; }
@@ -272,8 +269,11 @@ TEST(ProcedureDialog, UnknownTemplateOrProcedureGivesMinusOne) {
   testhost::FreshDataRoot root;
   Host::RunProgram(testApp, {}, [](Host& h) {
     h.Do([] { AfxSetResources(&kResources); });
-    EXPECT_EQ(h.Query<INT_PTR>([] { return DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate + 1), HWND(), SettingsProc, 0); }), -1);
-    EXPECT_EQ(h.Query<INT_PTR>([] { return DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate), HWND(), nullptr, 0); }), -1);
+    EXPECT_EQ(h.Query<INT_PTR>(
+                  [] { return DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate + 1), HWND(), SettingsProc, 0); }),
+              -1);
+    EXPECT_EQ(h.Query<INT_PTR>([] { return DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate), HWND(), nullptr, 0); }),
+              -1);
     EXPECT_EQ(h.ModalDepth(), 0u);
   });
 }
@@ -320,9 +320,7 @@ TEST(ShellExecute, StartsTheMappedProgramInTheHostFolderOfItsDirectory) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path script = root.Host("starter.sh");
   // The script leaves its working folder and argument count in a file of that folder.
-  {
-    std::ofstream(script) << "#!/bin/sh\necho \"$# $(pwd -P)\" > where.tmp && mv where.tmp where\n";
-  }
+  { std::ofstream(script) << "#!/bin/sh\necho \"$# $(pwd -P)\" > where.tmp && mv where.tmp where\n"; }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   platform::SetProgramPath(u"\\Program Files\\Kavio\\Kavio.exe", script);
   platform::TakeDeviceCalls();

@@ -53,13 +53,9 @@ LRESULT ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &paint);
       return 0;
     }
-    case WM_PROBE_ASK:
-      return kProbeAnswer;
-    case WM_PROBE_BACKGROUND:
-      Fill(reinterpret_cast<HDC>(wParam), hwnd, kGreen);
-      return TRUE;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_PROBE_ASK: return kProbeAnswer;
+    case WM_PROBE_BACKGROUND: Fill(reinterpret_cast<HDC>(wParam), hwnd, kGreen); return TRUE;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -96,8 +92,7 @@ TEST(Win32Windows, AClassRegistersOnceAndStaysWhileAWindowOfItLives) {
       ASSERT_NE(RegisterProbe(), 0);
       EXPECT_EQ(RegisterProbe(), 0);
       EXPECT_EQ(RegisterProbe(u"PROBE"), 0);
-      EXPECT_EQ(CreateWindow(u"Unknown", u"", WS_CHILD, 0, 0, 10, 10, ViewWindow(), nullptr, nullptr, nullptr),
-                HWND());
+      EXPECT_EQ(CreateWindow(u"Unknown", u"", WS_CHILD, 0, 0, 10, 10, ViewWindow(), nullptr, nullptr, nullptr), HWND());
       EXPECT_EQ(CreateProbe(0, 0, 10, 10, 0, &refuseMarker), HWND());
 
       const HWND window = CreateProbe(0, 0, 10, 10);
@@ -173,8 +168,7 @@ TEST(Win32Module, LoadsWithItsEntryAndDrawsItsIconInTheHostsLayer) {
       EXPECT_EQ(RegisterProbe(kProbeItemClass), 0);
       RegisterProbe();
       const HWND parent = CreateProbe(0, 40, 240, 60);
-      item = CreateWindow(kProbeItemClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 0, parent, nullptr, module,
-                          nullptr);
+      item = CreateWindow(kProbeItemClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 0, parent, nullptr, module, nullptr);
       ASSERT_NE(item, HWND());
       MoveWindow(item, 0, 10, 240, 30, TRUE);
     });
@@ -197,6 +191,12 @@ TEST(Win32Module, LoadsWithItsEntryAndDrawsItsIconInTheHostsLayer) {
       EXPECT_GT(GetModuleFileName(nullptr, name, 64), 0u);
       EXPECT_EQ(CString(name).Right(4), CString(u".exe"));
 
+      // Icons that are not there, and handles that LoadLibrary did not give, find nothing.
+      const auto load = [](HINSTANCE instance, LPCTSTR id) { return LoadImage(instance, id, IMAGE_ICON, 16, 16, 0); };
+      EXPECT_EQ(load(module, MAKEINTRESOURCE(kProbeIconId + 1)), nullptr);
+      EXPECT_EQ(load(module, u"100"), nullptr);
+      EXPECT_EQ(load(reinterpret_cast<HINSTANCE>(&refuseMarker), MAKEINTRESOURCE(kProbeIconId)), nullptr);
+
       // A second load is counted: the module hears of the last free only.
       EXPECT_EQ(LoadLibrary(u"Probe.dll"), module);
       DestroyWindow(item);
@@ -205,6 +205,7 @@ TEST(Win32Module, LoadsWithItsEntryAndDrawsItsIconInTheHostsLayer) {
       FreeLibrary(module);
       EXPECT_NE(RegisterProbe(kProbeItemClass), 0);
       EXPECT_EQ(GetModuleFileName(module, name, 64), 0u);
+      EXPECT_EQ(load(module, MAKEINTRESOURCE(kProbeIconId)), nullptr);
       UnregisterClass(kProbeItemClass, nullptr);
     });
   });

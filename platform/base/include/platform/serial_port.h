@@ -1,13 +1,18 @@
 // Serial ports by the device's names ("COM4:"). A name reaches the host only through the
-// port map in the data root, so nothing read from the profile is ever opened as a path.
+// port maps in the data root, so nothing read from the profile is ever opened as a path.
 //
-// Port map: the file ".ports" in the data root, one "NAME=host device path" a line
+// User's map: the file ".ports" in the data root, one "NAME=host device path" a line
 // ("COM4:=/dev/ttyUSB0"); blanks around the name and the device and the CR of CRLF line
 // ends are ignored; blank lines and lines starting with '#' are skipped; names compare
 // without regard to letter case. Only character devices (serial ports, pseudo-terminals,
-// rfcomm devices) are opened: any other file named in the map fails as Other. Without the file, "COM1:", "COM2:" ... name the
-// entries of /dev/serial/by-id in name order (the links the system makes for plugged USB
-// receivers), so a single plugged receiver is "COM1:".
+// rfcomm devices) are opened: any other file named in the map fails as Other. Without the
+// file, "COM1:", "COM2:" ... name the entries of the by-id folder in name order (the links
+// the system makes for plugged USB receivers), so a single plugged receiver is "COM1:". The
+// by-id folder is $KAVIO_SERIAL_BY_ID, else /dev/serial/by-id, read at each look-up.
+//
+// Module map: the file ".ports.owned" beside it, one "<owner pid> NAME=host device" a line,
+// read after the user's map (or the default). Both maps are rewritten whole under the
+// advisory lock of ".ports.lock".
 #pragma once
 
 #include <cstddef>
@@ -26,9 +31,10 @@ enum class PortError { None, NotFound, AccessDenied, Other };
 
 // The host device of a port name, or nothing when the name is not mapped.
 std::optional<std::string> ResolvePort(const CString& name);
-// Adds or replaces `name` in the port map file (creating it), atomically; tests register
-// pseudo-terminals this way, the pairing module its Bluetooth port. FALSE when the file
-// cannot be written or the name is not of the form "COMn:".
+// Adds or replaces `name` in the user's map file (creating it, which switches the by-id
+// default off), atomically; tests register pseudo-terminals this way. FALSE when the file
+// cannot be written, the name is not of the form "COMn:" or the device is not one line
+// without blanks around it.
 BOOL RegisterPort(const CString& name, const std::string& hostDevice);
 
 // Ports that a module registers for itself (the pairing module's Bluetooth ports) live in a
@@ -50,6 +56,9 @@ BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice);
 // Removes the module entry of `name`, whoever made it. FALSE when there is none or the map
 // cannot be written.
 BOOL ReleaseOwnedPort(const CString& name);
+// Whether the process `pid` still runs (a zombie does not), for telling an owned entry of a
+// killed module. A reused process id passes as alive.
+bool ProcessAlive(long pid);
 
 // One open port: read-write, no controlling terminal, non-blocking, exclusive (TIOCEXCL
 // plus an advisory lock, since root passes TIOCEXCL), raw 8N1 without flow control, DTR
