@@ -2,8 +2,11 @@
 # Installs what is missing, builds everything optimised, places the sample map
 # lehtola.tgx, its index, its POI files and its region file in the data root's "\My Documents\" and
 # starts the program on it: in a real window when there is a display, else headless,
-# writing a screenshot.
+# writing a screenshot. With --home-screen it starts the phone's home screen instead, whose
+# item starts the program.
 set -euo pipefail
+program=kavio
+if [ "${1:-}" = --home-screen ]; then program=homescreen; fi
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
@@ -22,6 +25,15 @@ cp -R build/release/data/EUR "$KAVIO_ROOT/My Documents/"
 # The voice prompts and tones, both voice folders.
 cp -R "build/release/data/Program Files" "$KAVIO_ROOT/"
 
+if [ "$program" = homescreen ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    exec build/release/kavio/homescreen
+  fi
+  shot="$PWD/build/release/homescreen-screen.png"
+  QT_QPA_PLATFORM=offscreen build/release/kavio/homescreen --screenshot "$shot" --quit-after 1000
+  echo "No display: the home screen ran headless; its screen is in $shot"
+  exit
+fi
 if [ -n "${DISPLAY:-}" ]; then
   exec build/release/kavio/kavio "$map"
 fi
