@@ -1,0 +1,35 @@
+# cmake -DNM=<nm> -DLIBRARY=<module> -DEXPECTED=<a,b,...> [-DUNDEFINED=<c,d,...>] -P check_exports.cmake
+# Fails unless the module's defined dynamic symbols are exactly EXPECTED, and (for a module
+# that binds to its host's layer) each of UNDEFINED is left for the loading program. Anything
+# else defined would be internal code leaking out of the module, or a second copy of a layer.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} cannot read ${LIBRARY}")
+endif()
+string(REPLACE "," ";" expected "${EXPECTED}")
+string(REPLACE "\n" ";" lines "${symbols}")
+set(found "")
+foreach(line IN LISTS lines)
+  # Linker-made markers (_init, _fini, __bss_start...) are not code of ours.
+  if(line MATCHES " [A-Za-z] ([A-Za-z_][A-Za-z0-9_]*)(@.*)?$")
+    set(symbol ${CMAKE_MATCH_1})
+    if(NOT symbol MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+      list(APPEND found ${symbol})
+    endif()
+  endif()
+endforeach()
+list(SORT found)
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} defines ${found}; expected ${expected}")
+endif()
+
+if(UNDEFINED)
+  execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE undefined)
+  string(REPLACE "," ";" calls "${UNDEFINED}")
+  foreach(call IN LISTS calls)
+    if(NOT undefined MATCHES "${call}")
+      message(FATAL_ERROR "${LIBRARY} does not leave ${call} to the program")
+    endif()
+  endforeach()
+endif()
