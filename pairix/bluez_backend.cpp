@@ -415,7 +415,7 @@ void BluezBackend::ReleaseStalePorts() {
     if (held) continue;
     const bool ownerAlive = platform::ProcessAlive(entry.ownerPid);
     if (ownerAlive && rfcomm_.Exists(entry.hostDevice)) continue;
-    platform::ReleaseOwnedPort(entry.name);
+    if (!platform::ReleaseOwnedPort(entry)) continue;
     if (!ownerAlive) rfcomm_.Release(entry.hostDevice);
   }
 }

@@ -185,6 +185,17 @@ std::optional<char> ProcessState(long pid) {
   return stat[close + 2];
 }
 
+// Removes the module entries that `match` picks, under the map's lock; FALSE when none
+// matched or the map could not be written.
+template <typename Match>
+BOOL RemoveOwnedPorts(Match match) {
+  const MapLock lock;
+  if (!lock.Held()) return FALSE;
+  auto ports = ReadOwnedMap();
+  if (std::erase_if(ports, match) == 0) return FALSE;
+  return WriteOwnedMap(ports) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 std::optional<std::string> ResolvePort(const CString& name) {
@@ -222,12 +233,16 @@ BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice) {
 BOOL ReleaseOwnedPort(const CString& name) {
   const auto canonical = CanonicalPortName(name);
   if (!canonical) return FALSE;
-  const MapLock lock;
-  if (!lock.Held()) return FALSE;
-  auto ports = ReadOwnedMap();
-  const size_t removed = std::erase_if(ports, [&](const OwnedPort& port) { return CanonicalPortName(port.name) == canonical; });
-  if (removed == 0) return FALSE;
-  return WriteOwnedMap(ports) ? TRUE : FALSE;
+  return RemoveOwnedPorts([&](const OwnedPort& port) { return CanonicalPortName(port.name) == canonical; });
+}
+
+BOOL ReleaseOwnedPort(const OwnedPort& entry) {
+  const auto canonical = CanonicalPortName(entry.name);
+  if (!canonical) return FALSE;
+  return RemoveOwnedPorts([&](const OwnedPort& port) {
+    return CanonicalPortName(port.name) == canonical && port.hostDevice == entry.hostDevice &&
+           port.ownerPid == entry.ownerPid;
+  });
 }
 
 bool ProcessAlive(long pid) {

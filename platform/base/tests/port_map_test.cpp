@@ -145,6 +145,18 @@ TEST(PortMap, MalformedModuleLinesAreSkipped) {
   EXPECT_EQ(platform::ResolvePort(u"COM8:"), "/dev/rfcomm2");
 }
 
+// A stale entry read earlier is released as it was: when a live registration has taken its
+// name meanwhile, the live one stays.
+TEST(PortMap, ReleasingAStaleEntryLeavesTheOneThatReplacedIt) {
+  PortRoot root;
+  root.Put(".ports.owned", "12 COM5:=/dev/rfcomm0\n");
+  const platform::OwnedPort stale = platform::OwnedPorts().at(0);
+  ASSERT_TRUE(platform::ReleaseOwnedPort(stale));
+  ASSERT_TRUE(platform::RegisterOwnedPort(u"COM5:", "/dev/rfcomm1"));
+  EXPECT_FALSE(platform::ReleaseOwnedPort(stale));
+  EXPECT_EQ(platform::ResolvePort(u"COM5:"), "/dev/rfcomm1");
+}
+
 // Each process registers names of its own in both maps and releases every other module
 // port; a rewrite made from a copy read before another process's write would drop entries.
 bool RegisterInALoop(int process, int rounds) {

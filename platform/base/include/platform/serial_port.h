@@ -56,6 +56,9 @@ BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice);
 // Removes the module entry of `name`, whoever made it. FALSE when there is none or the map
 // cannot be written.
 BOOL ReleaseOwnedPort(const CString& name);
+// Removes that very entry (name, device and owner alike): a stale entry found earlier is
+// released without taking a live one that replaced it meanwhile.
+BOOL ReleaseOwnedPort(const OwnedPort& entry);
 // Whether the process `pid` still runs (a zombie does not), for telling an owned entry of a
 // killed module. A reused process id passes as alive.
 bool ProcessAlive(long pid);
