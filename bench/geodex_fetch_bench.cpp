@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <string>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 #include "geodex.h"
@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kCellsPerSide = 32;        // 1,024 records
-constexpr int kFeaturesPerRecord = 98;   // about 100,000 features
+constexpr int kCellsPerSide = 32;       // 1,024 records
+constexpr int kFeaturesPerRecord = 98;  // about 100,000 features
 constexpr int32_t kArenaBytes = 64 << 20;
 
 // The map file, removed when the program ends.
@@ -84,10 +84,11 @@ Map makeMap(bool compressed) {
   const int fd = mkstemp(name);
   close(fd);
   map.file.path = name;
-  std::ofstream(map.file.path, std::ios::binary).write(reinterpret_cast<const char*>(map.bytes.data()),
-                                                  static_cast<std::streamsize>(map.bytes.size()));
+  std::ofstream(map.file.path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(map.bytes.data()), static_cast<std::streamsize>(map.bytes.size()));
   const size_t table = get32(map.bytes, 36), records = get32(map.bytes, 40);
-  for (size_t n = 0; n < records; ++n) map.parts.emplace_back(get32(map.bytes, table + 4 * n), get32(map.bytes, table + 4 * n + 4));
+  for (size_t n = 0; n < records; ++n)
+    map.parts.emplace_back(get32(map.bytes, table + 4 * n), get32(map.bytes, table + 4 * n + 4));
   return map;
 }
 

@@ -11,10 +11,10 @@
 // heldRecordGetRelease: one get and release of a cached record.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "geodex.h"
@@ -45,8 +45,8 @@ const std::string& mapPath() {
       char name[] = "/tmp/geodex-nearest-XXXXXX";
       close(mkstemp(name));
       path = name;
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~File() { std::remove(path.c_str()); }
   };
@@ -70,8 +70,8 @@ std::vector<BinPoint> queryPoints() {
     seed = seed * 1103515245u + 12345u;
     const int32_t span = (g.nodes - 20) * g.spacing;
     const BinPoint base = g.node(10, 10);
-    points.push_back(BinPoint{base.x + static_cast<int32_t>((seed >> 8) % span),
-                              base.y + static_cast<int32_t>((seed >> 4) % span)});
+    points.push_back(
+        BinPoint{base.x + static_cast<int32_t>((seed >> 8) % span), base.y + static_cast<int32_t>((seed >> 4) % span)});
   }
   return points;
 }

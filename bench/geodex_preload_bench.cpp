@@ -33,9 +33,9 @@ namespace {
 
 constexpr int32_t kOriginX = 18000000, kOriginY = 44000000;
 constexpr int32_t kCell = 4096;
-constexpr int kCellsPerSide = 64;          // level-0 records
+constexpr int kCellsPerSide = 64;  // level-0 records
 constexpr int kFeaturesPerCell = 22;
-constexpr int kCoarseLevel = 2;            // a record per 4 x 4 level-0 cells
+constexpr int kCoarseLevel = 2;  // a record per 4 x 4 level-0 cells
 constexpr int kFeaturesPerCoarseCell = 40;
 constexpr int32_t kCorridorWidth = 2 * kCell;
 constexpr int32_t kArenaBytes = 16 << 20;
@@ -47,8 +47,8 @@ struct BenchMap {
   std::string path;
   std::vector<uint8_t> bytes;
   std::vector<KeyRange> ranges;
-  std::vector<uint32_t> keys;               // the held keys of the ranges
-  std::vector<geodex::RecordSpan> spans;    // their records, in file order
+  std::vector<uint32_t> keys;             // the held keys of the ranges
+  std::vector<geodex::RecordSpan> spans;  // their records, in file order
   ~BenchMap() {
     if (!path.empty()) std::remove(path.c_str());
   }
@@ -91,7 +91,8 @@ BenchMap* makeMap(bool compressed) {
   mapDesc.compressed = compressed;
   std::minstd_rand random(2026);
   for (int cx = 0; cx < kCellsPerSide; ++cx)
-    for (int cy = 0; cy < kCellsPerSide; ++cy) mapDesc.records.push_back(cellRecord(cx, cy, 0, kFeaturesPerCell, random));
+    for (int cy = 0; cy < kCellsPerSide; ++cy)
+      mapDesc.records.push_back(cellRecord(cx, cy, 0, kFeaturesPerCell, random));
   const int coarse = kCellsPerSide >> kCoarseLevel;
   for (int cx = 0; cx < coarse; ++cx)
     for (int cy = 0; cy < coarse; ++cy)
@@ -111,8 +112,8 @@ BenchMap* makeMap(bool compressed) {
   const BinPoint diagonal[2] = {{kOriginX, kOriginY}, {kOriginX + far, kOriginY + far}};
   m->ranges.resize(kRangeCapacity);
   int32_t runs = 0;
-  const int32_t count = QuadixF27(diagonal, 2, kCorridorWidth, 1u | 1u << kCoarseLevel, m->ranges.data(),
-                                  kRangeCapacity, &runs);
+  const int32_t count =
+      QuadixF27(diagonal, 2, kCorridorWidth, 1u | 1u << kCoarseLevel, m->ranges.data(), kRangeCapacity, &runs);
   if (count < 1 || count > kRangeCapacity) std::abort();
   m->ranges.resize(static_cast<size_t>(count));
 

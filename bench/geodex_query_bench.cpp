@@ -9,12 +9,12 @@
 // accesses and file reads, counted from a reset before each query.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "geodex.h"
@@ -59,13 +59,16 @@ const BenchMap& mapOf(int features) {
       for (int f = 0; f < kFeaturesPerCell; ++f) {
         const int sub = 1 + static_cast<int>(next(7));
         const int priority = 1 + static_cast<int>(next(5));
-        tgxwrite::Feature feature{(1u << (priority - 1)) | (0x100u << (sub - 1)),
-                                  {std::to_string(priority) + std::to_string(sub) + "1", "Road " + std::to_string(f), ""},
-                                  {}};
+        tgxwrite::Feature feature{
+            (1u << (priority - 1)) | (0x100u << (sub - 1)),
+            {std::to_string(priority) + std::to_string(sub) + "1", "Road " + std::to_string(f), ""},
+            {}};
         const int points = 8 + static_cast<int>(next(25));
         for (int k = 0; k < points; ++k)
           feature.items.push_back(
-              {false, {corner.x + static_cast<int32_t>(next(kCell)), corner.y + static_cast<int32_t>(next(kCell))}, {}});
+              {false,
+               {corner.x + static_cast<int32_t>(next(kCell)), corner.y + static_cast<int32_t>(next(kCell))},
+               {}});
         part.features.push_back(feature);
       }
       record.parts.push_back(part);
@@ -81,8 +84,8 @@ const BenchMap& mapOf(int features) {
   char name[] = "/tmp/geodex-query-bench-XXXXXX";
   close(mkstemp(name));
   m.path = name;
-  std::ofstream(m.path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(m.path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return m;
 }
 

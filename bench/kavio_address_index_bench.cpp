@@ -3,9 +3,9 @@
 // for a name held once, a name held in every file and a prefix no name equals, and the ZIP
 // loader; the city search for a city held once, for a name of cities in several counties and
 // for the county of 200 cities, each over the directory the city loader gives (loaded before
-// the clock runs), with the first candidate taken in place of the pick list. The files are written once into a folder of the temporary directory and read from
-// disk (warm page cache) at the offsets the readers ask for. Each benchmark reports, beside
-// the time, the bytes read and the peak heap of one call.
+// the clock runs), with the first candidate taken in place of the pick list. The files are written once into a folder
+// of the temporary directory and read from disk (warm page cache) at the offsets the readers ask for. Each benchmark
+// reports, beside the time, the bytes read and the peak heap of one call.
 //
 //   kavio_address_index_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -94,7 +94,8 @@ struct Country {
 
 // The written files go with the process.
 struct Folder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("kavio-inx-bench-" + std::to_string(::getpid()));
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kavio-inx-bench-" + std::to_string(::getpid()));
   ~Folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -110,7 +111,8 @@ Country& CountryOf(int cities, int files) {
   std::vector<std::filesystem::path> paths;
   std::string error;
   const std::string stem = "country" + std::to_string(cities) + "-" + std::to_string(files) + "-";
-  if (!inxfixtures::writeIndexFiles(generated.files, gFolder.path, stem, &paths, &error)) throw std::runtime_error(error);
+  if (!inxfixtures::writeIndexFiles(generated.files, gFolder.path, stem, &paths, &error))
+    throw std::runtime_error(error);
   Country& c = made[{cities, files}];
   for (const std::filesystem::path& p : paths) {
     c.files.push_back(std::make_unique<FileSource>(p));

@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr int kCards = 5000;
 
-const char* const kSyllables[] = {"ka", "la", "mi", "nen", "ran", "to", "se", "vil", "kos", "ki",
-                                  "vi", "ta", "he", "lin", "ko", "ber", "nie", "mi", "pu", "sa"};
+const char* const kSyllables[] = {"ka", "la", "mi", "nen", "ran", "to",  "se",  "vil", "kos", "ki",
+                                  "vi", "ta", "he", "lin", "ko",  "ber", "nie", "mi",  "pu",  "sa"};
 constexpr uint32_t kSyllableCount = sizeof kSyllables / sizeof kSyllables[0];
 
 // A fixed generator, so that every run reads the same folder.

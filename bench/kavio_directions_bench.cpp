@@ -48,7 +48,8 @@ void BM_BuildDirections(benchmark::State& state) {
   std::vector<int> kinds;
   CRouteTracker tracker;
   for (auto _ : state) {
-    const BOOL built = BuildDirectionSet(map->reader(), map->route(), records.data(), streets, CString(u"HOME"), {}, set);
+    const BOOL built =
+        BuildDirectionSet(map->reader(), map->route(), records.data(), streets, CString(u"HOME"), {}, set);
     if (!built || set.names.size() != static_cast<size_t>(streets) + 1) state.SkipWithError("unexpected entries");
     CRouteSummary().BuildDirectionTexts(texts, kinds, set.rows.data(), set.rowCount, set.names, false);
     tracker.Start(&set, map->reader());

@@ -28,10 +28,10 @@ namespace {
 
 // Syllables in Latin-1, accented vowels among them, so that folding is exercised on the
 // typed part and on the letter after it.
-const char16_t* const kSyllables[] = {
-    u"ka",     u"la",     u"m\u00e4", u"nie", u"ran", u"t\u00f6", u"s\u00e9", u"vil",
-    u"br\u00fc", u"\u00e5s", u"go",   u"mar",  u"\u00e9ta", u"lin", u"do", u"ber",
-    u"\u00f8r", u"chi",    u"pu",     u"z\u00e1", u"en",  u"ro",  u"\u00edn", u"hal"};
+const char16_t* const kSyllables[] = {u"ka",       u"la",      u"m\u00e4",  u"nie",     u"ran",     u"t\u00f6",
+                                      u"s\u00e9",  u"vil",     u"br\u00fc", u"\u00e5s", u"go",      u"mar",
+                                      u"\u00e9ta", u"lin",     u"do",       u"ber",     u"\u00f8r", u"chi",
+                                      u"pu",       u"z\u00e1", u"en",       u"ro",      u"\u00edn", u"hal"};
 constexpr int kSyllableCount = sizeof kSyllables / sizeof kSyllables[0];
 
 // A fixed generator, so that every run filters the same lists.
@@ -85,8 +85,8 @@ void BM_LettersContinuing(benchmark::State& state) {
   const std::u16string typed = TypedText(names, typedLength, field);
   const int64_t allocationsBefore = gAllocations;
   for (auto _ : state) benchmark::DoNotOptimize(kavio::LettersContinuing(typed, names, field));
-  state.counters["allocations"] = benchmark::Counter(static_cast<double>(gAllocations - allocationsBefore),
-                                                     benchmark::Counter::kAvgIterations);
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(gAllocations - allocationsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void KeyFilterArgs(benchmark::internal::Benchmark* b) {

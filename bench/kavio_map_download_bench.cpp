@@ -45,7 +45,7 @@ class PingWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(PingWindow, CWnd)
-  ON_MESSAGE(kPing, OnPing)
+ON_MESSAGE(kPing, OnPing)
 END_MESSAGE_MAP()
 
 int64_t Fetch(CMapDownload& download, LPCTSTR file, int64_t size, const std::filesystem::path& target) {
@@ -62,8 +62,10 @@ void BM_MapAndIndexDownload(benchmark::State& state) {
   const std::string map(kMapBytes, 'm');
   const std::string index(kIndexBytes, 'i');
   loopback::Server server;
-  server.On("/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.TGX", [&](const loopback::Request&) { return loopback::Ok(map); });
-  server.On("/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.INX", [&](const loopback::Request&) { return loopback::Ok(index); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.TGX",
+            [&](const loopback::Request&) { return loopback::Ok(map); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
   double longestGapMs = 0;
   for (auto _ : state) {
     testhost::FreshDataRoot root;

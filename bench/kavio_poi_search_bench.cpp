@@ -50,8 +50,8 @@ constexpr double kLatitudeSpan = 1.0, kLongitudeSpan = 2.0;
 constexpr double kRadiusMiles = 12;
 constexpr int kResultLimit = 30;
 
-const char* const kSyllables[] = {"ka", "la", "mi", "nen", "ran", "to", "se", "vil", "kos", "ki",
-                                  "vi", "ta", "he", "lin", "ko", "ber", "nie", "pu", "sa", "hvi"};
+const char* const kSyllables[] = {"ka", "la", "mi", "nen", "ran", "to",  "se",  "vil", "kos", "ki",
+                                  "vi", "ta", "he", "lin", "ko",  "ber", "nie", "pu",  "sa",  "hvi"};
 constexpr uint32_t kSyllableCount = sizeof kSyllables / sizeof kSyllables[0];
 
 // A fixed generator, so that every run searches the same file.

@@ -33,7 +33,8 @@ struct Country {
         .code = "DEU", .folder = "EUR", .regions = 1, .cityNames = kRegionNames, .postalCodes = kRegionNames};
     const std::vector<regionwrite::RegionFile> one = regionwrite::generateCountry(region);
     std::string error;
-    if (!regionwrite::writeCountry(root.string(), files, &error) || !regionwrite::writeCountry(root.string(), one, &error))
+    if (!regionwrite::writeCountry(root.string(), files, &error) ||
+        !regionwrite::writeCountry(root.string(), one, &error))
       std::abort();
     for (const auto& file : files) {
       paths.push_back(u"\\" + CString::FromUtf8(file.relativePath));

@@ -42,8 +42,10 @@ int64_t gCallbackAllocations = 0;
 int64_t gRuleLibraryAllocations = 0;
 
 void CountAllocation() {
-  if (gInRuleLibrary) ++gRuleLibraryAllocations;
-  else if (gInCallback) ++gCallbackAllocations;
+  if (gInRuleLibrary)
+    ++gRuleLibraryAllocations;
+  else if (gInCallback)
+    ++gCallbackAllocations;
 }
 }  // namespace
 
@@ -65,8 +67,8 @@ extern "C" void* realloc(void* p, size_t size) {
 
 // The rule library's decisions, passed through, so that what it allocates is told apart from
 // what the callbacks themselves do.
-extern "C" int32_t RulAttrApplicableDimB(RulParser* context, const RulAttr* attrs, int32_t count,
-                                         const RulQuery* query, RulResult** result) {
+extern "C" int32_t RulAttrApplicableDimB(RulParser* context, const RulAttr* attrs, int32_t count, const RulQuery* query,
+                                         RulResult** result) {
   using Decide = int32_t (*)(RulParser*, const RulAttr*, int32_t, const RulQuery*, RulResult**);
   static const auto next = reinterpret_cast<Decide>(dlsym(RTLD_NEXT, "RulAttrApplicableDimB"));
   gInRuleLibrary = true;
@@ -174,7 +176,7 @@ struct Side {
 
 struct Setup {
   std::vector<Road> roads;
-  std::vector<int32_t> eastOf;  // the road leaving node (i, j) eastwards
+  std::vector<int32_t> eastOf;             // the road leaving node (i, j) eastwards
   std::vector<RouteRecord> whole;          // by road, in the program's map
   std::vector<RouteRecord> baselineWhole;  // by road, in the baseline's
   Side program, baseline;

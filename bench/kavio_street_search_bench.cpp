@@ -91,8 +91,8 @@ std::string BusiestNext(const std::vector<NamedRecord>& names, const std::string
   std::map<char, int> counts;
   for (const NamedRecord& n : names)
     if (n.name.size() > prefix.size() && n.name.starts_with(prefix)) ++counts[n.name[prefix.size()]];
-  const auto best = std::max_element(counts.begin(), counts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto best =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return prefix + best->first;
 }
 
@@ -262,8 +262,7 @@ void BM_StreetInSearchRange(benchmark::State& state) {
     tries = 0;
     found = kavio::SearchGrowingRings([&](int radius) {
       ++tries;
-      return TgxBinFeatureNearest(m.reader, at.x, at.y, radius, 0, -1, hits, kNearestCapacity,
-                                  &overflow);
+      return TgxBinFeatureNearest(m.reader, at.x, at.y, radius, 0, -1, hits, kNearestCapacity, &overflow);
     });
     benchmark::DoNotOptimize(found);
   }

@@ -68,7 +68,7 @@ struct Network {
   std::vector<uint8_t> bytes;
   std::vector<pathwerk_test::RoadPlace> places;  // per road
   std::unordered_map<uint64_t, int32_t> roadOf;  // (record key, feature) -> road
-  std::vector<int32_t> eastOf;  // the road leaving node j x nodes + i eastwards
+  std::vector<int32_t> eastOf;                   // the road leaving node j x nodes + i eastwards
   Geodexer* reader = nullptr;
   RouteContext* ctx = nullptr;
 };
@@ -375,8 +375,10 @@ void BM_Search(benchmark::State& state) {
     double mapSeconds = 0;
     if (mode != kNoFile) {
       // The same query from the map records in the same round.
-      if (cold) pathwerk::FlushRecordCache(plain->cache);
-      else PathwerkFind(plain, &origin, 1, &target, 1);
+      if (cold)
+        pathwerk::FlushRecordCache(plain->cache);
+      else
+        PathwerkFind(plain, &origin, 1, &target, 1);
       const auto m0 = std::chrono::steady_clock::now();
       PathwerkFind(plain, &origin, 1, &target, 1);
       mapSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();

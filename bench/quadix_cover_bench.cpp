@@ -32,8 +32,7 @@ void RectangleCover(benchmark::State& state) {
   int64_t produced = 0;
   int32_t view = 0;
   for (auto _ : state) {
-    const int32_t count =
-        QuadixF26(&views[view], mask, ranges.data(), static_cast<int32_t>(ranges.size()), nullptr);
+    const int32_t count = QuadixF26(&views[view], mask, ranges.data(), static_cast<int32_t>(ranges.size()), nullptr);
     if (count < 0 || count > static_cast<int32_t>(ranges.size())) {
       state.SkipWithError("cover failed or overflowed");
       break;

@@ -15,7 +15,7 @@ LongitudeScale scaleFor(const BinPoint& centre, int32_t scale) {
 }
 
 struct Reach {
-  int64_t nearest;   // 0 when the centre lies within the span
+  int64_t nearest;  // 0 when the centre lies within the span
   int64_t farthest;
 };
 

@@ -39,14 +39,13 @@ int32_t dotProductSign(BinPoint u, BinPoint v);
 int32_t crossProductSign(BinPoint u, BinPoint v);
 
 // ---- Bits ----
-int32_t floorLog2(uint32_t value);    // 0 for 0 and 1
+int32_t floorLog2(uint32_t value);     // 0 for 0 and 1
 int32_t lowestSetBit(uint32_t value);  // -1 for 0
 int32_t setBitCount(uint32_t value);
 
 // ---- CRC, sort and search (results as the exported functions) ----
 uint16_t crc16(const uint8_t* data, const uint8_t* mask, int32_t length);
-int32_t sortElements(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare,
-                     uintptr_t context);
+int32_t sortElements(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare, uintptr_t context);
 int32_t searchSorted(const void* array, int32_t count, int32_t size, const void* probe, FcCompare compare,
                      uintptr_t context, const void** out);
 

@@ -75,8 +75,8 @@ int32_t descendEdgeWithHint(FcBti& tree, const void* record, int direction) {
 
 int32_t findForce(FcBti& tree, void* record, int32_t hint, FcBtiNode** out, bool insert) {
   if (out != nullptr) *out = nullptr;
-  int32_t found = hint == 0 ? descend(tree, record, nullptr)
-                            : descendEdgeWithHint(tree, record, hint > 0 ? kRight : kLeft);
+  int32_t found =
+      hint == 0 ? descend(tree, record, nullptr) : descendEdgeWithHint(tree, record, hint > 0 ? kRight : kLeft);
   if (found < 0) return found;
   if (found == kDone) {
     if (out != nullptr) *out = tree.cursor->node;

@@ -66,7 +66,8 @@ int32_t insertAtCursor(FcBti& tree, FcBtiNode* record) {
   if (gapDepth == kMaxDepth) return inconsistency(tree, true);
   int sDepth = depthOf(tree, tree.critical) + 1;
   if (gapDepth > 0) {
-    if (sDepth < 1 || sDepth > gapDepth || !balanceInRange(entryAt(tree, sDepth).node)) return inconsistency(tree, true);
+    if (sDepth < 1 || sDepth > gapDepth || !balanceInRange(entryAt(tree, sDepth).node))
+      return inconsistency(tree, true);
   }
 
   record->left = nullptr;

@@ -32,9 +32,7 @@ static_assert(offsetof(FcBti, path) == offsetof(FcBti, sentinel) + sizeof(FcBtiP
 static_assert(offsetof(FcBtiNode, balance) == offsetof(FcBtiShortNode, balance),
               "short and long node headers must share their first fields");
 
-inline FcBtiPathEntry& entryAt(FcBti& tree, int depth) {
-  return depth == 0 ? tree.sentinel : tree.path[depth - 1];
-}
+inline FcBtiPathEntry& entryAt(FcBti& tree, int depth) { return depth == 0 ? tree.sentinel : tree.path[depth - 1]; }
 
 // Depth of an entry pointer that passed isValidTree (or was set by this code).
 inline int depthOf(const FcBti& tree, const FcBtiPathEntry* entry) {
@@ -50,9 +48,7 @@ inline bool hasParentLinks(const FcBti& tree) { return tree.parentLinks != 0; }
 inline bool isSide(int direction) { return direction == kLeft || direction == kRight; }
 inline bool balanceInRange(const FcBtiNode* node) { return node->balance >= -1 && node->balance <= 1; }
 
-inline FcBtiNode*& child(FcBtiNode* node, int direction) {
-  return direction < 0 ? node->left : node->right;
-}
+inline FcBtiNode*& child(FcBtiNode* node, int direction) { return direction < 0 ? node->left : node->right; }
 
 // The link that holds the node of entry depth + 1: the root for the sentinel,
 // else the child of entry depth's node on its direction (which must be a side).

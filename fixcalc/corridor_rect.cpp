@@ -38,8 +38,8 @@ bool boxesOverlap(const BinRect& a, const BinRect& b) {
 int64_t longitudeWidening(int64_t distance, int64_t latitude) {
   const int64_t ratio = cosine(static_cast<BinAngle>(latitude));  // 1.0 = 2^28
   if (ratio <= 0) return kWholeWidth;
-  const uint64_t quotient = ((static_cast<uint64_t>(distance) << 32) + static_cast<uint64_t>(ratio / 2)) /
-                            static_cast<uint64_t>(ratio);
+  const uint64_t quotient =
+      ((static_cast<uint64_t>(distance) << 32) + static_cast<uint64_t>(ratio / 2)) / static_cast<uint64_t>(ratio);
   return quotient > UINT32_MAX ? kWholeWidth : static_cast<int64_t>(quotient >> 4);
 }
 
@@ -80,8 +80,8 @@ bool polylineMeetsRect(const BinPoint* points, int32_t count, const BinRect& rec
 }
 
 bool vertexNearOutline(const BinPoint* points, int32_t count, int32_t distance, const BinRect& rect) {
-  const BinPoint outline[5] = {{rect.x0, rect.y0}, {rect.x1, rect.y0}, {rect.x1, rect.y1}, {rect.x0, rect.y1},
-                               {rect.x0, rect.y0}};
+  const BinPoint outline[5] = {
+      {rect.x0, rect.y0}, {rect.x1, rect.y0}, {rect.x1, rect.y1}, {rect.x0, rect.y1}, {rect.x0, rect.y0}};
   for (int32_t i = 0; i < count; ++i) {
     if (nearestOnPolyline(points[i], outline, 5, distance, true, HeadingWindow(), nullptr, nullptr) >= 0) return true;
   }
@@ -137,6 +137,6 @@ extern "C" FIXCALC_API int32_t FcPolylineDistOverlapRect(const BinPoint* points,
                                                          int32_t distance, const BinRect* box2, const BinRect* rect) {
   if (points == nullptr || count < 1 || rect == nullptr || distance < 0) return -2;
   if (bbox != nullptr && (bbox->x0 > bbox->x1 || bbox->y0 > bbox->y1)) return -2;
-  return fixcalc::classifyRectCorridor(points, count, bbox != nullptr ? *bbox : fixcalc::boxOf(points, count), distance, box2,
-                                       *rect);
+  return fixcalc::classifyRectCorridor(points, count, bbox != nullptr ? *bbox : fixcalc::boxOf(points, count), distance,
+                                       box2, *rect);
 }

@@ -7,7 +7,7 @@ namespace fixcalc {
 
 namespace {
 
-constexpr int32_t kNearLimit = 1 << 20;        // beyond this the flat-earth distance errs too much
+constexpr int32_t kNearLimit = 1 << 20;  // beyond this the flat-earth distance errs too much
 constexpr int32_t kShortHeadingLimit = 1 << 16;
 // Above this cosine of the azimuth, the azimuth comes from the arcsine of its
 // sine; below, from the arcsine of the cosine (0.17627 of 1.0).
@@ -44,8 +44,7 @@ BinAngle shortAzimuth(BinPoint a, BinPoint b, int32_t d) {
   const int shift = 30 - floorLog2(larger);
   const int64_t c = cosine((a.y + b.y) >> 1);
   const uint64_t cosineFraction = static_cast<uint64_t>(c * 16 - (c >> kRatioBits));  // 1.0 -> 0xffffffff
-  const auto eastScaled =
-      static_cast<int32_t>((uint64_t{east << shift} * cosineFraction + (uint64_t{1} << 31)) >> 32);
+  const auto eastScaled = static_cast<int32_t>((uint64_t{east << shift} * cosineFraction + (uint64_t{1} << 31)) >> 32);
   return arctangent2(d < 0 ? -eastScaled : eastScaled, north * (1 << shift));
 }
 
@@ -74,8 +73,8 @@ bool distanceCoefficients(int32_t latitude, std::array<uint32_t, 4>& coefficient
   if (r > uint32_t(kQuarterTurn)) return false;
   const auto& tables = trigTables().distanceCoefficients;
   for (size_t k = 0; k < coefficients.size(); ++k) {
-    coefficients[k] = static_cast<uint32_t>(
-        interpolate(tables[k], r >> kCoefficientStepBits, r << (32 - kCoefficientStepBits)));
+    coefficients[k] =
+        static_cast<uint32_t>(interpolate(tables[k], r >> kCoefficientStepBits, r << (32 - kCoefficientStepBits)));
   }
   return true;
 }

@@ -40,9 +40,7 @@ int32_t advance(int32_t start, int32_t delta, uint32_t t) {
   return static_cast<int32_t>(delta < 0 ? start - step : start + step);
 }
 
-LongitudeScale LongitudeScale::atLatitude(int32_t latitude) {
-  return LongitudeScale(sineAsFraction(cosine(latitude)));
-}
+LongitudeScale LongitudeScale::atLatitude(int32_t latitude) { return LongitudeScale(sineAsFraction(cosine(latitude))); }
 
 int64_t LongitudeScale::apply(int64_t dx) const {
   if (!active_) return dx;

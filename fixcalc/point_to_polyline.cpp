@@ -20,9 +20,7 @@ BinPoint narrow(const Offset& v) { return BinPoint{static_cast<int32_t>(v.x), st
 class Search {
  public:
   Search(const BinPoint& point, bool scaleLongitude, int32_t limit)
-      : point_(point),
-        scale_(scaleLongitude ? LongitudeScale::atLatitude(point.y) : LongitudeScale()),
-        best_(limit) {}
+      : point_(point), scale_(scaleLongitude ? LongitudeScale::atLatitude(point.y) : LongitudeScale()), best_(limit) {}
 
   bool found() const { return place_ >= 0; }
   int32_t place() const { return place_; }
@@ -123,10 +121,10 @@ int32_t nearestOnPolyline(const BinPoint& point, const BinPoint* points, int32_t
 
 }  // namespace fixcalc
 
-extern "C" FIXCALC_API int32_t FcPointToPolylineHeading(const BinPoint* point, const BinPoint* points,
-                                                        int32_t count, int32_t limit, int32_t scaleFlag,
-                                                        BinAngle heading, int32_t tolerance, int32_t directionMode,
-                                                        BinPoint* nearest, int32_t* distance) {
+extern "C" FIXCALC_API int32_t FcPointToPolylineHeading(const BinPoint* point, const BinPoint* points, int32_t count,
+                                                        int32_t limit, int32_t scaleFlag, BinAngle heading,
+                                                        int32_t tolerance, int32_t directionMode, BinPoint* nearest,
+                                                        int32_t* distance) {
   if (point == nullptr || points == nullptr || count < 1) return -1;
   return fixcalc::nearestOnPolyline(*point, points, count, limit, scaleFlag != 0,
                                     fixcalc::HeadingWindow(heading, tolerance, directionMode), nearest, distance);

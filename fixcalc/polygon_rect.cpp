@@ -39,14 +39,10 @@ class RectWalk {
   // False when the rectangle lies wholly outside the polygon.
   bool edge(const BinPoint& s, const BinPoint& d, uint32_t code, uint32_t previous) {
     switch (code) {
-      case kEast:
-        return eastward(s, previous);
-      case kNorth:
-        return northward(s, previous);
-      case kWest:
-        return westward(s, previous);
-      case kSouth:
-        return southward(s, previous);
+      case kEast: return eastward(s, previous);
+      case kNorth: return northward(s, previous);
+      case kWest: return westward(s, previous);
+      case kSouth: return southward(s, previous);
       case kNorthEast:
         return corners(s, d, {r_.x0, r_.y1}, {r_.x1, r_.y0}) && ((previous & kSouth) == 0 || eastward(s, previous));
       case kNorthWest:
@@ -55,8 +51,7 @@ class RectWalk {
         return corners(s, d, {r_.x1, r_.y1}, {r_.x0, r_.y0}) && ((previous & kWest) == 0 || southward(s, previous));
       case kSouthWest:
         return corners(s, d, {r_.x1, r_.y0}, {r_.x0, r_.y1}) && ((previous & kNorth) == 0 || westward(s, previous));
-      default:
-        return true;
+      default: return true;
     }
   }
 

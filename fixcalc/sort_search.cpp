@@ -23,7 +23,10 @@ constexpr size_t kStackDepth = 32;
 class ElementArray {
  public:
   ElementArray(void* base, size_t size, void* scratch, FcCompare compare, uintptr_t context)
-      : base_(static_cast<unsigned char*>(base)), size_(size), scratch_(scratch), compare_(compare),
+      : base_(static_cast<unsigned char*>(base)),
+        size_(size),
+        scratch_(scratch),
+        compare_(compare),
         context_(context) {}
 
   unsigned char* at(size_t index) const { return base_ + index * size_; }
@@ -95,8 +98,7 @@ struct Range {
 
 }  // namespace
 
-int32_t sortElements(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare,
-                     uintptr_t context) {
+int32_t sortElements(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare, uintptr_t context) {
   if (count < 0 || size < 0) return kBadArgument;
   if (count == 0 || size == 0) return 1;  // nothing to order, whatever the pointers
   if (array == nullptr || scratch == nullptr || compare == nullptr) return kBadArgument;
@@ -124,8 +126,7 @@ int32_t sortElements(void* array, int32_t count, int32_t size, void* scratch, Fc
 
 int32_t searchSorted(const void* array, int32_t count, int32_t size, const void* probe, FcCompare compare,
                      uintptr_t context, const void** out) {
-  if (array == nullptr || probe == nullptr || compare == nullptr || out == nullptr || count < 0 ||
-      size < 1) {
+  if (array == nullptr || probe == nullptr || compare == nullptr || out == nullptr || count < 0 || size < 1) {
     return kBadArgument;
   }
   const auto* base = static_cast<const unsigned char*>(array);
@@ -152,8 +153,7 @@ int32_t searchSorted(const void* array, int32_t count, int32_t size, const void*
 
 extern "C" {
 
-int32_t FcSort(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare,
-               uintptr_t context) {
+int32_t FcSort(void* array, int32_t count, int32_t size, void* scratch, FcCompare compare, uintptr_t context) {
   return fixcalc::sortElements(array, count, size, scratch, compare, context);
 }
 

@@ -20,8 +20,8 @@ uint32_t magnitude(int32_t value) {
 
 // Sine of an angle in [0, 2^26].
 int32_t quarterSine(uint32_t angle) {
-  return static_cast<int32_t>(interpolate(trigTables().sine, angle >> kQuarterStepBits,
-                                          angle << kQuarterFractionShift));
+  return static_cast<int32_t>(
+      interpolate(trigTables().sine, angle >> kQuarterStepBits, angle << kQuarterFractionShift));
 }
 
 }  // namespace
@@ -30,14 +30,10 @@ int32_t sine(BinAngle angle) {
   const uint32_t r = static_cast<uint32_t>(angle) & kTurnMask;
   const uint32_t half = uint32_t(kHalfTurn);
   switch (r >> 26) {
-    case 0:
-      return quarterSine(r);
-    case 1:
-      return quarterSine(half - r);
-    case 2:
-      return -quarterSine(r - half);
-    default:
-      return -quarterSine(kFullTurn - r);
+    case 0: return quarterSine(r);
+    case 1: return quarterSine(half - r);
+    case 2: return -quarterSine(r - half);
+    default: return -quarterSine(kFullTurn - r);
   }
 }
 
@@ -49,14 +45,14 @@ BinAngle arcsine(int32_t ratio) {
   if (ratio >= kRatioOne) return kQuarterTurn;
   if (ratio <= -kRatioOne) return -kQuarterTurn;
   const uint32_t v = magnitude(ratio);
-  const auto angle = static_cast<BinAngle>(
-      interpolate(trigTables().arcsine, v >> kArcsineStepBits, v << (32 - kArcsineStepBits)));
+  const auto angle =
+      static_cast<BinAngle>(interpolate(trigTables().arcsine, v >> kArcsineStepBits, v << (32 - kArcsineStepBits)));
   return ratio < 0 ? -angle : angle;
 }
 
 BinAngle arctangentOfFraction(uint32_t fraction) {
-  return static_cast<BinAngle>(interpolate(trigTables().arctangent, fraction >> kArctangentStepBits,
-                                           fraction << (32 - kArctangentStepBits)));
+  return static_cast<BinAngle>(
+      interpolate(trigTables().arctangent, fraction >> kArctangentStepBits, fraction << (32 - kArctangentStepBits)));
 }
 
 BinAngle arctangent2(int32_t y, int32_t x) {

@@ -42,8 +42,7 @@ constexpr std::array<double, 4> kGaussWeights = {0.3626837833783620, 0.313706645
 // Least-squares piecewise-linear fit of f over [start, end] in Steps equal
 // steps. An end given a value is held there; an end without is free.
 template <size_t Steps, typename Function>
-std::array<double, Steps + 1> fitPiecewiseLinear(Function f, double start, double end,
-                                                 std::optional<double> startValue,
+std::array<double, Steps + 1> fitPiecewiseLinear(Function f, double start, double end, std::optional<double> startValue,
                                                  std::optional<double> endValue) {
   constexpr size_t kNodes = Steps + 1;
   const double step = (end - start) / Steps;
@@ -111,8 +110,8 @@ void roundFractionsInto(std::array<uint32_t, N>& table, const std::array<double,
 std::array<double, kCoefficientCount> exactDistanceCoefficients(double latitude) {
   const double c = std::cos(latitude);
   const double s = std::sqrt(1.0 + c * c);
-  const double slopeNearX = 1.0 / (s + c);   // s - c, cancellation-free
-  const double slopeNearY = c / (s + 1.0);   // (s - 1) / c, finite at the pole
+  const double slopeNearX = 1.0 / (s + c);  // s - c, cancellation-free
+  const double slopeNearY = c / (s + 1.0);  // (s - 1) / c, finite at the pole
   const double scaleNearX = 2.0 / (1.0 + std::sqrt(1.0 + slopeNearX * slopeNearX));
   const double scaleNearY = 2.0 / (1.0 + std::sqrt(1.0 + slopeNearY * slopeNearY));
   return {scaleNearX * c, scaleNearX * slopeNearX, scaleNearY * slopeNearY * c, scaleNearY};
@@ -121,25 +120,23 @@ std::array<double, kCoefficientCount> exactDistanceCoefficients(double latitude)
 TrigTables buildTables() {
   TrigTables tables{};
 
-  roundInto(tables.sine,
-            fitPiecewiseLinear<kSineSteps>([](double x) { return kTwo28 * std::sin(x); }, 0.0,
-                                           kQuarterTurnRadians, 0.0, kTwo28));
+  roundInto(tables.sine, fitPiecewiseLinear<kSineSteps>([](double x) { return kTwo28 * std::sin(x); }, 0.0,
+                                                        kQuarterTurnRadians, 0.0, kTwo28));
 
   constexpr double kLastArcsineSample = double(kArcsineSteps - 1) / kArcsineSteps;
-  const auto arcsine = fitPiecewiseLinear<kArcsineSteps - 1>(
-      [](double x) { return kBinAnglePerRadian * std::asin(x); }, 0.0, kLastArcsineSample, 0.0, std::nullopt);
+  const auto arcsine = fitPiecewiseLinear<kArcsineSteps - 1>([](double x) { return kBinAnglePerRadian * std::asin(x); },
+                                                             0.0, kLastArcsineSample, 0.0, std::nullopt);
   for (size_t i = 0; i < kArcsineSteps; ++i) tables.arcsine[i] = static_cast<int32_t>(std::llround(arcsine[i]));
   tables.arcsine[kArcsineSteps] = kQuarterTurn;
 
   roundInto(tables.arctangent,
-            fitPiecewiseLinear<kArctangentSteps>([](double x) { return kBinAnglePerRadian * std::atan(x); }, 0.0,
-                                                 1.0, 0.0, double(kEighthTurn)));
+            fitPiecewiseLinear<kArctangentSteps>([](double x) { return kBinAnglePerRadian * std::atan(x); }, 0.0, 1.0,
+                                                 0.0, double(kEighthTurn)));
 
   // Normalised values 2^30 + i * 2^24 have roots 2^15 * sqrt(2^30 + i * 2^24).
-  roundInto(tables.squareRoot,
-            fitPiecewiseLinear<kSquareRootSteps>(
-                [](double i) { return 32768.0 * std::sqrt(1073741824.0 + i * 16777216.0); }, 0.0,
-                double(kSquareRootSteps), 1073741824.0, 2147483648.0));
+  roundInto(tables.squareRoot, fitPiecewiseLinear<kSquareRootSteps>(
+                                   [](double i) { return 32768.0 * std::sqrt(1073741824.0 + i * 16777216.0); }, 0.0,
+                                   double(kSquareRootSteps), 1073741824.0, 2147483648.0));
 
   for (size_t i = 0; i <= kSecantSteps; ++i) {
     const double value = std::ceil(kTwo28 / std::cos(i * kQuarterTurnRadians / kSecantSteps));

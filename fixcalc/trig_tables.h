@@ -27,11 +27,11 @@ inline constexpr uint32_t kSaturated = 0xffffffff;
 inline constexpr size_t kCoefficientCount = 4;
 
 struct TrigTables {
-  std::array<int32_t, kSineSteps + 1> sine;              // sin * 2^28
-  std::array<int32_t, kArcsineSteps + 1> arcsine;        // BinAngle
-  std::array<int32_t, kArctangentSteps + 1> arctangent;  // BinAngle
+  std::array<int32_t, kSineSteps + 1> sine;               // sin * 2^28
+  std::array<int32_t, kArcsineSteps + 1> arcsine;         // BinAngle
+  std::array<int32_t, kArctangentSteps + 1> arctangent;   // BinAngle
   std::array<uint32_t, kSquareRootSteps + 1> squareRoot;  // sqrt(2^30 + i * 2^24) * 2^15
-  std::array<uint32_t, kSecantSteps + 1> secant;         // 2^28 / cos, rounded up, saturated
+  std::array<uint32_t, kSecantSteps + 1> secant;          // 2^28 / cos, rounded up, saturated
   std::array<std::array<uint32_t, kCoefficientSteps + 1>, kCoefficientCount> distanceCoefficients;
 };
 

@@ -52,13 +52,9 @@ FcUx* FcUxSubUxUx(FcUx* out, uint32_t aLo, uint32_t aHi, uint32_t bLo, uint32_t 
   return storePair(out, joinPair(aLo, aHi) - joinPair(bLo, bHi));
 }
 
-FcUx* FcUxAddUxUl(FcUx* out, uint32_t aLo, uint32_t aHi, uint32_t b) {
-  return storePair(out, joinPair(aLo, aHi) + b);
-}
+FcUx* FcUxAddUxUl(FcUx* out, uint32_t aLo, uint32_t aHi, uint32_t b) { return storePair(out, joinPair(aLo, aHi) + b); }
 
-FcUx* FcUxSubUxUl(FcUx* out, uint32_t aLo, uint32_t aHi, uint32_t b) {
-  return storePair(out, joinPair(aLo, aHi) - b);
-}
+FcUx* FcUxSubUxUl(FcUx* out, uint32_t aLo, uint32_t aHi, uint32_t b) { return storePair(out, joinPair(aLo, aHi) - b); }
 
 FcUx* FcUxAddUlUl(FcUx* out, uint32_t a, uint32_t b) { return storePair(out, uint64_t{a} + b); }
 

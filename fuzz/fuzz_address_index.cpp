@@ -384,7 +384,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (size > 0 && data[0] < kStoredTextFirst) WriteAndReadBack(input);
-  else ReadIndexFile(input);
+  if (size > 0 && data[0] < kStoredTextFirst)
+    WriteAndReadBack(input);
+  else
+    ReadIndexFile(input);
   return 0;
 }

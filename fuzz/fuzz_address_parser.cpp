@@ -64,7 +64,8 @@ void CheckStreetSuffix(CString line, const kavio::SuffixTable* table, const std:
     return;
   }
   Check(taken.failure == kavio::SuffixFailure::None, "a street type with a failure");
-  Check(line.GetLength() < before.GetLength() && before.Left(line.GetLength()) == line, "the line is not a head of itself");
+  Check(line.GetLength() < before.GetLength() && before.Left(line.GetLength()) == line,
+        "the line is not a head of itself");
   std::string narrow;
   for (char16_t c : taken.abbreviation.str()) {
     Check(c < 0x80, "an abbreviation outside 7-bit text");

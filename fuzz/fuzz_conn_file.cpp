@@ -174,15 +174,20 @@ Fixture& fixture() {
 
 bool documented(int32_t code) {
   switch (code) {
-    case 0: case 1: case PATHWERK_ERR_MEMORY: case PATHWERK_ERR_CONN_FORMAT: case PATHWERK_ERR_CONN_READ:
-    case PATHWERK_ERR_CONN_SOURCES: case PATHWERK_ERR_INTERNAL: return true;
+    case 0:
+    case 1:
+    case PATHWERK_ERR_MEMORY:
+    case PATHWERK_ERR_CONN_FORMAT:
+    case PATHWERK_ERR_CONN_READ:
+    case PATHWERK_ERR_CONN_SOURCES:
+    case PATHWERK_ERR_INTERNAL: return true;
     default: return false;
   }
 }
 
 bool documentedSearch(int32_t code) {
-  return code >= 0 || code == PATHWERK_ERR_MEMORY || code == PATHWERK_ERR_CONN_READ ||
-         code == PATHWERK_ERR_OVERFLOW || code == PATHWERK_ERR_ATTRIBUTES || code == PATHWERK_ERR_INTERNAL;
+  return code >= 0 || code == PATHWERK_ERR_MEMORY || code == PATHWERK_ERR_CONN_READ || code == PATHWERK_ERR_OVERFLOW ||
+         code == PATHWERK_ERR_ATTRIBUTES || code == PATHWERK_ERR_INTERNAL;
 }
 
 // Expands every link at levels 1 and 3 both ways, finds a few routes and
@@ -309,7 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t file = attachedFile(f, bytes, m, unpatched);
   if (!m && (!documented(image) || !documented(file)))
     Fixture::Fail("undocumented code", std::to_string(image).c_str());
-  if (image != file) Fixture::Fail("image and file differ", (std::to_string(image) + " " + std::to_string(file)).c_str());
+  if (image != file)
+    Fixture::Fail("image and file differ", (std::to_string(image) + " " + std::to_string(file)).c_str());
   if (unpatched && image != 1) Fixture::Fail("the base file does not read back", std::to_string(image).c_str());
   return 0;
 }

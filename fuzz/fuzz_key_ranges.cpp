@@ -24,7 +24,7 @@ constexpr int32_t kReadCapacity = 1024;
 constexpr int32_t kMaxGapRanges = 16;
 constexpr uint64_t kMaxBufferedKeys = 256;  // QuadixF23 walks its set key by key
 constexpr uint64_t kMaxCoveredKeys = 32;    // larger sets allowed still take ~1 s
-constexpr int32_t kCoverLevelSpan = 5;     // finest wanted level below the set's coarsest
+constexpr int32_t kCoverLevelSpan = 5;      // finest wanted level below the set's coarsest
 constexpr int32_t kCoverCapacity = 4096;
 constexpr int32_t kWorldLevel = 15;
 
@@ -36,8 +36,8 @@ using Ranges = std::vector<KeyRange>;
   std::abort();
 }
 
-#define CHECK(cond, ...) \
-  do {                   \
+#define CHECK(cond, ...)                                 \
+  do {                                                   \
     if (!(cond)) Fail(#cond __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
 
@@ -65,14 +65,14 @@ bool IsCanonical(const KeyRange* list, int32_t count) {
 }
 
 bool Contains(const Ranges& canonical, uint64_t key) {
-  auto it = std::upper_bound(canonical.begin(), canonical.end(), key,
-                             [](uint64_t k, const KeyRange& r) { return k < r.lo; });
+  auto it =
+      std::upper_bound(canonical.begin(), canonical.end(), key, [](uint64_t k, const KeyRange& r) { return k < r.lo; });
   return it != canonical.begin() && key <= std::prev(it)->hi;
 }
 
 bool ContainsRange(const Ranges& canonical, uint64_t lo, uint64_t hi) {
-  auto it = std::upper_bound(canonical.begin(), canonical.end(), lo,
-                             [](uint64_t k, const KeyRange& r) { return k < r.lo; });
+  auto it =
+      std::upper_bound(canonical.begin(), canonical.end(), lo, [](uint64_t k, const KeyRange& r) { return k < r.lo; });
   return it != canonical.begin() && hi <= std::prev(it)->hi;
 }
 
@@ -168,8 +168,8 @@ void CheckGapReduction(const Ranges& model, int32_t n, int32_t chunk) {
     CHECK(written == 0, written);
     return;
   }
-  const bool oneGroup = std::all_of(model.begin(), model.end(),
-                                    [&](const KeyRange& r) { return LevelGroup(r) == LevelGroup(model[0]); });
+  const bool oneGroup =
+      std::all_of(model.begin(), model.end(), [&](const KeyRange& r) { return LevelGroup(r) == LevelGroup(model[0]); });
   if (written == -2 && !oneGroup) return;  // a filled gap joined keys of two levels
   const auto expectedCount = static_cast<int32_t>(std::min<size_t>(model.size(), static_cast<size_t>(n)));
   CHECK(written == expectedCount, written, expectedCount);
@@ -233,8 +233,10 @@ void CheckBufferCover(const Ranges& raw, const uint8_t* params, size_t paramSize
         if (((mask >> level) & 1u) == 0) continue;
         KeyRange family;
         CHECK(QuadixF6(key, level, &family) == 1);
-        if (level >= keyLevel) CHECK(Contains(cover, family.lo), key, level);
-        else CHECK(ContainsRange(cover, family.lo, family.hi), key, level);
+        if (level >= keyLevel)
+          CHECK(Contains(cover, family.lo), key, level);
+        else
+          CHECK(ContainsRange(cover, family.lo, family.hi), key, level);
       }
     }
   }
@@ -270,7 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* tail = data + formEnd;
   size_t tailSize = size - formEnd;
   Ranges b(kReadCapacity);
-  int32_t countB = tailSize >= kHeaderBytes ? QuadixF9(b.data(), kReadCapacity, tail, static_cast<int32_t>(tailSize)) : -2;
+  int32_t countB =
+      tailSize >= kHeaderBytes ? QuadixF9(b.data(), kReadCapacity, tail, static_cast<int32_t>(tailSize)) : -2;
   const uint8_t* params = tail;
   size_t paramSize = tailSize;
   if (countB >= 0 && countB <= kReadCapacity) {
@@ -310,9 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(QuadixF11(sortedA.data(), countA) == 1);
   CHECK(QuadixF10(sortedA.data(), countA) == 1);
   CHECK(Canonical(sortedA).size() == model.size());
-  CHECK(std::is_permutation(sortedA.begin(), sortedA.end(), a.begin(), [](const KeyRange& x, const KeyRange& y) {
-    return x.lo == y.lo && x.hi == y.hi;
-  }));
+  CHECK(std::is_permutation(sortedA.begin(), sortedA.end(), a.begin(),
+                            [](const KeyRange& x, const KeyRange& y) { return x.lo == y.lo && x.hi == y.hi; }));
   Ranges merged = a;
   const int32_t mergedCount = QuadixF12(merged.data(), countA);
   CHECK(mergedCount == static_cast<int32_t>(model.size()), mergedCount);

@@ -36,9 +36,15 @@ struct Published {
 };
 
 Published Take(const GpsFix& fix) {
-  Published p{fix.status, std::bit_cast<uint64_t>(fix.latitude), std::bit_cast<uint64_t>(fix.longitude),
-              std::bit_cast<uint64_t>(fix.altitude), std::bit_cast<uint64_t>(fix.course),
-              std::bit_cast<uint64_t>(fix.speed), fix.satellitesInView, fix.satellitesInUse, {}};
+  Published p{fix.status,
+              std::bit_cast<uint64_t>(fix.latitude),
+              std::bit_cast<uint64_t>(fix.longitude),
+              std::bit_cast<uint64_t>(fix.altitude),
+              std::bit_cast<uint64_t>(fix.course),
+              std::bit_cast<uint64_t>(fix.speed),
+              fix.satellitesInView,
+              fix.satellitesInUse,
+              {}};
   for (int i = 0; i < kMaxSatellites; ++i) p.satellites[i] = fix.satellites[i];
   return p;
 }

@@ -95,7 +95,8 @@ void CheckBook(std::string_view bytes) {
   }
   Check(bytes.size() <= kavio::kWaypointBookMaxBytes, "a book over the bound is refused");
   if (bytes.empty()) {
-    Check(content.outcome == kavio::BookReadOutcome::kRead && content.entries.empty(), "an empty file is an empty book");
+    Check(content.outcome == kavio::BookReadOutcome::kRead && content.entries.empty(),
+          "an empty file is an empty book");
     return;
   }
   const size_t header = kavio::kWaypointBookHeader.size();
@@ -111,7 +112,8 @@ void CheckBook(std::string_view bytes) {
   CheckReadsBack(content.entries, "a read book written back reads the same");
   if (!converted && bytes.find("**") == std::string_view::npos && bytes.back() != kavio::kBookEntrySeparator &&
       (bytes.size() == header || bytes[header] == kavio::kBookEntrySeparator))
-    Check(kavio::SerializeWaypointBook(content.entries) == bytes, "a book without empty pieces is written byte for byte");
+    Check(kavio::SerializeWaypointBook(content.entries) == bytes,
+          "a book without empty pieces is written byte for byte");
   for (size_t i = 0; i < content.entries.size() && i < kEntriesChecked; ++i) CheckEntry(content.entries, i);
 }
 
@@ -150,8 +152,7 @@ void CheckHome(std::string_view bytes) {
   const std::optional<BinPoint> point = kavio::ReadHomeText(bytes);
   if (!point) return;
   Check(kavio::IsInsideWorld(point->y, point->x), "a home lies inside the world");
-  const std::string written =
-      kavio::FormatHomeText(point->y / kMapUnitsPerDegree, point->x / kMapUnitsPerDegree);
+  const std::string written = kavio::FormatHomeText(point->y / kMapUnitsPerDegree, point->x / kMapUnitsPerDegree);
   Check(written.size() <= kavio::kHomeReadBytes, "a written home is read whole");
   const std::optional<BinPoint> again = kavio::ReadHomeText(written);
   Check(again.has_value(), "a written home reads");

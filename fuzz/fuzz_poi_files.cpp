@@ -74,7 +74,9 @@ void PoiFile(uint8_t cutByte, std::string_view stored) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] % 2 == 0) CategoryList(bytes);
-  else PoiFile(data[0], bytes);
+  if (data[0] % 2 == 0)
+    CategoryList(bytes);
+  else
+    PoiFile(data[0], bytes);
   return 0;
 }

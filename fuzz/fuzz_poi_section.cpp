@@ -52,7 +52,8 @@ void CheckNames(const std::vector<CString>& raw) {
   std::size_t equal = 0;
   for (const CString& entry : raw) equal += kavio::PoiNamePart(entry) == first ? 1 : 0;
   if (kavio::ExchangeOrderOfName(sortedEntries, first).size() != equal) Fail("equal names lost or doubled");
-  if (kavio::PoiCandidates(u"", sorted).size() > static_cast<std::size_t>(kavio::kMaxNameCandidates)) Fail("too many candidates");
+  if (kavio::PoiCandidates(u"", sorted).size() > static_cast<std::size_t>(kavio::kMaxNameCandidates))
+    Fail("too many candidates");
   const std::u16string typed(first.substr(0, 1));
   if (kavio::PoiCandidates(typed, sorted).empty() && !typed.empty()) Fail("the first name does not match itself");
 }

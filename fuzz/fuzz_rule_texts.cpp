@@ -33,8 +33,8 @@ constexpr int32_t kAllFlags = RUL_APPLIES | RUL_VALUE_CHANGED | RUL_TIME_DEPENDE
   std::abort();
 }
 
-#define CHECK(cond, ...) \
-  do {                   \
+#define CHECK(cond, ...)                                 \
+  do {                                                   \
     if (!(cond)) Fail(#cond __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
 
@@ -47,13 +47,13 @@ RulQueryTime Moment(int year, int month, int day, int hour, int minute, int32_t 
 
 // Moments near the edges that the calendar code must get right.
 const RulQueryTime kMoments[] = {
-    Moment(2026, 3, 2, 8, 30, 600),           // a Monday morning
-    Moment(2024, 2, 29, 23, 0, 7200),         // a leap day into March
-    Moment(2026, 1, 1, 0, 0, 31 * 86400),     // a whole month
-    Moment(1970, 1, 1, 0, 0, 3600),           // the first representable hour
-    Moment(2106, 2, 7, 5, 0, 3600),           // the last representable hour
-    Moment(2025, 12, 31, 22, 0, 7 * 86400),   // a week across the year's end
-    Moment(2026, 10, 25, 1, 0, -1),           // a negative span: refused
+    Moment(2026, 3, 2, 8, 30, 600),          // a Monday morning
+    Moment(2024, 2, 29, 23, 0, 7200),        // a leap day into March
+    Moment(2026, 1, 1, 0, 0, 31 * 86400),    // a whole month
+    Moment(1970, 1, 1, 0, 0, 3600),          // the first representable hour
+    Moment(2106, 2, 7, 5, 0, 3600),          // the last representable hour
+    Moment(2025, 12, 31, 22, 0, 7 * 86400),  // a week across the year's end
+    Moment(2026, 10, 25, 1, 0, -1),          // a negative span: refused
 };
 constexpr size_t kMomentCount = sizeof kMoments / sizeof kMoments[0];
 
@@ -73,8 +73,8 @@ int32_t CheckTree(const RulNode* node, uint8_t leafType, std::string_view operat
   CHECK(node != nullptr);
   if (node->type == rulomat::kOperatorNode) {
     CHECK(operators.find(node->op.op) != std::string_view::npos, node->op.op);
-    const int32_t depth = 1 + std::max(CheckTree(node->op.left, leafType, operators),
-                                       CheckTree(node->op.right, leafType, operators));
+    const int32_t depth =
+        1 + std::max(CheckTree(node->op.left, leafType, operators), CheckTree(node->op.right, leafType, operators));
     CHECK(node->depth == depth, node->depth);
     return depth;
   }

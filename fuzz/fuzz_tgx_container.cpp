@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "geodex.h"
-#include "tgx_exercise.h"
 #include "test_maps.h"
+#include "tgx_exercise.h"
 #include "tgx_writer.h"
 
 namespace {

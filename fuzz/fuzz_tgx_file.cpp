@@ -5,9 +5,9 @@
 // reads: a heap arena of 256 KB reading exact record spans (block read 0); a
 // caller's buffer of 160 KB (GeodexerCreateWithBuffer) with neighbour
 // loading (8 KB); or a handle given its buffer by GeodexerAddBuffer reading
-// 64 KB blocks (1 KB), holding the map twice as two sources. Every held record is then read through the accessors, every
-// feature's identifier goes through export and import, and the feature scan,
-// two queries and a nearest search run (tgx_exercise.h).
+// 64 KB blocks (1 KB), holding the map twice as two sources. Every held record is then read through the accessors,
+// every feature's identifier goes through export and import, and the feature scan, two queries and a nearest search run
+// (tgx_exercise.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text;
   for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
   const CString reply(std::move(text));
-  if (data[0] % 2 == 0) CheckLogin(reply);
-  else CheckUpdate(reply);
+  if (data[0] % 2 == 0)
+    CheckLogin(reply);
+  else
+    CheckUpdate(reply);
   return 0;
 }

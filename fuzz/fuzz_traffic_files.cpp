@@ -61,7 +61,9 @@ void TrafficFile(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] % 2 == 0) CityList(bytes);
-  else TrafficFile(bytes);
+  if (data[0] % 2 == 0)
+    CityList(bytes);
+  else
+    TrafficFile(bytes);
   return 0;
 }

@@ -30,8 +30,8 @@ namespace tgx_fuzz {
   std::abort();
 }
 
-#define TGX_CHECK(cond, ...) \
-  do {                       \
+#define TGX_CHECK(cond, ...)                                         \
+  do {                                                               \
     if (!(cond)) ::tgx_fuzz::Fail(#cond __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
 
@@ -61,7 +61,7 @@ inline uint32_t W3(const RouteRecord& r) { return r.lastPoint | uint32_t{r.flags
 // What the walk over the records learnt, for the later steps.
 struct Seen {
   bool havePoint = false;
-  BinPoint point{};  // a point of the map, the centre of the small query
+  BinPoint point{};                   // a point of the map, the centre of the small query
   std::vector<RouteRecord> features;  // whole-feature records from the imports
 };
 
@@ -192,8 +192,7 @@ inline int32_t ReadPart(Geodexer* h, const RecordRef& ref, int32_t* more, Attrib
 inline void CheckIdentityRoundTrip(Geodexer* h, const RouteRecord& rec) {
   uint32_t sourceNumber = 0, key = 0, part = 0, feature = 0;
   TGX_CHECK(TgxFeatureIDExport(h, rec, &sourceNumber, &key, &part, &feature) == 1, rec.ref.key);
-  TGX_CHECK(sourceNumber == rec.ref.source + 1u && key == rec.ref.key && part == rec.ref.part &&
-                feature == rec.feature,
+  TGX_CHECK(sourceNumber == rec.ref.source + 1u && key == rec.ref.key && part == rec.ref.part && feature == rec.feature,
             sourceNumber, feature);
   RouteRecord back{};
   TGX_CHECK(TgxFeatureIDImport(h, static_cast<int32_t>(sourceNumber), key, static_cast<uint16_t>(part),
@@ -203,8 +202,7 @@ inline void CheckIdentityRoundTrip(Geodexer* h, const RouteRecord& rec) {
   uint32_t featureWord = 0, lastWord = 0;
   TGX_CHECK(TgxFeatureIDExportDetail(h, rec, &sourceNumber, &key, &featureWord, &lastWord) == 1);
   TGX_CHECK(TgxFeatureIDImportDetail(h, static_cast<int32_t>(sourceNumber), key, featureWord, lastWord, &back) == 1);
-  TGX_CHECK(RouteRecordSameFeature(&back, &rec) && back.firstPoint == rec.firstPoint &&
-                back.lastPoint == rec.lastPoint,
+  TGX_CHECK(RouteRecordSameFeature(&back, &rec) && back.firstPoint == rec.firstPoint && back.lastPoint == rec.lastPoint,
             back.firstPoint, back.lastPoint);
 }
 
@@ -223,9 +221,9 @@ inline void ReadAttributes(Geodexer* h, const RouteRecord& rec) {
             count);
   std::vector<char> codes(static_cast<size_t>(count) * 6), names(static_cast<size_t>(count) * 51),
       values(static_cast<size_t>(count) * 251);
-  TGX_CHECK(TgxFeatureAttrs(h, rec.ref.key, W1(rec), W2(rec), W3(rec), codes.data(), names.data(), values.data()) ==
-                count,
-            count);
+  TGX_CHECK(
+      TgxFeatureAttrs(h, rec.ref.key, W1(rec), W2(rec), W3(rec), codes.data(), names.data(), values.data()) == count,
+      count);
   const int32_t stored = FeatureAttrOriginalCount(h, rec.ref.key, W1(rec), W2(rec), W3(rec));
   TGX_CHECK(stored >= 0 && stored <= count, stored, count);
   FeatureAttrOriginalPriorityMatch(h, rec.ref.key, W1(rec), W2(rec), W3(rec), "5");
@@ -382,8 +380,7 @@ inline void Queries(Geodexer* h, const Seen& seen, uint32_t salt) {
 
   RouteRecord near[kNearestCapacity];
   int32_t overflow = -1;
-  const int32_t found =
-      TgxBinFeatureNearest(h, c.x, c.y, kNearestRadius, 0, -1, near, kNearestCapacity, &overflow);
+  const int32_t found = TgxBinFeatureNearest(h, c.x, c.y, kNearestRadius, 0, -1, near, kNearestCapacity, &overflow);
   TGX_CHECK(found >= -3 || found == GEODEX_ERR_INCONSISTENT, found);
   TGX_CHECK(found <= kNearestCapacity, found);
   for (int32_t i = 0; i < found; ++i) {

@@ -382,8 +382,7 @@ void offerTopSegment(QueryState& q, const BinPoint& a, const BinPoint& b, const 
 
 int32_t areaStep(Geodexer* handle, QueryState& q, Piece* out) {
   switch (q.state) {
-    case QueryStep::kAreaStart:
-      return startClosing(handle, q, out);
+    case QueryStep::kAreaStart: return startClosing(handle, q, out);
     case QueryStep::kAreasSideBySide:
     case QueryStep::kAreasNested:
       if (!crossingsOnRing(q)) {

@@ -51,15 +51,15 @@ struct FreeLinks {
 // both, so the tree links share their bytes with the callback object.
 struct BlockHeader {
   union Slot {
-    FreeLinks links;                // free block
-    unsigned char callback[16];     // allocated: TgxEvictCallback* or the caller's word
+    FreeLinks links;             // free block
+    unsigned char callback[16];  // allocated: TgxEvictCallback* or the caller's word
   } slot;
-  std::uint32_t size;               // from the block's start to its trailer
-  ArenaRef older;                   // LRU neighbour toward the least recently used end
+  std::uint32_t size;  // from the block's start to its trailer
+  ArenaRef older;      // LRU neighbour toward the least recently used end
   ArenaRef newer;
-  std::uint16_t useCount;           // 0 free, 1 allocated, more: extra users
+  std::uint16_t useCount;  // 0 free, 1 allocated, more: extra users
   std::uint16_t lockCount;
-  std::uint8_t padBytes;            // alignment pad between the block's start and this header
+  std::uint8_t padBytes;  // alignment pad between the block's start and this header
   std::uint8_t flags;
   std::uint16_t reserved;
 };
@@ -77,9 +77,9 @@ struct RegionHeader {
 struct ArenaStats {
   std::uint32_t regions;
   std::uint32_t freeBlocks;
-  std::uint64_t freeBytes;       // sum of the free blocks' sizes
-  std::uint32_t allocatedBlocks; // end markers not counted
-  std::uint64_t allocatedBytes;  // sum of the allocated blocks' sizes
+  std::uint64_t freeBytes;        // sum of the free blocks' sizes
+  std::uint32_t allocatedBlocks;  // end markers not counted
+  std::uint64_t allocatedBytes;   // sum of the allocated blocks' sizes
   std::uint32_t lockedBlocks;
   std::uint64_t lockedBytes;
 };
@@ -99,8 +99,7 @@ class Arena {
 
   // A payload of at least bytes bytes; evicts least recently used blocks
   // until one fits. nullptr when nothing more can be evicted.
-  void* allocate(std::uint32_t bytes, const TgxEvictCallback* callback, bool locked,
-                 std::uint32_t word = 0);
+  void* allocate(std::uint32_t bytes, const TgxEvictCallback* callback, bool locked, std::uint32_t word = 0);
   // Frees a block, through its callback when it has one (TgxTagT5).
   std::int32_t release(void* payload);
   // Frees the least recently used evictable block (TgxTagT11).
@@ -145,9 +144,7 @@ class Arena {
 
   static std::uint32_t regionOf(ArenaRef ref) { return ref >> kOffsetBits; }
   static std::uint32_t offsetOf(ArenaRef ref) { return ref & kOffsetMask; }
-  static ArenaRef makeRef(std::uint32_t region, std::uint32_t offset) {
-    return (region << kOffsetBits) | offset;
-  }
+  static ArenaRef makeRef(std::uint32_t region, std::uint32_t offset) { return (region << kOffsetBits) | offset; }
   static std::uint32_t padAt(ArenaRef start);
 
   std::byte* at(ArenaRef ref) const { return regions_[regionOf(ref)] + offsetOf(ref); }

@@ -10,9 +10,7 @@ namespace geodex {
 
 namespace {
 
-std::uint32_t blockBytesFor(std::uint32_t payloadBytes) {
-  return ((payloadBytes + 3) & ~3u) + kBlockOverheadBytes;
-}
+std::uint32_t blockBytesFor(std::uint32_t payloadBytes) { return ((payloadBytes + 3) & ~3u) + kBlockOverheadBytes; }
 
 }  // namespace
 

@@ -179,8 +179,7 @@ ArenaRef Arena::treeSuccessor(ArenaRef node) const {
 // The subtree's height, or -1 when the order, a balance or a parent link is
 // wrong or a node is not a free block. previous is the last node visited in
 // order.
-std::int32_t Arena::treeCheck(ArenaRef node, ArenaRef parent, std::uint32_t& count,
-                              ArenaRef& previous) const {
+std::int32_t Arena::treeCheck(ArenaRef node, ArenaRef parent, std::uint32_t& count, ArenaRef& previous) const {
   if (node == 0) return 0;
   const BlockHeader& h = header(node);
   const FreeLinks& links = h.slot.links;

@@ -23,9 +23,7 @@ std::byte* alignUp(void* buffer, std::uint32_t& bytes) {
 
 // Regions are cut into chunks that offsets can address; each keeps the
 // region alignment so that the payload rule holds in every chunk.
-std::uint32_t chunkBytes(std::uint32_t remaining) {
-  return std::min(remaining, kMaxRegionBytes) & ~3u;
-}
+std::uint32_t chunkBytes(std::uint32_t remaining) { return std::min(remaining, kMaxRegionBytes) & ~3u; }
 
 std::uint32_t chunksIn(std::uint32_t bytes) {
   std::uint32_t count = 0;
@@ -94,9 +92,7 @@ void Arena::formatRegion(std::byte* base, std::uint32_t bytes) {
   treeInsert(makeFreeBlock(start, end - start));
 }
 
-ArenaRef Arena::endMarkerOf(std::uint32_t index) const {
-  return makeRef(index, region(index).bytes - kEndMarkerBytes);
-}
+ArenaRef Arena::endMarkerOf(std::uint32_t index) const { return makeRef(index, region(index).bytes - kEndMarkerBytes); }
 
 std::uint32_t Arena::padAt(ArenaRef start) {
   return (offsetOf(start) + kBlockHeaderBytes) % kPayloadAlignment == 0 ? 0 : kAlignmentPadBytes;
@@ -108,9 +104,7 @@ std::uint32_t Arena::loadWord(ArenaRef ref) const {
   return value;
 }
 
-void Arena::storeWord(ArenaRef ref, std::uint32_t value) const {
-  std::memcpy(at(ref), &value, sizeof value);
-}
+void Arena::storeWord(ArenaRef ref, std::uint32_t value) const { std::memcpy(at(ref), &value, sizeof value); }
 
 // Checks the pointer against every region and the block it names against its
 // own trailer, so that a stray pointer is refused rather than followed.

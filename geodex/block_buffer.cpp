@@ -7,8 +7,8 @@
 
 namespace geodex {
 
-uint32_t readThroughBlock(Geodexer* handle, TgxSource* source, uint32_t offset, uint32_t length,
-                          const uint8_t** out, uint32_t fillBytes) {
+uint32_t readThroughBlock(Geodexer* handle, TgxSource* source, uint32_t offset, uint32_t length, const uint8_t** out,
+                          uint32_t fillBytes) {
   BlockBuffer& block = handle->block;
   if (!block.data || length > kBlockBytes) return 0;
   if (!block.holds(source->number, offset, length)) {

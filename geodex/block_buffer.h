@@ -14,7 +14,7 @@ inline constexpr int32_t kNoBlockOwner = -1;
 inline constexpr int32_t kContainerBlockOwner = -2;  // a container file's bytes
 
 struct BlockBuffer {
-  uint8_t* data = nullptr;  // kBlockBytes from the arena
+  uint8_t* data = nullptr;        // kBlockBytes from the arena
   int32_t owner = kNoBlockOwner;  // source number whose bytes it holds
   uint32_t offset = 0;
   uint32_t count = 0;
@@ -32,7 +32,7 @@ struct BlockBuffer {
 // kBlockBytes): *out points into the block buffer and the result is how many
 // of them it holds, 0 when nothing could be read. A miss refills the buffer
 // with fillBytes (at least length) read at offset.
-uint32_t readThroughBlock(Geodexer* handle, TgxSource* source, uint32_t offset, uint32_t length,
-                          const uint8_t** out, uint32_t fillBytes = kBlockBytes);
+uint32_t readThroughBlock(Geodexer* handle, TgxSource* source, uint32_t offset, uint32_t length, const uint8_t** out,
+                          uint32_t fillBytes = kBlockBytes);
 
 }  // namespace geodex

@@ -11,7 +11,7 @@ namespace {
 // The cached part after (key, part), or the least when from is null.
 DecodedPartEntry* cachedAfter(TgxCacheHeader* cache, const DecodedPartEntry* from, bool inclusive) {
   FcBtiNode* node = nullptr;
-  const int32_t found = !from        ? FcBtiLeast(&cache->tree, &node)
+  const int32_t found = !from       ? FcBtiLeast(&cache->tree, &node)
                         : inclusive ? FcBtiLeastGe(&cache->tree, from, &node)
                                     : FcBtiLeastGt(&cache->tree, from, &node);
   return found == 1 ? reinterpret_cast<DecodedPartEntry*>(node) : nullptr;

@@ -49,7 +49,8 @@ bool walkEntries(Geodexer* target, std::FILE* file, const char* path, uint64_t o
                  uint32_t readBytes, const uint8_t* layerKind) {
   for (uint32_t i = 0; i < count && offset <= INT32_MAX; ++i) {
     uint8_t* bytes = nullptr;
-    const int32_t got = readTgmFile(target, file, static_cast<int32_t>(offset), static_cast<int32_t>(readBytes), &bytes);
+    const int32_t got =
+        readTgmFile(target, file, static_cast<int32_t>(offset), static_cast<int32_t>(readBytes), &bytes);
     if (got < static_cast<int32_t>(kMemberEntryFixedBytes)) return true;
     auto entry = std::make_unique<MemberDescriptor>(parseMemberEntry(bytes, static_cast<size_t>(got)));
     offset += kMemberEntryFixedBytes + entry->headerLength;
@@ -124,8 +125,8 @@ int32_t GeodexerAutoOpen(Geodexer* handle, int32_t arenaBytes) {
     const int32_t got = readTgmFile(handle, file, 0, kContainerHeaderBytes, &bytes);
     parseContainerHeader(bytes, got > 0 ? static_cast<size_t>(got) : 0, &handle->container);
     handle->containerOpen = 1;
-    if (!openEntries(handle, file, handle->container.firstMemberOffset, handle->container.memberCount,
-                     kMemberReadBytes, nullptr))
+    if (!openEntries(handle, file, handle->container.firstMemberOffset, handle->container.memberCount, kMemberReadBytes,
+                     nullptr))
       return fail(handle, GEODEX_ERR_MEMORY);
     return handle->container.memberCount;
   });
@@ -179,7 +180,8 @@ int32_t readTgmFile(Geodexer* handle, void* file, int32_t offset, int32_t length
     block.count = static_cast<uint32_t>(got);
   }
   *out = block.data + (static_cast<uint32_t>(offset) - block.offset);
-  return static_cast<int32_t>(std::min<uint64_t>(uint64_t{block.offset} + block.count - static_cast<uint32_t>(offset), want));
+  return static_cast<int32_t>(
+      std::min<uint64_t>(uint64_t{block.offset} + block.count - static_cast<uint32_t>(offset), want));
 }
 
 }  // extern "C"

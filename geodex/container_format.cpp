@@ -70,8 +70,8 @@ MemberDescriptor parseMemberEntry(const uint8_t* bytes, size_t count) {
   FieldReader r(bytes, count);
   const bool complete = r.u8(&m.kind) && r.u32(&m.layerValue) && r.text(&m.path, kPathWidth) &&
                         r.text(&m.compile, kCompileWidth) && r.text(&m.fileName, kFileNameWidth) &&
-                        r.text(&m.encoding, kEncodingWidth) && r.raw(m.language, 4) &&
-                        r.u16(&m.permanentId) && r.u16(&m.headerLength);
+                        r.text(&m.encoding, kEncodingWidth) && r.raw(m.language, 4) && r.u16(&m.permanentId) &&
+                        r.u16(&m.headerLength);
   if (complete) {
     const size_t available = count - r.position();
     const size_t copied = std::min<size_t>(m.headerLength, available);

@@ -47,8 +47,8 @@ struct MemberDescriptor {
   std::string encoding;
   uint8_t language[4] = {};
   uint16_t permanentId = 0;
-  uint16_t headerLength = 0;           // n as the entry states it
-  std::vector<uint8_t> header;         // the bytes of the copy that were read
+  uint16_t headerLength = 0;    // n as the entry states it
+  std::vector<uint8_t> header;  // the bytes of the copy that were read
 };
 
 // Parses one member entry from count bytes; fields the bytes do not reach

@@ -88,7 +88,8 @@ bool checkPart(const uint8_t* body, uint32_t length, uint32_t descriptorSize) {
   if (length < kPartHeaderBytes) return false;
   const DecodedPart part(body, descriptorSize);
   const uint64_t pointsEnd = uint64_t{readU16(body + kPointsAt)} + uint64_t{part.pointCount()} * part.pointSize();
-  const uint64_t descriptorsEnd = uint64_t{readU16(body + kDescriptorsAt)} + uint64_t{part.featureCount()} * descriptorSize;
+  const uint64_t descriptorsEnd =
+      uint64_t{readU16(body + kDescriptorsAt)} + uint64_t{part.featureCount()} * descriptorSize;
   if (pointsEnd > length || descriptorsEnd > length) return false;
   if (part.textAreaOffset() > length || part.entryAreaOffset() > length) return false;
   for (uint32_t f = 0; f < part.featureCount(); ++f) {

@@ -12,7 +12,7 @@
 namespace geodex {
 
 inline constexpr uint32_t kPartHeaderBytes = 58;
-inline constexpr uint8_t kPartWidePoints = 0x01;  // byte 3: 8-byte absolute points
+inline constexpr uint8_t kPartWidePoints = 0x01;   // byte 3: 8-byte absolute points
 inline constexpr uint8_t kPartMoreFollows = 0x02;  // byte 3: another part follows
 inline constexpr uint16_t kTextSwitchBit = 0x8000;
 inline constexpr uint16_t kEntryValueMask = 0x7fff;

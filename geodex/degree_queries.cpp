@@ -125,7 +125,7 @@ int32_t TgxFeaturePriNearest(Geodexer* handle, double x, double y, double radius
     return fail(handle, GEODEX_ERR_ARGUMENT);
   const double scaledRadius = radius * FC_UNITS_PER_DEGREE + 0.5;
   const int32_t r = scaledRadius < std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(scaledRadius)
-                                                                      : std::numeric_limits<int32_t>::max();
+                                                                       : std::numeric_limits<int32_t>::max();
   const int32_t t = tolerance == -1.0 ? -1 : toUnits(tolerance);
   return TgxBinFeaturePriNearest(handle, toUnits(x), toUnits(y), r, toUnits(heading), t, lo, hi, out, capacity,
                                  overflow);

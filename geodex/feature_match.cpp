@@ -56,7 +56,7 @@ bool readSought(Geodexer* a, const RouteRecord& rec, int32_t kind, SegmentSought
 
 // Searches one held part of b for the segment: true with out.
 bool matchInPart(HeldRecord* record, const SegmentSought& sought, int32_t kind, uint16_t flags,
-                    std::vector<int32_t>& features, RouteRecord* out) {
+                 std::vector<int32_t>& features, RouteRecord* out) {
   const int32_t from = fTgxRecFindPoint(record, &sought.from);
   const int32_t to = fTgxRecFindPoint(record, &sought.to);
   if (from < 0 || to < 0) return false;
@@ -122,8 +122,7 @@ int32_t TgxRdrFeatureMatch(Geodexer* a, Geodexer* b, RouteRecord rec, int32_t at
   return guarded(a, [&]() -> int32_t {
     if (!handleIsValid(a) || !handleIsValid(b)) return GEODEX_ERR_ARGUMENT;
     a->lastError = 0;
-    if (!out || (attrKind != kMatchFeatureTexts && attrKind != kMatchSegmentTexts))
-      return fail(a, GEODEX_ERR_ARGUMENT);
+    if (!out || (attrKind != kMatchFeatureTexts && attrKind != kMatchSegmentTexts)) return fail(a, GEODEX_ERR_ARGUMENT);
     if (rec.ref.key == 0) return fail(a, GEODEX_ERR_UNRESOLVED);
     SegmentSought sought;
     if (!readSought(a, rec, attrKind, &sought)) return fail(a, GEODEX_ERR_UNRESOLVED);

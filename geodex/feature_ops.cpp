@@ -158,8 +158,8 @@ int32_t TgxFeatureSame(Geodexer* handle, RouteRecord a, RouteRecord b) {
   if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
   handle->lastError = 0;
   if (a.ref.key == 0 || b.ref.key == 0) return fail(handle, GEODEX_ERR_UNRESOLVED);
-  return sameFeature(a, b) && a.feature == b.feature && a.firstPoint == b.firstPoint &&
-         a.lastPoint == b.lastPoint && a.flags == b.flags;
+  return sameFeature(a, b) && a.feature == b.feature && a.firstPoint == b.firstPoint && a.lastPoint == b.lastPoint &&
+         a.flags == b.flags;
 }
 
 int32_t TgxFeatureConcatenate(Geodexer* handle, RouteRecord a, RouteRecord b, RouteRecord* out) {

@@ -75,8 +75,7 @@ int32_t nextFeature(Geodexer* handle, RouteRecord* out) {
   FeatureScan& scan = handle->scan;
   for (;;) {
     switch (scan.state) {
-      case ScanState::kIdle:
-        return 0;
+      case ScanState::kIdle: return 0;
       case ScanState::kNextSource:
         if (!startNextSource(handle, scan)) return 0;
         break;

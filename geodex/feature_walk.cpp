@@ -45,8 +45,7 @@ int32_t lastPointPosition(const HeldRecord* record) {
 }
 
 bool isPointAt(const HeldRecord* record, int32_t position) {
-  return position >= 0 && position < record->entryCount &&
-         !(readU16(record->entries + 2 * position) & kTextSwitchBit);
+  return position >= 0 && position < record->entryCount && !(readU16(record->entries + 2 * position) & kTextSwitchBit);
 }
 
 BinPoint pointAt(const HeldRecord* record, int32_t position) {

@@ -24,8 +24,10 @@ auto guarded(Geodexer* handle, Body&& body, OnThrow&& onThrow) noexcept -> declt
   auto failWith = [&](int32_t error) -> Result {
     onThrow();
     if (handleIsValid(handle)) handle->lastError = error;
-    if constexpr (std::is_same_v<Result, int32_t>) return error;
-    else if constexpr (std::is_pointer_v<Result>) return nullptr;
+    if constexpr (std::is_same_v<Result, int32_t>)
+      return error;
+    else if constexpr (std::is_pointer_v<Result>)
+      return nullptr;
   };
   try {
     return body();

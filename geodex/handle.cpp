@@ -42,10 +42,15 @@ void takeBlockBuffer(Geodexer* handle) {
 uint32_t chainClass(uint32_t classChar) {
   const uint8_t c = static_cast<uint8_t>(classChar);
   switch (c) {
-    case 'S': case 's': return 5;
-    case 'R': case 'r': return 4;
-    case 'B': case 'b': return 3;
-    case '0': case '1': case '2': return c - '0';
+    case 'S':
+    case 's': return 5;
+    case 'R':
+    case 'r': return 4;
+    case 'B':
+    case 'b': return 3;
+    case '0':
+    case '1':
+    case '2': return c - '0';
     default: return c;
   }
 }

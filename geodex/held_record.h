@@ -22,10 +22,10 @@ struct HeldRecord {
   Geodexer* owner = nullptr;
   RecordRef ref{};
   const uint8_t* body = nullptr;
-  void* block = nullptr;  // the cache entry locked while held
-  uint32_t nextPart = 0;  // file offset of the next part, kNextPartFromCache, or 0
-  uint32_t recordEnd = 0;  // end of the record's bytes when nextPart is an offset
-  int32_t useCount = 0;   // 0: the slot is free
+  void* block = nullptr;     // the cache entry locked while held
+  uint32_t nextPart = 0;     // file offset of the next part, kNextPartFromCache, or 0
+  uint32_t recordEnd = 0;    // end of the record's bytes when nextPart is an offset
+  int32_t useCount = 0;      // 0: the slot is free
   uint32_t freedAtFill = 0;  // the arena's count of freed blocks when the slot was filled
   TgxSource* source = nullptr;
   uint32_t descriptorSize = 10;

@@ -100,58 +100,61 @@ using namespace geodex;
 extern "C" {
 
 int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out, int32_t* more) {
-  return guarded(handle, [&]() -> int32_t {
-    if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
-    if (!ref || !out || ref->source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
-    handle->lastError = 0;
-    Arena* arena = Arena::fromHandle(handle->arena);
-    if (!arena) return fail(handle, GEODEX_ERR_ARGUMENT);
-    HeldRecord* previous = nullptr;
-    HeldRecord* free = nullptr;
-    HeldRecord* released = nullptr;
-    for (HeldRecord& slot : handle->slots) {
-      const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
-      if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
-        arena->lockKnown(slot.block);
-        ++slot.useCount;
+  return guarded(
+      handle,
+      [&]() -> int32_t {
+        if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
+        if (!ref || !out || ref->source >= handle->sourceCount) return fail(handle, GEODEX_ERR_ARGUMENT);
+        handle->lastError = 0;
+        Arena* arena = Arena::fromHandle(handle->arena);
+        if (!arena) return fail(handle, GEODEX_ERR_ARGUMENT);
+        HeldRecord* previous = nullptr;
+        HeldRecord* free = nullptr;
+        HeldRecord* released = nullptr;
+        for (HeldRecord& slot : handle->slots) {
+          const bool sameRecord = slot.owner == handle && slot.ref.key == ref->key && slot.ref.source == ref->source;
+          if (sameRecord && slot.ref.part == ref->part && slot.useCount > 0) {
+            arena->lockKnown(slot.block);
+            ++slot.useCount;
+            if (more) *more = slot.nextPart != 0;
+            *out = &slot;
+            return 1;
+          }
+          if (sameRecord && ref->part > 0 && slot.ref.part == ref->part - 1) previous = &slot;
+          if (sameRecord && ref->part == 0 && slot.ref.part == 0 && slot.useCount == 0) released = &slot;
+          if (slot.useCount == 0) free = &slot;
+        }
+        if (released && takeReleasedSlot(handle, *arena, *released)) {
+          if (more) *more = released->nextPart != 0;
+          *out = released;
+          return 1;
+        }
+        if (!free) return fail(handle, GEODEX_ERR_NO_SLOT);
+        // The previous part's slot may be the one about to be reused.
+        HeldRecord previousCopy;
+        if (previous) {
+          previousCopy = *previous;
+          previous = &previousCopy;
+        }
+        TgxSource* source = handle->sources[ref->source];
+        HeldRecord& slot = *free;
+        slot = HeldRecord{};
+        slot.owner = handle;
+        slot.ref = *ref;
+        PartRead read;
+        if (findBody(handle, source, *ref, previous, slot, &read) != PartResult::kRead) {
+          slot.owner = nullptr;
+          return 0;
+        }
+        arena->lockKnown(read.block);
+        slot.useCount = 1;
+        slot.freedAtFill = arena->blocksFreed();
+        decodeHeader(slot, read, source);
         if (more) *more = slot.nextPart != 0;
         *out = &slot;
         return 1;
-      }
-      if (sameRecord && ref->part > 0 && slot.ref.part == ref->part - 1) previous = &slot;
-      if (sameRecord && ref->part == 0 && slot.ref.part == 0 && slot.useCount == 0) released = &slot;
-      if (slot.useCount == 0) free = &slot;
-    }
-    if (released && takeReleasedSlot(handle, *arena, *released)) {
-      if (more) *more = released->nextPart != 0;
-      *out = released;
-      return 1;
-    }
-    if (!free) return fail(handle, GEODEX_ERR_NO_SLOT);
-    // The previous part's slot may be the one about to be reused.
-    HeldRecord previousCopy;
-    if (previous) {
-      previousCopy = *previous;
-      previous = &previousCopy;
-    }
-    TgxSource* source = handle->sources[ref->source];
-    HeldRecord& slot = *free;
-    slot = HeldRecord{};
-    slot.owner = handle;
-    slot.ref = *ref;
-    PartRead read;
-    if (findBody(handle, source, *ref, previous, slot, &read) != PartResult::kRead) {
-      slot.owner = nullptr;
-      return 0;
-    }
-    arena->lockKnown(read.block);
-    slot.useCount = 1;
-    slot.freedAtFill = arena->blocksFreed();
-    decodeHeader(slot, read, source);
-    if (more) *more = slot.nextPart != 0;
-    *out = &slot;
-    return 1;
-  }, [&] { releaseUnusedSlots(handle); });
+      },
+      [&] { releaseUnusedSlots(handle); });
 }
 
 int32_t TgxRdrReleaseRecord(HeldRecord* record) {

@@ -13,7 +13,7 @@ struct TgxMapFile {
   char path[kMapFilePathBytes];
   uint16_t idle;
   int32_t sourceNumber;
-  int fd;  // -1 while closed
+  int fd;         // -1 while closed
   uint64_t size;  // known once opened
   Geodexer* owner;
   TgxMapFile* next;

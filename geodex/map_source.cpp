@@ -1,5 +1,5 @@
-#include "guard.h"
 #include "map_source.h"
+#include "guard.h"
 #include "held_record.h"
 
 #include <cstring>
@@ -83,7 +83,8 @@ HeaderResult loadMemberHeader(Geodexer* handle, TgxSource* source) {
     if (parsed != HeaderResult::kAccepted) return parsed;
   }
   Metadata& meta = source->metadata;
-  const std::string language(reinterpret_cast<const char*>(m.language), strnlen(reinterpret_cast<const char*>(m.language), 4));
+  const std::string language(reinterpret_cast<const char*>(m.language),
+                             strnlen(reinterpret_cast<const char*>(m.language), 4));
   const std::string* texts[kMetaKeyCount] = {&m.fileName, &m.compile, &m.encoding, &language};
   for (int key = 0; key < kMetaKeyCount; ++key) {
     meta.present[key] = !texts[key]->empty();

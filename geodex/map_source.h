@@ -52,7 +52,7 @@ struct TgxSource {
   geodex::WalkState walk;
 
   Geodexer* owner = nullptr;
-  int32_t number = 0;  // index in the owner's source table
+  int32_t number = 0;      // index in the owner's source table
   bool holdsFile = false;  // false for a source made by TgxSrcF3
 
   geodex::TgxHeader header{};

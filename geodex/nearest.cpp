@@ -112,8 +112,8 @@ int32_t findNearestPiece(Search& s, Hit* hit) {
     int32_t distance = 0;
     const int32_t side = sideOf(piece.text.code);
     const int32_t place =
-        FcPointToPolylineHeading(&s.at, piece.points, piece.count, clampToInt(best + 1), kPlanarDistance,
-                                 s.heading, s.withHeading ? s.tolerance : -1, side, &nearest, &distance);
+        FcPointToPolylineHeading(&s.at, piece.points, piece.count, clampToInt(best + 1), kPlanarDistance, s.heading,
+                                 s.withHeading ? s.tolerance : -1, side, &nearest, &distance);
     if (place < 0 || distance >= best) continue;
     best = distance;
     *hit = Hit{piece.record, place, nearest, side};
@@ -158,7 +158,8 @@ bool recordsOfHit(Search& s, const Hit& hit, bool* atNode, BinPoint* node) {
   if (!hold.held() || !selectFeature(record, hit.piece.feature)) return false;
   // The piece's points are the feature's point entries from its first one.
   int32_t entry = hit.piece.firstPoint;
-  for (int32_t i = 0; i < hit.place / 2 && entry >= 0; ++i) entry = nextPointPosition(record, hit.piece.feature, entry, 1);
+  for (int32_t i = 0; i < hit.place / 2 && entry >= 0; ++i)
+    entry = nextPointPosition(record, hit.piece.feature, entry, 1);
   if (entry < 0 || !isPointAt(record, entry)) return false;
   const uint16_t headingBit = s.withHeading ? ROUTE_FLAG_ONE_WAY : 0;
   RouteRecord rec;
@@ -339,8 +340,8 @@ int32_t TgxBinFeaturePriNearest(Geodexer* handle, int32_t x, int32_t y, int32_t 
   return guarded(handle, [&]() -> int32_t {
     if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
     handle->lastError = 0;
-    if (!out || capacity < 1 || radius < 1 || lo < kLowestPriority || lo > kHighestPriority ||
-        hi < kLowestPriority || hi > kHighestPriority)
+    if (!out || capacity < 1 || radius < 1 || lo < kLowestPriority || lo > kHighestPriority || hi < kLowestPriority ||
+        hi > kHighestPriority)
       return fail(handle, GEODEX_ERR_ARGUMENT);
     if (!queryOf(handle)) return fail(handle, GEODEX_ERR_MEMORY);
     Search s{handle, BinPoint{x, y}, radius, heading, tolerance, tolerance >= 0, {}};
@@ -353,8 +354,8 @@ int32_t TgxBinFeaturePriNearest(Geodexer* handle, int32_t x, int32_t y, int32_t 
   });
 }
 
-int32_t TgxBinFeatureNearest(Geodexer* handle, int32_t x, int32_t y, int32_t radius, int32_t heading,
-                             int32_t tolerance, RouteRecord* out, int32_t capacity, int32_t* overflow) {
+int32_t TgxBinFeatureNearest(Geodexer* handle, int32_t x, int32_t y, int32_t radius, int32_t heading, int32_t tolerance,
+                             RouteRecord* out, int32_t capacity, int32_t* overflow) {
   return TgxBinFeaturePriNearest(handle, x, y, radius, heading, tolerance, kLowestPriority, kHighestPriority, out,
                                  capacity, overflow);
 }

@@ -1,7 +1,7 @@
 // Adding map sources to a handle: files by path, caller's data through a
 // read callback, and (container.cpp) container members.
-#include "guard.h"
 #include "open.h"
+#include "guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,8 @@ namespace {
 
 bool growSourceTable(Geodexer* handle) {
   if (handle->sourceCount < handle->sourceCapacity) return true;
-  const int32_t capacity = handle->sourceCapacity == 0 ? kInitialSourceCapacity : handle->sourceCapacity + kSourceCapacityStep;
+  const int32_t capacity =
+      handle->sourceCapacity == 0 ? kInitialSourceCapacity : handle->sourceCapacity + kSourceCapacityStep;
   auto* sources = static_cast<TgxSource**>(std::calloc(capacity, sizeof(TgxSource*)));
   auto* words = static_cast<uint32_t*>(std::calloc(capacity, sizeof(uint32_t)));
   if (!sources || !words) {
@@ -156,7 +157,8 @@ int32_t GeodexerOpenIndirect(Geodexer* handle, void* context, GeodexReadFn read,
 int32_t GeodexerAddBuffer(Geodexer* handle, void* buffer, int32_t bytes) {
   if (!handleIsValid(handle)) return 1;
   if (!handle->arena) {
-    if (bytes < 1 || !buffer || giveArenaMemory(handle, buffer, static_cast<uint32_t>(bytes)) != 1) return GEODEX_ERR_MEMORY;
+    if (bytes < 1 || !buffer || giveArenaMemory(handle, buffer, static_cast<uint32_t>(bytes)) != 1)
+      return GEODEX_ERR_MEMORY;
   } else if (bytes >= 1 && buffer) {
     giveArenaMemory(handle, buffer, static_cast<uint32_t>(bytes));
   }

@@ -29,7 +29,7 @@ inline constexpr uint16_t kBoundaryPieceFlags = 0x4200;
 // Base word of each class in the feature bit set; the subcategory digit c
 // shifts it left by c - '1'.
 inline constexpr uint32_t kClassBaseWords[kClassCount] = {0x00000100, 0x00000100, 0x01010000,
-                                                         0x00000100, 0x00000100, 0x00000000};
+                                                          0x00000100, 0x00000100, 0x00000000};
 
 // ---- Filter state --------------------------------------------------------
 
@@ -66,9 +66,9 @@ struct AxisEdge {
 // counter-clockwise orientation (the inside lies left of every edge).
 struct SourceQuery {
   bool takesPart = false;
-  bool clips = false;   // some part of the source's rectangle lies outside the ring
-  BinRect rect{};        // the ring's rectangle (the source's query rectangle)
-  BinRect box{};         // the ring's rectangle cut to the source's rectangle
+  bool clips = false;  // some part of the source's rectangle lies outside the ring
+  BinRect rect{};      // the ring's rectangle (the source's query rectangle)
+  BinRect box{};       // the ring's rectangle cut to the source's rectangle
   std::vector<BinPoint> ring;
   std::vector<uint32_t> positions;  // cumulative ring positions, one per vertex
   int32_t words = 0;                // 64-bit words of EdgeBits in use
@@ -101,10 +101,10 @@ struct PiecePoint {
 };
 
 struct Crossing {
-  int64_t key;      // 2 x ring position, + 1 when entering
-  int16_t sign;     // +1 entering, -1 leaving
-  int32_t edge;     // index of the ring edge crossed
-  int16_t text;     // index into the area texts, -1 when the table was full
+  int64_t key;   // 2 x ring position, + 1 when entering
+  int16_t sign;  // +1 entering, -1 leaving
+  int32_t edge;  // index of the ring edge crossed
+  int16_t text;  // index into the area texts, -1 when the table was full
   BinPoint point;
 };
 
@@ -153,8 +153,8 @@ struct QueryState {
   bool boundaryAccepted = false;
   bool hadPoint = false;
   bool ignoreTexts = false;
-  bool flushed = false;          // the feature's held-back point went out
-  bool hasPrevious = false;      // boundary mode: the point before
+  bool flushed = false;      // the feature's held-back point went out
+  bool hasPrevious = false;  // boundary mode: the point before
   PiecePoint previous{};
 
   // Texts of the current feature, in the handle's three text buffers.
@@ -271,8 +271,8 @@ int32_t rayWalk(Geodexer* handle, int32_t source, const BinPoint& centre, int32_
 
 // One text triple of a feature or of its run (index from 0 over both), as
 // TgxFeatureOneAttr: count - index, 0 past the end, -2, -13.
-int32_t featureOneAttr(Geodexer* handle, const RouteRecord& record, int32_t index, char* code, char* name,
-                       char* value, bool withEdits);
+int32_t featureOneAttr(Geodexer* handle, const RouteRecord& record, int32_t index, char* code, char* name, char* value,
+                       bool withEdits);
 
 // Degrees to map units (rounded half away from zero) and back, as the
 // degree forms convert.

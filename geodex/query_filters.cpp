@@ -20,12 +20,18 @@ constexpr int kMaxReversals = 3;
 // Class index of a selector character, or -1.
 int classIndexOf(uint32_t selector) {
   switch (selector) {
-    case 0: case '0': return 0;
-    case 1: case '1': return 1;
-    case 2: case '2': return 2;
-    case 'B': case 'b': return kClassB;
-    case 'R': case 'r': return kClassR;
-    case 'S': case 's': return 5;
+    case 0:
+    case '0': return 0;
+    case 1:
+    case '1': return 1;
+    case 2:
+    case '2': return 2;
+    case 'B':
+    case 'b': return kClassB;
+    case 'R':
+    case 'r': return kClassR;
+    case 'S':
+    case 's': return 5;
     default: return -1;
   }
 }

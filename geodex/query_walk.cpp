@@ -246,8 +246,8 @@ bool takePiece(Geodexer* handle, QueryState& q, const SourceQuery& sq, Piece* ou
   const size_t n = q.piece.size();
   const bool edge = isAreaEdge(q);
   if (n == 1) {
-    const bool keep = featureEnd && q.textCount > 0 && classCharOf(acceptedText(handle, 0).code) == '0' &&
-                      !q.piece[0].isOutside;
+    const bool keep =
+        featureEnd && q.textCount > 0 && classCharOf(acceptedText(handle, 0).code) == '0' && !q.piece[0].isOutside;
     if (!keep) return false;
     q.outPoints.assign(1, q.piece[0].p);
   } else if (n == 0 || !finishPiece(handle, q, sq, edge)) {
@@ -365,8 +365,7 @@ int32_t walk(Geodexer* handle, QueryState& q, Piece* out) {
   }
   for (;;) {
     switch (q.state) {
-      case QueryStep::kFinished:
-        return 0;
+      case QueryStep::kFinished: return 0;
       case QueryStep::kNextSource:
         if (++q.source >= handle->sourceCount) {
           q.source = -1;
@@ -537,20 +536,23 @@ void GeodexerReset(Geodexer* handle) {
 
 int32_t TgxBinReaderNextFeature(Geodexer* handle, char* code, char* name, char* value, int32_t* textCount,
                                 RouteRecord* piece, BinPoint** points) {
-  return guarded(handle, [&]() -> int32_t {
-    if (!handleIsValid(handle)) return 0;
-    if (!code || !points || !handle->query) return fail(handle, GEODEX_ERR_ARGUMENT);
-    Piece p;
-    const int32_t r = nextPiece(handle, &p);
-    if (piece) *piece = p.record;
-    if (textCount) *textCount = r > 0 ? p.textCount : 0;
-    if (r > 0) {
-      copyTriple(p.text, code, name, value);
-      handle->query->readIndex = p.textCount > 0 ? 1 : 0;
-      *points = const_cast<BinPoint*>(p.points);
-    }
-    return r;
-  }, [&] { handle->query->state = QueryStep::kFinished; });
+  return guarded(
+      handle,
+      [&]() -> int32_t {
+        if (!handleIsValid(handle)) return 0;
+        if (!code || !points || !handle->query) return fail(handle, GEODEX_ERR_ARGUMENT);
+        Piece p;
+        const int32_t r = nextPiece(handle, &p);
+        if (piece) *piece = p.record;
+        if (textCount) *textCount = r > 0 ? p.textCount : 0;
+        if (r > 0) {
+          copyTriple(p.text, code, name, value);
+          handle->query->readIndex = p.textCount > 0 ? 1 : 0;
+          *points = const_cast<BinPoint*>(p.points);
+        }
+        return r;
+      },
+      [&] { handle->query->state = QueryStep::kFinished; });
 }
 
 int32_t GeodexerNextAttr(Geodexer* handle, char* code, char* name, char* value) {

@@ -13,8 +13,8 @@
 #include "held_record.h"
 #include "index_pages.h"
 #include "map_source.h"
-#include "query.h"
 #include "quadix.h"
+#include "query.h"
 
 namespace geodex {
 
@@ -254,10 +254,14 @@ int32_t pseudoAngle(int64_t sx, int64_t sy, const Walk& w, int mode) {
   switch (mode) {
     case 0: v = d >= 0 ? 2 * (FC_HALF_TURN - d) : 2 * d + FC_FULL_TURN + 1; break;
     case 1:
-      if (d >= 0 && d < FC_QUARTER_TURN) v = 2 * d + 1;
-      else if (d >= FC_QUARTER_TURN) v = 2 * (FC_HALF_TURN - d);
-      else if (d >= -FC_QUARTER_TURN) v = -2 * d;
-      else v = 2 * d + FC_FULL_TURN + 1;
+      if (d >= 0 && d < FC_QUARTER_TURN)
+        v = 2 * d + 1;
+      else if (d >= FC_QUARTER_TURN)
+        v = 2 * (FC_HALF_TURN - d);
+      else if (d >= -FC_QUARTER_TURN)
+        v = -2 * d;
+      else
+        v = 2 * d + FC_FULL_TURN + 1;
       break;
     default: v = d < 0 ? -2 * d : 2 * d + 1; break;
   }

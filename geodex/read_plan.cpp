@@ -29,10 +29,9 @@ int64_t scaledDown(int64_t word, int shift) {
 Words scaledAgainstOverflow(ReadCostModel model, int64_t m, int64_t span) {
   Words w{};
   for (int shift = 0;; ++shift) {
-    for (int i = 0; i < kReadCostWords; ++i)
-      w[i] = i <= kCostPerBlock ? scaledDown(model[i], shift) : model[i];
-    const int64_t perByte =
-        std::max((w[kCostPerBlock] + w[kCostBlockBytes] - 1) / w[kCostBlockBytes] + w[kCostPerByte], w[kCostPerGapByte]);
+    for (int i = 0; i < kReadCostWords; ++i) w[i] = i <= kCostPerBlock ? scaledDown(model[i], shift) : model[i];
+    const int64_t perByte = std::max((w[kCostPerBlock] + w[kCostBlockBytes] - 1) / w[kCostBlockBytes] + w[kCostPerByte],
+                                     w[kCostPerGapByte]);
     if (w[kCostPerRead] <= kCostCeiling / m && perByte <= (kCostCeiling - w[kCostPerRead] * m) / span) return w;
   }
 }
@@ -64,8 +63,8 @@ int32_t planReads(std::span<const RecordSpan> records, ReadCostModel model, Read
   if (const int32_t bad = checkInputs(records, model); bad < 0) return bad;
   const size_t m = records.size();
   if (m == 0) return 0;
-  const Words w =
-      scaledAgainstOverflow(model, static_cast<int64_t>(m), static_cast<int64_t>(endOf(records.back()) - records[0].offset));
+  const Words w = scaledAgainstOverflow(model, static_cast<int64_t>(m),
+                                        static_cast<int64_t>(endOf(records.back()) - records[0].offset));
 
   // best[j]: the least cost of reading records 0..j; the last read of that
   // plan holds count[j] records. A record longer than the longest read still

@@ -11,10 +11,10 @@ namespace geodex {
 
 // The seven words of the read-cost model, in the handle's order.
 enum ReadCostWord : int {
-  kCostPerGapByte,   // bytes skipped between one read's end and the next read's start
+  kCostPerGapByte,  // bytes skipped between one read's end and the next read's start
   kCostPerRead,
-  kCostPerByte,      // bytes read
-  kCostPerBlock,     // blocks beyond the free allowance
+  kCostPerByte,   // bytes read
+  kCostPerBlock,  // blocks beyond the free allowance
   kCostBlockBytes,
   kCostFreeBytes,    // bytes of a read that cost no blocks
   kCostLongestRead,  // bytes; a record longer than this is read alone

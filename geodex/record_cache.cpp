@@ -73,8 +73,8 @@ PageEntry* insertPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t
   header.firstEntry = first;
   header.entryCount = count;
   std::uint32_t length = count * entryBytes;
-  return static_cast<PageEntry*>(insertEntry(cache, reinterpret_cast<const std::uint8_t*>(&header), sizeof header,
-                                             bytes, false, length, length));
+  return static_cast<PageEntry*>(
+      insertEntry(cache, reinterpret_cast<const std::uint8_t*>(&header), sizeof header, bytes, false, length, length));
 }
 
 }  // namespace
@@ -216,8 +216,7 @@ DecodedPartEntry* insertDecodedPart(TgxCacheHeader* cache, std::uint32_t recordK
   header.part = part;
   header.storedLength = storedLength;
   return static_cast<DecodedPartEntry*>(insertEntry(cache, reinterpret_cast<const std::uint8_t*>(&header),
-                                                    sizeof header, stored, compressed, storedLength, length,
-                                                    noRoom));
+                                                    sizeof header, stored, compressed, storedLength, length, noRoom));
 }
 
 DecodedPartEntry* findDecodedPart(TgxCacheHeader* cache, std::uint32_t recordKey, std::uint16_t part) {

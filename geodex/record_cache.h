@@ -33,9 +33,7 @@ struct DecodedPartEntry {
 };
 
 // The file bytes of a page: index entries of 12 bytes or u32 offsets, as read.
-inline const std::uint8_t* pageBytes(const PageEntry* page) {
-  return reinterpret_cast<const std::uint8_t*>(page + 1);
-}
+inline const std::uint8_t* pageBytes(const PageEntry* page) { return reinterpret_cast<const std::uint8_t*>(page + 1); }
 // The decoded part: its u16 length and the rest of its bytes.
 inline const std::uint8_t* partBytes(const DecodedPartEntry* part) {
   return reinterpret_cast<const std::uint8_t*>(part + 1);
@@ -61,18 +59,18 @@ std::int32_t initDecodedPartCache(TgxCacheHeader* cache, TgxArena* arena);
 // memory (the block is freed first), so that the reader's exports report it.
 // *noRoom (when given) tells a null that the arena had no room for.
 void* insertEntry(TgxCacheHeader* cache, const std::uint8_t* header, std::uint32_t headerBytes,
-                  const std::uint8_t* source, bool compressed, std::uint32_t storedLength,
-                  std::uint32_t length, bool* noRoom = nullptr);
+                  const std::uint8_t* source, bool compressed, std::uint32_t storedLength, std::uint32_t length,
+                  bool* noRoom = nullptr);
 // The entry equal to key, made most recently used, or nullptr (TgxTcT3).
 void* findEntry(TgxCacheHeader* cache, const void* key);
 
 // A page of count entries starting at entry first, copied from bytes (count
 // x 12 bytes for index pages, count x 4 for offset pages); nullptr when the
 // arena has no room.
-PageEntry* insertIndexPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t first,
-                           std::uint32_t count, const std::uint8_t* bytes);
-PageEntry* insertOffsetPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t first,
-                            std::uint32_t count, const std::uint8_t* bytes);
+PageEntry* insertIndexPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t first, std::uint32_t count,
+                           const std::uint8_t* bytes);
+PageEntry* insertOffsetPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t first, std::uint32_t count,
+                            const std::uint8_t* bytes);
 // The cached index page that holds entry wanted, or nullptr.
 PageEntry* findIndexPage(TgxCacheHeader* cache, std::uint16_t source, std::uint32_t wanted);
 // The cached offset page that holds both offsets wanted and wanted + 1, or nullptr.

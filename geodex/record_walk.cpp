@@ -127,9 +127,8 @@ const uint8_t* followingPart(Geodexer* handle, TgxSource* source, int32_t blockR
   WalkState& w = source->walk;
   PartRead read;
   const uint32_t offset = w.partOffset + w.storedLength;
-  if (offset > w.recordEnd ||
-      readPart(handle, source, w.key, static_cast<uint16_t>(w.part + 1), offset, w.recordEnd, blockRead, &read) !=
-          PartResult::kRead) {
+  if (offset > w.recordEnd || readPart(handle, source, w.key, static_cast<uint16_t>(w.part + 1), offset, w.recordEnd,
+                                       blockRead, &read) != PartResult::kRead) {
     source->failed = true;
     stop(source);
     return nullptr;

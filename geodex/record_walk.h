@@ -12,10 +12,10 @@ enum class WalkStep : int32_t { kDone = 0, kStart = 1, kTakeRange = 2, kSeek = 3
 
 struct WalkState {
   WalkStep step = WalkStep::kStart;
-  int32_t range = 0;   // next range of the list to take
-  uint32_t rangeLo = 0;  // start of the current range
-  uint32_t lo = 0;     // current key
-  uint32_t hi = 0;     // end of the current range
+  int32_t range = 0;        // next range of the list to take
+  uint32_t rangeLo = 0;     // start of the current range
+  uint32_t lo = 0;          // current key
+  uint32_t hi = 0;          // end of the current range
   uint32_t entryFirst = 0;  // the index entry under lo
   uint32_t entryLast = 0;
   uint32_t partOffset = 0;  // file offset of the part last returned

@@ -11,7 +11,6 @@ namespace {
 
 constexpr int32_t kEdgeTolerance = 5;  // a crossing may lie this far beyond its edge's box
 
-
 bool shareBit(const EdgeBits& a, const EdgeBits& b, int32_t words) {
   for (int32_t i = 0; i < words; ++i)
     if (a.w[i] & b.w[i]) return true;
@@ -106,8 +105,8 @@ bool boxOutsideTest(const SourceQuery& sq, const BinPoint& p, EdgeBits* bits) {
   bool any = false;
   for (size_t i = 0; i < std::size(sq.boxEdges); ++i) {
     const AxisEdge& e = sq.boxEdges[i];
-    const bool beyond = e.horizontal ? (e.increasing ? p.y < e.at : p.y > e.at)
-                                     : (e.increasing ? p.x > e.at : p.x < e.at);
+    const bool beyond =
+        e.horizontal ? (e.increasing ? p.y < e.at : p.y > e.at) : (e.increasing ? p.x > e.at : p.x < e.at);
     if (beyond) {
       bits->w[0] |= uint64_t{1} << i;
       any = true;
@@ -170,9 +169,9 @@ void thinPoint(QueryState& q, const PiecePoint& p) {
     // direction, so that the shape's extremes survive.
     if (q.thinHasPending) {
       const PiecePoint& h = q.thinPending;
-      const bool beyond[4] = {h.p.x < q.thinLast.x, h.p.x > q.thinLast.x, h.p.y < q.thinLast.y, h.p.y > q.thinLast.y};
-      const bool further[4] = {h.p.x < q.thinExtreme[0].p.x, h.p.x > q.thinExtreme[1].p.x,
-                               h.p.y < q.thinExtreme[2].p.y, h.p.y > q.thinExtreme[3].p.y};
+      const bool beyond[4] = {h.p.x<q.thinLast.x, h.p.x> q.thinLast.x, h.p.y<q.thinLast.y, h.p.y> q.thinLast.y};
+      const bool further[4] = {h.p.x<q.thinExtreme[0].p.x, h.p.x> q.thinExtreme[1].p.x,
+                               h.p.y<q.thinExtreme[2].p.y, h.p.y> q.thinExtreme[3].p.y};
       for (int k = 0; k < 4; ++k) {
         if (beyond[k] && (!q.thinHasExtreme[k] || further[k])) {
           q.thinExtreme[k] = h;
@@ -247,9 +246,7 @@ bool finishPiece(Geodexer* handle, QueryState& q, const SourceQuery& sq, bool ar
   }
   if (areaEdge && q.textCount > 0) {
     const TextRef t = acceptedText(handle, 0);
-    auto inside = [&](size_t i) {
-      return !q.piece[i].isOutside || (i == 0 && firstCut) || (i == n - 1 && lastCut);
-    };
+    auto inside = [&](size_t i) { return !q.piece[i].isOutside || (i == 0 && firstCut) || (i == n - 1 && lastCut); };
     for (size_t i = 1; i < n; ++i)
       if (inside(i - 1) && inside(i)) offerTopSegment(q, q.outPoints[i - 1], q.outPoints[i], t);
   }

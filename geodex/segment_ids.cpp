@@ -15,8 +15,8 @@ namespace {
 // when the table cannot grow.
 bool appendSegment(Geodexer* handle, const RouteRecord& rec, int32_t p, int32_t q) {
   try {
-    handle->segmentTable.push_back(RouteRecord{rec.ref, rec.feature, static_cast<uint16_t>(p),
-                                               static_cast<uint16_t>(q), kOneSegmentFlags});
+    handle->segmentTable.push_back(
+        RouteRecord{rec.ref, rec.feature, static_cast<uint16_t>(p), static_cast<uint16_t>(q), kOneSegmentFlags});
   } catch (const std::bad_alloc&) {
     return false;
   }

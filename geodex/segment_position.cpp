@@ -81,8 +81,8 @@ int32_t setDistHead(Geodexer* handle, RouteRecord* rec, int32_t distance, int32_
     BinPoint first, last;
     if (!segmentEnds(handle, *rec, &first, &last)) return GEODEX_ERR_UNRESOLVED;
     const int64_t length = std::max(FcDistance(&first, &last), 0);
-    fraction = distance < length ? static_cast<uint32_t>((int64_t{distance} * kFullShare + length / 4) / length)
-                                 : kFullShare;
+    fraction =
+        distance < length ? static_cast<uint32_t>((int64_t{distance} * kFullShare + length / 4) / length) : kFullShare;
     if (withHeading) {
       const int32_t direction = segmentDirection(first, last, heading, tolerance);
       if (direction == 0 || !travelAllowed(handle, *rec, direction > 0)) return 0;
@@ -120,7 +120,8 @@ int32_t TgxBinFeatureSetDistHead(Geodexer* handle, RouteRecord* rec, int32_t dis
   return guarded(handle, [&]() -> int32_t {
     if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
     handle->lastError = 0;
-    if (!rec || distance < 0 || tolerance > kMaxTolerance || (tolerance >= 0 && (heading < 0 || heading > FC_FULL_TURN)))
+    if (!rec || distance < 0 || tolerance > kMaxTolerance ||
+        (tolerance >= 0 && (heading < 0 || heading > FC_FULL_TURN)))
       return fail(handle, GEODEX_ERR_ARGUMENT);
     if (rec->ref.key == 0 || !(rec->flags & ROUTE_FLAG_SEGMENT)) return fail(handle, GEODEX_ERR_UNRESOLVED);
     const int32_t r = setDistHead(handle, rec, distance, heading, tolerance);
@@ -128,8 +129,8 @@ int32_t TgxBinFeatureSetDistHead(Geodexer* handle, RouteRecord* rec, int32_t dis
   });
 }
 
-int32_t TgxFeatureGetDistOrient(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
-                                int32_t* distance, int32_t* orientation) {
+int32_t TgxFeatureGetDistOrient(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, int32_t* distance,
+                                int32_t* orientation) {
   return guarded(handle, [&]() -> int32_t {
     if (!handleIsValid(handle)) return GEODEX_ERR_ARGUMENT;
     handle->lastError = 0;

@@ -15,7 +15,6 @@ inline constexpr int kResolutionLevels = 8;
 inline constexpr int kClassEntries = 4;
 inline constexpr int kSubcategories = 7;
 
-
 inline constexpr uint8_t kFlagWideDescriptors = 0x01;  // 12-byte feature descriptors
 inline constexpr uint8_t kFlagCompressed = 0x04;
 

@@ -59,8 +59,7 @@ class Gatherer {
  public:
   Gatherer(RouteContext* ctx, int32_t level, std::vector<TurnCandidate>* out, DirectionCounters* counters,
            GatherLists* lists)
-      : ctx_(ctx), level_(level), out_(out), counters_(counters), visit_(lists->points),
-        scratch_(lists->attributes) {
+      : ctx_(ctx), level_(level), out_(out), counters_(counters), visit_(lists->points), scratch_(lists->attributes) {
     visit_.clear();
   }
 

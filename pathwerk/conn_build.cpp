@@ -139,7 +139,9 @@ bool storableAttributes(const AttributeList& list) {
 class Builder {
  public:
   Builder(RouteContext* ctx, int32_t baseLevel)
-      : ctx_(ctx), baseLevel_(baseLevel), firstLevel_(std::max(baseLevel, 1)),
+      : ctx_(ctx),
+        baseLevel_(baseLevel),
+        firstLevel_(std::max(baseLevel, 1)),
         scratch_(std::make_unique<AttributeScratch>()) {}
 
   // Every feature of the maps at or above the base level, with the points
@@ -418,8 +420,8 @@ class Builder {
     node.at = features_[featureIndex].points[pointIndex].at;
     for (size_t i = 0; i < all.size(); ++i) {
       const TurnCandidate& c = all[i];
-      const bool sameEnd = i > 0 && compareRecordRefs(all[i - 1].ref, c.ref) == 0 &&
-                           all[i - 1].feature == c.feature && all[i - 1].position == c.position;
+      const bool sameEnd = i > 0 && compareRecordRefs(all[i - 1].ref, c.ref) == 0 && all[i - 1].feature == c.feature &&
+                           all[i - 1].position == c.position;
       if (!sameEnd) {
         const int32_t added = addLinkEnd(c, &node);
         if (added < 0) return added;
@@ -476,7 +478,8 @@ class Builder {
   }
 
   static uint32_t entryCount(const PlannedFeature& f) {
-    return static_cast<uint32_t>(std::count_if(f.points.begin(), f.points.end(), [](const auto& p) { return p.entry; }));
+    return static_cast<uint32_t>(
+        std::count_if(f.points.begin(), f.points.end(), [](const auto& p) { return p.entry; }));
   }
 
   static uint64_t recordSize(const PlannedFeature& f) {
@@ -608,7 +611,7 @@ class Builder {
   std::vector<PlannedFeature> features_;
   std::map<FeatureKey, uint32_t> index_;
   std::vector<PlannedNode> nodes_;
-  std::map<FeatureKey, uint32_t> nodeAt_;  // by the record and point gathered from
+  std::map<FeatureKey, uint32_t> nodeAt_;               // by the record and point gathered from
   std::vector<std::pair<uint32_t, uint32_t>> pending_;  // entries still to gather at
 };
 

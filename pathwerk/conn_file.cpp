@@ -95,8 +95,7 @@ int32_t checkLayout(ConnectivityState& c, const uint8_t* h, uint64_t realLength)
   if (fileSize > realLength) return PATHWERK_ERR_CONN_READ;
   if (h[kConnVersionBytes] != 'L' || word(h, kConnAtEndianMark) != kConnEndianMark || h[kConnAtBaseLevel - 1] != 'N')
     return internalError();
-  if (headerSize < kConnMinHeaderSize || headerSize % 4 != 0 || headerSize > pageArea)
-    return internalError();
+  if (headerSize < kConnMinHeaderSize || headerSize % 4 != 0 || headerSize > pageArea) return internalError();
   if (fileSize != realLength || !blockAligned(fileSize)) return internalError();
   if (!blockAligned(pageArea) || !blockAligned(index) || !blockAligned(indexEnd) || index < pageArea ||
       indexEnd <= index || indexEnd > fileSize)
@@ -179,8 +178,8 @@ int32_t PathwerkOpenConnectivity(RouteContext* handle, const char* path, int32_t
     if (c.fd < 0) return PATHWERK_ERR_CONN_OPEN;
     posix_fadvise(c.fd, 0, 0, POSIX_FADV_RANDOM);
     struct stat st {};
-    int32_t result = fstat(c.fd, &st) == 0 ? attachOpenFile(handle, static_cast<uint64_t>(st.st_size))
-                                           : PATHWERK_ERR_CONN_READ;
+    int32_t result =
+        fstat(c.fd, &st) == 0 ? attachOpenFile(handle, static_cast<uint64_t>(st.st_size)) : PATHWERK_ERR_CONN_READ;
     if (result >= 1) {
       const ConnRegion whole{0, c.fileSize};
       c.pages = PageCacheCreate(c.fd, connPageSize(static_cast<uint32_t>(std::max(pageBytes, 0))), cacheBytes,

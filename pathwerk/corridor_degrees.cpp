@@ -1,10 +1,10 @@
 // The corridor search in degrees and metres: converts the context, runs the
 // search in map units and converts the hits back.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <algorithm>
-#include <cstdint>
 #include <new>
 
 #include "corridor_search.h"
@@ -68,12 +68,13 @@ void convertHit(const BinFeatureHit& hit, uint32_t mode, Out* out) {
   out->latitude = hit.place.y * kDegreesPerUnit;
   if (mode & PATHWERK_SEARCH_DIRECTIONS) out->openAgainst = hit.openAgainst, out->openAlong = hit.openAlong;
   if (mode & PATHWERK_SEARCH_HEADING) out->headingAgainst = hit.headingAgainst, out->headingAlong = hit.headingAlong;
-  out->flags = (mode & PATHWERK_SEARCH_CONNECTIONS) ? hit.flags
-                                                    : (out->flags & ~PATHWERK_HIT_BEST) | (hit.flags & PATHWERK_HIT_BEST);
+  out->flags = (mode & PATHWERK_SEARCH_CONNECTIONS)
+                   ? hit.flags
+                   : (out->flags & ~PATHWERK_HIT_BEST) | (hit.flags & PATHWERK_HIT_BEST);
 }
 
-int32_t degreeSearch(void* handle, const FeatureSearchContext& cx, int32_t max, FeatureHitList* lists,
-                     FeatureHit* hits, int32_t* count) {
+int32_t degreeSearch(void* handle, const FeatureSearchContext& cx, int32_t max, FeatureHitList* lists, FeatureHit* hits,
+                     int32_t* count) {
   if (cx.pointCount < 0 || (!cx.line && cx.pointCount > 0)) return PATHWERK_ERR_ARGUMENT;
   HeapArray<BinPoint> line(static_cast<uint64_t>(cx.pointCount));
   if (cx.pointCount > 0 && !line.data) return PATHWERK_ERR_MEMORY;
@@ -119,8 +120,7 @@ extern "C" int32_t TgxFeatureSearch(void* handle, FeatureSearchContext* context,
                                     FeatureHit* hits, int32_t* count) {
   return guardExport([&]() -> int32_t {
     if (!context || context->magic != PATHWERK_SEARCH_DEGREE_MAGIC) return PATHWERK_ERR_ARGUMENT;
-    if (max < 0 || (max == 0 ? (lists && hits) : (lists != nullptr) == (hits != nullptr)))
-      return PATHWERK_ERR_ARGUMENT;
+    if (max < 0 || (max == 0 ? (lists && hits) : (lists != nullptr) == (hits != nullptr))) return PATHWERK_ERR_ARGUMENT;
     if (!count || !handle) return PATHWERK_ERR_ARGUMENT;
     return degreeSearch(handle, *context, max, lists, hits, count);
   });

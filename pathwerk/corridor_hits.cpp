@@ -107,8 +107,7 @@ int32_t codeFilter(const BinFeatureSearchContext& cx, const AttributeList& list)
   if (match == 0 || !cx.callback) return match;
   const int32_t answer = cx.callback(&list, cx.callbackContext);
   if (answer < 0) return answer;
-  if (answer > 2 || (answer == 2 && !(cx.callbackFlags & PATHWERK_SEARCH_JUDGE_STRETCHES)))
-    return kCallbackOutOfRange;
+  if (answer > 2 || (answer == 2 && !(cx.callbackFlags & PATHWERK_SEARCH_JUDGE_STRETCHES))) return kCallbackOutOfRange;
   return answer;
 }
 

@@ -19,16 +19,15 @@ inline constexpr uint16_t kSegmentAtLast = ROUTE_FLAG_SEGMENT | 1024;
 int32_t linkTexts(Geodexer* reader, const RouteRecord& link, AttributeList* out) {
   HeldRecordGuard held(reader, link.ref);
   if (!held) return held.result() < 0 ? held.result() : PATHWERK_ERR_DIRECTION;
-  if (fTgxRecFeatureNextPointSegDesc(held.get(), link.feature & ROUTE_FEATURE_MASK, link.firstPoint, 1, nullptr,
-                                     out) < 0)
+  if (fTgxRecFeatureNextPointSegDesc(held.get(), link.feature & ROUTE_FEATURE_MASK, link.firstPoint, 1, nullptr, out) <
+      0)
     return internalError();
   return 0;
 }
 
 // The hit of one link at the junction, when it passes the filters: 1 with
 // *hit, 0 passed over, or a negative code.
-int32_t linkHit(CorridorSearch* s, const LinkConnection& link, int32_t end, AttributeList* texts,
-                BinFeatureHit* hit) {
+int32_t linkHit(CorridorSearch* s, const LinkConnection& link, int32_t end, AttributeList* texts, BinFeatureHit* hit) {
   *hit = BinFeatureHit{};
   hit->record = link.link;
   hit->record.flags = end == 1 ? kSegmentAtFirst : kSegmentAtLast;

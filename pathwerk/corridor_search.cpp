@@ -138,8 +138,7 @@ int32_t scanKey(CorridorSearch* s, const RecordRef& base, const Corridor& now, S
   bool more = true;
   for (uint16_t part = 0; more; ++part) {
     const RecordRef ref{base.key, base.source, part};
-    if (int32_t r = gatherPart(*s, ref, now, earlier ? &*earlier : nullptr, scratch, &features, &more); r < 0)
-      return r;
+    if (int32_t r = gatherPart(*s, ref, now, earlier ? &*earlier : nullptr, scratch, &features, &more); r < 0) return r;
     for (const FeatureData& f : features)
       if (int32_t r = s->connectionMode() ? placeJunctions(s, f) : placeFeature(s, f); r < 0) return r;
   }

@@ -105,8 +105,8 @@ HeadingVerdict headingFilter(const BinFeatureSearchContext& cx, BinAngle heading
 
 // One feature of a scanned record, gathered while the record was held.
 struct FeatureData {
-  RouteRecord whole;                 // the whole-feature record
-  int32_t match = 0;                 // the feature's code-filter match
+  RouteRecord whole;  // the whole-feature record
+  int32_t match = 0;  // the feature's code-filter match
   std::vector<BinPoint> points;
   std::vector<uint16_t> positions;   // entry positions of the points
   std::vector<int8_t> stretchMatch;  // per segment, when stretches are judged

@@ -252,8 +252,7 @@ int32_t directRoutes(SearchState& s, const RouteRecord* origins, int32_t originC
         if ((origin.flags & ROUTE_SHARE_MASK) + (target.flags & ROUTE_SHARE_MASK) < ROUTE_SHARE_WHOLE) continue;
       }
       if (kept < 0 || distance < keptDistance ||
-          (distance == keptDistance &&
-           (origin.flags & ROUTE_SHARE_MASK) < (origins[kept].flags & ROUTE_SHARE_MASK))) {
+          (distance == keptDistance && (origin.flags & ROUTE_SHARE_MASK) < (origins[kept].flags & ROUTE_SHARE_MASK))) {
         kept = o;
         keptDistance = distance;
       }

@@ -29,11 +29,9 @@ int32_t keyLevelOf(const RecordRef& ref) { return std::max(QuadixF1(ref.key), 0)
 // node where it arrives in the travel direction, whichever side walks it, so
 // that both sides give it the same length and cost. Walking forward that is
 // where the walk ends, walking back where it starts.
-bool latitudeAt(HeldRecord* record, const NodeTableView& table, uint32_t feature, int32_t position,
-                int32_t* latitude) {
+bool latitudeAt(HeldRecord* record, const NodeTableView& table, uint32_t feature, int32_t position, int32_t* latitude) {
   const int32_t point = fTgxRecFeaturePoint(record, feature, static_cast<uint32_t>(position));
-  if (point < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(point)) ||
-      point >= table.header().pointCount)
+  if (point < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(point)) || point >= table.header().pointCount)
     return false;
   *latitude = table.position(static_cast<uint32_t>(point)).y;
   return true;
@@ -52,8 +50,8 @@ class WalkRecord {
 
   // Walks from position in step; fromArrival: the walk starts at the link's
   // arrival (backward expansion).
-  int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level,
-               bool fromArrival, WalkedLink* out) {
+  int32_t walk(const RecordRef& ref, uint32_t feature, int32_t position, int32_t step, int32_t level, bool fromArrival,
+               WalkedLink* out) {
     if (!table_ || compareRecordRefs(ref_, ref) != 0) {
       release();
       held_.emplace(ctx_->reader, ref);
@@ -75,8 +73,7 @@ class WalkRecord {
         return internalError();
       }
     }
-    const int32_t walked =
-        NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
+    const int32_t walked = NodeTableWalk(ctx_, held_->get(), table_.view(), feature, position, step, level, &out->end);
     if (walked < 0) return walked;
     if (out->end.steps == 0) return internalError();
     int32_t arrivalLatitude = out->end.point.y;
@@ -153,8 +150,8 @@ int32_t successorTime(RouteContext* ctx, WalkRecord* walker, const TurnCandidate
     HeldRecordGuard record(ctx->reader, c.ref);
     if (!record) return internalError();
     TravelHalf half;
-    const int32_t e = EvaluateLink(ctx, record.get(), c.feature, along, s.length, linkTime, kTimedIterations, &half,
-                                   &linkTime);
+    const int32_t e =
+        EvaluateLink(ctx, record.get(), c.feature, along, s.length, linkTime, kTimedIterations, &half, &linkTime);
     if (e < 0) return e;
   }
   return addRunningTime(request, turnCost, linkTime, out);
@@ -184,8 +181,7 @@ int32_t fillSuccessor(const TurnCandidate& c, const WalkedLink& walked, const Ex
   const bool candidateAlong = c.travelsAlong(request.forward);
   const int32_t arrival = request.forward ? walked.end.position : c.position;
   const int32_t departure = request.forward ? c.position : walked.end.position;
-  if (static_cast<uint32_t>(arrival) > kMaxStartPosition || departure < 0 || departure > 0xffff)
-    return internalError();
+  if (static_cast<uint32_t>(arrival) > kMaxStartPosition || departure < 0 || departure > 0xffff) return internalError();
   const int32_t dir = candidateAlong ? kAlong : kAgainst;
   const int32_t linkLevel = directionLevel(c.dirWord[dir]);
 

@@ -43,8 +43,7 @@ int32_t NodeTableWalk(RouteContext* ctx, HeldRecord* record, const NodeTableView
                       int32_t position, int32_t step, int32_t level, WalkEnd* end) {
   if ((step != 1 && step != -1) || table.header().state != kTableLinked) return internalError();
   const int32_t startPoint = fTgxRecFeaturePoint(record, feature, position);
-  if (startPoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(startPoint)))
-    return internalError();
+  if (startPoint < 0 || !fTgxRecFeaturePointIsPoint(static_cast<uint32_t>(startPoint))) return internalError();
   *end = WalkEnd{};
   uint32_t previous = static_cast<uint32_t>(startPoint);
   int32_t previousPosition = position;
@@ -114,8 +113,8 @@ int32_t SameLinkAhead(RouteContext* ctx, const RouteRecord& a, const RouteRecord
   const int32_t got = NodeTableGet(ctx, a.ref, QuadixF1(a.ref.key), &table);
   if (got < 1) return got < 0 ? got : internalError();
   WalkEnd end;
-  const int32_t walked = NodeTableWalk(ctx, held.get(), table.view(), a.feature & ROUTE_FEATURE_MASK, a.firstPoint,
-                                       step, 0, &end);
+  const int32_t walked =
+      NodeTableWalk(ctx, held.get(), table.view(), a.feature & ROUTE_FEATURE_MASK, a.firstPoint, step, 0, &end);
   if (walked < 0) return walked;
   if (end.steps == 0) return 0;
   return (end.position - b.firstPoint) * step >= 0 ? 1 : 0;

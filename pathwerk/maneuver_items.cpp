@@ -62,8 +62,7 @@ int32_t ManeuverItemsIn(const std::vector<RestrictionEntry>& items, bool forward
   for (const RestrictionEntry& e : items) {
     if (skipForTime(e, forward, timeMode, &out->timeFlag)) continue;
     switch (e.kind) {
-      case 0:
-        return PATHWERK_ERR_ATTRIBUTES;
+      case 0: return PATHWERK_ERR_ATTRIBUTES;
       case 1:
         if (out->pairs.size() < kMaxItems) {
           out->pairs.push_back({e.identifier, 0});
@@ -90,8 +89,7 @@ int32_t ManeuverItemsIn(const std::vector<RestrictionEntry>& items, bool forward
       case 7:
         if (!forward) pushBounded(out->pairs, {e.identifier, 1u});
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return 0;
@@ -106,11 +104,8 @@ int32_t ManeuverItemsTest(const std::vector<RestrictionEntry>& items, bool forwa
   for (const RestrictionEntry& e : items) {
     if (skipForTime(e, forward, timeMode, &timeFlag)) continue;
     switch (e.kind) {
-      case 0:
-        return PATHWERK_ERR_ATTRIBUTES;
-      case 1:
-        pushBounded(own, {e.identifier, 0u});
-        break;
+      case 0: return PATHWERK_ERR_ATTRIBUTES;
+      case 1: pushBounded(own, {e.identifier, 0u}); break;
       case 2:
         if (forward && contains(incoming.identifiers, e.identifier)) verdict = kBarred;
         break;
@@ -134,14 +129,16 @@ int32_t ManeuverItemsTest(const std::vector<RestrictionEntry>& items, bool forwa
       case 7:
         if (!forward) pushBounded(own, {e.identifier, 1u});
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!incoming.pairs.empty() || !own.empty()) {
-    const int32_t compared = forward ? comparePairs(own, incoming.pairs, mode) : comparePairs(incoming.pairs, own, mode);
-    if (compared == kBarred) verdict = kBarred;
-    else if (compared == kTurnsOff && verdict != kBarred) verdict = kTurnsOff;
+    const int32_t compared =
+        forward ? comparePairs(own, incoming.pairs, mode) : comparePairs(incoming.pairs, own, mode);
+    if (compared == kBarred)
+      verdict = kBarred;
+    else if (compared == kTurnsOff && verdict != kBarred)
+      verdict = kTurnsOff;
   }
   return verdict;
 }

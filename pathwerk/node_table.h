@@ -53,9 +53,7 @@ inline constexpr int kDirKindShift = 7;   // 2 bits
 inline constexpr int kDirValueShift = 9;  // 12 bits
 inline constexpr uint32_t kDirRestricted = 1u << 21;
 
-inline int32_t directionLevel(uint32_t word) {
-  return static_cast<int32_t>(word << (32 - kDirLevelShift - 5)) >> 27;
-}
+inline int32_t directionLevel(uint32_t word) { return static_cast<int32_t>(word << (32 - kDirLevelShift - 5)) >> 27; }
 inline int32_t directionKind(uint32_t word) { return (word >> kDirKindShift) & 3; }
 
 // Point entry word 1.
@@ -105,9 +103,7 @@ struct NodeTableView {
 
   NodeTableHeader& header() const { return *reinterpret_cast<NodeTableHeader*>(base); }
   const uint16_t* nodes() const { return reinterpret_cast<const uint16_t*>(base + header().nodeListOffset); }
-  FeatureEntry& feature(uint32_t f) const {
-    return reinterpret_cast<FeatureEntry*>(base + header().featureOffset)[f];
-  }
+  FeatureEntry& feature(uint32_t f) const { return reinterpret_cast<FeatureEntry*>(base + header().featureOffset)[f]; }
   BinPoint position(uint32_t point) const {
     BinPoint p;
     std::memcpy(&p, base + header().positionOffset + 8 * point, 8);

@@ -91,8 +91,10 @@ int32_t tallyFeatures(RouteContext* ctx, HeldRecord* record, AttributeScratch* s
       if (pt.occurrences == 0) ++t->nodeCount;
       const uint32_t before = pt.occurrences;
       tallyLevel(pt, level);
-      if (before == 1 && pt.occurrences == 2) t->slotTotal += 2;
-      else if (before >= 2 && pt.occurrences > before) t->slotTotal += 1;
+      if (before == 1 && pt.occurrences == 2)
+        t->slotTotal += 2;
+      else if (before >= 2 && pt.occurrences > before)
+        t->slotTotal += 1;
       position = found;
     }
   }
@@ -157,8 +159,10 @@ int32_t writeFeatureSlots(RouteContext* ctx, HeldRecord* record, const NodeTable
       if (read < 0) return read;
       const SegmentRestrictions& r = scratch->restrictions;
       if (r.againstCount + r.alongCount > 0 && previousSlot) {
-        if (previousSingle) previousSlot[1] |= kPointRestricted;
-        else *previousSlot |= kSlotRestricted;
+        if (previousSingle)
+          previousSlot[1] |= kPointRestricted;
+        else
+          *previousSlot |= kSlotRestricted;
       }
     }
     PointTally& pt = t->points[point];
@@ -185,8 +189,10 @@ int32_t writeFeatureSlots(RouteContext* ctx, HeldRecord* record, const NodeTable
     position = found;
   }
   if (lastWritten) {
-    if (lastSingle) lastWritten[1] |= kSingleLast;
-    else *lastWritten |= kSlotLast;
+    if (lastSingle)
+      lastWritten[1] |= kSingleLast;
+    else
+      *lastWritten |= kSlotLast;
   }
   return 0;
 }
@@ -214,8 +220,10 @@ int32_t NodeTableFindPoint(const NodeTableView& table, int32_t x, int32_t y) {
     const int32_t mid = (lo + hi) / 2;
     const BinPoint p = table.position(nodes[mid]);
     if (p.x == x && p.y == y) return nodes[mid];
-    if (p.x < x || (p.x == x && p.y < y)) lo = mid + 1;
-    else hi = mid - 1;
+    if (p.x < x || (p.x == x && p.y < y))
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return -1;
 }

@@ -44,8 +44,10 @@ struct GrowingTable {
     if (room < 1) return room;
     NodeTableHeader& h = view().header();
     const uint32_t at = h.usedBytes;
-    if (words) std::memcpy(view().base + at, words, 4 * count);
-    else std::memset(view().base + at, 0, 4 * count);
+    if (words)
+      std::memcpy(view().base + at, words, 4 * count);
+    else
+      std::memset(view().base + at, 0, 4 * count);
     h.usedBytes += 4 * count;
     return at;
   }
@@ -109,8 +111,10 @@ int32_t addLinkSlot(GrowingTable& table, uint32_t point, uint32_t linkSlot, cons
   const uint32_t count = t.slotCount(point);
   if (count >= kMaxSlots) return 1;
   std::vector<uint32_t> list(count + 1);
-  if (count == 1) list[0] = t.singleSlot(point);
-  else std::memcpy(list.data(), t.slots(point), 4 * count);
+  if (count == 1)
+    list[0] = t.singleSlot(point);
+  else
+    std::memcpy(list.data(), t.slots(point), 4 * count);
   list[count] = linkSlot;
   int32_t levels[4];
   int32_t n = pointLevels(t, point, levels);
@@ -232,8 +236,8 @@ int32_t NodeTableGet(RouteContext* ctx, const RecordRef& ref, int32_t level, Pin
     if (adjacent.size() > 0x7fff) {
       result = internalError();
     } else {
-      const int64_t at = table.append(reinterpret_cast<const uint32_t*>(adjacent.data()),
-                                      static_cast<uint32_t>(2 * adjacent.size()));
+      const int64_t at =
+          table.append(reinterpret_cast<const uint32_t*>(adjacent.data()), static_cast<uint32_t>(2 * adjacent.size()));
       if (at < 0) {
         result = static_cast<int32_t>(at);
       } else {

@@ -38,15 +38,16 @@ CacheEntry* entryOf(void* payload) {
 constexpr uint64_t kKeySpread = 0x9e3779b97f4a7c15u;
 
 int32_t slotOf(const RecordCache* cache, const RecordRef& key) {
-  const uint64_t packed =
-      uint64_t{key.key} | (uint64_t{key.source} << 32) | (uint64_t{key.part} << 48);
+  const uint64_t packed = uint64_t{key.key} | (uint64_t{key.source} << 32) | (uint64_t{key.part} << 48);
   const uint64_t spread = (packed * kKeySpread) >> 32;
   return static_cast<int32_t>((spread * static_cast<uint64_t>(cache->slotCount)) >> 32);
 }
 
 void unlinkFromChain(RecordCache* cache, CacheEntry* e) {
-  if (e->chainPrevious) e->chainPrevious->chainNext = e->chainNext;
-  else cache->slots[e->slot] = e->chainNext;
+  if (e->chainPrevious)
+    e->chainPrevious->chainNext = e->chainNext;
+  else
+    cache->slots[e->slot] = e->chainNext;
   if (e->chainNext) e->chainNext->chainPrevious = e->chainPrevious;
   e->chainNext = e->chainPrevious = nullptr;
 }
@@ -65,25 +66,33 @@ bool linkIntoChain(RecordCache* cache, CacheEntry* e) {
   }
   e->chainPrevious = previous;
   e->chainNext = at;
-  if (previous) previous->chainNext = e;
-  else cache->slots[e->slot] = e;
+  if (previous)
+    previous->chainNext = e;
+  else
+    cache->slots[e->slot] = e;
   if (at) at->chainPrevious = e;
   return true;
 }
 
 void unlinkFromReleaseList(RecordCache* cache, CacheEntry* e) {
-  if (e->newer) e->newer->older = e->older;
-  else cache->newestReleased = e->older;
-  if (e->older) e->older->newer = e->newer;
-  else cache->oldestReleased = e->newer;
+  if (e->newer)
+    e->newer->older = e->older;
+  else
+    cache->newestReleased = e->older;
+  if (e->older)
+    e->older->newer = e->newer;
+  else
+    cache->oldestReleased = e->newer;
   e->newer = e->older = nullptr;
 }
 
 void pushNewestReleased(RecordCache* cache, CacheEntry* e) {
   e->newer = nullptr;
   e->older = cache->newestReleased;
-  if (cache->newestReleased) cache->newestReleased->newer = e;
-  else cache->oldestReleased = e;
+  if (cache->newestReleased)
+    cache->newestReleased->newer = e;
+  else
+    cache->oldestReleased = e;
   cache->newestReleased = e;
 }
 

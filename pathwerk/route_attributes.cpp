@@ -39,8 +39,8 @@ int32_t interpretFeatureTravel(RouteContext* ctx, bool wantAgainst, bool wantAlo
   return TgxRouteFeatAttrRaw(ctx->reader, &scratch->list, 0, &t);
 }
 
-int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,
-                                int32_t step, AttributeScratch* scratch) {
+int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position, int32_t step,
+                                AttributeScratch* scratch) {
   SegmentRestrictions& r = scratch->restrictions;
   r.flags = kWantAgainst | kWantAlong;
   r.againstCount = r.alongCount = 0;

@@ -27,8 +27,8 @@ int32_t readFeatureTravelWanted(RouteContext* ctx, HeldRecord* record, uint32_t 
 int32_t interpretFeatureTravel(RouteContext* ctx, bool wantAgainst, bool wantAlong, AttributeScratch* scratch);
 // The restrictions of the stretch from position to the next point entry in
 // step direction: 0 or a negative code. An empty stretch list reads as none.
-int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position,
-                                int32_t step, AttributeScratch* scratch);
+int32_t readStretchRestrictions(RouteContext* ctx, HeldRecord* record, uint32_t feature, int32_t position, int32_t step,
+                                AttributeScratch* scratch);
 
 // The direction word of a feature entry for one half.
 uint32_t packDirectionWord(const TravelHalf& half);

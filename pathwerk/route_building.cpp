@@ -81,8 +81,8 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
     const RouteRecord& target = targets[s.directTarget];
     records.push_back(origin);
     if (target.firstPoint != origin.lastPoint && target.firstPoint != origin.firstPoint)
-      records.push_back(wholeRecord(origin.ref, origin.feature & ROUTE_FEATURE_MASK, origin.lastPoint,
-                                    target.firstPoint));
+      records.push_back(
+          wholeRecord(origin.ref, origin.feature & ROUTE_FEATURE_MASK, origin.lastPoint, target.firstPoint));
     records.push_back(target);
     return store(ctx, records, s.best);
   }
@@ -136,7 +136,7 @@ int32_t buildRoute(SearchState& s, const RouteRecord* origins, const RouteRecord
     if (found < 0) return found;
     if (from != target.firstPoint)
       records.insert(records.end() - 1, wholeRecord(target.ref, target.feature & ROUTE_FEATURE_MASK,
-                                                     static_cast<uint32_t>(from), target.firstPoint));
+                                                    static_cast<uint32_t>(from), target.firstPoint));
   }
   RouteRecord& last = records.back();
   if (!endsWithSeed && last.firstPoint != target.firstPoint && RouteRecordSameFeature(&last, &target) &&

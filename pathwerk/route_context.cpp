@@ -56,32 +56,30 @@ void dropFailedRoute(RouteContext* ctx) {
 const CostModel kDefaultCostModel = {
     {0, 2000, 6000, 12000, 20000, 30000, 60000, 120000, 240000, 120000, 60000, 20000, 10000, 6000, 3000, 1000}};
 
-const RouteControl kDefaultControl = {
-    {0, 20, 30, 40, 50, 100, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {0, 10, 15, 20, 25, 30, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {},
-    125,
-    120,
-    0x200000,
-    0x7fffffff,
-    0x7fffffff,
-    1,
-    0,
-    1,
-    PATHWERK_TURN_MANEUVER_ANY,
-    0,
-    {}};
+const RouteControl kDefaultControl = {{0, 20, 30, 40, 50, 100, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+                                      {0, 10, 15, 20, 25, 30, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+                                      {},
+                                      125,
+                                      120,
+                                      0x200000,
+                                      0x7fffffff,
+                                      0x7fffffff,
+                                      1,
+                                      0,
+                                      1,
+                                      PATHWERK_TURN_MANEUVER_ANY,
+                                      0,
+                                      {}};
 
 // Rows by the kind of one end, columns by the kind of the other (4 x 4).
-const int32_t kPairingPenaltyTables[2][16] = {
-    {0, kThirtyDegrees, kThirtyDegrees, kNever,  //
-     kThirtyDegrees, 0, kThirtyDegrees, kNever,  //
-     kThirtyDegrees, kThirtyDegrees, 0, kNever,  //
-     kNever, kNever, kNever, kNever},
-    {0, kThirtyDegrees, kNever, kNever,          //
-     kThirtyDegrees, 0, kThirtyDegrees, kNever,  //
-     kNever, kThirtyDegrees, 0, kNever,          //
-     kNever, kNever, kNever, kNever}};
+const int32_t kPairingPenaltyTables[2][16] = {{0, kThirtyDegrees, kThirtyDegrees, kNever,  //
+                                               kThirtyDegrees, 0, kThirtyDegrees, kNever,  //
+                                               kThirtyDegrees, kThirtyDegrees, 0, kNever,  //
+                                               kNever, kNever, kNever, kNever},
+                                              {0, kThirtyDegrees, kNever, kNever,          //
+                                               kThirtyDegrees, 0, kThirtyDegrees, kNever,  //
+                                               kNever, kThirtyDegrees, 0, kNever,          //
+                                               kNever, kNever, kNever, kNever}};
 
 }  // namespace pathwerk
 
@@ -179,8 +177,10 @@ int32_t PathwerkPostMortem(void) { return 0; }
 int32_t PathwerkAutoConsolidate(RouteContext* handle, int32_t on) {
   return guardHandle(handle, [&] {
     const int32_t previous = (handle->flags & kFlagAutoConsolidate) ? 1 : 0;
-    if (on) handle->flags |= kFlagAutoConsolidate;
-    else handle->flags &= ~kFlagAutoConsolidate;
+    if (on)
+      handle->flags |= kFlagAutoConsolidate;
+    else
+      handle->flags &= ~kFlagAutoConsolidate;
     return previous;
   });
 }

@@ -14,17 +14,17 @@ void DestroyExpansionScratch(ExpansionScratch* scratch);
 
 // Figures of the last search try, for measurements.
 struct SearchFigures {
-  int32_t settled = 0;       // labels settled by both sides
-  int32_t labels = 0;        // labels created
-  int64_t memoryBytes = 0;   // search memory and label tables
+  int32_t settled = 0;      // labels settled by both sides
+  int32_t labels = 0;       // labels created
+  int64_t memoryBytes = 0;  // search memory and label tables
 };
 
 // Figures of the last tour, for measurements.
 struct TourFigures {
-  int32_t passes = 0;          // passes of the verification loop
-  int64_t orderNodes = 0;      // choices the stop-order searches visited
+  int32_t passes = 0;      // passes of the verification loop
+  int64_t orderNodes = 0;  // choices the stop-order searches visited
   int64_t orderNanoseconds = 0;
-  int32_t legSearches = 0;     // searches that made an estimate real
+  int32_t legSearches = 0;  // searches that made an estimate real
   int64_t legSearchNanoseconds = 0;
   int64_t routingNanoseconds = 0;  // routing the legs of the winning order
 };
@@ -45,7 +45,7 @@ struct RouteContext {
   TourLeg* legs = nullptr;  // owned, each leg owning its records (the public TourLeg)
   int32_t legCount = 0;
   Geodexer* reader = nullptr;
-  pathwerk::RecordCache* cache = nullptr;  // owned
+  pathwerk::RecordCache* cache = nullptr;                  // owned
   pathwerk::ExpansionScratch* expansionScratch = nullptr;  // owned, made by the first expansion
   int32_t attributeCycle = 0;
   // The shift of the costs in the search under way: a find raises it for its
@@ -55,7 +55,7 @@ struct RouteContext {
   int32_t routeShift = 0;  // the shift of the last route's and tour's costs
   int32_t retryCount = 3;
   int32_t sourceCount = 0;
-  BinRect* sourceBoxes = nullptr;  // owned: sourceCount boxes, then the source bytes
+  BinRect* sourceBoxes = nullptr;     // owned: sourceCount boxes, then the source bytes
   uint8_t* sourceOverlaps = nullptr;  // one flag per source, inside the boxes' block
   uint32_t levelMaskUnion = 0;
   CostModel costModel{};

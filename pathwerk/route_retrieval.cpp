@@ -61,7 +61,8 @@ int32_t RouteLength(Geodexer* reader, const RouteRecord* records, int32_t count)
       int32_t found = -1;
       const int32_t point = fTgxRecFeatureNextPointSegDesc(held->get(), feature, position, step, &found, nullptr);
       BinPoint next;
-      if (point < 0 || (found - r.lastPoint) * step > 0 || fTgxRecPoint(held->get(), point, &next) != 1) return internalError();
+      if (point < 0 || (found - r.lastPoint) * step > 0 || fTgxRecPoint(held->get(), point, &next) != 1)
+        return internalError();
       const int32_t d = FcDistance(&previous, &next);
       if (d < 0) return internalError();
       sum += d;

@@ -27,7 +27,7 @@ inline constexpr int32_t kSearchAlignment = 8;
 struct SearchMemory {
   SearchBlock* first = nullptr;  // the newest block
   int32_t blockSize = 0;
-  int32_t usable = 0;  // bytes of a block after its header
+  int32_t usable = 0;     // bytes of a block after its header
   int32_t remaining = 0;  // budget left after every block taken so far
   uint32_t magic = 0;
   int32_t blocks = 0;  // blocks taken, for the peak-memory figure

@@ -52,8 +52,7 @@ int32_t refreshSourceBoxes(RouteContext* ctx) {
 }
 
 void SourcesOverlapping(RouteContext* ctx, const BinRect& rect) {
-  for (int32_t s = 0; s < ctx->sourceCount; ++s)
-    ctx->sourceOverlaps[s] = overlaps(ctx->sourceBoxes[s], rect) ? 1 : 0;
+  for (int32_t s = 0; s < ctx->sourceCount; ++s) ctx->sourceOverlaps[s] = overlaps(ctx->sourceBoxes[s], rect) ? 1 : 0;
 }
 
 }  // namespace pathwerk

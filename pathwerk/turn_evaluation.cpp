@@ -1,7 +1,7 @@
 // Turn evaluation at a node: the roads through it, the turn from the
 // incoming link onto each candidate and the candidate's verdict.
-#include "internal_error.h"
 #include "turn_evaluation.h"
+#include "internal_error.h"
 
 #include <algorithm>
 #include <array>
@@ -41,8 +41,7 @@ struct PairingView {
 bool sideTestApplies(const RouteContext* ctx, const TurnQuery& q, const DirectionCounters& counters) {
   const uint32_t sum = counters.byKind[0] + counters.byKind[1] + counters.byKind[2];
   const uint32_t ends = sum & 0xff;
-  return sum != counters.byKind[0] && ends >= 3 && ends <= 64 && !q.multiWay && ctx->control.sideTest != 0 &&
-         !q.exempt;
+  return sum != counters.byKind[0] && ends >= 3 && ends <= 64 && !q.multiWay && ctx->control.sideTest != 0 && !q.exempt;
 }
 
 // The admissible turns lie between the bisectors of the two roads' second
@@ -102,8 +101,7 @@ void PairRoads(RouteContext* ctx, std::vector<TurnCandidate>& cs, bool forward) 
     const int32_t* penalties = &ctx->pairingPenalty[view[i].kind * kPairingKinds];
     for (size_t k = 0; k < directionCount[other]; ++k) {
       const int32_t j = byDirection[other][k];
-      const BinAngle difference =
-          normaliseAngle(static_cast<int64_t>(view[i].featureHeading) - view[j].featureHeading);
+      const BinAngle difference = normaliseAngle(static_cast<int64_t>(view[i].featureHeading) - view[j].featureHeading);
       const int64_t score = std::llabs(difference) + penalties[view[j].kind];
       if (score < bestScore) {
         bestScore = score;
@@ -170,8 +168,10 @@ class TurnJudge {
           ManeuverItemsTest(items, q_.forward, timeMode_, maneuvers_, ctx_->control.turnSwitches, &continues);
       if (tested < 0) return tested;
       c.continuesManeuver = continues;
-      if (tested == kBarred) barred = true;
-      else if (tested == kTurnsOff) road = kTurnsOff;
+      if (tested == kBarred)
+        barred = true;
+      else if (tested == kTurnsOff)
+        road = kTurnsOff;
       if (q_.strict && tested != kContinues) return 0;
     }
     if (sideTest_ && crossesBisector(ctx_, incoming_.secondHeading, c)) {
@@ -213,8 +213,10 @@ int32_t MarkTurns(RouteContext* ctx, std::vector<TurnCandidate>* candidates, con
     TurnCandidate& c = cs[i];
     const int32_t judged = judge.judge(c);
     if (judged < 0) return judged;
-    if (judged == 0) c.verdict = kExcluded;
-    else if (c.verdict == kContinues) ++continuing;
+    if (judged == 0)
+      c.verdict = kExcluded;
+    else if (c.verdict == kContinues)
+      ++continuing;
   }
   cs[q.incoming].verdict = kExcluded;
   return continuing;

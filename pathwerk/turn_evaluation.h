@@ -76,9 +76,9 @@ struct DirectionCounters {
 
 // What turn evaluation is asked: the node, the incoming link and the switches.
 struct TurnQuery {
-  bool forward = true;  // the search side grows along the travel direction
-  bool strict = false;  // keep only candidates that continue the road
-  int32_t level = 0;    // search level
+  bool forward = true;    // the search side grows along the travel direction
+  bool strict = false;    // keep only candidates that continue the road
+  int32_t level = 0;      // search level
   int32_t incoming = -1;  // index of the incoming link's end among the candidates
   const ConditionEntry* pathConditions = nullptr;
   bool exempt = false;  // the incoming link is exempt from the side test

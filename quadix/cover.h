@@ -76,17 +76,15 @@ class CoverWriter final : public CoverSink {
 int32_t coverGeneric(uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount,
                      QuadixClassifier classify, const void* shape);
 
-int32_t coverRectangle(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
-                       int32_t* runCount);
+int32_t coverRectangle(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount);
 int32_t keysAroundPoint(const BinPoint* point, int32_t level, QuadKey* keys);
-int32_t coverPolygon(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges,
-                     int32_t capacity, int32_t* runCount);
-int32_t segmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity);
-int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius,
-                     double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
+int32_t coverPolygon(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                      int32_t* runCount);
-int32_t coverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
-                      KeyRange* ranges, int32_t capacity, int32_t* runCount);
+int32_t segmentKeys(const BinRect* segment, int32_t level, QuadKey* keys, int32_t capacity);
+int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius, double outerRadius,
+                     uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount);
+int32_t coverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask, KeyRange* ranges,
+                      int32_t capacity, int32_t* runCount);
 
 // A key set prepared for the neighbourhood cover.
 struct BufferSet {
@@ -107,8 +105,8 @@ int32_t QuadixBufferPrepare(BufferSet* set, const KeyRange* list, int32_t count,
                             int32_t workBytes);
 // Classifier of a key rectangle against a prepared BufferSet.
 int32_t classifyBuffer(const BinRect* keyRect, const void* set);
-int32_t coverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
-                    KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes);
+int32_t coverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask, KeyRange* ranges,
+                    int32_t capacity, void* work, int32_t workBytes);
 
 }  // namespace quadix
 

@@ -31,9 +31,8 @@ bool toInt32(double value, int32_t* out) {
 
 }  // namespace
 
-int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius,
-                     double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
-                     int32_t* runCount) {
+int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, double innerRadius, double outerRadius,
+                     uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount) {
   Annulus ring;
   if (!toInt32(std::round(longitude * FC_UNITS_PER_DEGREE), &ring.centre.x) ||
       !toInt32(std::round(latitude * FC_UNITS_PER_DEGREE), &ring.centre.y) ||
@@ -44,9 +43,9 @@ int32_t coverAnnulus(double longitude, double latitude, double cosineFactor, dou
   // Factors of 8 and more mean no scaling, like any scale of 2^28 and more;
   // negative ones ask for the cosine of the centre's latitude.
   const double scaled = std::trunc(cosineFactor * FC_RATIO_ONE);
-  ring.scale = scaled >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+  ring.scale = scaled >= std::numeric_limits<int32_t>::max()   ? std::numeric_limits<int32_t>::max()
                : scaled <= std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
-                                                              : static_cast<int32_t>(scaled);
+                                                               : static_cast<int32_t>(scaled);
   return coverGeneric(levelMask, ranges, capacity, runCount, classifyAnnulus, &ring);
 }
 

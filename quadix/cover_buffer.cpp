@@ -193,8 +193,8 @@ int32_t classifyBuffer(const BinRect* keyRect, const void* shape) {
   return comesNearSomeKey(key, set) ? kClassPartly : kClassOutside;
 }
 
-int32_t coverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
-                    KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes) {
+int32_t coverBuffer(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask, KeyRange* ranges,
+                    int32_t capacity, void* work, int32_t workBytes) {
   if (count < 0 || bufferDistance < 0 || capacity < 0 || levelMask == 0) return kBadArgument;
   if (count == 0) return 0;
   if (list == nullptr) return kBadArgument;

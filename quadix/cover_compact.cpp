@@ -6,9 +6,8 @@ namespace quadix {
 
 int32_t QuadixCoverCompact(KeyRange* entries, int32_t count) {
   if (count <= 1) return count;
-  std::sort(entries, entries + count, [](const KeyRange& a, const KeyRange& b) {
-    return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi;
-  });
+  std::sort(entries, entries + count,
+            [](const KeyRange& a, const KeyRange& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
   int32_t kept = 0;
   for (int32_t i = 1; i < count; ++i) {
     KeyRange& current = entries[kept];

@@ -21,9 +21,8 @@ struct Corridor {
 
 int32_t classifyCorridor(const BinRect* key, const void* shape) {
   const Corridor& corridor = *static_cast<const Corridor*>(shape);
-  const int32_t verdict =
-      FcPolylineDistOverlapRect(corridor.points, corridor.count, &corridor.lineBox, corridor.width,
-                                corridor.hasWidenedBox ? &corridor.widenedBox : nullptr, key);
+  const int32_t verdict = FcPolylineDistOverlapRect(corridor.points, corridor.count, &corridor.lineBox, corridor.width,
+                                                    corridor.hasWidenedBox ? &corridor.widenedBox : nullptr, key);
   return verdict < 0 ? kClassOutside : verdict;
 }
 
@@ -53,8 +52,8 @@ bool widenLineBox(const BinRect& line, int32_t width, BinRect* widened) {
 
 }  // namespace
 
-int32_t coverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
-                      KeyRange* ranges, int32_t capacity, int32_t* runCount) {
+int32_t coverCorridor(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask, KeyRange* ranges,
+                      int32_t capacity, int32_t* runCount) {
   if (points == nullptr || count < 1 || width < 0 || ranges == nullptr || capacity < 1) return kBadArgument;
   Corridor corridor{points, count, BinRect{points[0].x, points[0].y, points[0].x, points[0].y}, width, false, {}};
   for (int32_t i = 1; i < count; ++i) {

@@ -29,8 +29,8 @@ QUADIX_API int32_t QuadixF25(const BinRect* segment, int32_t level, QuadKey* key
 QUADIX_API int32_t QuadixF22(double longitude, double latitude, double cosineFactor, double innerRadius,
                              double outerRadius, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
                              int32_t* runCount) {
-  return quadix::coverAnnulus(longitude, latitude, cosineFactor, innerRadius, outerRadius, levelMask, ranges,
-                              capacity, runCount);
+  return quadix::coverAnnulus(longitude, latitude, cosineFactor, innerRadius, outerRadius, levelMask, ranges, capacity,
+                              runCount);
 }
 
 QUADIX_API int32_t QuadixF23(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
@@ -38,8 +38,8 @@ QUADIX_API int32_t QuadixF23(const KeyRange* list, int32_t count, int32_t buffer
   return quadix::coverBuffer(list, count, bufferDistance, levelMask, ranges, capacity, work, workBytes);
 }
 
-QUADIX_API int32_t QuadixF27(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
-                             KeyRange* ranges, int32_t capacity, int32_t* runCount) {
+QUADIX_API int32_t QuadixF27(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask, KeyRange* ranges,
+                             int32_t capacity, int32_t* runCount) {
   return quadix::coverCorridor(points, count, width, levelMask, ranges, capacity, runCount);
 }
 

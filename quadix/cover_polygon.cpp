@@ -16,8 +16,8 @@ int32_t classifyPolygon(const BinRect* key, const void* shape) {
 
 }  // namespace
 
-int32_t coverPolygon(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges,
-                     int32_t capacity, int32_t* runCount) {
+int32_t coverPolygon(const BinPoint* points, int32_t count, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
+                     int32_t* runCount) {
   if (points == nullptr || count < 1 || ranges == nullptr || capacity < 1) return kBadArgument;
   const Polygon polygon{points, count};
   return coverGeneric(levelMask, ranges, capacity, runCount, classifyPolygon, &polygon);

@@ -18,8 +18,7 @@ int32_t classifyRectangle(const BinRect* key, const void* shape) {
 
 }  // namespace
 
-int32_t coverRectangle(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity,
-                       int32_t* runCount) {
+int32_t coverRectangle(const BinRect* rect, uint32_t levelMask, KeyRange* ranges, int32_t capacity, int32_t* runCount) {
   if (rect == nullptr) return kBadArgument;
   const BinRect ordered{std::min(rect->x0, rect->x1), std::min(rect->y0, rect->y1), std::max(rect->x0, rect->x1),
                         std::max(rect->y0, rect->y1)};

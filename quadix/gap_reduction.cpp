@@ -67,9 +67,7 @@ void offerGap(QuadixGapSet& set, const KeyRange& gap) {
   }
 }
 
-bool isStarted(const QuadixGapSet& set) {
-  return set.output != nullptr && set.capacity >= 1 && set.compare != nullptr;
-}
+bool isStarted(const QuadixGapSet& set) { return set.output != nullptr && set.capacity >= 1 && set.compare != nullptr; }
 
 // The heap must be where the start put it and hold no more than it can.
 bool isHeapSound(const QuadixGapSet& set) {
@@ -156,9 +154,7 @@ int32_t finishGapReduction(QuadixGapSet* set) {
 
 extern "C" {
 
-int32_t QuadixF17(QuadixGapSet* set, KeyRange* output, int32_t n) {
-  return quadix::startGapReduction(set, output, n);
-}
+int32_t QuadixF17(QuadixGapSet* set, KeyRange* output, int32_t n) { return quadix::startGapReduction(set, output, n); }
 
 int32_t QuadixF18(QuadixGapSet* set, const KeyRange* ranges, int32_t count) {
   return quadix::addToGapReduction(set, ranges, count);

@@ -11,8 +11,8 @@ constexpr int32_t insideEast(int32_t x) { return x == kWorldEast ? kWorldEast - 
 constexpr int32_t insideNorth(int32_t y) { return y == kWorldNorth ? kWorldNorth - 1 : y; }
 
 constexpr bool inWorld(const BinRect& r) {
-  return r.x0 >= kWorldWest && r.x0 <= kWorldEast && r.x1 >= kWorldWest && r.x1 <= kWorldEast &&
-         r.y0 >= kWorldSouth && r.y0 <= kWorldNorth && r.y1 >= kWorldSouth && r.y1 <= kWorldNorth;
+  return r.x0 >= kWorldWest && r.x0 <= kWorldEast && r.x1 >= kWorldWest && r.x1 <= kWorldEast && r.y0 >= kWorldSouth &&
+         r.y0 <= kWorldNorth && r.y1 >= kWorldSouth && r.y1 <= kWorldNorth;
 }
 
 // The key rectangle of the cell holding `low` reaches a quarter cell beyond

@@ -46,18 +46,14 @@ constexpr int32_t keySide(int32_t level) { return 5120 << level; }
 
 // Column or row of a map coordinate at a level 0..14 (floor division by the
 // cell side), counted from the origin.
-constexpr int32_t cellIndex(int32_t coordinate, int32_t level) {
-  return coordinate >> (kFinestCellShift + level);
-}
+constexpr int32_t cellIndex(int32_t coordinate, int32_t level) { return coordinate >> (kFinestCellShift + level); }
 
 // The level's leading one bits: 0 for level 0, 0xfffe0000 for level 15.
 constexpr uint32_t levelPrefix(int32_t level) { return level == 0 ? 0u : ~0u << (32 - level); }
 // The L + 1 zero bits that follow the prefix.
 constexpr uint32_t mustBeZeroMask(int32_t level) { return ((2u << level) - 1u) << (31 - 2 * level); }
 // The code bits below the zeros; the world has none (its one key stands alone).
-constexpr uint32_t codeMask(int32_t level) {
-  return level == kWorldLevel ? 0u : (1u << (31 - 2 * level)) - 1u;
-}
+constexpr uint32_t codeMask(int32_t level) { return level == kWorldLevel ? 0u : (1u << (31 - 2 * level)) - 1u; }
 
 // The key's level 0..15, or -2 when a must-be-zero bit is set.
 int32_t keyLevel(QuadKey key);
@@ -76,8 +72,8 @@ constexpr int32_t clampLatitude(int32_t y) {
 // Grid coordinates of a point, latitude clamped as above. Longitude wraps:
 // x = 2^27 lands in the westmost column, the same meridian as x = -2^27.
 constexpr GridPoint gridOf(int32_t x, int32_t y) {
-  return {static_cast<uint32_t>(x) << kGridShift,
-          (static_cast<uint32_t>(clampLatitude(y)) + kLatitudeLift) << kGridShift};
+  return {static_cast<uint32_t>(x) << kGridShift, (static_cast<uint32_t>(clampLatitude(y)) + kLatitudeLift)
+                                                      << kGridShift};
 }
 
 // Key of level 0..14 from a full 32-bit Hilbert code (low digits ignored).
@@ -85,9 +81,7 @@ constexpr QuadKey keyOfCode(uint32_t code, int32_t level) {
   return levelPrefix(level) | ((code - kHemisphereDigitBase) >> (2 * level));
 }
 // The 32-bit Hilbert code of a level 0..14 key, its low digits 0.
-constexpr uint32_t codeOfKey(QuadKey key, int32_t level) {
-  return (key << (2 * level)) + kHemisphereDigitBase;
-}
+constexpr uint32_t codeOfKey(QuadKey key, int32_t level) { return (key << (2 * level)) + kHemisphereDigitBase; }
 
 // Key of the level's cell that holds the point (level 0..15, latitude
 // clamped); the level must be valid.

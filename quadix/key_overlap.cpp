@@ -19,8 +19,8 @@ struct CellBlock {
 // the east edge belongs to the cells that end there, as in the rectangle fit.
 CellBlock overlappedCells(QuadKey key, int32_t keyLevel, int32_t level) {
   const BinRect rect = keyRect(key, keyLevel);
-  return {cellIndex(rect.x0, level), cellIndex(std::min(rect.x1, kWorldEast - 1), level),
-          cellIndex(rect.y0, level), cellIndex(std::min(rect.y1, kWorldNorth - 1), level)};
+  return {cellIndex(rect.x0, level), cellIndex(std::min(rect.x1, kWorldEast - 1), level), cellIndex(rect.y0, level),
+          cellIndex(std::min(rect.y1, kWorldNorth - 1), level)};
 }
 
 }  // namespace

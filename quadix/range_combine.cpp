@@ -75,7 +75,7 @@ void intersectionOf(Operand& a, Operand& b, RangeWriter& out) {
 using Combination = void (*)(Operand&, Operand&, RangeWriter&);
 
 int32_t combineRanges(Combination combine, KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA,
-                const KeyRange* b, int32_t countB) {
+                      const KeyRange* b, int32_t countB) {
   if (capacity < 0 || (out == nullptr && capacity > 0)) return -2;
   if (!isSortedOperand(a, countA) || !isSortedOperand(b, countB)) return -2;
   Operand operandA(a, countA);

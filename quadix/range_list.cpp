@@ -23,8 +23,7 @@ bool isStoredRange(const KeyRange& range) {
   if (range.lo > range.hi) return false;
   const int32_t loLevel = keyLevel(range.lo);
   const int32_t hiLevel = keyLevel(range.hi);
-  return loLevel >= 0 &&
-         (loLevel == hiLevel || (loLevel == kFinestLevel && hiLevel == kLevelAfterFinest));
+  return loLevel >= 0 && (loLevel == hiLevel || (loLevel == kFinestLevel && hiLevel == kLevelAfterFinest));
 }
 
 int32_t compareRanges(const void* a, const void* b, uintptr_t) {

@@ -20,9 +20,7 @@ bool isStoredRange(const KeyRange& range);
 
 // lo <= hi + 1: the range starting at lo overlaps or directly follows one
 // ending at hi.
-constexpr bool touches(QuadKey hi, QuadKey lo) {
-  return static_cast<uint64_t>(lo) <= static_cast<uint64_t>(hi) + 1u;
-}
+constexpr bool touches(QuadKey hi, QuadKey lo) { return static_cast<uint64_t>(lo) <= static_cast<uint64_t>(hi) + 1u; }
 
 // Order by lo, then hi (unsigned); an FcCompare.
 int32_t compareRanges(const void* a, const void* b, uintptr_t context);

@@ -30,9 +30,7 @@ bool sameKeys(const BinPoint& a, const BinPoint& b, int32_t level) {
   if ((qa.col >> 2) != (qb.col >> 2) || (qa.row >> 2) != (qb.row >> 2)) return false;
   const uint32_t worldSouthRow = gridOf(0, kWorldSouth).y >> (16 + level - 2);
   const auto inWestColumn = [](const QuarterCell& q) { return (q.col & 3) == 0; };
-  const auto inSouthRow = [worldSouthRow](const QuarterCell& q) {
-    return (q.row & 3) == 0 && q.row != worldSouthRow;
-  };
+  const auto inSouthRow = [worldSouthRow](const QuarterCell& q) { return (q.row & 3) == 0 && q.row != worldSouthRow; };
   return inWestColumn(qa) == inWestColumn(qb) && inSouthRow(qa) == inSouthRow(qb);
 }
 

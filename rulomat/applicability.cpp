@@ -70,8 +70,14 @@ bool leadingNumber(const char* text, int32_t length, int64_t* value, int32_t* en
 class Evaluator {
  public:
   Evaluator(RulParser* context, const RulAttr* attrs, int32_t count, const RulQuery& query)
-      : context_(context), attrs_(attrs), count_(count), query_(query), result_(*context->result),
-        groupScratch_(context->scratch[0]), plain_(context->scratch[1]), values_(context->scratch[2]) {}
+      : context_(context),
+        attrs_(attrs),
+        count_(count),
+        query_(query),
+        result_(*context->result),
+        groupScratch_(context->scratch[0]),
+        plain_(context->scratch[1]),
+        values_(context->scratch[2]) {}
 
   int32_t runDimB() {
     for (int32_t i = 0; i < count_; ++i) {
@@ -247,8 +253,10 @@ class Evaluator {
   bool combinedCopy(const RulAttr& restriction, RulAttr* copy) {
     *copy = restriction;
     copy->code = poolText(restriction.code, restriction.code != nullptr ? std::strlen(restriction.code) : 0);
-    copy->value = poolText(restriction.value, restriction.value != nullptr ? static_cast<size_t>(restriction.valueLength) : 0);
-    copy->second = poolText(restriction.second, restriction.second != nullptr ? static_cast<size_t>(restriction.secondLength) : 0);
+    copy->value =
+        poolText(restriction.value, restriction.value != nullptr ? static_cast<size_t>(restriction.valueLength) : 0);
+    copy->second =
+        poolText(restriction.second, restriction.second != nullptr ? static_cast<size_t>(restriction.secondLength) : 0);
     return copy->code != nullptr && copy->value != nullptr && copy->second != nullptr;
   }
 
@@ -267,7 +275,8 @@ class Evaluator {
     int32_t n = 0;
     for (int32_t i = 0; i < count; ++i) {
       RulRuleEntry* entry = nullptr;
-      const int32_t status = ruleTableLookup(conditions[i].second, conditions[i].secondLength, &entry, context_->ruleTable);
+      const int32_t status =
+          ruleTableLookup(conditions[i].second, conditions[i].secondLength, &entry, context_->ruleTable);
       if (status < 0) return status;
       for (RulNode* rule = entry->rules; rule != nullptr; rule = rule->rule.next) {
         if (n == kMaxRulesPerSet) return RUL_ERR_CAPACITY;

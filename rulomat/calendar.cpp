@@ -16,7 +16,8 @@ bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || yea
 // Days from 1970-01-01 to the first of a month (0..11) of a full year.
 int64_t daysToMonth(int64_t year, int32_t month) {
   const int64_t leapYear = month < 2 ? year - 1 : year;  // this February counts only from March on
-  const int64_t leapDays = floorDiv(leapYear - 1968, 4) - floorDiv(leapYear - 1900, 100) + floorDiv(leapYear - 1600, 400);
+  const int64_t leapDays =
+      floorDiv(leapYear - 1968, 4) - floorDiv(leapYear - 1900, 100) + floorDiv(leapYear - 1600, 400);
   return (year - 1970) * 365 + kDaysBeforeMonth[month] + leapDays;
 }
 

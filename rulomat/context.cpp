@@ -46,7 +46,8 @@ int32_t contextPrepare(RulParser* context) {
       const int32_t result = recordPoolCreate(&context->rulePool, recordBlockRequest(kRecordsPerBlock));
       if (result < 0) return result;
     }
-    const int32_t result = ruleTableCreate(context->rulePool, kRuleTableCapacity, kRuleTableRecent, &context->ruleTable);
+    const int32_t result =
+        ruleTableCreate(context->rulePool, kRuleTableCapacity, kRuleTableRecent, &context->ruleTable);
     if (result < 0) return result;
   }
   for (RulAttr*& scratch : context->scratch) {

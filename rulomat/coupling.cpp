@@ -96,7 +96,8 @@ int32_t coupleAttributes(const RulAttr* in, int32_t count, char* buffer, int32_t
     // a missing piece ends it with an error.
     for (int32_t piece = head;;) {
       const int32_t partLength = references[piece].valueEnd;
-      if (buffer == nullptr || static_cast<int64_t>(bufferUsed) + partLength + 1 > bufferLength) return RUL_ERR_TOO_LONG;
+      if (buffer == nullptr || static_cast<int64_t>(bufferUsed) + partLength + 1 > bufferLength)
+        return RUL_ERR_TOO_LONG;
       std::memcpy(buffer + bufferUsed, in[first + piece].second, static_cast<size_t>(partLength));
       bufferUsed += partLength;
       length += partLength;

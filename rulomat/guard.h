@@ -19,8 +19,10 @@ auto guarded(Body&& body) noexcept -> decltype(body()) {
   static_assert(std::is_pointer_v<Result> || std::is_same_v<Result, int32_t>,
                 "an export's failure needs a mapping for this result type");
   auto failWith = [](int32_t error) -> Result {
-    if constexpr (std::is_pointer_v<Result>) return nullptr;
-    else return error;
+    if constexpr (std::is_pointer_v<Result>)
+      return nullptr;
+    else
+      return error;
   };
   try {
     return body();

@@ -8,7 +8,8 @@ namespace {
 
 bool allocate(RulPool* pool, int64_t count, IntervalList* out) {
   out->count = 0;
-  out->items = static_cast<RulInterval*>(poolAlloc(pool, static_cast<size_t>(std::max<int64_t>(count, 1)) * sizeof(RulInterval)));
+  out->items = static_cast<RulInterval*>(
+      poolAlloc(pool, static_cast<size_t>(std::max<int64_t>(count, 1)) * sizeof(RulInterval)));
   return out->items != nullptr;
 }
 

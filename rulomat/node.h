@@ -49,7 +49,7 @@ enum TimeMask : uint32_t {
   kDurationZones = 0x40000,
 };
 
-constexpr int kZoneCount = 100;    // zones 0..49 belong to a start, 50..99 to a duration
+constexpr int kZoneCount = 100;  // zones 0..49 belong to a start, 50..99 to a duration
 constexpr int kStartZoneLimit = 50;
 
 // Start and duration of a time term. Each field is meaningful only when its

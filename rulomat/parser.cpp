@@ -265,8 +265,7 @@ void parserFreeTree(RulRecordPool* pool, RulNode* node) {
         parserFreeTree(pool, node->op.left);
         next = node->op.right;
         break;
-      default:
-        break;
+      default: break;
     }
     recordFree(pool, node);
     node = next;

@@ -14,7 +14,7 @@ struct RulRecordPool {
   };
   Block* blocks = nullptr;
   size_t blockSize = 0;
-  unsigned char* fresh = nullptr;     // next never-used record of the current block
+  unsigned char* fresh = nullptr;  // next never-used record of the current block
   unsigned char* blockEnd = nullptr;
   RulNode* freeList = nullptr;
   RulNode* liveNewest = nullptr;

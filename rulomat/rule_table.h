@@ -23,7 +23,7 @@ struct RulRuleEntry {
 
 struct RulRuleTable {
   RulRecordPool* pool;
-  int32_t used;      // entries taken so far
+  int32_t used;  // entries taken so far
   int32_t capacity;
   RulRuleEntry* newest;
   RulRuleEntry* oldest;

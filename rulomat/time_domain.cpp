@@ -94,7 +94,8 @@ Repetition classify(const RulStartPattern& s) {
     if (weekday) return Repetition::kOnceWeekdayInMonth;
     if (first) return Repetition::kOnceFirstWeekday;
   }
-  if (week && weekday && !month && !day && !first && !last) return year ? Repetition::kOnceWeek : Repetition::kYearlyWeek;
+  if (week && weekday && !month && !day && !first && !last)
+    return year ? Repetition::kOnceWeek : Repetition::kYearlyWeek;
   return Repetition::kNever;
 }
 
@@ -107,17 +108,11 @@ Limit durationLimit(Repetition repetition, const RulDuration& d, bool hourly) {
   bool within = true;
   Limit past = Limit::kWholeWindow;
   switch (repetition) {
-    case Repetition::kDaily:
-      within = d.years < 1 && d.months < 1 && d.weeks < 1 && d.days < 1 && d.hours < 24;
-      break;
-    case Repetition::kWeekly:
-      within = d.years <= 0 && d.months <= 0 && d.weeks <= 0 && d.days < 7;
-      break;
+    case Repetition::kDaily: within = d.years < 1 && d.months < 1 && d.weeks < 1 && d.days < 1 && d.hours < 24; break;
+    case Repetition::kWeekly: within = d.years <= 0 && d.months <= 0 && d.weeks <= 0 && d.days < 7; break;
     case Repetition::kMonthlyDay:
     case Repetition::kMonthlyLastWeekday:
-    case Repetition::kMonthlyFirstWeekday:
-      within = d.years <= 0 && d.months <= 0 && d.weeks <= 5 && d.days < 31;
-      break;
+    case Repetition::kMonthlyFirstWeekday: within = d.years <= 0 && d.months <= 0 && d.weeks <= 5 && d.days < 31; break;
     case Repetition::kYearlyWeekdayInMonth:
     case Repetition::kOnceWeekdayInMonth:
       within = d.years <= 0 && d.months <= 0 && d.weeks <= 0 && d.days < 7;
@@ -125,20 +120,14 @@ Limit durationLimit(Repetition repetition, const RulDuration& d, bool hourly) {
       break;
     case Repetition::kYearlyDay:
     case Repetition::kYearlyLastWeekday:
-    case Repetition::kYearlyFirstWeekday:
-      within = d.years <= 0 && d.months < 12 && d.weeks < 53 && d.days < 366;
-      break;
-    case Repetition::kYearlyWeek:
-      within = d.years <= 0 && d.months < 12 && d.weeks < 53;
-      break;
-    default:
-      break;
+    case Repetition::kYearlyFirstWeekday: within = d.years <= 0 && d.months < 12 && d.weeks < 53 && d.days < 366; break;
+    case Repetition::kYearlyWeek: within = d.years <= 0 && d.months < 12 && d.weeks < 53; break;
+    default: break;
   }
   return within ? Limit::kWithin : past;
 }
 
-RulBrokenTime brokenTime(int64_t fullYear, int64_t month, int64_t day, int32_t hour, int32_t minute,
-                         int32_t second) {
+RulBrokenTime brokenTime(int64_t fullYear, int64_t month, int64_t day, int32_t hour, int32_t minute, int32_t second) {
   RulBrokenTime time{};
   time.year = static_cast<int32_t>(fullYear - kYearBase);
   time.month = static_cast<int32_t>(month - 1);
@@ -211,12 +200,12 @@ int64_t fullYear(const RulBrokenTime& time) { return static_cast<int64_t>(time.y
 // Number of candidates before clipping, which sizes the list.
 int64_t candidateCount(Repetition repetition, const RulWindow& window, bool hourly) {
   const int64_t span = static_cast<int64_t>(window.t1) - window.t0;
-  const int64_t months = (fullYear(window.end) * 12 + window.end.month) - (fullYear(window.start) * 12 + window.start.month) + 3;
+  const int64_t months =
+      (fullYear(window.end) * 12 + window.end.month) - (fullYear(window.start) * 12 + window.start.month) + 3;
   const int64_t years = fullYear(window.end) - fullYear(window.start) + 3;
   int64_t days = 1;
   switch (repetition) {
-    case Repetition::kDaily:
-      return hourly ? span / kSecondsPerHour + 3 : span / kSecondsPerDay + 3;
+    case Repetition::kDaily: return hourly ? span / kSecondsPerHour + 3 : span / kSecondsPerDay + 3;
     case Repetition::kWeekly: days = span / kSecondsPerWeek + 3; break;
     case Repetition::kMonthlyDay:
     case Repetition::kMonthlyLastWeekday:
@@ -240,15 +229,17 @@ bool generate(Repetition repetition, const RulWindow& window, const RulStartPatt
   switch (repetition) {
     case Repetition::kDaily: {
       const int64_t step = hourly ? kSecondsPerHour : kSecondsPerDay;
-      RulBrokenTime base = hourly ? brokenTime(fullYear(first), first.month + 1, first.day, first.hour - 1, s.minute, s.second)
-                                  : brokenTime(fullYear(first), first.month + 1, first.day - 1, s.hour, s.minute, s.second);
+      RulBrokenTime base =
+          hourly ? brokenTime(fullYear(first), first.month + 1, first.day, first.hour - 1, s.minute, s.second)
+                 : brokenTime(fullYear(first), first.month + 1, first.day - 1, s.hour, s.minute, s.second);
       const int64_t origin = timeToSeconds(&base);
       const int64_t count = span / step + 3;
       for (int64_t i = 0; i < count; ++i) out.addMoment(secondsToTime(origin + i * step));
       return true;
     }
     case Repetition::kWeekly: {
-      RulBrokenTime base = brokenTime(fullYear(first), first.month + 1, first.day - first.weekday + s.weekday - 8, 0, 0, 0);
+      RulBrokenTime base =
+          brokenTime(fullYear(first), first.month + 1, first.day - first.weekday + s.weekday - 8, 0, 0, 0);
       const int64_t origin = timeToSeconds(&base);
       const int64_t count = span / kSecondsPerWeek + 3;
       for (int64_t i = 0; i < count; ++i) {
@@ -288,10 +279,12 @@ bool generate(Repetition repetition, const RulWindow& window, const RulStartPatt
             break;
           case Repetition::kYearlyDay: out.addDay(year, s.month, s.day); break;
           case Repetition::kYearlyLastWeekday:
-            if (const int32_t day = nthWeekdayFromEnd(year, s.month, s.lastWeekday); day >= 1) out.addDay(year, s.month, day);
+            if (const int32_t day = nthWeekdayFromEnd(year, s.month, s.lastWeekday); day >= 1)
+              out.addDay(year, s.month, day);
             break;
           case Repetition::kYearlyFirstWeekday:
-            if (const int32_t day = nthWeekdayFromStart(year, s.month, s.firstWeekday); day >= 1) out.addDay(year, s.month, day);
+            if (const int32_t day = nthWeekdayFromStart(year, s.month, s.firstWeekday); day >= 1)
+              out.addDay(year, s.month, day);
             break;
           default: out.addDay(year, 1, weekDayOfJanuary(year, s.week, s.weekday)); break;
         }
@@ -301,8 +294,9 @@ bool generate(Repetition repetition, const RulWindow& window, const RulStartPatt
     case Repetition::kOnceDay: out.addDay(s.year, s.month, s.day); return true;
     case Repetition::kOnceLastWeekday:
     case Repetition::kOnceFirstWeekday: {
-      const int32_t day = repetition == Repetition::kOnceLastWeekday ? nthWeekdayFromEnd(s.year, s.month, s.lastWeekday)
-                                                                     : nthWeekdayFromStart(s.year, s.month, s.firstWeekday);
+      const int32_t day = repetition == Repetition::kOnceLastWeekday
+                              ? nthWeekdayFromEnd(s.year, s.month, s.lastWeekday)
+                              : nthWeekdayFromStart(s.year, s.month, s.firstWeekday);
       if (day < 1) return false;
       out.addDay(s.year, s.month, day);
       return true;
@@ -398,10 +392,11 @@ int32_t termFromSpec(RulPool* pool, const RulWindow& window, const RulNode& term
     uint32_t bit;
     int8_t value;
     int32_t* target;
-  } fields[] = {{kDurationYears, timeSpec.years, &duration.years},       {kDurationMonths, timeSpec.months, &duration.months},
-                {kDurationWeeks, timeSpec.weeks, &duration.weeks},       {kDurationDays, timeSpec.days, &duration.days},
-                {kDurationHours, timeSpec.hours, &duration.hours},       {kDurationMinutes, timeSpec.minutes, &duration.minutes},
-                {kDurationSeconds, timeSpec.seconds, &duration.seconds}};
+  } fields[] = {
+      {kDurationYears, timeSpec.years, &duration.years},      {kDurationMonths, timeSpec.months, &duration.months},
+      {kDurationWeeks, timeSpec.weeks, &duration.weeks},      {kDurationDays, timeSpec.days, &duration.days},
+      {kDurationHours, timeSpec.hours, &duration.hours},      {kDurationMinutes, timeSpec.minutes, &duration.minutes},
+      {kDurationSeconds, timeSpec.seconds, &duration.seconds}};
   for (const auto& f : fields) {
     if (!(timeSpec.mask & f.bit)) continue;
     *f.target = f.value;

@@ -16,8 +16,8 @@ int32_t windowFromQuery(const RulQueryTime* query, RulWindow* window);
 // -501 for a start or duration that is not allowed, including a field
 // beyond the range a rule text can write; -506 out of memory; -508 when more
 // intervals come than the list was sized for.
-int32_t termIntervals(RulPool* pool, const RulWindow& window, const RulStartPattern& start,
-                      const RulDuration& duration, RulInterval** list);
+int32_t termIntervals(RulPool* pool, const RulWindow& window, const RulStartPattern& start, const RulDuration& duration,
+                      RulInterval** list);
 
 // termIntervals for a parsed time term; -1 for a term with zones.
 int32_t termFromSpec(RulPool* pool, const RulWindow& window, const RulNode& term, RulInterval** list);

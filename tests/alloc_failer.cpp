@@ -104,8 +104,10 @@ void* realloc(void* p, size_t bytes) {
 }
 
 void free(void* p) {
-  if (__interceptor_free) __interceptor_free(p);
-  else __libc_free(p);
+  if (__interceptor_free)
+    __interceptor_free(p);
+  else
+    __libc_free(p);
 }
 
 }  // extern "C"

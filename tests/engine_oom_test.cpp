@@ -11,8 +11,8 @@
 
 #include "alloc_failer.h"
 #include "geodex.h"
-#include "geodex/tests/road_grid.h"
 #include "geodex/tests/query_test_support.h"
+#include "geodex/tests/road_grid.h"
 #include "pathwerk/tests/search_test_support.h"
 #include "quadix.h"
 #include "rulomat.h"
@@ -160,8 +160,9 @@ TEST_P(GeodexOpen, OpenAndQueryUnderEveryRefusal) {
         // A failed open leaves no source behind, and the map opens on the
         // same handle; after a failed query the handle answers it again.
         const int32_t sources = h ? fTgxRdrNSources(h) : 0;
-        const Outcome again = !h ? createOpenAndQuery(path, &h)
-                              : sources == 0 ? openAndQuery(h, path) : opened(h, sources);
+        const Outcome again = !h             ? createOpenAndQuery(path, &h)
+                              : sources == 0 ? openAndQuery(h, path)
+                                             : opened(h, sources);
         GeodexerDestroy(h);
         h = nullptr;
         return again;
@@ -179,9 +180,11 @@ INSTANTIATE_TEST_SUITE_P(Maps, GeodexOpen, ::testing::Values("small.tgx", "small
 TEST(GeodexArea, RayWalkUnderEveryRefusal) {
   using geodex_test::feature;
   constexpr int32_t kCx = 18600000, kCy = 44900000, kHalf = 50000;
-  const std::vector<tgxwrite::Point> shore = {
-      {kCx - kHalf, kCy - kHalf}, {kCx - kHalf, kCy + kHalf}, {kCx + kHalf, kCy + kHalf},
-      {kCx + kHalf, kCy - kHalf}, {kCx - kHalf, kCy - kHalf}};
+  const std::vector<tgxwrite::Point> shore = {{kCx - kHalf, kCy - kHalf},
+                                              {kCx - kHalf, kCy + kHalf},
+                                              {kCx + kHalf, kCy + kHalf},
+                                              {kCx + kHalf, kCy - kHalf},
+                                              {kCx - kHalf, kCy - kHalf}};
   tgxwrite::MapSpec lake;
   lake.records.push_back(
       geodex_test::record(6, {feature(geodex_test::bits(2, geodex_test::kAreaBase, 1), "212+", "Lake", "", shore)}));
@@ -360,7 +363,8 @@ TEST_F(GeodexGrid, AnnexAttachUnderEveryRefusal) {
     }
     o.code = GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
     if (o.code == 1) {
-      TgxAnnex* annex = TgxAx1(fresh, [](void*, void*, uintptr_t) {}, 0);
+      TgxAnnex* annex = TgxAx1(
+          fresh, [](void*, void*, uintptr_t) {}, 0);
       void* block = TgxAx5(annex, 64);
       o.code = TgxAx3(annex, &part, block);
       if (o.code == GEODEX_ERR_MEMORY) o.code = TgxAx3(annex, &part, block);
@@ -392,8 +396,10 @@ TEST_F(GeodexGrid, DataExtractionUnderEveryRefusal) {
   request[16] = 0;
   request[17] = 15;
   request[18] = 4;
-  const BinPoint corners[] = {{centre_.x - kHalf, centre_.y - kHalf}, {centre_.x + kHalf, centre_.y - kHalf},
-                              {centre_.x + kHalf, centre_.y + kHalf}, {centre_.x - kHalf, centre_.y + kHalf}};
+  const BinPoint corners[] = {{centre_.x - kHalf, centre_.y - kHalf},
+                              {centre_.x + kHalf, centre_.y - kHalf},
+                              {centre_.x + kHalf, centre_.y + kHalf},
+                              {centre_.x - kHalf, centre_.y + kHalf}};
   for (size_t i = 0; i < 4; ++i) {
     put32(20 + 8 * i, static_cast<uint32_t>(corners[i].x));
     put32(24 + 8 * i, static_cast<uint32_t>(corners[i].y));
@@ -578,8 +584,8 @@ class Rules : public ::testing::Test {
   void TearDown() override { RulParserDestroy(context_); }
 
   static RulAttr attr(const char* code, const char* value, const char* second, int32_t kind = 3) {
-    return RulAttr{code, value, second, kind, static_cast<int32_t>(std::strlen(value)),
-                   static_cast<int32_t>(std::strlen(second))};
+    return RulAttr{
+        code, value, second, kind, static_cast<int32_t>(std::strlen(value)), static_cast<int32_t>(std::strlen(second))};
   }
 
   RulParser* context_ = nullptr;
@@ -653,7 +659,8 @@ TEST_F(Rules, ApplicabilityUnderEveryRefusal) {
     o.code = RulAttrApplicableDimB(context_, attrs, 5, &query, &result);
     if (o.code < 1) return o;
     for (int32_t e = 0; e < result->groups[0].entryCount; ++e)
-      for (int32_t s = 0; s < result->groups[0].entries[e].slotCount; ++s) o.add(result->groups[0].entries[e].slots[s].flags);
+      for (int32_t s = 0; s < result->groups[0].entries[e].slotCount; ++s)
+        o.add(result->groups[0].entries[e].slots[s].flags);
     return o;
   };
   const Outcome reference = decide();

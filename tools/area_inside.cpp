@@ -31,8 +31,10 @@ bool segmentMeetsRect(const BinPoint& a, const BinPoint& b, const BinRect& r) {
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   return true;
@@ -65,7 +67,8 @@ std::optional<Feature> insideMarker(const BinRect& cell, const std::vector<AreaR
   for (const AreaRing& a : outers) {
     if (!contains(a.box, cell) || !rectInsideRing(cell, a.feature->points)) continue;
     const bool holed = std::any_of(holes.begin(), holes.end(), [&](const AreaRing& h) {
-      return h.feature->value == a.feature->value && h.feature->code[1] == a.feature->code[1] && overlaps(h.box, cell) &&
+      return h.feature->value == a.feature->value && h.feature->code[1] == a.feature->code[1] &&
+             overlaps(h.box, cell) &&
              (ringMeetsRect(h.feature->points, cell) || insideRing(cell.x0, cell.y0, h.feature->points));
     });
     if (holed) continue;
@@ -74,7 +77,9 @@ std::optional<Feature> insideMarker(const BinRect& cell, const std::vector<AreaR
   }
   if (texts.empty()) return std::nullopt;
   const size_t bar = texts[0].find('|'), bar2 = texts[0].find('|', bar + 1);
-  Feature marker{texts[0].substr(0, bar), texts[0].substr(bar + 1, bar2 - bar - 1), texts[0].substr(bar2 + 1),
+  Feature marker{texts[0].substr(0, bar),
+                 texts[0].substr(bar + 1, bar2 - bar - 1),
+                 texts[0].substr(bar2 + 1),
                  std::vector<std::string>(texts.begin() + 1, texts.end()),
                  {BinPoint{static_cast<int32_t>((int64_t{cell.x0} + cell.x1) / 2),
                            static_cast<int32_t>((int64_t{cell.y0} + cell.y1) / 2)}}};

@@ -35,8 +35,8 @@ std::string Source(const SourceLayout& layout, const std::vector<Picture>& pictu
     const std::string name = picture.name.empty() ? "nullptr" : "\"" + picture.name + "\"";
     table += "    {" + std::to_string(picture.id) + ", " + name + ", " + variable + ", sizeof " + variable + "},\n";
   }
-  table += "};\nextern const size_t " + layout.count + " = sizeof " + layout.table + " / sizeof " + layout.table +
-           "[0];\n";
+  table +=
+      "};\nextern const size_t " + layout.count + " = sizeof " + layout.table + " / sizeof " + layout.table + "[0];\n";
   if (!layout.nameSpace.empty()) {
     table = "namespace " + layout.nameSpace + " {\n\n" + table + "\n}  // namespace " + layout.nameSpace + "\n";
   }

@@ -37,7 +37,8 @@ void addCell(int column, int row, int side, GeneratedMap& map) {
   std::vector<Feature>& out = map.features;
   const double cx = (column - side / 2) * kCell, cy = (row - side / 2) * kCell;
   const int n = row * side + column;
-  const std::string name = std::string(kFirst[n % 8]) + kSecond[(n / 8) % 6] + (n >= 48 ? " " + std::to_string(n / 48 + 1) : "");
+  const std::string name =
+      std::string(kFirst[n % 8]) + kSecond[(n / 8) % 6] + (n >= 48 ? " " + std::to_string(n / 48 + 1) : "");
   const Place place{name, std::to_string(20000 + n)};
   map.places.push_back(place);
   StreetGrid grid{cx, cy, kTownLines, kTownSpacing, place, n % 7, {}, {}};
@@ -50,8 +51,9 @@ void addCell(int column, int row, int side, GeneratedMap& map) {
     addEdgeRoad(west, south, true, 4, mainRoad, "SR " + std::to_string(100 + column), place, out);
   addEdgeRoad(west, south, false, 4, mainRoad, "US-" + std::to_string(1 + row), place, out);
   const double half = kTownSpacing * (kTownLines / 2) + 50;
-  out.push_back(area(4, AreaRow::kBuiltUp, "built-up", name, {at(cx - half, cy - half), at(cx - half, cy + half),
-                                                                at(cx + half, cy + half), at(cx + half, cy - half)}));
+  out.push_back(
+      area(4, AreaRow::kBuiltUp, "built-up", name,
+           {at(cx - half, cy - half), at(cx - half, cy + half), at(cx + half, cy + half), at(cx + half, cy - half)}));
   std::vector<BinPoint> forest, lake;
   for (int k = 0; k < 12; ++k) {
     const double a = -2 * std::numbers::pi * k / 12;

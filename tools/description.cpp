@@ -77,14 +77,21 @@ bool parseDescription(std::istream& in, Description* out, std::string* error) {
       started = true;
       out->isContainer = what == "tgm";
       while (words >> word) {
-        if (option(word, "version", &value) && (value == "0" || value == "1.0")) map.version0 = value == "0";
-        else if (option(word, "compressed", &value)) map.compressed = value == "1" || value == "yes";
-        else if (option(word, "descriptors", &value) && (value == "10" || value == "12")) map.wideDescriptors = value == "12";
-        else if (option(word, "points", &value) && (value == "4" || value == "8")) map.widePoints = value == "8";
-        else if (option(word, "order", &value) && parseOrder(value, &map.order)) {}
-        else if (word == "entries=reverse") map.reverseEntryLists = true;
-        else if (option(word, "layers", &value) && number(value, &v)) box.mapLayers = static_cast<uint8_t>(v);
-        else return fail(error, n, "unknown option " + word);
+        if (option(word, "version", &value) && (value == "0" || value == "1.0"))
+          map.version0 = value == "0";
+        else if (option(word, "compressed", &value))
+          map.compressed = value == "1" || value == "yes";
+        else if (option(word, "descriptors", &value) && (value == "10" || value == "12"))
+          map.wideDescriptors = value == "12";
+        else if (option(word, "points", &value) && (value == "4" || value == "8"))
+          map.widePoints = value == "8";
+        else if (option(word, "order", &value) && parseOrder(value, &map.order)) {
+        } else if (word == "entries=reverse")
+          map.reverseEntryLists = true;
+        else if (option(word, "layers", &value) && number(value, &v))
+          box.mapLayers = static_cast<uint8_t>(v);
+        else
+          return fail(error, n, "unknown option " + word);
       }
       continue;
     }
@@ -92,7 +99,8 @@ bool parseDescription(std::istream& in, Description* out, std::string* error) {
       int64_t r[4];
       for (int64_t& x : r)
         if (!(words >> word) || !number(word, &x)) return fail(error, n, "rect needs four numbers");
-      const Rect rect{static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1]), static_cast<int32_t>(r[2]), static_cast<int32_t>(r[3])};
+      const Rect rect{static_cast<int32_t>(r[0]), static_cast<int32_t>(r[1]), static_cast<int32_t>(r[2]),
+                      static_cast<int32_t>(r[3])};
       (out->isContainer ? box.rect : map.rect) = rect;
     } else if (what == "masks") {
       std::vector<uint16_t> masks;
@@ -104,8 +112,10 @@ bool parseDescription(std::istream& in, Description* out, std::string* error) {
       if (!(words >> word) || word.size() != 1) return fail(error, n, "class needs its character");
       c.classChar = word[0];
       for (uint8_t& p : c.priorities)
-        if (!(words >> word) || !number(word, &v)) return fail(error, n, "class needs seven masks");
-        else p = static_cast<uint8_t>(v);
+        if (!(words >> word) || !number(word, &v))
+          return fail(error, n, "class needs seven masks");
+        else
+          p = static_cast<uint8_t>(v);
       if (!map.classes) map.classes.emplace();
       map.classes->push_back(c);
     } else if (what == "meta") {
@@ -113,11 +123,16 @@ bool parseDescription(std::istream& in, Description* out, std::string* error) {
     } else if (what == "record") {
       Record r;
       while (words >> word) {
-        if (option(word, "level", &value) && number(value, &v)) r.level = static_cast<int32_t>(v);
-        else if (option(word, "key", &value) && number(value, &v)) r.key = static_cast<uint32_t>(v);
-        else if (word == "empty") r.empty = true;
-        else if (option(word, "points", &value) && (value == "4" || value == "8")) r.widePoints = value == "8";
-        else return fail(error, n, "unknown record option " + word);
+        if (option(word, "level", &value) && number(value, &v))
+          r.level = static_cast<int32_t>(v);
+        else if (option(word, "key", &value) && number(value, &v))
+          r.key = static_cast<uint32_t>(v);
+        else if (word == "empty")
+          r.empty = true;
+        else if (option(word, "points", &value) && (value == "4" || value == "8"))
+          r.widePoints = value == "8";
+        else
+          return fail(error, n, "unknown record option " + word);
       }
       map.records.push_back(r);
     } else if (what == "part") {
@@ -159,10 +174,14 @@ bool parseDescription(std::istream& in, Description* out, std::string* error) {
       m.isLayer = what == "layer";
       if (!(words >> m.path)) return fail(error, n, what + " needs a path");
       while (words >> word) {
-        if (option(word, "id", &value) && number(value, &v)) m.permanentId = static_cast<uint16_t>(v);
-        else if (option(word, "kind", &value) && number(value, &v)) m.kind = static_cast<uint8_t>(v);
-        else if (option(word, "layer", &value) && number(value, &v)) m.layerValue = static_cast<uint32_t>(v);
-        else return fail(error, n, "unknown member option " + word);
+        if (option(word, "id", &value) && number(value, &v))
+          m.permanentId = static_cast<uint16_t>(v);
+        else if (option(word, "kind", &value) && number(value, &v))
+          m.kind = static_cast<uint8_t>(v);
+        else if (option(word, "layer", &value) && number(value, &v))
+          m.layerValue = static_cast<uint32_t>(v);
+        else
+          return fail(error, n, "unknown member option " + word);
       }
       box.members.push_back(m);
     } else {

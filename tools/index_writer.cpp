@@ -59,7 +59,9 @@ std::string degrees(double value) {
 // The sort keys are the texts the readers merge on: a city-table entry as
 // "name, area" (the area alone for an empty name), a postal code likewise,
 // and a county as "name (REGION)".
-std::string entryKey(const std::string& name, const std::string& area) { return name.empty() ? area : name + ", " + area; }
+std::string entryKey(const std::string& name, const std::string& area) {
+  return name.empty() ? area : name + ", " + area;
+}
 std::string countyKey(const std::string& name) { return name + " (REGION)"; }
 
 template <class T, class Key>
@@ -200,7 +202,7 @@ class Body {
     return true;
   }
 
-  using StreetKey = std::pair<std::string, int32_t>;  // name, city number
+  using StreetKey = std::pair<std::string, int32_t>;            // name, city number
   using Features = std::vector<std::pair<uint32_t, uint32_t>>;  // key, word
 
   bool gatherFeatures() {
@@ -256,15 +258,15 @@ class Body {
       for (const auto* records : {&e.cities, &e.blanks})
         for (const CityRecord& r : *records) {
           const auto [first, last] = written.equal_range({r.number, r.name});
-          const auto same = std::find_if(first, last, [&](const auto& w) { return w.second.first->streets == r.streets; });
+          const auto same =
+              std::find_if(first, last, [&](const auto& w) { return w.second.first->streets == r.streets; });
           if (same != last) {
             lists_.push_back(same->second.second);
             continue;
           }
           const size_t at = here();
           store_.text(std::to_string(r.number) + kSeparator);
-          for (const std::string& s : r.streets)
-            store_.raw24(streetAt_.at({s, index_.streets.empty() ? 0 : r.number}));
+          for (const std::string& s : r.streets) store_.raw24(streetAt_.at({s, index_.streets.empty() ? 0 : r.number}));
           lists_.push_back({at, here() - at});
           written.emplace(std::pair{r.number, r.name}, std::pair{&r, lists_.back()});
         }
@@ -317,8 +319,8 @@ class Body {
 
   // "BYTE#o0!...!o27!" as text with the sub-blocks' absolute offsets, then the
   // sub-blocks of raw 3-byte record offsets, for a block at `at`.
-  static FirstCharLayout firstCharBlock(unsigned char first, const std::vector<std::vector<size_t>>& buckets,
-                                        size_t at, Store* out) {
+  static FirstCharLayout firstCharBlock(unsigned char first, const std::vector<std::vector<size_t>>& buckets, size_t at,
+                                        Store* out) {
     FirstCharLayout where;
     where.first = first;
     size_t headerLength = 0;
@@ -375,10 +377,8 @@ class Body {
       headerLength = header.size();
       header = Store();
       const size_t cities = at + headerLength, blanks = cities + s.cities.size(), counties = blanks + s.blanks.size();
-      *where = {{at, headerLength},
-                {cities, s.cities.size()},
-                {blanks, s.blanks.size()},
-                {counties, s.counties.size()}};
+      *where = {
+          {at, headerLength}, {cities, s.cities.size()}, {blanks, s.blanks.size()}, {counties, s.counties.size()}};
       header.text(lengthField(headerLength, blankPadded) + kSeparator);
       for (size_t n : {cities, s.cities.size(), blanks, s.blanks.size(), counties, s.counties.size()}) {
         header.scrambled(std::to_string(n));
@@ -531,8 +531,8 @@ class Body {
       base = std::min_element(pois.begin(), pois.end(), [](const PoiFeature& a, const PoiFeature& b) {
                return a.key < b.key;
              })->key;
-    std::string block = std::to_string(number) + kSeparator + signedText(base) + kSeparator +
-                        std::to_string(pois.size()) + kRecordEnd;
+    std::string block =
+        std::to_string(number) + kSeparator + signedText(base) + kSeparator + std::to_string(pois.size()) + kRecordEnd;
     for (const PoiFeature& f : pois)
       block += f.name + kSeparator + std::to_string(f.key - base) + kSeparator + signedText(f.word) + kRecordEnd;
     return block;

@@ -71,7 +71,7 @@ struct PoiFeature {
   uint32_t key = 0, word = 0;
 };
 struct PoiCategoryEntry {
-  std::string name;  // 8-bit text; no '!' or '#'
+  std::string name;              // 8-bit text; no '!' or '#'
   std::vector<PoiFeature> pois;  // in block order as given
 };
 
@@ -86,10 +86,10 @@ struct Index {
   // The POI section, written when there is a category; in the given order.
   std::vector<PoiCategoryEntry> poiCategories;
   // Layout and damage switches, for tests of the readers.
-  int32_t width = 0;         // city-table record width; 0: the smallest that holds every record
-  bool blankPadded = false;  // 20-character lengths padded with blanks instead of zeros
-  bool keepOrder = false;    // tables and sub-blocks in the given order instead of sorted
-  size_t cutAt = 0;          // above 0: the file ends after this many bytes
+  int32_t width = 0;           // city-table record width; 0: the smallest that holds every record
+  bool blankPadded = false;    // 20-character lengths padded with blanks instead of zeros
+  bool keepOrder = false;      // tables and sub-blocks in the given order instead of sorted
+  size_t cutAt = 0;            // above 0: the file ends after this many bytes
   int32_t poiEntryLength = 0;  // E; 0: the smallest that holds every entry and its zero byte
 };
 
@@ -117,7 +117,7 @@ struct FirstCharLayout {
 };
 struct Layout {
   Span header, streetRecords, streetLists, cityTable, zipTable;  // a table's span includes its header
-  std::vector<BlockLayout> blocks;                                // in city-table order
+  std::vector<BlockLayout> blocks;                               // in city-table order
   int32_t width = 0;
   std::vector<StreetRecordLayout> streets;  // in file order
   Span streetTable, streetDirectory;        // empty without street features

@@ -27,7 +27,6 @@ bool toCodePage1252(const std::string& utf8, std::string* out);
 
 // Writes the description; false with a message when a feature fits no key
 // or a text has no code page 1252 form.
-bool writeDescription(std::ostream& out, const MapInfo& info, const std::vector<Feature>& features,
-                      std::string* error);
+bool writeDescription(std::ostream& out, const MapInfo& info, const std::vector<Feature>& features, std::string* error);
 
 }  // namespace townmap

@@ -13,7 +13,7 @@
 namespace townmap {
 
 struct Feature {
-  std::string code, name, value;  // the first text triple
+  std::string code, name, value;        // the first text triple
   std::vector<std::string> attributes;  // further triples "CODE|NAME|VALUE", ahead of the first point
   std::vector<BinPoint> points;
   // Triples of one stretch: each is placed just ahead of point `before` (at least 1), so that

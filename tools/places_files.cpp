@@ -36,8 +36,8 @@ std::string Book(const std::vector<Favorite>& favorites, bool oldForm) {
 std::string RecentDestinations(const std::vector<std::string>& texts, const std::string& staleTail, int64_t count) {
   std::string out;
   for (int slot = 0; slot < kRecentSlots; ++slot)
-    PutU32(out, slot < static_cast<int>(texts.size()) ? static_cast<uint32_t>(texts[static_cast<size_t>(slot)].size())
-                                                      : 0);
+    PutU32(out,
+           slot < static_cast<int>(texts.size()) ? static_cast<uint32_t>(texts[static_cast<size_t>(slot)].size()) : 0);
   PutU32(out, static_cast<uint32_t>(count >= 0 ? count : static_cast<int64_t>(texts.size())));
   for (const std::string& text : texts) out += text;
   return out + staleTail;

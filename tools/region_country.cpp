@@ -10,10 +10,11 @@ namespace {
 // Upper-case Latin-1: plain vowels more often than accented ones. Q and Z occur in no name (X
 // only in Canadian postal codes), so that a text holding them is found only where a caller
 // puts it.
-constexpr const char* kVowels[] = {"A", "E", "I", "O", "U", "A", "E", "I", "O", "\xC4", "\xC5", "\xC9", "\xC8",
-                                   "\xD6", "\xD8", "\xDC", "\xC1", "\xCD", "\xD3", "\xDA", "\xC6", "Y"};
-constexpr const char* kConsonants[] = {"B", "C", "D", "F", "G", "H", "J", "K", "L", "M", "N", "P",
-                                       "R", "S", "T", "V", "W", "\xC7", "\xD1", "TT", "KK", "ST"};
+constexpr const char* kVowels[] = {"A",    "E",    "I",    "O",    "U",    "A",    "E",    "I",
+                                   "O",    "\xC4", "\xC5", "\xC9", "\xC8", "\xD6", "\xD8", "\xDC",
+                                   "\xC1", "\xCD", "\xD3", "\xDA", "\xC6", "Y"};
+constexpr const char* kConsonants[] = {"B", "C", "D", "F", "G", "H", "J",    "K",    "L",  "M",  "N",
+                                       "P", "R", "S", "T", "V", "W", "\xC7", "\xD1", "TT", "KK", "ST"};
 constexpr const char kCanadianLetters[] = "ABCEGHJKLMNPRSTVXY";
 constexpr int kMinSyllables = 2;
 constexpr int kMaxSyllables = 5;

@@ -140,7 +140,8 @@ std::string SampleTown::Pois(const PoiQuery& query) const {
     found.emplace_back(miles, &poi);
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (found.size() > static_cast<size_t>(std::max(query.limit, 0))) found.resize(static_cast<size_t>(std::max(query.limit, 0)));
+  if (found.size() > static_cast<size_t>(std::max(query.limit, 0)))
+    found.resize(static_cast<size_t>(std::max(query.limit, 0)));
   std::vector<poiwrite::PoiRecord> records;
   for (const auto& [miles, poi] : found) records.push_back(townmap::poiRecord(*poi, MilesText(miles)));
   return replies::PoiReply(records);
@@ -154,9 +155,9 @@ std::vector<replies::Segment> SampleTown::SegmentsOf(const std::string& city) co
     if (road.city != city || road.priority < kTrafficPriority || road.points.size() < 2) continue;
     for (size_t i = 0; i < road.points.size(); ++i) {
       const Degrees& p = road.points[i];
-      const replies::Segment s{SegmentUnits(p.lat), SegmentUnits(p.lon), kSpeeds[(r * 3 + i) % kSpeedCount],
-                               i + 1 < road.points.size() ? DirectionCode(p, road.points[i + 1])
-                                                          : DirectionCode(road.points[i - 1], p)};
+      const replies::Segment s{
+          SegmentUnits(p.lat), SegmentUnits(p.lon), kSpeeds[(r * 3 + i) % kSpeedCount],
+          i + 1 < road.points.size() ? DirectionCode(p, road.points[i + 1]) : DirectionCode(road.points[i - 1], p)};
       if (!seen.insert({s.lat, s.lon}).second) continue;
       segments.push_back(s);
       if (static_cast<int>(segments.size()) == kMaxSegments) return segments;
@@ -166,7 +167,8 @@ std::vector<replies::Segment> SampleTown::SegmentsOf(const std::string& city) co
 }
 
 std::optional<std::string> SampleTown::Traffic(const std::string& marketCode) const {
-  const auto market = std::find_if(markets_.begin(), markets_.end(), [&](const Market& m) { return m.code == marketCode; });
+  const auto market =
+      std::find_if(markets_.begin(), markets_.end(), [&](const Market& m) { return m.code == marketCode; });
   if (market == markets_.end()) return std::nullopt;
   std::vector<replies::Incident> incidents;
   std::vector<replies::MarkedPoint> cameras;

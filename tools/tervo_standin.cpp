@@ -124,8 +124,7 @@ std::optional<std::string> ReadFile(const fs::path& file) {
 }
 
 std::string HttpDate(const fs::file_time_type& time) {
-  const std::time_t seconds =
-      std::chrono::system_clock::to_time_t(fs::file_time_type::clock::to_sys(time));
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(fs::file_time_type::clock::to_sys(time));
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[64];
@@ -152,8 +151,7 @@ class Service {
         res.set_content(traffic ? *traffic : replies::ErrorReply("No traffic for this city"),
                         "application/octet-stream");
       });
-    server.Get("/tracking/login.asp",
-               [this](const httplib::Request&, httplib::Response& res) { Text(res, Login()); });
+    server.Get("/tracking/login.asp", [this](const httplib::Request&, httplib::Response& res) { Text(res, Login()); });
     server.Get("/tracking/update_position.asp", [this](const httplib::Request& req, httplib::Response& res) {
       Text(res, Update(req.get_param_value("T"), req.get_param_value("A")));
     });
@@ -161,9 +159,8 @@ class Service {
       End(req.get_param_value("T"));
       Text(res, replies::Marker());
     });
-    server.Get("/TervoCorridor/GetArea.aspx", [this](const httplib::Request&, httplib::Response& res) {
-      Text(res, MapReply(town_.Centre()));
-    });
+    server.Get("/TervoCorridor/GetArea.aspx",
+               [this](const httplib::Request&, httplib::Response& res) { Text(res, MapReply(town_.Centre())); });
     server.Get("/TervoCorridor/GetCorridor.aspx", [this](const httplib::Request& req, httplib::Response& res) {
       const auto street = town_.StreetPoint(req.get_param_value("addr"));
       Text(res, MapReply(street ? *street : town_.StreetPoint(kDefaultStreet).value_or(town_.Centre())));
@@ -279,7 +276,8 @@ class Service {
     if (!error) {
       res.set_header("Last-Modified", HttpDate(time));
       res.set_header("ETag", "\"" + std::to_string(bytes->size()) + "-" +
-                                 std::to_string(fs::file_time_type::clock::to_sys(time).time_since_epoch().count()) + "\"");
+                                 std::to_string(fs::file_time_type::clock::to_sys(time).time_since_epoch().count()) +
+                                 "\"");
     }
     res.set_content(*bytes, "application/octet-stream");
   }

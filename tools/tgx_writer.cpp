@@ -112,8 +112,8 @@ bool layoutPart(const MapSpec& mapDesc, bool widePoints, Point base, const Part&
         if (value > kMaxEntryValue) return *error = "text area beyond 32767 bytes", false;
         value |= 0x8000;
       } else {
-        auto [it, added] = pointIndex.emplace(std::make_pair(item.point.x, item.point.y),
-                                              static_cast<uint32_t>(points.size()));
+        auto [it, added] =
+            pointIndex.emplace(std::make_pair(item.point.x, item.point.y), static_cast<uint32_t>(points.size()));
         if (added) points.push_back(item.point);
         value = it->second;
         if (value > kMaxEntryValue) return *error = "more than 32768 points in a part", false;
@@ -271,7 +271,9 @@ bool buildTgx(const MapSpec& mapDesc, std::vector<uint8_t>* out, std::string* er
       for (size_t i = 0; i < p.record->parts.size(); ++i) {
         std::vector<uint8_t> decoded, stored;
         const bool more = i + 1 < p.record->parts.size();
-        if (!layoutPart(mapDesc, p.record->widePoints.value_or(mapDesc.widePoints), base, p.record->parts[i], partExtent(p.record->parts[i]), more, &decoded, error)) return false;
+        if (!layoutPart(mapDesc, p.record->widePoints.value_or(mapDesc.widePoints), base, p.record->parts[i],
+                        partExtent(p.record->parts[i]), more, &decoded, error))
+          return false;
         if (!envelope(mapDesc, decoded, &stored, error)) return false;
         bytes.insert(bytes.end(), stored.begin(), stored.end());
       }

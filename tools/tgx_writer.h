@@ -51,7 +51,7 @@ struct Record {
   // extent (the smallest key of at least that level that holds it).
   std::optional<uint32_t> key;
   int32_t level = 0;
-  bool empty = false;  // an index slot with a zero-length span
+  bool empty = false;              // an index slot with a zero-length span
   std::optional<bool> widePoints;  // overrides the map's point form
   std::vector<Part> parts;
 };
@@ -71,10 +71,10 @@ struct MapSpec {
   bool widePoints = false;       // 8-byte absolute points
   bool reverseEntryLists = false;
   std::vector<Section> order{Section::kPoints, Section::kDescriptors, Section::kEntries, Section::kTexts};
-  std::optional<Rect> rect;                   // default: union of the records' extents
-  std::optional<std::vector<uint16_t>> masks; // 8 key-level masks; default below
+  std::optional<Rect> rect;                        // default: union of the records' extents
+  std::optional<std::vector<uint16_t>> masks;      // 8 key-level masks; default below
   std::optional<std::vector<ClassEntry>> classes;  // default: from the feature codes
-  std::vector<std::string> metadata;          // "KEY: value" lines
+  std::vector<std::string> metadata;               // "KEY: value" lines
   std::vector<Record> records;
 };
 
@@ -106,8 +106,7 @@ using FileLoader = std::function<bool(const std::string& path, std::vector<uint8
 
 // Writes a Tgm container; each member's header copy and texts come from its
 // file, which load reads.
-bool buildTgm(const ContainerSpec& mapDesc, const FileLoader& load, std::vector<uint8_t>* out,
-              std::string* error);
+bool buildTgm(const ContainerSpec& mapDesc, const FileLoader& load, std::vector<uint8_t>* out, std::string* error);
 
 // The plain-text description (docs/tgx-tools.md): a "tgx" or "tgm" first
 // line, then one statement per line.

@@ -67,8 +67,9 @@ std::optional<HouseSpot> spotOnBlock(const HouseBlock& b, int32_t number, bool p
   i = std::clamp<int64_t>(i, 0, count - 1);
   const int segment = hits[static_cast<size_t>(i)];
   const BinPoint p = b.points[static_cast<size_t>(segment)], q = b.points[static_cast<size_t>(segment) + 1];
-  return HouseSpot{&b, segment,
-                   BinPoint{static_cast<int32_t>((int64_t{p.x} + q.x) >> 1), static_cast<int32_t>((int64_t{p.y} + q.y) >> 1)}};
+  return HouseSpot{
+      &b, segment,
+      BinPoint{static_cast<int32_t>((int64_t{p.x} + q.x) >> 1), static_cast<int32_t>((int64_t{p.y} + q.y) >> 1)}};
 }
 
 }  // namespace
@@ -85,8 +86,7 @@ HouseRange blockRange(HouseForm form, int block, bool reversed) {
 
 std::string houseTriple(int priority, HouseForm form, int block, bool reversed, const std::string& sideCode) {
   const std::string code = std::to_string(priority) + "2B";
-  if (form == HouseForm::kFull)
-    return code + sideCode + "|A|" + fullText(blockRange(form, block, reversed), sideCode);
+  if (form == HouseForm::kFull) return code + sideCode + "|A|" + fullText(blockRange(form, block, reversed), sideCode);
   if (reversed) throw std::logic_error("only the full form runs against its points");
   return code + kPlainSides + "|" + static_cast<char>(form) + "|" + compactText(form, block);
 }

@@ -16,13 +16,13 @@ namespace townmap {
 // How a street writes its blocks' ranges: the full form or one of the
 // compact forms, named by the value's format letter.
 enum class HouseForm : char {
-  kFull = 'A',          // "a\b\c\d"
-  kHundredBlock = 'C',  // the block's hundred: both sides of it
-  kHalfBlock = 'K',     // the block's fifty: one side only
-  kHundredSpan = 'G',   // hundred, span of side 1, side 2 in full
-  kSpan = 'I',          // first number and span; side 2 one inside side 1
-  kOffsets = 'D',       // first number and three offsets from it
-  kCrossedOffsets = 'V' // as kOffsets with the two sides' offsets crossed
+  kFull = 'A',           // "a\b\c\d"
+  kHundredBlock = 'C',   // the block's hundred: both sides of it
+  kHalfBlock = 'K',      // the block's fifty: one side only
+  kHundredSpan = 'G',    // hundred, span of side 1, side 2 in full
+  kSpan = 'I',           // first number and span; side 2 one inside side 1
+  kOffsets = 'D',        // first number and three offsets from it
+  kCrossedOffsets = 'V'  // as kOffsets with the two sides' offsets crossed
 };
 
 // What a block's attribute decodes to, in the order of the block's points:

@@ -78,8 +78,8 @@ bool townIndex(const GeneratedMap& map, inxwrite::Index* out, std::string* error
   if (!to1252(map.areaName, &out->header.areaName, error)) return false;
 
   std::map<std::string, std::set<std::string>> streets;  // by city, UTF-8
-  std::map<std::string, Box> boxes;                       // by postal code
-  std::map<std::string, BinPoint> settlements;            // by name
+  std::map<std::string, Box> boxes;                      // by postal code
+  std::map<std::string, BinPoint> settlements;           // by name
   std::vector<std::pair<std::string, BinPoint>> hamlets;
   for (const Feature& f : map.features) {
     Place place;
@@ -114,7 +114,8 @@ bool townIndex(const GeneratedMap& map, inxwrite::Index* out, std::string* error
     if (!to1252(name, &hamlet.name, error)) return false;
     size_t nearest = 0;
     for (size_t i = 1; i < map.places.size(); ++i)
-      if (squaredDistance(at, settlements[map.places[i].city]) < squaredDistance(at, settlements[map.places[nearest].city]))
+      if (squaredDistance(at, settlements[map.places[i].city]) <
+          squaredDistance(at, settlements[map.places[nearest].city]))
         nearest = i;
     out->entries[nearest].blanks.push_back(hamlet);
     all.blanks.push_back(hamlet);

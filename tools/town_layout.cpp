@@ -15,8 +15,8 @@ constexpr BinPoint kCentre{19014177, 45484900};  // 25.50 E, 61.00 N
 constexpr double kUnitsPerMetreNorth = 6.69828;
 constexpr double kUnitsPerMetreEast = 13.8164;
 
-const char* const kStems[] = {"Koivu", "Vaahtera", "Kuusi", "Mänty", "Leppä", "Haapa", "Pihlaja",
-                              "Tammi", "Saarni", "Jalava", "Kataja", "Paju", "Lehmus", "Tuomi"};
+const char* const kStems[] = {"Koivu", "Vaahtera", "Kuusi",  "Mänty",  "Leppä", "Haapa",  "Pihlaja",
+                              "Tammi", "Saarni",   "Jalava", "Kataja", "Paju",  "Lehmus", "Tuomi"};
 constexpr int kStemCount = 14;
 const char* const kEndingsEastWest[] = {"katu", "tie", "polku"};
 const char* const kEndingsNorthSouth[] = {"kuja", "väylä", "rinne"};
@@ -44,7 +44,9 @@ const Place kLehtola{"Lehtola", "17100"};
 constexpr double kRegionHalf = 20000;  // metres from the centre to the region's edges
 constexpr double kOpenPiece = 1000;    // length of a main road's features in open country
 
-bool listed(const std::vector<int>& lines, int line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+bool listed(const std::vector<int>& lines, int line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 // The road feature from a to b; the layout names only roads it laid out itself.
 Feature& roadBetween(std::vector<Feature>& out, BinPoint a, BinPoint b) {
@@ -74,8 +76,8 @@ struct AxisRoad {
   double bend = 0;     // metres of sideways bend in open country
   double step = 1000;  // feature length in open country
   std::vector<Zone> zones;
-  std::vector<double> cuts;              // junctions
-  std::pair<double, double> gap{0, 0};   // a stretch left out (a roundabout)
+  std::vector<double> cuts;             // junctions
+  std::pair<double, double> gap{0, 0};  // a stretch left out (a roundabout)
 };
 
 constexpr double kPointStep = 250;
@@ -157,7 +159,6 @@ std::vector<BinPoint> box(double x0, double y0, double x1, double y1) {
 
 // ---- Lehtola ---------------------------------------------------------------
 
-
 struct Village {
   const char* name;
   Place place;
@@ -182,9 +183,8 @@ constexpr double kRampFoot = 300;  // metres from the bridge where ramps meet th
 // The town's streets that write their house numbers in a compact form, one
 // form each.
 const StreetStyle kTownStreetStyles[] = {
-    {true, 2, HouseForm::kHundredBlock},   {true, 4, HouseForm::kHalfBlock},
-    {false, 4, HouseForm::kHundredSpan},   {false, 6, HouseForm::kSpan},
-    {true, -4, HouseForm::kOffsets},       {false, -6, HouseForm::kCrossedOffsets},
+    {true, 2, HouseForm::kHundredBlock}, {true, 4, HouseForm::kHalfBlock}, {false, 4, HouseForm::kHundredSpan},
+    {false, 6, HouseForm::kSpan},        {true, -4, HouseForm::kOffsets},  {false, -6, HouseForm::kCrossedOffsets},
 };
 // Niemi's street whose points run from its east end (a village street: the
 // direction of a street's points moves its name's label on the display).
@@ -276,8 +276,8 @@ void addRoutingRules(std::vector<Feature>& out) {
   constexpr int kTruckBan = 21, kNightBan = 23, kGate = 31;
   const struct {
     double x0, y0, x1, y1;
-  } truckTurn[] = {{100, -500, 200, -500}, {200, -500, 200, -400}}, nightTurn[] = {{-200, 600, -100, 600},
-                                                                                    {-100, 600, -100, 700}};
+  } truckTurn[] = {{100, -500, 200, -500}, {200, -500, 200, -400}},
+    nightTurn[] = {{-200, 600, -100, 600}, {-100, 600, -100, 700}};
   for (const auto& b : truckTurn) {
     Feature& f = roadBetween(out, at(b.x0, b.y0), at(b.x1, b.y1));
     for (const std::string& t : manoeuvreBan(priorityOf(f), kTruckBan, "A V(10)")) f.attributes.push_back(t);
@@ -298,9 +298,9 @@ void addVillages(std::vector<Feature>& out, std::vector<HouseBlock>& houses) {
     if (v.place.city == kReversedVillage) g.houseStyles = {kReversedStreet};
     addStreetGrid(g, out, &houses);
     out.push_back(point(4, PointRow::kSettlement, "village", v.name, at(v.cx + 60, v.cy + 60)));
-    out.push_back(area(3, AreaRow::kBuiltUp, "built-up", v.name,
-                       box(v.cx - kVillageHalf - 50, v.cy - kVillageHalf - 50, v.cx + kVillageHalf + 50,
-                           v.cy + kVillageHalf + 50)));
+    out.push_back(area(
+        3, AreaRow::kBuiltUp, "built-up", v.name,
+        box(v.cx - kVillageHalf - 50, v.cy - kVillageHalf - 50, v.cx + kVillageHalf + 50, v.cy + kVillageHalf + 50)));
   }
   const struct {
     const char* name;
@@ -365,7 +365,8 @@ void addLand(std::vector<Feature>& out) {
   out.push_back(line(3, LineKind::kRiver, "Lehtojoki",
                      {mouth, at(-1500, -2500), at(0, -1400), at(1500, -1300), at(3000, -1300), at(6000, -2000),
                       at(9000, -1500), at(12000, -2500), at(kRegionHalf, -3000)}));
-  out.push_back(line(2, LineKind::kBrook, "Myllyoja", {at(300, 290), at(330, 150), at(350, 0), at(380, -600), at(400, -1300)}));
+  out.push_back(
+      line(2, LineKind::kBrook, "Myllyoja", {at(300, 290), at(330, 150), at(350, 0), at(380, -600), at(400, -1300)}));
   std::vector<BinPoint> rail;
   for (double x = -kRegionHalf; x <= kRegionHalf; x += 2000) rail.push_back(at(x, 1500 + 150 * std::sin(x / 5000)));
   out.push_back(line(3, LineKind::kRailway, "Päärata", rail));
@@ -398,7 +399,9 @@ void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out, std::vector<H
       if (listed(eastWest ? g.skipEastWest : g.skipNorthSouth, line)) continue;
       const StreetKind kind = streetKind(line);
       // Line 3 runs one way eastward, line -3 one way southward.
-      const OneWay oneWay = eastWest && line == 3 ? OneWay::kAlong : !eastWest && line == -3 ? OneWay::kAgainst : OneWay::kNo;
+      const OneWay oneWay = eastWest && line == 3     ? OneWay::kAlong
+                            : !eastWest && line == -3 ? OneWay::kAgainst
+                                                      : OneWay::kNo;
       const std::string name = streetName(g.nameSeed, line, eastWest);
       const StreetStyle* style = styleOf(g, eastWest, line);
       const HouseForm form = style ? style->form : HouseForm::kFull;
@@ -407,7 +410,8 @@ void addStreetGrid(const StreetGrid& g, std::vector<Feature>& out, std::vector<H
       for (int block = -half; block < half; ++block) {
         const double from = block * g.spacing, to = from + g.spacing, mid = from + g.spacing / 2;
         std::vector<BinPoint> points;
-        for (double t : {from, mid, to}) points.push_back(eastWest ? at(g.cx + t, g.cy + fixed) : at(g.cx + fixed, g.cy + t));
+        for (double t : {from, mid, to})
+          points.push_back(eastWest ? at(g.cx + t, g.cy + fixed) : at(g.cx + fixed, g.cy + t));
         if (reversed) std::reverse(points.begin(), points.end());
         const int fromStart = block + half;
         out.push_back(road(kind.priority, kind.cls, oneWay, name, g.place, points));

@@ -42,8 +42,8 @@ void addStreetGrid(const StreetGrid& grid, std::vector<Feature>& out, std::vecto
 struct GeneratedMap {
   std::vector<Feature> features;
   BinPoint startCentre{};
-  std::string areaName;  // the region code of the index file
-  std::vector<Place> places;  // the town first, then its villages
+  std::string areaName;            // the region code of the index file
+  std::vector<Place> places;       // the town first, then its villages
   std::vector<HouseBlock> houses;  // every numbered block of the street grids
 };
 

@@ -156,13 +156,13 @@ double latitudeOf(const TownPoi& poi) { return poi.at.y * kDegreesPerUnit; }
 double longitudeOf(const TownPoi& poi) { return poi.at.x * kDegreesPerUnit; }
 
 poiwrite::QuickRecord quickRecord(const TownPoi& poi) {
-  return {latitudeOf(poi), longitudeOf(poi), poi.code, poi.name, poi.name, poi.street, {}, poi.city, kCountry,
-          poi.phone, {}};
+  return {latitudeOf(poi), longitudeOf(poi), poi.code,  poi.name, poi.name, poi.street, {},
+          poi.city,        kCountry,         poi.phone, {}};
 }
 
 poiwrite::PoiRecord poiRecord(const TownPoi& poi, const std::string& distance) {
-  return {latitudeOf(poi), longitudeOf(poi), poi.name, poi.name, poi.street, {}, poi.city, kCountry, poi.phone, {},
-          distance};
+  return {latitudeOf(poi), longitudeOf(poi), poi.name,  poi.name, poi.street, {},
+          poi.city,        kCountry,         poi.phone, {},       distance};
 }
 
 void addPoiSection(const std::vector<TownPoi>& pois, inxwrite::Index* index) {

@@ -114,8 +114,8 @@ FIXCALC_API int32_t FcSort(void* array, int32_t count, int32_t size, void* scrat
  * found; 0 and *out = the insertion place otherwise (the array itself for a
  * count of 0); -2 for a null array, probe, compare or out, a negative count or
  * a size below 1. */
-FIXCALC_API int32_t FcSearch(const void* array, int32_t count, int32_t size, const void* probe,
-                             FcCompare compare, uintptr_t context, const void** out);
+FIXCALC_API int32_t FcSearch(const void* array, int32_t count, int32_t size, const void* probe, FcCompare compare,
+                             uintptr_t context, const void** out);
 
 /* ---- Table trigonometry, roots, distance, heading ------------------------ */
 
@@ -153,16 +153,16 @@ FIXCALC_API int32_t FcDistCoeff(int32_t latitude, uint32_t* a, uint32_t* b, uint
 
 /* 1 when segments a1-a2 and b1-b2 touch or cross (meeting point written when
  * meet is not null), 0 when not, -2 for a null end point. */
-FIXCALC_API int32_t FcSegmentIntersect(const BinPoint* a1, const BinPoint* a2, const BinPoint* b1,
-                                       const BinPoint* b2, BinPoint* meet);
+FIXCALC_API int32_t FcSegmentIntersect(const BinPoint* a1, const BinPoint* a2, const BinPoint* b1, const BinPoint* b2,
+                                       BinPoint* meet);
 /* Rectangle against a convex counter-clockwise polygon: 0, 1 or 2; -1 for a
  * null polygon or rectangle or a count below 1. */
 FIXCALC_API int32_t FcPolygonIntersect(const BinPoint* points, int32_t count, const BinRect* rect);
 /* Rectangle against the ring between inner and outer radius around centre:
  * 0, 1 or 2; -2 for a null centre or rectangle. scale < 0: cosine of the
  * centre latitude; below 2^28: a ratio with 1.0 = 2^28; otherwise none. */
-FIXCALC_API int32_t FcAnnulusIntersect(const BinPoint* centre, int32_t scale, int32_t innerRadius,
-                                       int32_t outerRadius, const BinRect* rect);
+FIXCALC_API int32_t FcAnnulusIntersect(const BinPoint* centre, int32_t scale, int32_t innerRadius, int32_t outerRadius,
+                                       const BinRect* rect);
 /* Rectangle against the corridor of distance around a polyline: 0, 1 or 2;
  * -2 for bad arguments. bbox (the polyline's box) and box2 may be null. */
 FIXCALC_API int32_t FcPolylineDistOverlapRect(const BinPoint* points, int32_t count, const BinRect* bbox,
@@ -171,9 +171,8 @@ FIXCALC_API int32_t FcPolylineDistOverlapRect(const BinPoint* points, int32_t co
  * segment i..i+1; -1 when nothing lies nearer than limit (with a matching
  * heading) or the polyline is empty. nearest and distance may be null. */
 FIXCALC_API int32_t FcPointToPolylineHeading(const BinPoint* point, const BinPoint* points, int32_t count,
-                                             int32_t limit, int32_t scaleFlag, BinAngle heading,
-                                             int32_t tolerance, int32_t directionMode, BinPoint* nearest,
-                                             int32_t* distance);
+                                             int32_t limit, int32_t scaleFlag, BinAngle heading, int32_t tolerance,
+                                             int32_t directionMode, BinPoint* nearest, int32_t* distance);
 
 /* ---- Balanced tree with cursor ------------------------------------------- */
 

@@ -85,7 +85,7 @@ TEST(UxPair, RatioIsRoundedFraction) {
   }
   EXPECT_EQ(FcUlRatioUxUx(1, 0, 2, 0), 0x80000000u);
   EXPECT_EQ(FcUlRatioUxUx(1, 0, 3, 0), 0x55555555u);
-  EXPECT_EQ(FcUlRatioUxUx(5, 0, 0, 0), 0u);                 // b = 0
+  EXPECT_EQ(FcUlRatioUxUx(5, 0, 0, 0), 0u);                    // b = 0
   EXPECT_EQ(FcUlRatioUxUx(0, 2, 0xffffffff, 1), 0xffffffffu);  // a's high word exceeds b's
   // A ratio that rounds up to 1.0 stays just below it.
   EXPECT_EQ(FcUlRatioUxUx(0xfffffffe, 0x7fffffff, 0xffffffff, 0x7fffffff), 0xffffffffu);
@@ -129,9 +129,14 @@ TEST(Bits, Log2MinBitAndCount) {
     uint32_t value;
     int32_t log2, minBit, bits;
   };
-  const Case cases[] = {{0, 0, -1, 0},         {1, 0, 0, 1},          {2, 1, 1, 1},
-                        {3, 1, 0, 2},          {0x80000000, 31, 31, 1}, {0xffffffff, 31, 0, 32},
-                        {0x00f0f000, 23, 12, 8}, {0x7fffffff, 30, 0, 31}};
+  const Case cases[] = {{0, 0, -1, 0},
+                        {1, 0, 0, 1},
+                        {2, 1, 1, 1},
+                        {3, 1, 0, 2},
+                        {0x80000000, 31, 31, 1},
+                        {0xffffffff, 31, 0, 32},
+                        {0x00f0f000, 23, 12, 8},
+                        {0x7fffffff, 30, 0, 31}};
   for (const Case& c : cases) {
     EXPECT_EQ(FcLog2Ul(c.value), c.log2) << c.value;
     EXPECT_EQ(FcMinBit(c.value), c.minBit) << c.value;
@@ -195,9 +200,8 @@ TEST(Sort, MatchesStdSort) {
         Record scratch;
         ASSERT_EQ(FcSort(sorted.data(), count, sizeof(Record), &scratch, compareRecords, descending), 1);
         auto expected = records;
-        std::sort(expected.begin(), expected.end(), [&](const Record& a, const Record& b) {
-          return compareRecords(&a, &b, descending) < 0;
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [&](const Record& a, const Record& b) { return compareRecords(&a, &b, descending) < 0; });
         for (int32_t i = 0; i < count; ++i) ASSERT_EQ(sorted[i].key, expected[i].key) << count << " at " << i;
         // The same records, each once.
         std::vector<uint32_t> serials;
@@ -218,7 +222,7 @@ TEST(Sort, Arguments) {
   EXPECT_EQ(FcSort(records, -1, sizeof(Record), &scratch, compareRecords, 0), -2);
   EXPECT_EQ(FcSort(records, 2, -4, &scratch, compareRecords, 0), -2);
   EXPECT_EQ(FcSort(records, 2, 0, &scratch, compareRecords, 0), 1);
-  EXPECT_EQ(records[0].key, 2);  // nothing moved
+  EXPECT_EQ(records[0].key, 2);                                           // nothing moved
   EXPECT_EQ(FcSort(nullptr, 0, sizeof(Record), nullptr, nullptr, 0), 1);  // an empty list
 }
 

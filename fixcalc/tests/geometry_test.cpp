@@ -57,15 +57,18 @@ double PointSegmentDistance(double px, double py, const BinPoint& a, const BinPo
 double PointPolylineDistance(double px, double py, const Polyline& line) {
   if (line.size() == 1) return std::hypot(px - line[0].x, py - line[0].y);
   double best = INFINITY;
-  for (size_t i = 0; i + 1 < line.size(); ++i) best = std::min(best, PointSegmentDistance(px, py, line[i], line[i + 1]));
+  for (size_t i = 0; i + 1 < line.size(); ++i)
+    best = std::min(best, PointSegmentDistance(px, py, line[i], line[i + 1]));
   return best;
 }
 
 // Strict convex hull, counter-clockwise (monotone chain); 1 or 2 points for
 // degenerate inputs.
 Polyline ConvexHull(Polyline pts) {
-  std::sort(pts.begin(), pts.end(), [](const BinPoint& a, const BinPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  pts.erase(std::unique(pts.begin(), pts.end(), [](const BinPoint& a, const BinPoint& b) { return a.x == b.x && a.y == b.y; }),
+  std::sort(pts.begin(), pts.end(),
+            [](const BinPoint& a, const BinPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  pts.erase(std::unique(pts.begin(), pts.end(),
+                        [](const BinPoint& a, const BinPoint& b) { return a.x == b.x && a.y == b.y; }),
             pts.end());
   if (pts.size() < 3) return pts;
   Polyline hull(2 * pts.size());
@@ -291,7 +294,12 @@ TEST(AnnulusIntersect, Cases) {
       {"outer below inner", &origin, kUnscaled, 200, 100, {-500, -500, 500, 500}, 0},
       {"negative inner radius acts as 0", &origin, kUnscaled, -50, 100, {-10, -10, 10, 10}, 2},
       {"x halved by a ratio of 0.5", &origin, 1 << 27, 100, 200, {300, -10, 380, 10}, 2},
-      {"x halved by the cosine of 60 degrees", &north60, -1, 100, 200, {300, kLatitude60 - 10, 380, kLatitude60 + 10},
+      {"x halved by the cosine of 60 degrees",
+       &north60,
+       -1,
+       100,
+       200,
+       {300, kLatitude60 - 10, 380, kLatitude60 + 10},
        2},
       {"same rectangle unscaled", &north60, kUnscaled, 100, 200, {300, kLatitude60 - 10, 380, kLatitude60 + 10}, 0},
   };

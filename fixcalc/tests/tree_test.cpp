@@ -64,9 +64,7 @@ struct Harness {
 
   FcBtiNode* node(int key) { return reinterpret_cast<FcBtiNode*>(&records[key]); }
   static FcBtiNode* nodeOf(Record& record) { return reinterpret_cast<FcBtiNode*>(&record); }
-  static int keyOf(const FcBtiNode* node) {
-    return node == nullptr ? -1 : reinterpret_cast<const Record*>(node)->key;
-  }
+  static int keyOf(const FcBtiNode* node) { return node == nullptr ? -1 : reinterpret_cast<const Record*>(node)->key; }
 
   int32_t insert(int key, int32_t hint = 0) {
     FcBtiNode* out = nullptr;
@@ -463,8 +461,8 @@ void runRandomSequence(uint32_t seed, int keyCount, int operations) {
 }
 
 TYPED_TEST(BtiTyped, RandomSequencesMatchAMultiset) {
-  runRandomSequence<TypeParam>(1, 40, 6000);     // small: the tree often runs empty
-  runRandomSequence<TypeParam>(2, 600, 20000);   // deeper trees
+  runRandomSequence<TypeParam>(1, 40, 6000);    // small: the tree often runs empty
+  runRandomSequence<TypeParam>(2, 600, 20000);  // deeper trees
 }
 
 TEST(BtiParentLinks, SetShortRoundTripRebuildsEveryParentLink) {

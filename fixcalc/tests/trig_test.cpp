@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kRatioOne = 268435456.0;           // 2^28
+constexpr double kRatioOne = 268435456.0;            // 2^28
 constexpr double kRadiansPerUnit = kPi / 134217728;  // map units and BinAngle alike: 2^27 = pi
 constexpr int32_t kQuarter = 1 << 26;
 
@@ -258,8 +258,8 @@ double referenceDistance(BinPoint a, BinPoint b) {
 double referenceHeading(BinPoint a, BinPoint b) {
   const double la = a.y * kRadiansPerUnit, lb = b.y * kRadiansPerUnit;
   const double dl = (double(b.x) - a.x) * kRadiansPerUnit;
-  const double azimuth = std::atan2(std::sin(dl) * std::cos(lb),
-                                    std::cos(la) * std::sin(lb) - std::sin(la) * std::cos(lb) * std::cos(dl));
+  const double azimuth =
+      std::atan2(std::sin(dl) * std::cos(lb), std::cos(la) * std::sin(lb) - std::sin(la) * std::cos(lb) * std::cos(dl));
   return (kPi / 2 - azimuth) / kRadiansPerUnit;
 }
 

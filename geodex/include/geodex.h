@@ -186,22 +186,19 @@ typedef struct FeatureTravelInfo {
 #define PATHWERK_TRAVEL_RESTRICTED 0x80u
 
 /* Reads up to length bytes at offset into buffer; returns the bytes read. */
-typedef int32_t (*GeodexReadFn)(void* context, uint32_t offset, uint32_t length, void* buffer,
-                                uint32_t zero);
+typedef int32_t (*GeodexReadFn)(void* context, uint32_t offset, uint32_t length, void* buffer, uint32_t zero);
 /* Decides whether a feature counts for the ray walk: < 0 abort, 0 reject,
  * > 0 accept. The three buffers hold all attrCount triples one after the
  * other. */
-typedef int32_t (*GeodexQualFn)(int32_t attrCount, const char* codes, const char* names,
-                                const char* values, uintptr_t context);
+typedef int32_t (*GeodexQualFn)(int32_t attrCount, const char* codes, const char* names, const char* values,
+                                uintptr_t context);
 /* A client's edit layer over the map texts (four functions). */
 typedef int32_t (*GeodexEditFn)(const RecordRef* ref, uint32_t feature, uint32_t index, void* out);
 /* Route-attribute interpretation installed by the query side: the feature
  * callback fills the route engine's travel record, the segment callback its
  * restriction record. */
-typedef void (*GeodexFeatAttrFn)(const AttributeList* in, uintptr_t request, void* out,
-                                 uintptr_t context);
-typedef void (*GeodexSegAttrFn)(const AttributeList* in, uintptr_t timing, void* out,
-                                uintptr_t context);
+typedef void (*GeodexFeatAttrFn)(const AttributeList* in, uintptr_t request, void* out, uintptr_t context);
+typedef void (*GeodexSegAttrFn)(const AttributeList* in, uintptr_t timing, void* out, uintptr_t context);
 
 /* ---- Handle --------------------------------------------------------------- */
 
@@ -209,8 +206,7 @@ typedef void (*GeodexSegAttrFn)(const AttributeList* in, uintptr_t timing, void*
  * texts are not used. */
 GEODEX_API Geodexer* GeodexerCreate(const char* unused1, const char* unused2);
 /* A new handle living in an arena made in the caller's buffer, or null. */
-GEODEX_API Geodexer* GeodexerCreateWithBuffer(void* buffer, int32_t bytes, const char* unused1,
-                                              const char* unused2);
+GEODEX_API Geodexer* GeodexerCreateWithBuffer(void* buffer, int32_t bytes, const char* unused1, const char* unused2);
 /* Closes every source and frees the handle (a buffer handle's buffer stays
  * the caller's). */
 GEODEX_API void GeodexerDestroy(Geodexer* handle);
@@ -227,8 +223,8 @@ GEODEX_API void GeodexerResetCacheCnt(Geodexer* handle);
 /* 1, or -2 for a bad handle. */
 GEODEX_API int32_t GeodexerRegisterQualFn(Geodexer* handle, GeodexQualFn callback, uintptr_t context);
 /* 1; -2 for a bad handle or a null function. */
-GEODEX_API int32_t GeodexerRegisterEditFunctions(Geodexer* handle, GeodexEditFn f1, GeodexEditFn f2,
-                                                 GeodexEditFn f3, GeodexEditFn f4);
+GEODEX_API int32_t GeodexerRegisterEditFunctions(Geodexer* handle, GeodexEditFn f1, GeodexEditFn f2, GeodexEditFn f3,
+                                                 GeodexEditFn f4);
 /* The new open-file limit max(n, 1); -2 for a bad handle. */
 GEODEX_API int32_t GeodexerResetFileLimit(Geodexer* handle, int32_t n);
 /* Sets (value & 0xf00 nonzero) or resets a class's chain indicator. */
@@ -258,8 +254,7 @@ GEODEX_API TgxMapFile* SrcFindSourceByFeatSource(Geodexer* handle, uint32_t sour
  * heap for the arena. */
 GEODEX_API int32_t GeodexerOpen(Geodexer* handle, const char* path, int32_t arenaBytes);
 /* As GeodexerOpen, reading through the caller's function. */
-GEODEX_API int32_t GeodexerOpenIndirect(Geodexer* handle, void* context, GeodexReadFn read,
-                                        int32_t arenaBytes);
+GEODEX_API int32_t GeodexerOpenIndirect(Geodexer* handle, void* context, GeodexReadFn read, int32_t arenaBytes);
 /* Gives the caller's buffer to the arena: 1; -3 when no arena can be made. */
 GEODEX_API int32_t GeodexerAddBuffer(Geodexer* handle, void* buffer, int32_t bytes);
 /* Keeps the container path for GeodexerAutoOpen: 1; -2 for a null path. */
@@ -268,16 +263,14 @@ GEODEX_API int32_t GeodexerAssociateDataset(Geodexer* handle, const char* path);
 GEODEX_API int32_t GeodexerAutoOpen(Geodexer* handle, int32_t arenaBytes);
 /* Opens the container's layers of one kind into target: the layer count;
  * 0 bad handles or no open container; -3, -9. */
-GEODEX_API int32_t GeodexerAutoOpenCarto(Geodexer* container, Geodexer* target, uint8_t kind,
-                                         int32_t arenaBytes);
+GEODEX_API int32_t GeodexerAutoOpenCarto(Geodexer* container, Geodexer* target, uint8_t kind, int32_t arenaBytes);
 /* The container's layer-entry count with *layers = its map layers; 0
  * without a container. */
 GEODEX_API int32_t GeodexerGetNumMapLayers(Geodexer* handle, uint32_t* layers);
 /* 1 with the container's resolution word; 0 without a container. */
 GEODEX_API int32_t GeodexerGetResolution(Geodexer* handle, uint32_t unused, uint32_t* out);
 /* Bytes of the container file (a FILE*) available at *out from offset. */
-GEODEX_API int32_t readTgmFile(Geodexer* handle, void* file, int32_t offset, int32_t length,
-                               uint8_t** out);
+GEODEX_API int32_t readTgmFile(Geodexer* handle, void* file, int32_t offset, int32_t length, uint8_t** out);
 
 /* ---- Map sources ------------------------------------------------------------ */
 
@@ -286,8 +279,8 @@ GEODEX_API TgxSource* TgxSrcF1(void);
 /* Frees a source and everything it owns. */
 GEODEX_API void TgxSrcF2(TgxSource* source);
 /* Makes a source holding no file: 1; -2 for null arguments. */
-GEODEX_API int32_t TgxSrcF3(TgxSource* source, const BinPoint* lowerLeft, const BinPoint* upperRight,
-                            uint8_t flags, uint8_t level, const uint16_t* eightLevelMasks);
+GEODEX_API int32_t TgxSrcF3(TgxSource* source, const BinPoint* lowerLeft, const BinPoint* upperRight, uint8_t flags,
+                            uint8_t level, const uint16_t* eightLevelMasks);
 /* Sets the source's query level range to (min(a, b), max(a, b)). */
 GEODEX_API void TgxSrcF5(TgxSource* source, int32_t a, int32_t b);
 /* The held key nearest key (direction < 1: greatest <= key, else least
@@ -307,8 +300,7 @@ GEODEX_API int32_t listCacheRecords(TgxCacheHeader* cache, uint32_t startKey, ui
 
 /* 1 held, 0 not found, -1 no free slot, -2 bad handle or source. *more is 1
  * when a further part follows. */
-GEODEX_API int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out,
-                                   int32_t* more);
+GEODEX_API int32_t TgxRdrGetRecord(Geodexer* handle, const RecordRef* ref, HeldRecord** out, int32_t* more);
 /* 1, or -1 when the slot is not held. */
 GEODEX_API int32_t TgxRdrReleaseRecord(HeldRecord* record);
 /* Point and feature counts of a held record. */
@@ -322,8 +314,7 @@ GEODEX_API int32_t fTgxRecPointList(HeldRecord* record, BinPoint* out, uint32_t 
 GEODEX_API int32_t fTgxRecFindPoint(HeldRecord* record, const BinPoint* position);
 /* 0 after selecting the feature (and filling out when given); -2 for a
  * feature index out of range. */
-GEODEX_API int32_t fTgxRecFeatureDesc(HeldRecord* record, uint32_t feature, int32_t withEdits,
-                                      AttributeList* out);
+GEODEX_API int32_t fTgxRecFeatureDesc(HeldRecord* record, uint32_t feature, int32_t withEdits, AttributeList* out);
 /* The feature's entry count, text switches included; -2 bad feature. */
 GEODEX_API int32_t fTgxRecFeatureNPointsUnf(HeldRecord* record, uint32_t feature);
 /* The raw entry at position (0xffffffff: the descriptor's text offset with
@@ -336,25 +327,22 @@ GEODEX_API int32_t fTgxRecFeaturePointIsPoint(uint32_t entry);
 GEODEX_API int32_t TgxRecAttr(HeldRecord* record, uint32_t offset, uint8_t** out);
 /* The number of (feature, position) pairs whose entry is pointIndex; the
  * first max feature indices go to out. */
-GEODEX_API int32_t fTgxRecFeaturesContainingPoint(HeldRecord* record, uint32_t pointIndex, int32_t* out,
-                                                  int32_t max);
+GEODEX_API int32_t fTgxRecFeaturesContainingPoint(HeldRecord* record, uint32_t pointIndex, int32_t* out, int32_t max);
 /* As above, for features whose bit set meets both masks. */
-GEODEX_API int32_t fTgxRecFeaturesContainingPointWithFiltering(HeldRecord* record, uint32_t pointIndex,
-                                                               uint32_t maskA, uint32_t maskB,
-                                                               int32_t* out, int32_t max);
+GEODEX_API int32_t fTgxRecFeaturesContainingPointWithFiltering(HeldRecord* record, uint32_t pointIndex, uint32_t maskA,
+                                                               uint32_t maskB, int32_t* out, int32_t max);
 /* The number of positions of the feature holding pointIndex; the first max
  * go to out; -2 bad feature. */
-GEODEX_API int32_t fTgxRecFindPointInFeature(HeldRecord* record, uint32_t feature, uint32_t pointIndex,
-                                             int32_t* out, int32_t max);
+GEODEX_API int32_t fTgxRecFindPointInFeature(HeldRecord* record, uint32_t feature, uint32_t pointIndex, int32_t* out,
+                                             int32_t max);
 /* The nearest position before (direction < 0) or after from whose entry is
  * pointIndex, or -1. */
 GEODEX_API int32_t fTgxRecFindPointInFeatureNext(HeldRecord* record, uint32_t feature, uint32_t pointIndex,
                                                  int32_t from, int32_t direction);
 /* The point index of the next point entry stepping from position, or -1;
  * with out, the segment's head and texts. */
-GEODEX_API int32_t fTgxRecFeatureNextPointSegDesc(HeldRecord* record, uint32_t feature, int32_t position,
-                                                  int32_t step, int32_t* foundPosition,
-                                                  AttributeList* out);
+GEODEX_API int32_t fTgxRecFeatureNextPointSegDesc(HeldRecord* record, uint32_t feature, int32_t position, int32_t step,
+                                                  int32_t* foundPosition, AttributeList* out);
 /* 0 after the feature callback; -2 for a count outside 0..80; -31 without a
  * callback. out is the route engine's travel record. */
 GEODEX_API int32_t TgxRouteFeatAttrRaw(Geodexer* handle, AttributeList* in, uintptr_t request, void* out);
@@ -380,12 +368,12 @@ GEODEX_API int32_t TgxFeatureIDExport(Geodexer* handle, RouteRecord rec, uint32_
  * featureWord, first = featureWord >> 16, last = low half of lastWord,
  * 0x0400}, without reading the map; -2 for sourceNumber outside 1..65536
  * or null out. */
-GEODEX_API int32_t TgxFeatureIDImportDetail(Geodexer* handle, int32_t sourceNumber, uint32_t key,
-                                            uint32_t featureWord, uint32_t lastWord, RouteRecord* out);
+GEODEX_API int32_t TgxFeatureIDImportDetail(Geodexer* handle, int32_t sourceNumber, uint32_t key, uint32_t featureWord,
+                                            uint32_t lastWord, RouteRecord* out);
 /* 1 with the detail form (featureWord = feature | first << 16, lastWord =
  * last | part << 16); -13 for key 0; -2 for a null output. */
-GEODEX_API int32_t TgxFeatureIDExportDetail(Geodexer* handle, RouteRecord rec, uint32_t* sourceNumber,
-                                            uint32_t* key, uint32_t* featureWord, uint32_t* lastWord);
+GEODEX_API int32_t TgxFeatureIDExportDetail(Geodexer* handle, RouteRecord rec, uint32_t* sourceNumber, uint32_t* key,
+                                            uint32_t* featureWord, uint32_t* lastWord);
 /* 1 with the whole-feature record of rec's feature, its positions exchanged
  * when rec runs backward; -13 key 0 or not resolvable; -2 null out. */
 GEODEX_API int32_t TgxFeatureID(Geodexer* handle, RouteRecord rec, RouteRecord* out);
@@ -452,8 +440,7 @@ GEODEX_API int32_t TgxFeatureType(Geodexer* handle, RouteRecord rec);
  * end points and the texts of rec's first segment in reader a (attrKind
  * '1': the feature's texts, '2': the segment's); 0 when there is none; -2
  * bad handles, kind or null out; -13 rec unreadable in a; -3 no memory. */
-GEODEX_API int32_t TgxRdrFeatureMatch(Geodexer* a, Geodexer* b, RouteRecord rec, int32_t attrKind,
-                                      RouteRecord* out);
+GEODEX_API int32_t TgxRdrFeatureMatch(Geodexer* a, Geodexer* b, RouteRecord rec, int32_t attrKind, RouteRecord* out);
 
 /* ---- Cache preload and read-cost model ------------------------------------ */
 /* Key ranges are Quadix's (quadix.h): lo and hi, both included. A list may
@@ -465,8 +452,8 @@ struct KeyRange;
  * the block size, the free allowance in bytes and the longest read in bytes
  * (above 65536 stored as 65536). GeodexerLoadCache refuses a negative word
  * or a block size below 1. */
-GEODEX_API void GeodexerSetReadCostModel(Geodexer* handle, int32_t p0, int32_t p1, int32_t p2, int32_t p3,
-                                         int32_t p4, int32_t p5, int32_t p6);
+GEODEX_API void GeodexerSetReadCostModel(Geodexer* handle, int32_t p0, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
+                                         int32_t p5, int32_t p6);
 /* Loads every record of the ranges, in every source, into the record cache
  * in reads planned by the model: 1 (also when all were cached already);
  * -2 for a bad handle, a null list, n < 1 or a range with lo above hi; -3
@@ -478,8 +465,7 @@ GEODEX_API int32_t GeodexerLoadCache(Geodexer* handle, const struct KeyRange* ra
  * lengths plus 32 per record, at most 0x7fffffff; *records (when not null)
  * gets their number. -2 as for GeodexerLoadCache; -3 no memory; -128 when a
  * held key's record cannot be located. */
-GEODEX_API int32_t GeodexerKeyRangeSize(Geodexer* handle, const struct KeyRange* ranges, int32_t n,
-                                        uint32_t* records);
+GEODEX_API int32_t GeodexerKeyRangeSize(Geodexer* handle, const struct KeyRange* ranges, int32_t n, uint32_t* records);
 /* The arena's free and evictable bytes (TgxTagT13), 0 before the first
  * open gave memory; -2 for a bad handle. */
 GEODEX_API int32_t GeodexerAvailableSpace(Geodexer* handle);
@@ -572,15 +558,15 @@ GEODEX_API int32_t ClipPolygonToRect(Geodexer* handle, int32_t x0, int32_t y0, i
  * source that failed (the walk goes on); -3 out of memory (the walk ends;
  * GeodexerReset starts it again); -127 aborted. name, value, textCount and
  * piece may be null. */
-GEODEX_API int32_t TgxBinReaderNextFeature(Geodexer* handle, char* code, char* name, char* value,
-                                           int32_t* textCount, RouteRecord* piece, BinPoint** points);
+GEODEX_API int32_t TgxBinReaderNextFeature(Geodexer* handle, char* code, char* name, char* value, int32_t* textCount,
+                                           RouteRecord* piece, BinPoint** points);
 /* Copies the next accepted triple of the last piece: the number left
  * counting it, 0 when none is left; -2 for a null code. */
 GEODEX_API int32_t GeodexerNextAttr(Geodexer* handle, char* code, char* name, char* value);
 /* TgxBinReaderNextFeature with every triple, each string behind the previous
  * one's NUL in its buffer. */
-GEODEX_API int32_t TgxBinReaderNext(Geodexer* handle, char* codes, char* names, char* values,
-                                    int32_t* textCount, uintptr_t unused, BinPoint** points);
+GEODEX_API int32_t TgxBinReaderNext(Geodexer* handle, char* codes, char* names, char* values, int32_t* textCount,
+                                    uintptr_t unused, BinPoint** points);
 /* The metadata line count of source number source (1-based); -2 outside. */
 GEODEX_API int32_t GeodexerResetAnnotations(Geodexer* handle, int32_t source);
 /* Copies the next metadata line (at most size - 1 characters): the number
@@ -610,8 +596,8 @@ GEODEX_API int32_t TgxFeatureOneOriginalAttr(Geodexer* handle, uint32_t w0, uint
                                              int32_t index, char* code, char* name, char* value);
 /* All triples, each string behind the previous one's NUL: the count; on
  * error the buffers are emptied and the error returned. */
-GEODEX_API int32_t TgxFeatureAttrs(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
-                                   char* codes, char* names, char* values);
+GEODEX_API int32_t TgxFeatureAttrs(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, char* codes,
+                                   char* names, char* values);
 /* Stored triples: 1 + the leading text switches of the feature, or for a run
  * (flag 0x4000) the switches right after its lower entry; -13. */
 GEODEX_API int32_t FeatureAttrOriginalCount(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
@@ -628,19 +614,18 @@ GEODEX_API int32_t GeodexerPolygonLimit(Geodexer* handle, int32_t count, const d
 GEODEX_API int32_t GeodexerResolutionFilter(Geodexer* handle, double resolution);
 /* As the map-unit forms, with the points as (x, y) pairs of doubles in a
  * second buffer of the handle. */
-GEODEX_API int32_t GeodexerNextFeature(Geodexer* handle, char* code, char* name, char* value,
-                                       int32_t* textCount, RouteRecord* piece, double** points);
+GEODEX_API int32_t GeodexerNextFeature(Geodexer* handle, char* code, char* name, char* value, int32_t* textCount,
+                                       RouteRecord* piece, double** points);
 GEODEX_API int32_t GeodexerNext(Geodexer* handle, char* codes, char* names, char* values, int32_t* textCount,
                                 uintptr_t unused, double** points);
 /* TgxBinFeaturePoints in degrees: the point count; -2 for a null output. */
-GEODEX_API int32_t TgxFeaturePoints(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3,
-                                    double** out);
+GEODEX_API int32_t TgxFeaturePoints(Geodexer* handle, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, double** out);
 /* TgxBinFeaturePriNearest in degrees (radius > 0; a tolerance of -1.0: no
  * heading test); -2 for a radius <= 0, lo or hi outside 1..8, a null out or
  * capacity < 1. */
 GEODEX_API int32_t TgxFeaturePriNearest(Geodexer* handle, double x, double y, double radius, double heading,
-                                        double tolerance, int32_t lo, int32_t hi, RouteRecord* out,
-                                        int32_t capacity, int32_t* overflow);
+                                        double tolerance, int32_t lo, int32_t hi, RouteRecord* out, int32_t capacity,
+                                        int32_t* overflow);
 /* TgxFeaturePriNearest with priorities 1..8. */
 GEODEX_API int32_t TgxFeatureNearest(Geodexer* handle, double x, double y, double radius, double heading,
                                      double tolerance, RouteRecord* out, int32_t capacity, int32_t* overflow);

@@ -99,17 +99,15 @@ typedef struct TgxCacheHeader {
 
 /* The tree's initialisation result (1); -1 when header, arena, callback or
  * compare is NULL. A context of 0 makes the header the callback context. */
-GEODEX_API int32_t tcHdrInitLocal(TgxCacheHeader* header, TgxArena* arena, TgxEvictFn callback,
-                                  FcCompare compare, uintptr_t context);
+GEODEX_API int32_t tcHdrInitLocal(TgxCacheHeader* header, TgxArena* arena, TgxEvictFn callback, FcCompare compare,
+                                  uintptr_t context);
 /* A cache header taken locked from the arena and initialised, or NULL. */
-GEODEX_API TgxCacheHeader* TgxTcT1(TgxArena* arena, TgxEvictFn callback, FcCompare compare,
-                                   uintptr_t context);
+GEODEX_API TgxCacheHeader* TgxTcT1(TgxArena* arena, TgxEvictFn callback, FcCompare compare, uintptr_t context);
 /* A new entry: entryHeader (headerBytes) followed by the part at source,
  * length bytes once decoded; compressed parts are inflated. NULL when the
  * arena has no room, the part is damaged or the key is already cached. */
-GEODEX_API void* TgxTcT2(TgxCacheHeader* cache, const uint8_t* entryHeader, uint32_t headerBytes,
-                         const uint8_t* source, int32_t compressed, uint32_t storedLength,
-                         uint32_t length);
+GEODEX_API void* TgxTcT2(TgxCacheHeader* cache, const uint8_t* entryHeader, uint32_t headerBytes, const uint8_t* source,
+                         int32_t compressed, uint32_t storedLength, uint32_t length);
 /* The entry equal to key (an entry header), made most recently used; or NULL. */
 GEODEX_API void* TgxTcT3(TgxCacheHeader* cache, const void* key);
 

@@ -97,7 +97,7 @@ TEST(ArenaAllocate, HoleIsUsedWholeUnlessMoreThanFortyBytesAreLeft) {
   Buffer buffer(4096);
   TgxArena* arena = TgxTagT1(buffer.data(), 4096);
   ASSERT_NE(TgxTagT4(arena, 8, 0), nullptr);  // 48 bytes keep the hole's payload aligned without a pad
-  void* hole = TgxTagT4(arena, 60, 0);         // 100 bytes
+  void* hole = TgxTagT4(arena, 60, 0);        // 100 bytes
   ASSERT_NE(TgxTagT4(arena, 8, 0), nullptr);
   ASSERT_EQ(TgxTagT8(arena, hole), 0);
   ASSERT_EQ(TgxTagT5(arena, hole), 1);
@@ -238,10 +238,10 @@ TEST(ArenaCounts, LimitsAndWrongStates) {
     int32_t result;
     int32_t expected;
   };
-  for (Case c : {Case{TgxTagT5(arena, p), 0}, Case{TgxTagT12(arena, p), 0},
-                 Case{TgxTagT6(arena, p), TGX_ARENA_NOT_ALLOCATED}, Case{TgxTagT7(arena, p), TGX_ARENA_NOT_ALLOCATED},
-                 Case{TgxTagT8(arena, p), TGX_ARENA_NOT_ALLOCATED}, Case{TgxTagT9(arena, p), TGX_ARENA_NOT_ALLOCATED},
-                 Case{TgxTagT10(arena, p, 1), TGX_ARENA_NOT_ALLOCATED}}) {
+  for (Case c :
+       {Case{TgxTagT5(arena, p), 0}, Case{TgxTagT12(arena, p), 0}, Case{TgxTagT6(arena, p), TGX_ARENA_NOT_ALLOCATED},
+        Case{TgxTagT7(arena, p), TGX_ARENA_NOT_ALLOCATED}, Case{TgxTagT8(arena, p), TGX_ARENA_NOT_ALLOCATED},
+        Case{TgxTagT9(arena, p), TGX_ARENA_NOT_ALLOCATED}, Case{TgxTagT10(arena, p, 1), TGX_ARENA_NOT_ALLOCATED}}) {
     EXPECT_EQ(c.result, c.expected);
   }
 }

@@ -73,7 +73,7 @@ size_t recordEndAt(const Bytes& b) { return offsetTable(b) + 8; }
 struct HeaderCase {
   const char* what;
   std::function<void(Bytes&)> damage;
-  int32_t result;     // of GeodexerOpen
+  int32_t result;  // of GeodexerOpen
   int32_t lastError;
 };
 
@@ -150,7 +150,8 @@ TEST(DamagedFiles, TheUndamagedMapsReadWhole) {
 
 TEST(DamagedFiles, BadRecordsReadAsMissingAndMarkTheSourceFailed) {
   const RecordCase cases[] = {
-      {"offsets running backwards", false, [](Bytes& b) { put32(b, recordEndAt(b), static_cast<uint32_t>(recordA(b) - 1)); }, 0},
+      {"offsets running backwards", false,
+       [](Bytes& b) { put32(b, recordEndAt(b), static_cast<uint32_t>(recordA(b) - 1)); }, 0},
       {"a part longer than its record", false, [](Bytes& b) { put16(b, fieldA(b, 0), 0xfff0); }, 0},
       {"a part shorter than its header", false, [](Bytes& b) { put16(b, fieldA(b, 0), 40); }, 0},
       {"a point array past the part", false, [](Bytes& b) { put16(b, fieldA(b, 30), 5000); }, 0},
@@ -227,12 +228,12 @@ TEST(DamagedFiles, DamagedContainersOpenWhatTheirEntriesHold) {
       {"cut inside the second entry", [](Bytes& b) { b.resize(kEntry + kEntryBytes + 300); }, 2, 1},
       {"cut inside the header", [](Bytes& b) { b.resize(60); }, 0, 0},
       {"more members announced than written", [](Bytes& b) { put16(b, 65, 1000); }, 1000, 2},
-      {"a header copy longer than the entry read",
-       [](Bytes& b) { put16(b, kEntry + 645, 400); }, 2, 1},  // the second entry is then misplaced
-      {"a path without its NUL",
-       [](Bytes& b) { std::fill(b.begin() + kEntry + 5, b.begin() + kEntry + 5 + 256, 'a'); }, 2, 1},
-      {"a header copy shorter than a header",
-       [](Bytes& b) { put16(b, kEntry + 645, 20); }, 2, 1},  // read from the file instead, then misplaced
+      {"a header copy longer than the entry read", [](Bytes& b) { put16(b, kEntry + 645, 400); }, 2,
+       1},  // the second entry is then misplaced
+      {"a path without its NUL", [](Bytes& b) { std::fill(b.begin() + kEntry + 5, b.begin() + kEntry + 5 + 256, 'a'); },
+       2, 1},
+      {"a header copy shorter than a header", [](Bytes& b) { put16(b, kEntry + 645, 20); }, 2,
+       1},  // read from the file instead, then misplaced
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,8 +307,8 @@ int32_t readBytesAt(void* context, uint32_t offset, uint32_t length, void* buffe
 TEST(DamagedFiles, KeysPastTheRecordsAreNotHeld) {
   struct Case {
     const char* what;
-    uint32_t recordCount;  // 0: as written (2)
-    int32_t features;      // the scan's
+    uint32_t recordCount;   // 0: as written (2)
+    int32_t features;       // the scan's
     uint32_t heldBelowTop;  // TgxSrcF6(0xfffffff0, -1) after the scan
   } cases[] = {
       {"the last entry's range reaching past the record count", 0, 3, damagedKey()},

@@ -220,7 +220,8 @@ TEST_F(Identifiers, SegmentTables) {
     const int32_t n = c.whole ? TgxSegmentIDs(h, c.rec, &table) : TgxFeatureSegmentIDs(h, c.rec, &table);
     ASSERT_EQ(static_cast<int32_t>(c.segments.size()), n) << c.rec.feature << " " << c.rec.firstPoint;
     for (int32_t i = 0; i < n; ++i) {
-      EXPECT_EQ(1, TgxFeatureSame(h, table[i], rr(key, c.rec.feature, c.segments[i].first, c.segments[i].second, 0x4200)))
+      EXPECT_EQ(1,
+                TgxFeatureSame(h, table[i], rr(key, c.rec.feature, c.segments[i].first, c.segments[i].second, 0x4200)))
           << i << ": " << table[i].firstPoint << ".." << table[i].lastPoint;
     }
   }
@@ -308,7 +309,8 @@ TEST(FeatureMatch, FindsTheSameSegmentInAnotherReader) {
   int checked = 0;
   for (const RouteRecord& whole : scanAll(a)) {
     if (++checked % 7) continue;
-    for (const RouteRecord& rec : {whole, rr(whole.ref.key, whole.feature, whole.lastPoint, whole.firstPoint, 0x8400)}) {
+    for (const RouteRecord& rec :
+         {whole, rr(whole.ref.key, whole.feature, whole.lastPoint, whole.firstPoint, 0x8400)}) {
       RouteRecord found{};
       ASSERT_EQ(1, TgxRdrFeatureMatch(a, b, rec, '2', &found));
       RouteRecord* segments = nullptr;

@@ -91,7 +91,8 @@ class NearestGrid : public ::testing::Test {
       // Equally near segments must meet at the nearest node, else the point
       // is ambiguous and the case is badly chosen.
       const BinPoint n = distance(nearest[0]->a, at) == best ? nearest[0]->a : nearest[0]->b;
-      for (const Segment* s : nearest) EXPECT_TRUE((s->a.x == n.x && s->a.y == n.y) || (s->b.x == n.x && s->b.y == n.y));
+      for (const Segment* s : nearest)
+        EXPECT_TRUE((s->a.x == n.x && s->a.y == n.y) || (s->b.x == n.x && s->b.y == n.y));
       node = n;
     } else {
       const Segment& s = *nearest[0];
@@ -109,8 +110,10 @@ class NearestGrid : public ::testing::Test {
       }
     }
     for (const Segment& s : segments_) {
-      if (s.b.x == node.x && s.b.y == node.y) e.records.insert(Key{s.rec.ref.key, s.rec.feature, s.rec.firstPoint, s.rec.lastPoint, 0x4400});
-      if (s.a.x == node.x && s.a.y == node.y) e.records.insert(Key{s.rec.ref.key, s.rec.feature, s.rec.firstPoint, s.rec.lastPoint, 0x4000});
+      if (s.b.x == node.x && s.b.y == node.y)
+        e.records.insert(Key{s.rec.ref.key, s.rec.feature, s.rec.firstPoint, s.rec.lastPoint, 0x4400});
+      if (s.a.x == node.x && s.a.y == node.y)
+        e.records.insert(Key{s.rec.ref.key, s.rec.feature, s.rec.firstPoint, s.rec.lastPoint, 0x4000});
     }
     return e;
   }
@@ -126,14 +129,14 @@ TEST_F(NearestGrid, AgreesWithBruteForce) {
   const int32_t s = grid_.spacing;
   const BinPoint n = grid_.node(5, 6);
   const BinPoint points[] = {
-      n,                                 // on a node where four roads meet
-      {n.x + s / 2, n.y},                // on a block's middle point
-      {n.x + s / 4, n.y},                // on the middle of a segment
-      {n.x, n.y + s / 4},                // the same on a road going north
-      {n.x + 30, n.y + 170},             // beside a segment, near its end
-      {n.x + 150, n.y + 37},             // beside a segment, near its middle
-      {n.x + s / 2 + 7, n.y + s / 2 - 90},  // inside a block
-      grid_.node(0, 0),                  // a corner of the grid
+      n,                                                    // on a node where four roads meet
+      {n.x + s / 2, n.y},                                   // on a block's middle point
+      {n.x + s / 4, n.y},                                   // on the middle of a segment
+      {n.x, n.y + s / 4},                                   // the same on a road going north
+      {n.x + 30, n.y + 170},                                // beside a segment, near its end
+      {n.x + 150, n.y + 37},                                // beside a segment, near its middle
+      {n.x + s / 2 + 7, n.y + s / 2 - 90},                  // inside a block
+      grid_.node(0, 0),                                     // a corner of the grid
       {grid_.node(0, 3).x - 300, grid_.node(0, 3).y + 40},  // west of the grid
   };
   const int32_t radii[] = {20, 35, 60, 120, 280, 1000};
@@ -158,7 +161,8 @@ TEST_F(NearestGrid, AgreesWithBruteForce) {
       ++inside;
       ASSERT_EQ(1, got);
       const auto [key, feature, first, last, flags] = *want.records.begin();
-      EXPECT_EQ(std::make_tuple(key, feature, first, last), std::make_tuple(out[0].ref.key, out[0].feature, out[0].firstPoint, out[0].lastPoint));
+      EXPECT_EQ(std::make_tuple(key, feature, first, last),
+                std::make_tuple(out[0].ref.key, out[0].feature, out[0].firstPoint, out[0].lastPoint));
       EXPECT_EQ(0x4000, out[0].flags & 0xf800);
       // The position read back lies where the nearest place is.
       int32_t along = -1, orientation = 9;
@@ -221,7 +225,8 @@ TEST_F(NearestGrid, CapacityPrioritiesAndArguments) {
   ASSERT_EQ(2, TgxBinFeaturePriNearest(h, beside.x, beside.y, 1000, 0, -1, 1, 1, out, 25, nullptr));
   for (const RouteRecord& r : {out[0], out[1]}) {
     BinPoint* pts = nullptr;
-    ASSERT_EQ(2, TgxBinFeaturePoints(h, r.ref.key, 0, r.feature | r.firstPoint << 16, r.lastPoint | r.flags << 16, &pts));
+    ASSERT_EQ(2,
+              TgxBinFeaturePoints(h, r.ref.key, 0, r.feature | r.firstPoint << 16, r.lastPoint | r.flags << 16, &pts));
     EXPECT_EQ(grid_.node(5, 3).x, pts[0].x);
     EXPECT_EQ(grid_.node(5, 3).x, pts[1].x);
   }
@@ -272,11 +277,11 @@ TEST_F(Positions, PointsOfARun) {
       {rr(key, kLine, 0, 4, 0x400), {{x, y}, {x + 100, y}, {x + 200, y}, {x + 300, y}, {x + 400, y}}},
       {rr(key, kLine, 3, 1, 0x400), {{x + 300, y}, {x + 200, y}, {x + 100, y}}},
       {rr(key, kMixed, 0, 5, 0x400), {{x, y + 1000}, {x + 300, y + 1000}, {x + 600, y + 1000}, {x + 900, y + 1400}}},
-      {rr(key, kLine, 1, 2, 0x0100), {{x + 100, y}, {x + 125, y}}},           // the first quarter
-      {rr(key, kLine, 1, 2, 0x8100), {{x + 175, y}, {x + 200, y}}},           // the last quarter
+      {rr(key, kLine, 1, 2, 0x0100), {{x + 100, y}, {x + 125, y}}},  // the first quarter
+      {rr(key, kLine, 1, 2, 0x8100), {{x + 175, y}, {x + 200, y}}},  // the last quarter
       {rr(key, kLine, 1, 2, 0x0000), {{x + 100, y}, {x + 100, y}}},
       {rr(key, kLine, 1, 2, 0x8000), {{x + 200, y}, {x + 200, y}}},
-      {rr(key, kLine, 1, 2, 0x4100), {{x + 100, y}, {x + 200, y}}},           // a segment position: uncut
+      {rr(key, kLine, 1, 2, 0x4100), {{x + 100, y}, {x + 200, y}}},  // a segment position: uncut
       {rr(key, kMixed, 4, 5, 0x0200), {{x + 600, y + 1000}, {x + 750, y + 1200}}},
   };
   for (const Case& c : cases) {
@@ -306,14 +311,15 @@ TEST_F(Positions, SetAndGetDistanceAndHeading) {
     uint16_t flags;
   } const cases[] = {
       {rr(key, kAlong, 0, 1, 0x4000), 0, 0, -1, 1, 0x4000},
-      {rr(key, kAlong, 0, 1, 0x4000), length / 2, 0, -1, 1, static_cast<uint16_t>(0x4000 | (length / 2 * 1024 + length / 4) / length)},
+      {rr(key, kAlong, 0, 1, 0x4000), length / 2, 0, -1, 1,
+       static_cast<uint16_t>(0x4000 | (length / 2 * 1024 + length / 4) / length)},
       {rr(key, kAlong, 0, 1, 0x4000), length + 10, 0, -1, 1, 0x4400},
       {rr(key, kAlong, 0, 1, 0x4000), 0, kEast, kTolerance, 1, 0x6000},
-      {rr(key, kAlong, 0, 1, 0x4000), 0, kWest, kTolerance, 0, 0x4000},    // against a one-way road
-      {rr(key, kAlong, 1, 0, 0x4000), 0, kEast, kTolerance, 1, 0x6000},    // point order kept
+      {rr(key, kAlong, 0, 1, 0x4000), 0, kWest, kTolerance, 0, 0x4000},  // against a one-way road
+      {rr(key, kAlong, 1, 0, 0x4000), 0, kEast, kTolerance, 1, 0x6000},  // point order kept
       {rr(key, kAgainst, 0, 1, 0x4000), 0, kWest, kTolerance, 1, 0x6000},
       {rr(key, kAgainst, 0, 1, 0x4000), 0, kEast, kTolerance, 0, 0x4000},
-      {rr(key, kLine, 0, 1, 0x4000), 0, kNorth, kTolerance, 0, 0x4000},    // crosswise
+      {rr(key, kLine, 0, 1, 0x4000), 0, kNorth, kTolerance, 0, 0x4000},  // crosswise
       {rr(key, kLine, 1, 0, 0x4000), 0, kWest, kTolerance, 1, 0x6000},
       {rr(key, kLine, 0, 1, 0x4000), -1, 0, -1, -2, 0x4000},
       {rr(key, kLine, 0, 1, 0x4000), 0, 0, (1 << 27) + 1, -2, 0x4000},

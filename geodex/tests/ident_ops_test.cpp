@@ -31,9 +31,9 @@ TEST(RouteRecord, FlagReadingsOfReaderAndRouteEngine) {
     uint32_t fraction, share;
     bool partialOrigin;
   } const cases[] = {
-      {0x0400, false, true, 1024, 1024, false}, {0x0200, false, true, 512, 512, false},
-      {0x8200, false, true, 512, 512, true},    {0x4100, true, true, 256, 1024, false},
-      {0x6400, true, true, 1024, 1024, false},  {0xc400, true, false, 1024, 1024, true},
+      {0x0400, false, true, 1024, 1024, false},  {0x0200, false, true, 512, 512, false},
+      {0x8200, false, true, 512, 512, true},     {0x4100, true, true, 256, 1024, false},
+      {0x6400, true, true, 1024, 1024, false},   {0xc400, true, false, 1024, 1024, true},
       {0x0500, false, false, 1280, 1024, false},
   };
   for (const Case& c : cases) {
@@ -64,8 +64,8 @@ class Operations : public OperationsMapTest {};
 
 TEST_F(Operations, ReverseExchangesPositionsAndTurnsTheFlags) {
   const std::pair<uint16_t, uint16_t> cases[] = {
-      {0x0400, 0x8400}, {0x8400, 0x0400}, {0x4100, 0x4300}, {0x4000, 0x4400}, {0x0200, 0x8200},
-      {0x6100, 0x6300},  // a heading-matched position keeps its segment and one-way bits
+      {0x0400, 0x8400}, {0x8400, 0x0400}, {0x4100, 0x4300}, {0x4000, 0x4400},
+      {0x0200, 0x8200}, {0x6100, 0x6300},  // a heading-matched position keeps its segment and one-way bits
   };
   for (auto [flags, reversed] : cases) {
     RouteRecord out{};
@@ -123,16 +123,16 @@ TEST_F(Operations, RelationshipCodes) {
     RouteRecord a, b;
     int32_t code;
   } const cases[] = {
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 2, 5, 0x400), 8},    // equal
-      {rr(key, kLine, 5, 2, 0x8400), rr(key, kLine, 5, 2, 0x8400), 8},  // equal, both backward
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 1, 0x400), 1},    // wholly before
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 2, 0x400), 2},    // ends where a starts
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 3, 0x400), 3},    // overlaps a's start
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 7, 0x400), 5},    // covers a
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 3, 4, 0x400), 10},   // inside a
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 5, 7, 0x400), 14},   // starts where a ends
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 6, 7, 0x400), 15},   // wholly after
-      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 5, 2, 0x8400), 23},  // equal, opposite ways
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 2, 5, 0x400), 8},     // equal
+      {rr(key, kLine, 5, 2, 0x8400), rr(key, kLine, 5, 2, 0x8400), 8},   // equal, both backward
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 1, 0x400), 1},     // wholly before
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 2, 0x400), 2},     // ends where a starts
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 3, 0x400), 3},     // overlaps a's start
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 0, 7, 0x400), 5},     // covers a
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 3, 4, 0x400), 10},    // inside a
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 5, 7, 0x400), 14},    // starts where a ends
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 6, 7, 0x400), 15},    // wholly after
+      {rr(key, kLine, 2, 5, 0x400), rr(key, kLine, 5, 2, 0x8400), 23},   // equal, opposite ways
       {rr(key, kLine, 5, 2, 0x8400), rr(key, kLine, 1, 0, 0x8400), 15},  // beyond a's end, backward a
       // Fractions of one segment: a is its first half, b its second half
       // counted from the end, c three quarters from the end.
@@ -160,19 +160,16 @@ TEST_F(Operations, TypeTellsTheKindOfRun) {
   } const cases[] = {
       {rr(key, kMixed, 2, 4, 0x4100), 2},  // one segment across a text switch
       {rr(key, kMixed, 4, 2, 0x6100), 2},  // a heading-matched position
-      {rr(key, kMixed, 2, 4, 0x0400), 3},  {rr(key, kMixed, 4, 2, 0x8400), 3},
-      {rr(key, kMixed, 2, 4, 0x0200), 1},  {rr(key, kMixed, 2, 4, 0x8200), 0},
-      {rr(key, kMixed, 2, 4, 0xc200), -13}, {rr(key, kLine, 0, 4, 0x0400), 4},
-      {rr(key, kLine, 4, 0, 0x8400), 4},   {rr(key, kLine, 0, 4, 0x4000), -13},
-      {rr(key, kLine, 0, 4, 0x0200), -13}, {rr(key, kLine, 2, 2, 0x0400), -13},
-      {rr(key, kMixed, 1, 3, 0x0400), -13},  // positions that are text switches
-      {rr(key, kLine, 0, 9, 0x0400), -13},   {rr(key, 40, 0, 1, 0x0400), -13},
-      {rr(key, kLine, 0, 1, 0x0401), -13},   {rr(0, kLine, 0, 1, 0x0400), -13},
-      {rr(key + 1, kLine, 0, 1, 0x0400), -13},
+      {rr(key, kMixed, 2, 4, 0x0400), 3},  {rr(key, kMixed, 4, 2, 0x8400), 3},      {rr(key, kMixed, 2, 4, 0x0200), 1},
+      {rr(key, kMixed, 2, 4, 0x8200), 0},  {rr(key, kMixed, 2, 4, 0xc200), -13},    {rr(key, kLine, 0, 4, 0x0400), 4},
+      {rr(key, kLine, 4, 0, 0x8400), 4},   {rr(key, kLine, 0, 4, 0x4000), -13},     {rr(key, kLine, 0, 4, 0x0200), -13},
+      {rr(key, kLine, 2, 2, 0x0400), -13}, {rr(key, kMixed, 1, 3, 0x0400), -13},  // positions that are text switches
+      {rr(key, kLine, 0, 9, 0x0400), -13}, {rr(key, 40, 0, 1, 0x0400), -13},        {rr(key, kLine, 0, 1, 0x0401), -13},
+      {rr(0, kLine, 0, 1, 0x0400), -13},   {rr(key + 1, kLine, 0, 1, 0x0400), -13},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.kind, TgxFeatureType(h, c.rec)) << c.rec.feature << " " << c.rec.firstPoint << ".." << c.rec.lastPoint
-                                                << " " << std::hex << c.rec.flags;
+    EXPECT_EQ(c.kind, TgxFeatureType(h, c.rec))
+        << c.rec.feature << " " << c.rec.firstPoint << ".." << c.rec.lastPoint << " " << std::hex << c.rec.flags;
 }
 
 TEST_F(Operations, LengthSumsTheRunAndScalesByItsFraction) {
@@ -220,7 +217,8 @@ TEST_F(Operations, MarkPositionFindsTheSegmentAtADistance) {
     uint16_t first, last, flags;
   } const cases[] = {
       {rr(key, kLine, 0, 4, 0x400), 0, 1, 0, 1, 0x4000},
-      {rr(key, kLine, 0, 4, 0x400), step / 2, 1, 0, 1, static_cast<uint16_t>(0x4000 | ((step / 2 * 1024 + step / 2) / step))},
+      {rr(key, kLine, 0, 4, 0x400), step / 2, 1, 0, 1,
+       static_cast<uint16_t>(0x4000 | ((step / 2 * 1024 + step / 2) / step))},
       {rr(key, kLine, 0, 4, 0x400), step, 1, 0, 1, 0x4400},
       {rr(key, kLine, 0, 4, 0x400), step + 1, 1, 1, 2, static_cast<uint16_t>(0x4000 | ((1024 + step / 2) / step))},
       {rr(key, kLine, 0, 4, 0x400), 4 * step, 1, 3, 4, 0x4400},

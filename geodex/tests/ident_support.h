@@ -21,8 +21,7 @@ inline constexpr int32_t kX = 18560000, kY = 44880000;
 inline tgxwrite::Item pt(int32_t x, int32_t y) { return {false, {x, y}, {}}; }
 inline tgxwrite::Item sw(const std::string& value) { return {true, {}, {"231", "Switch", value}}; }
 
-inline std::string writeMap(const geodex_test::TempDir& dir, const std::string& name,
-                            const tgxwrite::MapSpec& map) {
+inline std::string writeMap(const geodex_test::TempDir& dir, const std::string& name, const tgxwrite::MapSpec& map) {
   std::vector<uint8_t> bytes;
   std::string error;
   EXPECT_TRUE(tgxwrite::buildTgx(map, &bytes, &error)) << error;
@@ -44,9 +43,10 @@ inline tgxwrite::MapSpec operationsMap() {
   const int32_t x = kX + 100, y = kY + 100;
   Feature line{0x402, {"231", "Line", "1"}, {pt(x, y), pt(x + 100, y), pt(x + 200, y), pt(x + 300, y), pt(x + 400, y)}};
   Feature switches{0x402, {"231", "Switches", "2"}, {sw("a"), sw("b"), pt(x, y + 500), sw("c")}};
-  Feature mixed{0x402, {"231", "Mixed", "3"},
-                {sw("lead"), pt(x, y + 1000), pt(x + 300, y + 1000), sw("mid"), pt(x + 600, y + 1000),
-                 pt(x + 900, y + 1400)}};
+  Feature mixed{
+      0x402,
+      {"231", "Mixed", "3"},
+      {sw("lead"), pt(x, y + 1000), pt(x + 300, y + 1000), sw("mid"), pt(x + 600, y + 1000), pt(x + 900, y + 1400)}};
   Feature along{0x402, {"231", "Along", "4"}, {pt(x, y + 2000), pt(x + 500, y + 2000)}};
   Feature against{0x402, {"231", "Against", "5"}, {pt(x, y + 2500), pt(x + 500, y + 2500)}};
   Feature closed{0x402, {"231", "Closed", "6"}, {pt(x, y + 3000), pt(x + 500, y + 3000)}};
@@ -59,7 +59,8 @@ inline tgxwrite::MapSpec operationsMap() {
   tgxwrite::Record far;
   far.level = 0;
   far.widePoints = true;
-  far.parts = {tgxwrite::Part{{Feature{0x402, {"231", "Long", "7"}, {pt(kX, kY - 4000000), pt(kX + 6000000, kY - 4000000)}}}}};
+  far.parts = {
+      tgxwrite::Part{{Feature{0x402, {"231", "Long", "7"}, {pt(kX, kY - 4000000), pt(kX + 6000000, kY - 4000000)}}}}};
 
   tgxwrite::MapSpec map;
   map.records = {record, far};

@@ -19,8 +19,8 @@
 namespace {
 
 using geodex::PlannedRead;
-using geodex::RecordSpan;
 using geodex::ReadPlan;
+using geodex::RecordSpan;
 using geodex_test::Handle;
 using Model = std::array<int32_t, geodex::kReadCostWords>;
 
@@ -51,7 +51,8 @@ int64_t costOfCuts(const std::array<int64_t, 7>& w, const std::vector<RecordSpan
     if (i + 1 < records.size() && !(cuts >> i & 1)) continue;
     const int64_t length = int64_t{records[i].offset} + records[i].length - records[first].offset;
     if (i > first && length > w[6]) *valid = false;
-    if (first > 0) cost += w[0] * (records[first].offset - (int64_t{records[first - 1].offset} + records[first - 1].length));
+    if (first > 0)
+      cost += w[0] * (records[first].offset - (int64_t{records[first - 1].offset} + records[first - 1].length));
     cost += w[1] + w[2] * length + (length > w[5] ? (length - w[5]) / w[4] * w[3] : 0);
     first = i + 1;
   }
@@ -155,8 +156,13 @@ TEST(ReadPlan, AgreesWithEveryWayOfCuttingUpToTwelveRecords) {
       // Small words most of the time; now and then words so large that the
       // planner must scale them.
       const bool huge = round % 7 == 0;
-      model = Model{upTo(huge ? 0x7fffffff : 5), upTo(huge ? 0x7fffffff : 100), upTo(3), upTo(huge ? 0x7fffffff : 40),
-                    1 + upTo(20000), upTo(20000), upTo(round % 5 == 0 ? 0 : 65536)};
+      model = Model{upTo(huge ? 0x7fffffff : 5),
+                    upTo(huge ? 0x7fffffff : 100),
+                    upTo(3),
+                    upTo(huge ? 0x7fffffff : 40),
+                    1 + upTo(20000),
+                    upTo(20000),
+                    upTo(round % 5 == 0 ? 0 : 65536)};
     }
     std::vector<RecordSpan> records(1 + upTo(11));
     uint32_t at = static_cast<uint32_t>(upTo(1000));
@@ -199,7 +205,10 @@ tgxwrite::MapSpec rowOfRecords(bool compressed) {
   auto road = [&](const BinPoint& corner, int points) {
     tgxwrite::Feature f{0x402, {"231", "Road", "40"}, {}};
     for (int i = 0; i < points; ++i)
-      f.items.push_back({false, {corner.x + static_cast<int32_t>(random() % 4000), corner.y + static_cast<int32_t>(random() % 4000)}, {}});
+      f.items.push_back(
+          {false,
+           {corner.x + static_cast<int32_t>(random() % 4000), corner.y + static_cast<int32_t>(random() % 4000)},
+           {}});
     return f;
   };
   for (int r = 0; r < kRecords; ++r) {
@@ -220,7 +229,8 @@ std::map<uint32_t, uint32_t> keysByRecord(const std::vector<uint8_t>& bytes) {
   const uint32_t index = u32At(bytes, 28), entries = u32At(bytes, 32);
   for (uint32_t e = 0; e < entries; ++e) {
     const size_t at = index + 12 * size_t{e};
-    for (uint32_t k = u32At(bytes, at); k <= u32At(bytes, at + 4); ++k) keys[u32At(bytes, at + 8) + k - u32At(bytes, at)] = k;
+    for (uint32_t k = u32At(bytes, at); k <= u32At(bytes, at + 4); ++k)
+      keys[u32At(bytes, at + 8) + k - u32At(bytes, at)] = k;
   }
   return keys;
 }
@@ -341,7 +351,8 @@ TEST_P(Preload, RecordsStoredOutOfKeyOrderAreLoadedInFileOrder) {
   const uint32_t index = u32At(map_.bytes, 28), entries = u32At(map_.bytes, 32);
   std::vector<size_t> singles;
   for (uint32_t e = 0; e < entries; ++e)
-    if (u32At(map_.bytes, index + 12 * e) == u32At(map_.bytes, index + 12 * e + 4)) singles.push_back(index + 12 * e + 8);
+    if (u32At(map_.bytes, index + 12 * e) == u32At(map_.bytes, index + 12 * e + 4))
+      singles.push_back(index + 12 * e + 8);
   ASSERT_GE(singles.size(), 4u);
   std::vector<uint32_t> records;
   for (size_t at : singles) records.push_back(u32At(map_.bytes, at));

@@ -16,8 +16,11 @@ constexpr int32_t kCx = 18600000, kCy = 44900000;
 
 // A square ring around the centre, digitised clockwise (y up) or not.
 std::vector<Point> square(int32_t cx, int32_t cy, int32_t half, bool clockwise) {
-  std::vector<Point> p = {{cx - half, cy - half}, {cx - half, cy + half}, {cx + half, cy + half},
-                          {cx + half, cy - half}, {cx - half, cy - half}};
+  std::vector<Point> p = {{cx - half, cy - half},
+                          {cx - half, cy + half},
+                          {cx + half, cy + half},
+                          {cx + half, cy - half},
+                          {cx - half, cy - half}};
   if (!clockwise) std::reverse(p.begin(), p.end());
   return p;
 }
@@ -77,7 +80,8 @@ TEST(QueryAreas, RayWalkFindsALakeWhoseRecordTheQueryDoesNotRead) {
       0);
   EXPECT_EQ(summary(areaQuery(map.h(), kCx + 20000, kCy - 1000, kCx + 22000, kCy + 1000)), "5:212+ -1 ");
   // A qualification function that rejects everything leaves no hit.
-  GeodexerRegisterQualFn(map.h(), [](int32_t, const char*, const char*, const char*, uintptr_t) { return 0; }, 0);
+  GeodexerRegisterQualFn(
+      map.h(), [](int32_t, const char*, const char*, const char*, uintptr_t) { return 0; }, 0);
   EXPECT_EQ(summary(areaQuery(map.h(), kCx + 20000, kCy - 1000, kCx + 22000, kCy + 1000)), "");
   int32_t slots = -1;
   TgxRdrLockCount(map.h(), &slots, nullptr);
@@ -158,8 +162,11 @@ TEST(QueryAreas, NestedAreasCarryEveryOpenAreaOnTheirBorders) {
   for (int i = 0; i < 3; ++i) {
     const int32_t west = kCx - 80000 + i * 10000;
     sharing.push_back(feature(bits(2, kAreaBase, 2), "2" + std::to_string(i + 1) + "2+", "Area", "",
-                              {{west, kCy - 50000}, {west, kCy + 50000}, {kCx + 50000, kCy + 50000},
-                               {kCx + 50000, kCy - 50000}, {west, kCy - 50000}}));
+                              {{west, kCy - 50000},
+                               {west, kCy + 50000},
+                               {kCx + 50000, kCy + 50000},
+                               {kCx + 50000, kCy - 50000},
+                               {west, kCy - 50000}}));
   }
   MapFixture shared(areaMap(sharing));
   const std::vector<Got> edges = areaQuery(shared.h(), kCx + 40000, kCy - 10000, kCx + 90000, kCy + 10000);
@@ -186,9 +193,9 @@ TEST(QueryAreas, SilentLimitsGiveTheLoDigitCodeDeterministically) {
   std::vector<tgxwrite::Feature> strips;
   for (int i = 0; i < 120; ++i) {
     const int32_t x = kCx - 60000 + i * 1000;
-    strips.push_back(feature(kLakeBits, "212+", "Strip " + std::to_string(i), "",
-                             {{x, kCy - 50000}, {x, kCy + 50000}, {x + 400, kCy + 50000}, {x + 400, kCy - 50000},
-                              {x, kCy - 50000}}));
+    strips.push_back(feature(
+        kLakeBits, "212+", "Strip " + std::to_string(i), "",
+        {{x, kCy - 50000}, {x, kCy + 50000}, {x + 400, kCy + 50000}, {x + 400, kCy - 50000}, {x, kCy - 50000}}));
   }
   MapFixture map(areaMap(strips));
   const std::vector<Got> first = areaQuery(map.h(), kCx - 70000, kCy - 1000, kCx + 70000, kCy + 1000);
@@ -209,9 +216,9 @@ TEST(QueryAreas, SilentLimitsGiveTheLoDigitCodeDeterministically) {
   strips.clear();
   for (int i = 0; i < 300; ++i) {
     const int32_t x = kCx - 60000 + i * 400;
-    strips.push_back(feature(kLakeBits, "212+", "Reed", "",
-                             {{x, kCy - 50000}, {x, kCy + 50000}, {x + 100, kCy + 50000}, {x + 100, kCy - 50000},
-                              {x, kCy - 50000}}));
+    strips.push_back(feature(
+        kLakeBits, "212+", "Reed", "",
+        {{x, kCy - 50000}, {x, kCy + 50000}, {x + 100, kCy + 50000}, {x + 100, kCy - 50000}, {x, kCy - 50000}}));
   }
   MapFixture many(areaMap(strips));
   const std::vector<Got> a = areaQuery(many.h(), kCx - 70000, kCy - 1000, kCx + 70000, kCy + 1000);

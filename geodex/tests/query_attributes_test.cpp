@@ -136,8 +136,9 @@ TEST(DegreeForms, ConversionsAndQueries) {
   struct Case {
     double degrees;
     int32_t units;
-  } cases[] = {{180.0, 134217728}, {-180.0, -134217728}, {0.5 / 745654.0444444445, 1}, {-0.5 / 745654.0444444445, -1},
-               {0.0, 0}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}};
+  } cases[] = {
+      {180.0, 134217728}, {-180.0, -134217728}, {0.5 / 745654.0444444445, 1}, {-0.5 / 745654.0444444445, -1}, {0.0, 0},
+      {1e12, INT32_MAX},  {-1e12, INT32_MIN}};
   for (const Case& c : cases) EXPECT_EQ(geodex::degreesToUnits(c.degrees), c.units) << c.degrees;
   EXPECT_DOUBLE_EQ(geodex::unitsToDegrees(1), 1.341104507446289e-6);
 

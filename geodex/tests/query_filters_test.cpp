@@ -25,10 +25,13 @@ TEST(QueryFilters, ClassTextsBuildSubcategoryMasks) {
     uint32_t mask;
     const char* kept;
   } cases[] = {
-      {1, "1234567", 1, 0x00007f00, "1234567"},  {'2', "12", 2, 0x03030000, "12"},
-      {'0', "3x9a1", 0, 0x00000500, "3x9a1"},     {'b', "7", geodex::kClassB, 0x00004000, "7"},
+      {1, "1234567", 1, 0x00007f00, "1234567"},
+      {'2', "12", 2, 0x03030000, "12"},
+      {'0', "3x9a1", 0, 0x00000500, "3x9a1"},
+      {'b', "7", geodex::kClassB, 0x00004000, "7"},
       {'R', "123456712345", geodex::kClassR, 0x00007f00, "123456712"},
-      {'s', "1234567", 5, 0, "1234567"},          {1, "", 1, 0, ""},
+      {'s', "1234567", 5, 0, "1234567"},
+      {1, "", 1, 0, ""},
       {2, nullptr, 2, 0, ""},
   };
   for (const Case& c : cases) {
@@ -47,8 +50,8 @@ TEST(QueryFilters, ResolutionMasks) {
     int32_t value;
     int32_t result;
     uint32_t mask;
-  } cases[] = {{5, 0, 0xFFFFFFF8}, {8, 0, 0xFFFFFFF0}, {1, 0, 0xFFFFFFFE}, {0, -2, 0xFFFFFFFE}, {-4, -2, 0xFFFFFFFE},
-               {0x40000000, 0, 0x80000000}};
+  } cases[] = {{5, 0, 0xFFFFFFF8},  {8, 0, 0xFFFFFFF0},   {1, 0, 0xFFFFFFFE},
+               {0, -2, 0xFFFFFFFE}, {-4, -2, 0xFFFFFFFE}, {0x40000000, 0, 0x80000000}};
   for (const Case& c : cases) {
     EXPECT_EQ(TgxBinReaderResolutionFilter(h, c.value), c.result) << c.value;
     EXPECT_EQ(geodex::queryOf(h)->resolutionMask, c.mask) << c.value;
@@ -118,7 +121,8 @@ TEST(QueryFilters, PolygonOrientationConvexityAndOverlap) {
   MapFixture map(filterMap());
   GeodexerCatFilter(map.h(), 1, "13");
   GeodexerPriBarLimit(map.h(), 1, 3);
-  const std::vector<BinPoint> ccw = {{kX - 100, kY - 100}, {kX + 700, kY - 100}, {kX + 700, kY + 9000}, {kX - 100, kY + 9000}};
+  const std::vector<BinPoint> ccw = {
+      {kX - 100, kY - 100}, {kX + 700, kY - 100}, {kX + 700, kY + 9000}, {kX - 100, kY + 9000}};
   const std::vector<BinPoint> cw(ccw.rbegin(), ccw.rend());
   ASSERT_EQ(TgxBinReaderPolygonLimit(map.h(), 4, ccw.data()), 1);
   GeodexerReset(map.h());
@@ -145,8 +149,9 @@ TEST(QueryFilters, PolygonOrientationConvexityAndOverlap) {
 // The ring started at its least vertex, so that rings equal up to their
 // starting vertex compare equal.
 std::vector<BinPoint> cyclic(std::vector<BinPoint> ring) {
-  auto least = std::min_element(ring.begin(), ring.end(),
-                                [](const BinPoint& a, const BinPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  auto least = std::min_element(ring.begin(), ring.end(), [](const BinPoint& a, const BinPoint& b) {
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
   std::rotate(ring.begin(), least, ring.end());
   return ring;
 }
@@ -160,11 +165,15 @@ TEST(QueryFilters, ClipToRectangle) {
     std::vector<BinPoint> expected;
   } cases[] = {
       // A ring around the rectangle with no vertex inside gives the rectangle.
-      {"enclosing", {{-5000, -5000}, {5000, -5000}, {5000, 5000}, {-5000, 5000}}, {{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}},
-      {"world", {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}},
+      {"enclosing",
+       {{-5000, -5000}, {5000, -5000}, {5000, 5000}, {-5000, 5000}},
+       {{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}},
+      {"world",
+       {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}},
        {{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}},
       {"inside", {{100, 100}, {200, 100}, {200, 200}}, {{100, 100}, {200, 100}, {200, 200}}},
-      {"diamond", {{500, -300}, {1300, 250}, {500, 800}, {-300, 250}},
+      {"diamond",
+       {{500, -300}, {1300, 250}, {500, 800}, {-300, 250}},
        {{0, 44}, {64, 0}, {936, 0}, {1000, 44}, {1000, 456}, {936, 500}, {64, 500}, {0, 456}}},
       {"outside", {{2000, 0}, {3000, 0}, {3000, 100}}, {}},
       {"vertical edge", {{100, -50}, {100, 600}, {100, 600}}, {{100, 0}, {100, 500}}},

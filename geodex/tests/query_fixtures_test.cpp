@@ -41,8 +41,9 @@ std::vector<Expected> expectedFeatures(const jsonlite::Value& file) {
 }
 
 bool samePoints(const std::vector<BinPoint>& a, const std::vector<BinPoint>& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const BinPoint& p, const BinPoint& q) { return p.x == q.x && p.y == q.y; });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const BinPoint& p, const BinPoint& q) {
+           return p.x == q.x && p.y == q.y;
+         });
 }
 
 // Checks that the pieces and the expected features pair up one to one.
@@ -54,7 +55,8 @@ void expectSameFeatures(const std::vector<Got>& got, std::vector<Expected> expec
     ASSERT_NE(it, expected.end()) << "unexpected piece " << pointsText(g.points) << " " << g.texts.front().code;
     expected.erase(it);
   }
-  for (const Expected& e : expected) ADD_FAILURE() << "missing feature " << e.texts.front().code << " " << pointsText(e.points);
+  for (const Expected& e : expected)
+    ADD_FAILURE() << "missing feature " << e.texts.front().code << " " << pointsText(e.points);
 }
 
 class GoldenQuery : public ::testing::TestWithParam<const char*> {};

@@ -107,7 +107,9 @@ inline tgxwrite::Record record(int32_t level, std::vector<tgxwrite::Feature> fea
 }
 
 // Bit set of a feature with priority p, class base word and subcategory s.
-inline uint32_t bits(int priority, uint32_t classBase, int sub) { return (1u << (priority - 1)) | (classBase << (sub - 1)); }
+inline uint32_t bits(int priority, uint32_t classBase, int sub) {
+  return (1u << (priority - 1)) | (classBase << (sub - 1));
+}
 inline constexpr uint32_t kRoadBase = 0x100, kAreaBase = 0x01010000;
 
 }  // namespace geodex_test

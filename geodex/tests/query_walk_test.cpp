@@ -66,8 +66,8 @@ double offRing(const BinPoint& p, const std::vector<BinPoint>& ring) {
 TEST(QueryWalk, ClipCutsEndsOnARotatedOrManyEdgedWindow) {
   const int32_t cx = kX + 50000, cy = kY + 50000;
   // A zigzag across the window: in, out beyond the top corner, in again.
-  std::vector<Point> zig = {{cx - 60000, cy}, {cx - 5000, cy + 20000}, {cx, cy + 60000}, {cx + 5000, cy + 20000},
-                            {cx + 60000, cy - 3000}};
+  std::vector<Point> zig = {
+      {cx - 60000, cy}, {cx - 5000, cy + 20000}, {cx, cy + 60000}, {cx + 5000, cy + 20000}, {cx + 60000, cy - 3000}};
   MapFixture map(mapOf({record(4, {feature(bits(1, kRoadBase, 1), "111", "Zig", "", zig)})}));
   std::vector<std::vector<BinPoint>> windows;
   windows.push_back({{cx, cy - 40000}, {cx + 40000, cy}, {cx, cy + 40000}, {cx - 40000, cy}});
@@ -99,8 +99,8 @@ TEST(QueryWalk, ClipCutsEndsOnARotatedOrManyEdgedWindow) {
 // points on the sides and at the corners included.
 TEST(QueryWalk, ARectangleWindowClipsAsItsRingDoes) {
   const int32_t x0 = kX + 20000, y0 = kY + 20000, x1 = x0 + 30000, y1 = y0 + 20000;
-  const std::vector<Point> across = {{x0 - 9000, y0 + 100}, {x0 + 5000, y0 + 7000}, {x1 + 3000, y1 + 4000},
-                                     {x0 + 100, y1 + 10}, {x0 - 50, y0 - 60}};
+  const std::vector<Point> across = {
+      {x0 - 9000, y0 + 100}, {x0 + 5000, y0 + 7000}, {x1 + 3000, y1 + 4000}, {x0 + 100, y1 + 10}, {x0 - 50, y0 - 60}};
   const std::vector<Point> onSides = {{x0, y0}, {x0 + 700, y0}, {x1, y0 + 500}, {x1, y1}, {x0 - 1, y1}, {x0, y1 - 9}};
   MapFixture map(mapOf({record(4, {feature(bits(1, kRoadBase, 1), "111", "Across", "", across),
                                    feature(bits(1, kRoadBase, 1), "111", "Sides", "", onSides)})}));
@@ -126,8 +126,8 @@ TEST(QueryWalk, ARectangleWindowClipsAsItsRingDoes) {
 // (a crossing at the very end of the segment, not at its start).
 TEST(QueryWalk, ACutAtTheSegmentsEndGivesItsEndPoint) {
   const int32_t x0 = kX + 10000, y = kY + 5000;
-  MapFixture map(mapOf({record(4, {feature(bits(1, kRoadBase, 1), "111", "Edge", "",
-                                           {{x0 - 1000, y - 333}, {x0, y}, {x0 + 500, y}})})}));
+  MapFixture map(mapOf({record(
+      4, {feature(bits(1, kRoadBase, 1), "111", "Edge", "", {{x0 - 1000, y - 333}, {x0, y}, {x0 + 500, y}})})}));
   queryEverything(map.h());
   ASSERT_EQ(TgxBinReaderRectLimit(map.h(), x0, kY, x0 + 20000, kY + 20000), 1);
   GeodexerReset(map.h());
@@ -200,8 +200,9 @@ TEST(QueryWalk, SourcesComeInOrderAndTheirTextsAreCut) {
 }
 
 TEST(QueryWalk, AbortStopsBetweenRecordsAndTheWalkResumes) {
-  MapFixture map(mapOf({record(1, {feature(bits(1, kRoadBase, 1), "111", "A", "", line(3, 50))}),
-                        record(1, {feature(bits(1, kRoadBase, 1), "111", "B", "", {{kX + 900000, kY}, {kX + 900100, kY}})})}));
+  MapFixture map(
+      mapOf({record(1, {feature(bits(1, kRoadBase, 1), "111", "A", "", line(3, 50))}),
+             record(1, {feature(bits(1, kRoadBase, 1), "111", "B", "", {{kX + 900000, kY}, {kX + 900100, kY}})})}));
   uint8_t stop = 1;
   ASSERT_EQ(GeodexerSetAbort(map.h(), &stop), 1);
   queryEverything(map.h());
@@ -272,8 +273,9 @@ TEST(QueryWalk, AWalkResumedAfterTheCacheDroppedItsRecordReadsItAgain) {
 }
 
 TEST(QueryWalk, ADamagedRecordFailsItsSourceOnceAndTheWalkGoesOn) {
-  tgxwrite::MapSpec mapDesc = mapOf({record(1, {feature(bits(1, kRoadBase, 1), "111", "A", "", line(3, 50))}),
-                                  record(1, {feature(bits(1, kRoadBase, 1), "111", "B", "", {{kX + 900000, kY}, {kX + 900100, kY}})})});
+  tgxwrite::MapSpec mapDesc =
+      mapOf({record(1, {feature(bits(1, kRoadBase, 1), "111", "A", "", line(3, 50))}),
+             record(1, {feature(bits(1, kRoadBase, 1), "111", "B", "", {{kX + 900000, kY}, {kX + 900100, kY}})})});
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(tgxwrite::buildTgx(mapDesc, &bytes, &error));
@@ -286,11 +288,16 @@ TEST(QueryWalk, ADamagedRecordFailsItsSourceOnceAndTheWalkGoesOn) {
   TempDir dir;
   Handle h;
   ASSERT_EQ(GeodexerOpen(h, dir.write("cut.tgx", bytes).c_str(), kArenaBytes), 1);
-  ASSERT_EQ(GeodexerOpen(h, dir.write("whole.tgx", [&] {
-    std::vector<uint8_t> b;
-    tgxwrite::buildTgx(mapDesc, &b, &error);
-    return b;
-  }()).c_str(), kArenaBytes), 2);
+  ASSERT_EQ(GeodexerOpen(h,
+                         dir.write("whole.tgx",
+                                   [&] {
+                                     std::vector<uint8_t> b;
+                                     tgxwrite::buildTgx(mapDesc, &b, &error);
+                                     return b;
+                                   }())
+                             .c_str(),
+                         kArenaBytes),
+            2);
   queryEverything(h);
   std::string results;
   for (const Got& g : collect(h)) results += std::to_string(g.result) + ":" + std::to_string(g.record.ref.source) + " ";
@@ -304,8 +311,8 @@ TEST(QueryWalk, PointsAtTheEndsOfTheI32RangeDoNotOverflow) {
   tgxwrite::Record r;
   r.key = 0xfffe0000u;  // the world cell
   r.widePoints = true;
-  r.parts.push_back(tgxwrite::Part{{feature(bits(1, kRoadBase, 1), "111", "Wide", "",
-                                             {{INT32_MIN, -5}, {INT32_MAX, 5}, {INT32_MIN, INT32_MAX}})}});
+  r.parts.push_back(tgxwrite::Part{
+      {feature(bits(1, kRoadBase, 1), "111", "Wide", "", {{INT32_MIN, -5}, {INT32_MAX, 5}, {INT32_MIN, INT32_MAX}})}});
   tgxwrite::MapSpec mapDesc;
   mapDesc.records.push_back(r);
   MapFixture map(mapDesc);

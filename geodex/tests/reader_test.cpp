@@ -38,10 +38,13 @@ tgxwrite::MapSpec row(int records, int32_t dx = 0, int extraPoints = 0) {
     record.key = QuadixF4(&corner, 0);
     tgxwrite::Feature road{0x402, {"231", "Road " + std::to_string(r), "40"}, {}};
     road.items = {{false, {corner.x + 100, corner.y + 100}, {}}, {false, {corner.x + 900, corner.y + 100}, {}}};
-    for (int i = 0; i < extraPoints; ++i) road.items.push_back({false, {corner.x + 1000 + i, corner.y + 200 + i % 7}, {}});
+    for (int i = 0; i < extraPoints; ++i)
+      road.items.push_back({false, {corner.x + 1000 + i, corner.y + 200 + i % 7}, {}});
     tgxwrite::Feature side{0x201, {"121", "Side", "50"}, {}};
-    side.items = {{true, {}, {"151", "7", ""}}, {false, {corner.x + 900, corner.y + 100}, {}},
-                  {false, {corner.x + 900, corner.y + 800}, {}}, {false, {corner.x + 100, corner.y + 100}, {}}};
+    side.items = {{true, {}, {"151", "7", ""}},
+                  {false, {corner.x + 900, corner.y + 100}, {}},
+                  {false, {corner.x + 900, corner.y + 800}, {}},
+                  {false, {corner.x + 100, corner.y + 100}, {}}};
     record.parts = {tgxwrite::Part{{road, side}}};
     mapDesc.records.push_back(record);
   }
@@ -516,13 +519,12 @@ TEST(HeldRecords, RawRouteAttributesNeedAnInterpretation) {
 
 TEST(Metadata, KeysMatchOnTheirFirstFiveCharacters) {
   const char block[] = "FILENAME: a.tgx\0TGX Cxx: build\0ENCODING\0Default Lang:FIN\0ENCOD: first\0ENCODING: second";
-  const geodex::Metadata meta =
-      geodex::parseMetadata(reinterpret_cast<const uint8_t*>(block), sizeof block - 1);
+  const geodex::Metadata meta = geodex::parseMetadata(reinterpret_cast<const uint8_t*>(block), sizeof block - 1);
   ASSERT_EQ(6u, meta.lines.size());
   EXPECT_EQ("ENCODING: second", meta.lines[5]);  // unterminated last line
   EXPECT_STREQ("a.tgx", meta.value(geodex::kMetaFileName));
   EXPECT_STREQ("build", meta.value(geodex::kMetaCompile));
-  EXPECT_STREQ("FIN", meta.value(geodex::kMetaLanguage));  // no blank after ':'
+  EXPECT_STREQ("FIN", meta.value(geodex::kMetaLanguage));    // no blank after ':'
   EXPECT_STREQ("first", meta.value(geodex::kMetaEncoding));  // a line without ':' sets nothing
 }
 

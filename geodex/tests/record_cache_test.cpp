@@ -78,8 +78,8 @@ TEST_F(CacheTest, IndexPageHoldsFirstUpToFirstPlusCount) {
     uint32_t wanted;
     int64_t first;  // -1: no page
   };
-  for (Case c : {Case{1, 0, 0}, Case{1, 159, 0}, Case{1, 164, 160}, Case{1, 166, 0}, Case{1, 169, 0},
-                 Case{1, 170, -1}, Case{2, 3, -1}, Case{3, 9, 0}, Case{3, 10, -1}}) {
+  for (Case c : {Case{1, 0, 0}, Case{1, 159, 0}, Case{1, 164, 160}, Case{1, 166, 0}, Case{1, 169, 0}, Case{1, 170, -1},
+                 Case{2, 3, -1}, Case{3, 9, 0}, Case{3, 10, -1}}) {
     PageEntry* page = geodex::findIndexPage(&indexPages, c.source, c.wanted);
     if (c.first < 0) {
       EXPECT_EQ(page, nullptr) << c.source << " " << c.wanted;
@@ -175,8 +175,7 @@ TEST_F(CacheTest, DamagedCompressedPartLeavesTheArenaAsItWas) {
   };
   for (const Case& c : cases) {
     ArenaState before = state();
-    EXPECT_EQ(geodex::insertDecodedPart(&parts, 0x3000, 1, 0, c.stored.data(), true, c.storedLength, c.length),
-              nullptr)
+    EXPECT_EQ(geodex::insertDecodedPart(&parts, 0x3000, 1, 0, c.stored.data(), true, c.storedLength, c.length), nullptr)
         << c.what;
     EXPECT_TRUE(state() == before) << c.what;
     EXPECT_TRUE(a().isConsistent()) << c.what;

@@ -16,8 +16,8 @@
 namespace road_grid {
 
 struct Grid {
-  int32_t nodes = 10;        // per side
-  int32_t spacing = 400;     // at most 1024, so a block stays in its key's cell
+  int32_t nodes = 10;     // per side
+  int32_t spacing = 400;  // at most 1024, so a block stays in its key's cell
   int32_t originX = 18000000;
   int32_t originY = 44000000;
   bool compressed = false;

@@ -35,7 +35,8 @@ tgxwrite::MapSpec town(int records) {
       for (int f = 0; f < 3 + (r + p) % 3; ++f) {
         tgxwrite::Feature feature;
         feature.bitSet = 1u << ((r + f) % 20);
-        feature.text = {std::to_string(1 + f % 3) + "71", "Street " + std::to_string(r) + "-" + std::to_string(f), "30"};
+        feature.text = {std::to_string(1 + f % 3) + "71", "Street " + std::to_string(r) + "-" + std::to_string(f),
+                        "30"};
         if (f == 1) feature.items.push_back({true, {}, {"151", "E" + std::to_string(r), ""}});
         for (int k = 0; k < 2 + f; ++k) {
           feature.items.push_back({false, {x0 + 300 * k + 10 * f, y0 + 200 * f + 7 * p}, {}});
@@ -124,8 +125,9 @@ TEST_P(WriterForms, EveryRecordReadsBackAsWritten) {
   mapDesc.wideDescriptors = form.wideDescriptors;
   mapDesc.widePoints = form.widePoints;
   mapDesc.reverseEntryLists = form.reverse;
-  if (form.reverse) mapDesc.order = {tgxwrite::Section::kTexts, tgxwrite::Section::kEntries, tgxwrite::Section::kPoints,
-                                  tgxwrite::Section::kDescriptors};
+  if (form.reverse)
+    mapDesc.order = {tgxwrite::Section::kTexts, tgxwrite::Section::kEntries, tgxwrite::Section::kPoints,
+                     tgxwrite::Section::kDescriptors};
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(tgxwrite::buildTgx(mapDesc, &bytes, &error)) << error;

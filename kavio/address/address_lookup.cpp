@@ -347,8 +347,8 @@ int LookupRun::StreetOfCities(IndexFiles& files, const std::vector<CString>& bas
   // The picker's strings name the street in each whole map; the city's own records narrow
   // them to the city, read again from the base list.
   mapStrings_ = baseList;
-  CCityStreetPickerDlg resolver(&view_, view_.reader, files.Data(), files.Count(), mapStrings_, cityText_,
-                                cityRecords_, view_.address.streetSegments, streetText_, streetResult_, &backFlag_);
+  CCityStreetPickerDlg resolver(&view_, view_.reader, files.Data(), files.Count(), mapStrings_, cityText_, cityRecords_,
+                                view_.address.streetSegments, streetText_, streetResult_, &backFlag_);
   resolver.Resolve(StreetName());
   bool named = false;
   for (size_t i = 0; i < mapStrings_.size(); ++i) {

@@ -41,9 +41,7 @@ std::string Unscrambled(std::string_view field) {
 
 std::string_view KeptName(std::string_view record) { return Field(record, kKeptNameField).value_or(""); }
 std::string_view MergedName(std::string_view entry) { return Field(entry, kMergedNameField).value_or(""); }
-std::size_t MapOf(std::string_view entry) {
-  return static_cast<std::size_t>(ReadNumber(KeyOf(entry)).value_or(0));
-}
+std::size_t MapOf(std::string_view entry) { return static_cast<std::size_t>(ReadNumber(KeyOf(entry)).value_or(0)); }
 
 // Whether one of the fields from `first` on is the city number `number`.
 bool HoldsCity(std::string_view record, std::size_t first, std::string_view number) {
@@ -143,8 +141,10 @@ void QualifyRun(std::span<std::string> run, const std::vector<CityRecords>& maps
   std::vector<std::optional<std::string>> names(run.size());
   bool anyComma = false;
   for (std::size_t i = 0; i < run.size(); ++i) {
-    if (Contains(MergedName(run[i]), ",")) anyComma = true;
-    else names[i] = Qualified(run[i], maps);
+    if (Contains(MergedName(run[i]), ","))
+      anyComma = true;
+    else
+      names[i] = Qualified(run[i], maps);
   }
   const auto first = std::find_if(names.begin(), names.end(), [](const auto& n) { return n.has_value(); });
   if (first == names.end()) return;
@@ -197,7 +197,8 @@ Damage ReadEntry(Sources maps, const std::vector<std::int32_t>& bases, std::stri
   const std::optional<std::int32_t> map = ReadNumber(*Field(entry, 0));
   const std::optional<std::int32_t> offset = ReadNumber(*Field(entry, 2));
   const std::optional<std::int32_t> length = ReadNumber(*lengthField);
-  if (!map || !offset || !length || *map < 0 || static_cast<std::size_t>(*map) >= maps.size()) return Damage::NotifyMapTeam;
+  if (!map || !offset || !length || *map < 0 || static_cast<std::size_t>(*map) >= maps.size())
+    return Damage::NotifyMapTeam;
   const auto m = static_cast<std::size_t>(*map);
   if (bases[m] < 0) return Damage::NotifyMapTeam;
   if (search.firstName.empty()) search.firstName = *Field(entry, 1);
@@ -288,8 +289,8 @@ std::string RewriteCounty(std::string_view typed) {
   return std::string(typed) + std::string(kRegionMark);
 }
 
-CitySearch StartCitySearch(Sources maps, std::span<const std::string> baseList,
-                           std::span<const std::string> directory, std::string_view typedName) {
+CitySearch StartCitySearch(Sources maps, std::span<const std::string> baseList, std::span<const std::string> directory,
+                           std::string_view typedName) {
   CitySearch search;
   search.maps.resize(maps.size());
   const auto bases = ParseBaseList(baseList, maps.size());

@@ -48,8 +48,8 @@ struct CitySearch {
 
 // Reads the blocks of every directory entry ("%4d!name!absolute offset!length...") and finds
 // the candidates for `typedName`.
-CitySearch StartCitySearch(Sources maps, std::span<const std::string> baseList,
-                           std::span<const std::string> directory, std::string_view typedName);
+CitySearch StartCitySearch(Sources maps, std::span<const std::string> baseList, std::span<const std::string> directory,
+                           std::string_view typedName);
 
 // The candidates a user can pick: the cities, without the counties.
 std::vector<std::string> PickRows(std::span<const std::string> candidates);

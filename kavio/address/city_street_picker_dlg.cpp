@@ -49,9 +49,12 @@ CCityStreetPickerDlg::CCityStreetPickerDlg(CWnd* parent, Geodexer* reader, CFile
                                            std::vector<CString>& mapStrings, const CString& cityText,
                                            const std::vector<CString>& cityRecords, StreetSegmentList& segments,
                                            CString& typedText, CString& result, UINT* backWord)
-    : CStreetPickerBase(parent, typedText, result, kMinimumLength, kFieldFromFifth), reader_(reader),
-      mapStrings_(mapStrings), mapCount_(std::clamp(mapCount, 0, kMaxMaps)),
-      cityName_(Upper(std::string(kavio::inx::CutAtLastComma(Narrow(cityText))))), segments_(segments),
+    : CStreetPickerBase(parent, typedText, result, kMinimumLength, kFieldFromFifth),
+      reader_(reader),
+      mapStrings_(mapStrings),
+      mapCount_(std::clamp(mapCount, 0, kMaxMaps)),
+      cityName_(Upper(std::string(kavio::inx::CutAtLastComma(Narrow(cityText))))),
+      segments_(segments),
       backWord_(backWord) {
   sources_.reserve(static_cast<std::size_t>(mapCount_));
   for (int i = 0; i < mapCount_; ++i) sources_.emplace_back(files[i]);
@@ -106,8 +109,7 @@ bool CCityStreetPickerDlg::CollectNames(const std::string& typed, std::vector<st
     for (const kavio::inx::NamedRecord& s : map.streets)
       if (kavio::StreetBeginsWith(s.name, typed)) entries.emplace_back(s.name, map.number);
   std::sort(entries.begin(), entries.end());
-  for (const auto& [street, map] : entries)
-    names.push_back(kavio::MapCandidate(map, street));
+  for (const auto& [street, map] : entries) names.push_back(kavio::MapCandidate(map, street));
   return true;
 }
 

@@ -39,8 +39,7 @@ void ReadSegmentHouseRanges(Geodexer* reader, const RouteRecord& segment, int32_
     if (!IsRangeCode(buffers.code)) continue;
     kavio::SegmentHouseRange range;
     range.segment = index;
-    if (!kavio::DecodeHouseNumberRange(std::string_view(buffers.code + 3, 2), buffers.value, buffers.text,
-                                       range.range))
+    if (!kavio::DecodeHouseNumberRange(std::string_view(buffers.code + 3, 2), buffers.value, buffers.text, range.range))
       continue;
     range.plainText = IsHouseNumberText(buffers.text) != FALSE;
     ranges.push_back(range);
@@ -75,8 +74,7 @@ int CHouseLocator::Locate(BinPoint& point) {
   return 1;
 }
 
-bool CHouseLocator::LocateOnRecord(const RouteRecord& record, bool parity, HouseAttrBuffers& buffers,
-                                   BinPoint& point) {
+bool CHouseLocator::LocateOnRecord(const RouteRecord& record, bool parity, HouseAttrBuffers& buffers, BinPoint& point) {
   const std::vector<RouteRecord> segments = ReadFeatureSegments(reader_, record);
   std::vector<kavio::SegmentHouseRange> ranges;
   for (size_t s = 0; s < segments.size(); ++s)

@@ -12,8 +12,8 @@
 class CHouseNumberDlg : public CKeypadDlg {
  public:
   // backWord: the lookup's back flag, set to 0 at start.
-  CHouseNumberDlg(CWnd* parent, Geodexer* reader, const RouteRecord* records, int count,
-                  CString* rangeText, BinPoint* point, UINT listMode, UINT* backWord);
+  CHouseNumberDlg(CWnd* parent, Geodexer* reader, const RouteRecord* records, int count, CString* rangeText,
+                  BinPoint* point, UINT listMode, UINT* backWord);
   ~CHouseNumberDlg() override;
   int32_t houseNumber = 0;  // out, typed mode
 

@@ -99,11 +99,9 @@ Items DecodeStartLength(char letter, std::string_view value, Items i, int count)
   const int64_t to = from + i[1];
   switch (letter) {
     case 'G':
-    case 'H':
-      return {from, to, i[2], i[3]};
+    case 'H': return {from, to, i[2], i[3]};
     case 'I':
-    case 'J':
-      return {from, to, from + 1, to - 1};
+    case 'J': return {from, to, from + 1, to - 1};
     default:  // 'Q', 'R'
       return {from, to, from + 1, to + 1};
   }
@@ -154,14 +152,10 @@ Items DecodeCompact(std::string_view value, const ParsedItems& parsed) {
       r[2] = r[3] = 0;
       return r;
     }
-    case 'C':
-      return FromBlock(ExpandHouseBlock(i[0], 100));
-    case 'L':
-      return FromBlock(ExpandHouseBlock(i[0], 50));
-    case 'M':
-      return FromBlock(ExpandHouseBlock(i[0], 1000));
-    case 'T':
-      return FromBlock(ExpandHouseBlock(i[0], 200));
+    case 'C': return FromBlock(ExpandHouseBlock(i[0], 100));
+    case 'L': return FromBlock(ExpandHouseBlock(i[0], 50));
+    case 'M': return FromBlock(ExpandHouseBlock(i[0], 1000));
+    case 'T': return FromBlock(ExpandHouseBlock(i[0], 200));
     case 'U': {
       const int64_t base = i[0] * kHundred;
       return {base, base + 98, base + 198, base + 100};
@@ -171,15 +165,12 @@ Items DecodeCompact(std::string_view value, const ParsedItems& parsed) {
     case 'I':
     case 'J':
     case 'Q':
-    case 'R':
-      return DecodeStartLength(letter, value, i, parsed.count);
+    case 'R': return DecodeStartLength(letter, value, i, parsed.count);
     case 'D':
     case 'E':
     case 'F':
-    case 'V':
-      return DecodeStartOffsets(letter, value, i, parsed.count);
-    default:
-      return i;
+    case 'V': return DecodeStartOffsets(letter, value, i, parsed.count);
+    default: return i;
   }
 }
 
@@ -201,8 +192,7 @@ HouseBlock ExpandHouseBlock(int64_t firstItem, int64_t blockSize) {
   return {base, base + blockSize - 2, base + 1, base + blockSize - 1};
 }
 
-int DecodeHouseNumberRange(std::string_view sideCode, std::string_view value, std::string_view text,
-                           HouseRange& out) {
+int DecodeHouseNumberRange(std::string_view sideCode, std::string_view value, std::string_view text, HouseRange& out) {
   if (value.empty()) return 0;
   Items results{};
   if (value[0] == kFourNumberForm) {
@@ -220,8 +210,8 @@ int DecodeHouseNumberRange(std::string_view sideCode, std::string_view value, st
   for (const int64_t r : *sides) {
     if (r > std::numeric_limits<int32_t>::max()) return 0;
   }
-  out = {static_cast<int32_t>((*sides)[0]), static_cast<int32_t>((*sides)[1]),
-         static_cast<int32_t>((*sides)[2]), static_cast<int32_t>((*sides)[3])};
+  out = {static_cast<int32_t>((*sides)[0]), static_cast<int32_t>((*sides)[1]), static_cast<int32_t>((*sides)[2]),
+         static_cast<int32_t>((*sides)[3])};
   return 1;
 }
 
@@ -231,9 +221,7 @@ bool SortsBefore(const HouseRangeEntry& a, const HouseRangeEntry& b) {
   return std::tie(a.low, a.high, a.record, a.segment) < std::tie(b.low, b.high, b.record, b.segment);
 }
 
-bool SameNumbers(const HouseRangeEntry& a, const HouseRangeEntry& b) {
-  return a.low == b.low && a.high == b.high;
-}
+bool SameNumbers(const HouseRangeEntry& a, const HouseRangeEntry& b) { return a.low == b.low && a.high == b.high; }
 
 void SortUnique(std::vector<HouseRangeEntry>& entries) {
   std::sort(entries.begin(), entries.end(), SortsBefore);
@@ -279,8 +267,8 @@ void AddHouseRangeEntries(const HouseRange& range, int32_t record, int32_t segme
 void OrderHouseRanges(std::vector<HouseRangeEntry>& entries) {
   SortUnique(entries);
   for (auto first = entries.begin(); first != entries.end();) {
-    const auto last = std::find_if_not(first, entries.end(),
-                                       [&](const HouseRangeEntry& e) { return SameNumbers(e, *first); });
+    const auto last =
+        std::find_if_not(first, entries.end(), [&](const HouseRangeEntry& e) { return SameNumbers(e, *first); });
     if (last - first > 1) ShareRange(first, last);
     first = last;
   }

@@ -24,8 +24,7 @@ inline constexpr int kMaxHouseItemDigits = 7;
 
 // The side code is the two characters after "2B" in the attribute code ("++", "+-", "-+", "--").
 // 1 when decoded, 0 when the text is malformed or the side code is none of the four.
-int DecodeHouseNumberRange(std::string_view sideCode, std::string_view value, std::string_view text,
-                           HouseRange& out);
+int DecodeHouseNumberRange(std::string_view sideCode, std::string_view value, std::string_view text, HouseRange& out);
 
 // A block of `blockSize` numbers starting at firstItem x blockSize, odd and even sides; block 0
 // starts at 1 and 2. Worked in 64 bits: callers check the results' bounds.

@@ -70,7 +70,8 @@ std::optional<std::string> CityEntry(std::string_view record, std::string_view a
   const std::int64_t block = base + *offset;
   // A block begins with its 20-character length.
   if (!InsideFile(source, block, kLengthFieldSize) || block >= kInt32Limit) return std::nullopt;
-  std::string entry = name.empty() ? std::string(area) : std::string(name) + std::string(kNameAreaJoin) + std::string(area);
+  std::string entry =
+      name.empty() ? std::string(area) : std::string(name) + std::string(kNameAreaJoin) + std::string(area);
   entry += kFieldEnd;
   entry += std::to_string(block);
   entry += kFieldEnd;
@@ -96,8 +97,8 @@ Damage ReadCityTable(ByteSource& source, std::int64_t base, std::vector<std::str
     return Damage::NotifyMapTeam;
   for (std::int64_t i = 0; i < *count; ++i) {
     // The record's last byte is a filler, never part of its fields.
-    std::string_view record = std::string_view(records).substr(static_cast<std::size_t>(i * w),
-                                                               static_cast<std::size_t>(w - 1));
+    std::string_view record =
+        std::string_view(records).substr(static_cast<std::size_t>(i * w), static_cast<std::size_t>(w - 1));
     // Blanks pad the fields to the width; they belong to no field.
     while (!record.empty() && record.back() == ' ') record.remove_suffix(1);
     std::optional<std::string> entry = CityEntry(record, header.Area(), base, source);
@@ -426,8 +427,10 @@ StreetRecord ReadStreetRecord(ByteSource& source, std::int64_t base, std::uint32
     return record;
   }
   const std::size_t bang = record.bytes.find(kFieldEnd);
-  if (bang == std::string::npos) record.damage = Damage::MissingBang;
-  else record.name = record.bytes.substr(0, bang);
+  if (bang == std::string::npos)
+    record.damage = Damage::MissingBang;
+  else
+    record.name = record.bytes.substr(0, bang);
   return record;
 }
 

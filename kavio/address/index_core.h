@@ -126,8 +126,7 @@ LoadReport LoadCountryList(Sources maps, std::string_view areaText);
 
 // The base of each map in a country list's entries ("name!base"); -1 for an empty entry.
 // Empty when the list is shorter than the maps or a base does not fit.
-std::optional<std::vector<std::int32_t>> ParseBaseList(std::span<const std::string> baseList,
-                                                       std::size_t mapCount);
+std::optional<std::vector<std::int32_t>> ParseBaseList(std::span<const std::string> baseList, std::size_t mapCount);
 
 // The directory entries "%4d!city, area!block offset!rest" of the cities named `typedCity`;
 // ok when at least one city name begins with it.

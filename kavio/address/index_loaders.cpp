@@ -38,7 +38,8 @@ CString Wide(std::string_view narrow) {
 
 std::vector<std::string> Narrow(const std::vector<CString>& texts) {
   std::vector<std::string> narrow;
-  for (const CString& t : texts) narrow.push_back(WideToNarrowString(std::u16string_view(t.GetString(), t.GetLength())));
+  for (const CString& t : texts)
+    narrow.push_back(WideToNarrowString(std::u16string_view(t.GetString(), t.GetLength())));
   return narrow;
 }
 

@@ -36,6 +36,6 @@ class CZipIndexLoader : public CWnd {
  public:
   // Appends to output every entry "code, area!rest" of typedCode, however many a map holds;
   // counter is set to the number appended. 1 when at least one code begins with typedCode.
-  int Load(CFile* files, int mapCount, int& counter, const std::vector<CString>& baseList,
-           std::vector<CString>& output, LPCTSTR typedCode);
+  int Load(CFile* files, int mapCount, int& counter, const std::vector<CString>& baseList, std::vector<CString>& output,
+           LPCTSTR typedCode);
 };

@@ -11,11 +11,11 @@ constexpr LPCTSTR kProgramTitle = u"Kavio";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKeypadDlg, CDialog)
-  ON_COMMAND_RANGE(IDC_KEYPAD_KEY_FIRST, kLastDispatchedKey, OnKeyButton)
-  ON_BN_CLICKED(IDC_KEYPAD_PAGE_KEY, OnPageKey)
-  ON_EN_CHANGE(IDC_KEYPAD_EDIT, OnEditChange)
-  ON_BN_CLICKED(IDC_KEYPAD_BACK, OnBackKey)
-  ON_WM_TIMER()
+ON_COMMAND_RANGE(IDC_KEYPAD_KEY_FIRST, kLastDispatchedKey, OnKeyButton)
+ON_BN_CLICKED(IDC_KEYPAD_PAGE_KEY, OnPageKey)
+ON_EN_CHANGE(IDC_KEYPAD_EDIT, OnEditChange)
+ON_BN_CLICKED(IDC_KEYPAD_BACK, OnBackKey)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CKeypadDlg::CKeypadDlg(CWnd* parent) : CDialog(IDD_KEYPAD, parent) {}
@@ -48,8 +48,10 @@ void CKeypadDlg::OnTimer(UINT_PTR id) {
 
 void CKeypadDlg::OnKeyButton(UINT id) {
   const int key = static_cast<int>(id) - IDC_KEYPAD_KEY_FIRST;
-  if (key == COnScreenKeyboard::kDeleteLetterKey) keyboard.OnDelete();
-  else keyboard.OnKey(key);
+  if (key == COnScreenKeyboard::kDeleteLetterKey)
+    keyboard.OnDelete();
+  else
+    keyboard.OnKey(key);
 }
 
 void CKeypadDlg::OnPageKey() { keyboard.SwitchKeyPage(FALSE); }

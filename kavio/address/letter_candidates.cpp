@@ -17,11 +17,12 @@ constexpr char16_t kFieldEnd = u'!';
 
 // Row order and the odd entries (Æ under E, Ý and µ under U, the padding E and I) are what
 // stored name lists were folded with; keep them as they stand.
-const char16_t AccentFoldTable[36] = u"A\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5"
-                                     u"E\u00C8\u00C9\u00CA\u00CB\u00C6E"
-                                     u"I\u00CC\u00CD\u00CE\u00CFII"
-                                     u"O\u00D2\u00D3\u00D4\u00D5\u00D6\u00D8"
-                                     u"U\u00D9\u00DA\u00DB\u00DC\u00DD\u00B5";
+const char16_t AccentFoldTable[36] =
+    u"A\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5"
+    u"E\u00C8\u00C9\u00CA\u00CB\u00C6E"
+    u"I\u00CC\u00CD\u00CE\u00CFII"
+    u"O\u00D2\u00D3\u00D4\u00D5\u00D6\u00D8"
+    u"U\u00D9\u00DA\u00DB\u00DC\u00DD\u00B5";
 
 char16_t FoldAccent(char16_t ch) {
   for (int row = 0; row < kFoldRowCount; ++row) {

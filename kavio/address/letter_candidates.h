@@ -26,16 +26,15 @@ char16_t UpperFolded(char16_t ch);
 
 // Which part of a name the typed text is compared with.
 enum class NameField {
-  kFromFifth = 1,     // from the fifth character up to the first '!'
-  kBeforeBang = 2,    // before the first '!'
-  kWhole = 3,         // the whole name
+  kFromFifth = 1,   // from the fifth character up to the first '!'
+  kBeforeBang = 2,  // before the first '!'
+  kWhole = 3,       // the whole name
 };
 
 // Letters 'A' (bit 0) to 'Z' (bit 25) that some name continues with after the typed text.
 // A name's field is upper-cased and its first typed-length characters, folded, must equal
 // the typed text; the next character, folded, chooses the letter. A field too short to hold
 // the typed text, or ending right after it, enables nothing.
-std::bitset<kLetterCount> LettersContinuing(std::u16string_view typed, std::span<const CString> names,
-                                            NameField field);
+std::bitset<kLetterCount> LettersContinuing(std::u16string_view typed, std::span<const CString> names, NameField field);
 
 }  // namespace kavio

@@ -45,33 +45,19 @@ BOOL CMapView::ParsePointText(const CString& text, BinPoint& point) {
 
 void CMapView::SavePlaceMenu(int32_t x, int32_t y, const CString& name) {
   switch (ChosenItem(RunPagedButtonMenu(kSaveFirstItem, kSaveItems), kSaveItems)) {
-    case kSaveFavorite:
-      SaveAsFavorite(x, y, TRUE);
-      break;
-    case kSaveHome:
-      SetHome(y * kDegreesPerMapUnit, x * kDegreesPerMapUnit);
-      break;
-    case kSaveContact:
-      SaveAsContact(name);
-      break;
-    default:
-      break;
+    case kSaveFavorite: SaveAsFavorite(x, y, TRUE); break;
+    case kSaveHome: SetHome(y * kDegreesPerMapUnit, x * kDegreesPerMapUnit); break;
+    case kSaveContact: SaveAsContact(name); break;
+    default: break;
   }
 }
 
 void CMapView::ChoosePlaceAndSetAs(UINT mode) {
   switch (ChosenItem(RunPagedButtonMenu(kChooserFirstItem, kChooserItems), kChooserItems)) {
-    case kChooseFavorites:
-      OnFavorites(mode);
-      break;
-    case kChooseRecent:
-      OpenRecentDestinations();
-      break;
-    case kChooseContact:
-      FindContactAndSetAs(mode);
-      break;
-    default:
-      break;
+    case kChooseFavorites: OnFavorites(mode); break;
+    case kChooseRecent: OpenRecentDestinations(); break;
+    case kChooseContact: FindContactAndSetAs(mode); break;
+    default: break;
   }
 }
 

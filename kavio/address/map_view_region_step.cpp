@@ -164,9 +164,8 @@ int CMapView::SelectSearchRegion(int menuStart, UINT& byPostalCode, CString& tex
     text.MakeUpper();
     const RegionRef region = ClampRegion(address.countryIndex, address.stateIndex);
     CString regionName;
-    const int found = address.regionSelector.FindRegionOfPlace(regionName, region.country,
-                                                               RegionCode(region.country, region.row), text,
-                                                               byPostalCode);
+    const int found = address.regionSelector.FindRegionOfPlace(
+        regionName, region.country, RegionCode(region.country, region.row), text, byPostalCode);
     if (found < 0) return kStopped;
     if (found == 0) return kGoOn;
     return OpenRegionMap(regionName);

@@ -37,7 +37,8 @@ BOOL CMapView::ReadStreetNameAttrs(const RouteRecord& feature, const CString& se
   char code[kCodeSize], value[kValueSize], text[kTextSize];
   for (const RouteRecord& s : SegmentsOf(reader, feature)) {
     for (int index = 1;; ++index) {
-      const int left = TgxFeatureOneAttr(reader, Word(s, 0), Word(s, 1), Word(s, 2), Word(s, 3), index, code, value, text);
+      const int left =
+          TgxFeatureOneAttr(reader, Word(s, 0), Word(s, 1), Word(s, 2), Word(s, 3), index, code, value, text);
       if (left < 1) break;
       if (std::strlen(code) >= 3 && code[1] == '3' && code[2] == 'B' && text[0] != 0) {
         UpperCaseInPlace(text);

@@ -16,10 +16,9 @@ constexpr int kDecimalPointKey = 11;
 constexpr int kFirstHiddenDigitPageKey = 16;
 
 const char16_t* const kLetterLabels[2 * kLettersPerCase] = {
-    u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L", u"M", u"N",
-    u"O", u"P", u"Q", u"R", u"S", u"T", u"U", u"V", u"W", u"X", u"Y", u"Z", u"-", u" ",
-    u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l", u"m", u"n",
-    u"o", u"p", u"q", u"r", u"s", u"t", u"u", u"v", u"w", u"x", u"y", u"z", u"-", u" ",
+    u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L", u"M", u"N", u"O", u"P", u"Q", u"R", u"S",
+    u"T", u"U", u"V", u"W", u"X", u"Y", u"Z", u"-", u" ", u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j",
+    u"k", u"l", u"m", u"n", u"o", u"p", u"q", u"r", u"s", u"t", u"u", u"v", u"w", u"x", u"y", u"z", u"-", u" ",
 };
 
 const char16_t* const kDigitLabels[2 * kDigitsPerPage] = {
@@ -158,8 +157,10 @@ void COnScreenKeyboard::Attach(CWnd* dialog, const CString& dialogTitle) {
   CRect client;
   dialog->GetClientRect(client);
   LayOut(client.Width(), client.Height());
-  if (OnLetterPage()) LabelLetterKeys();
-  else LabelDigitKeys();
+  if (OnLetterPage())
+    LabelLetterKeys();
+  else
+    LabelDigitKeys();
   CreateSoftKeys(client.Width(), client.Height());
   RefreshKeys();
   RefreshCommandKeys();
@@ -245,7 +246,8 @@ void COnScreenKeyboard::LabelDigitKeys() {
   for (int i = 0; i < kDigitGridKeys; ++i) {
     CString label = DigitLabel(shown, i);
     if (i == kDecimalPointKey) label = HemisphereEntry() ? u"." : shown == kDigitPage ? u"Space" : label;
-    Place(Key(i), (width + 1) * (i % kDigitColumns) + 1, top + (height + 1) * (i / kDigitColumns), width, height, label);
+    Place(Key(i), (width + 1) * (i % kDigitColumns) + 1, top + (height + 1) * (i / kDigitColumns), width, height,
+          label);
   }
   const bool latitude = entryKind == kLatitudeEntry;
   const CString forward = HemisphereEntry() ? (latitude ? u"North" : u"East") : shown == kDigitPage ? u"*%#" : u"123";
@@ -286,20 +288,17 @@ void COnScreenKeyboard::OnKey(int key) {
       case kDoneKey:
         if (CWnd* dialog = Dialog()) dialog->PostMessage(WM_COMMAND, IDOK);
         return;
-      case kDeleteDigitKey:
-        OnDelete();
-        return;
+      case kDeleteDigitKey: OnDelete(); return;
       case kForwardPageKey:
-      case kBackPageKey:
-        SwitchKeyPage(key == kForwardPageKey);
-        return;
-      default:
-        break;
+      case kBackPageKey: SwitchKeyPage(key == kForwardPageKey); return;
+      default: break;
     }
   }
   CString typed;
-  if (OnLetterPage()) typed = key == kDeleteLetterKey || key == kLetterPageKey ? CString() : LetterLabel(letterCase, key);
-  else typed = HemisphereEntry() && key == kDecimalPointKey ? CString(u".") : DigitLabel(CurrentPage(), key);
+  if (OnLetterPage())
+    typed = key == kDeleteLetterKey || key == kLetterPageKey ? CString() : LetterLabel(letterCase, key);
+  else
+    typed = HemisphereEntry() && key == kDecimalPointKey ? CString(u".") : DigitLabel(CurrentPage(), key);
   if (typed.IsEmpty()) return;
   ReadEdit();
   text += typed;
@@ -322,8 +321,10 @@ void COnScreenKeyboard::OnDelete() {
 
 void COnScreenKeyboard::SwitchKeyPage(BOOL forward) {
   if (OnLetterPage()) {
-    if (entryKind == kLowerCaseEntry && letterCase == 0) letterCase = 1;
-    else page = kDigitPage;
+    if (entryKind == kLowerCaseEntry && letterCase == 0)
+      letterCase = 1;
+    else
+      page = kDigitPage;
   } else if (HemisphereEntry()) {
     ChooseHemisphere(forward);
     return;
@@ -333,8 +334,10 @@ void COnScreenKeyboard::SwitchKeyPage(BOOL forward) {
     page = kLetterPage;
     letterCase = 0;
   }
-  if (OnLetterPage()) LabelLetterKeys();
-  else LabelDigitKeys();
+  if (OnLetterPage())
+    LabelLetterKeys();
+  else
+    LabelDigitKeys();
   RefreshKeys();
   RefreshCommandKeys();
 }
@@ -393,9 +396,7 @@ BOOL COnScreenKeyboard::PreTranslateKey(MSG* msg) {
   if (msg->message != WM_KEYDOWN) return FALSE;
   switch (msg->wParam) {
     case VK_UP:
-    case VK_DOWN:
-      MoveKeyFocus(msg->wParam == VK_DOWN);
-      return TRUE;
+    case VK_DOWN: MoveKeyFocus(msg->wParam == VK_DOWN); return TRUE;
     case VK_RETURN:
       if (!IsKeyId(FocusedId()) && !IsSoftKeyId(FocusedId())) return FALSE;
       PressFocusedKey();
@@ -409,8 +410,7 @@ BOOL COnScreenKeyboard::PreTranslateKey(MSG* msg) {
         dialog->PostMessage(WM_KEYUP, VK_TAB);
       }
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -418,8 +418,7 @@ void COnScreenKeyboard::PressFocusedKey() {
   CWnd* focus = CWnd::GetFocus();
   CWnd* dialog = Dialog();
   if (!focus || !dialog) return;
-  dialog->SendMessage(WM_COMMAND, MAKEWPARAM(focus->GetDlgCtrlID(), BN_CLICKED),
-                      static_cast<LPARAM>(focus->m_hWnd.id));
+  dialog->SendMessage(WM_COMMAND, MAKEWPARAM(focus->GetDlgCtrlID(), BN_CLICKED), static_cast<LPARAM>(focus->m_hWnd.id));
 }
 
 void COnScreenKeyboard::ShowFocusedKeyPressed() {
@@ -460,7 +459,8 @@ int COnScreenKeyboard::LetterFocusStep(int from, bool down) const {
     if (column < 2) return kGridLetters - 2 + column;
     if (!wide) return kGridLetters - 2 + column;
     return static_cast<int>(std::upper_bound(std::begin(kWideWidthColumns), std::end(kWideWidthColumns), column) -
-                            std::begin(kWideWidthColumns)) - 1 + kDashKey;
+                            std::begin(kWideWidthColumns)) -
+           1 + kDashKey;
   };
   const auto walk = [&](int row, int column, int step) {
     std::array<int, 8> ids{};
@@ -474,9 +474,9 @@ int COnScreenKeyboard::LetterFocusStep(int from, bool down) const {
   const int key = KeyOf(from);
   const int row = key < kGridLetters ? key / gridColumns : lastRow;
   const int column = key < kGridLetters - 2 ? key % gridColumns
-                     : key < kGridLetters  ? key - (kGridLetters - 2)
-                     : wide                ? kWideWidthColumns[key - kDashKey]
-                                           : key - (kGridLetters - 2);
+                     : key < kGridLetters   ? key - (kGridLetters - 2)
+                     : wide                 ? kWideWidthColumns[key - kDashKey]
+                                            : key - (kGridLetters - 2);
   const int to = walk(row + step, column, step);
   return to ? to : SoftKeyTarget();
 }
@@ -495,8 +495,9 @@ int COnScreenKeyboard::DigitFocusStep(int from, bool down) const {
     for (int i = 0; i < kDigitRows; ++i) ids[i] = KeyId((key + rowStep * (i + 1)) % kDigitGridKeys);
     return FirstEnabled(ids);
   }
-  const std::span<const int> rest = down ? std::span<const int>(command).subspan(static_cast<size_t>(key - kDoneKey) + 1)
-                                         : std::span<const int>(commandUp).subspan(static_cast<size_t>(kBackPageKey - key) + 1);
+  const std::span<const int> rest =
+      down ? std::span<const int>(command).subspan(static_cast<size_t>(key - kDoneKey) + 1)
+           : std::span<const int>(commandUp).subspan(static_cast<size_t>(kBackPageKey - key) + 1);
   const int to = FirstEnabled(rest);
   return to ? to : SoftKeyTarget();
 }

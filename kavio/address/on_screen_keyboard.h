@@ -21,10 +21,10 @@ class COnScreenKeyboard {
   static constexpr int kKeyCount = 30;
   static constexpr int kFlagCount = 33;
   // Flags 0-27 enable the letter keys; the rest are these.
-  static constexpr int kFlagText = 28;      // text present: Delete enabled
+  static constexpr int kFlagText = 28;  // text present: Delete enabled
   static constexpr int kFlagPageKey = 29;
-  static constexpr int kFlagBack = 30;      // Back soft key
-  static constexpr int kFlagForward = 32;   // forward soft key and Done
+  static constexpr int kFlagBack = 30;     // Back soft key
+  static constexpr int kFlagForward = 32;  // forward soft key and Done
 
   static constexpr UINT kLetterPage = 0;
   static constexpr UINT kDigitPage = 1;
@@ -56,8 +56,8 @@ class COnScreenKeyboard {
   UINT flags[kFlagCount];
   UINT page = kDigitPage;  // a value above 2 reads as the letter page
   UINT entryKind = kPlainEntry;
-  UINT letterCase = 0;     // 1: the letter keys show lower case
-  BOOL wide = FALSE;       // client area wider than 240 pixels
+  UINT letterCase = 0;  // 1: the letter keys show lower case
+  BOOL wide = FALSE;    // client area wider than 240 pixels
   int gridRows = 5;
   int gridColumns = 6;
   CString title;
@@ -83,8 +83,7 @@ class COnScreenKeyboard {
   // page, every letter key is enabled.
   void EnableKeysForCandidates(std::span<const CString> names, int minimumLength, int fieldMode);
   // The keys for a new candidate list; TRUE when the list is short enough to open at once.
-  BOOL UpdateForCandidates(std::span<const CString> names, int count, int openLimit, int minimumLength,
-                           int fieldMode);
+  BOOL UpdateForCandidates(std::span<const CString> names, int count, int openLimit, int minimumLength, int fieldMode);
 
   // The hardware keys; TRUE when the keyboard handled the message.
   BOOL PreTranslateKey(MSG* msg);

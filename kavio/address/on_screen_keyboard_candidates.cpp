@@ -27,8 +27,8 @@ void COnScreenKeyboard::EnableKeysForCandidates(std::span<const CString> names, 
   for (int i = 0; i < kavio::kLetterCount; ++i) flags[i] = letters[static_cast<size_t>(i)] ? 1 : 0;
 }
 
-BOOL COnScreenKeyboard::UpdateForCandidates(std::span<const CString> names, int count, int openLimit,
-                                            int minimumLength, int fieldMode) {
+BOOL COnScreenKeyboard::UpdateForCandidates(std::span<const CString> names, int count, int openLimit, int minimumLength,
+                                            int fieldMode) {
   EnableKeysForCandidates(names, minimumLength, fieldMode);
   RefreshKeys();
   flags[kFlagText] = text.IsEmpty() ? 0 : 1;

@@ -18,17 +18,15 @@ constexpr char16_t kFieldEnd = u'!';
 constexpr int kDecimalBase = 10;
 
 bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return UpperCase(x) == UpperCase(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return UpperCase(x) == UpperCase(y); });
 }
 
 bool BeginsWithTyped(std::u16string_view name, std::u16string_view typed) {
   const std::u16string_view head = name.substr(0, typed.size());
   return SameIgnoringCase(head, typed) ||
-         std::equal(head.begin(), head.end(), typed.begin(), [](char16_t x, char16_t t) {
-           return UpperFolded(x) == UpperCase(t);
-         });
+         std::equal(head.begin(), head.end(), typed.begin(),
+                    [](char16_t x, char16_t t) { return UpperFolded(x) == UpperCase(t); });
 }
 
 std::vector<CString> EveryNameOnce(std::span<const CString> sorted) {

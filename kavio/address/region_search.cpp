@@ -43,7 +43,8 @@ void RegionPlaceSearch::TakeLine(const RegionLine& line) {
   }
 }
 
-std::vector<std::string> MatchRegionBytes(std::string_view bytes, std::u16string_view placeText, std::size_t pieceSize) {
+std::vector<std::string> MatchRegionBytes(std::string_view bytes, std::u16string_view placeText,
+                                          std::size_t pieceSize) {
   RegionPlaceSearch search(placeText);
   const std::size_t step = pieceSize == 0 ? 1 : pieceSize;
   for (std::size_t at = 0; at < bytes.size(); at += step) search.Feed(bytes.substr(at, step));

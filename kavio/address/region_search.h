@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/latin1.h"
 #include "address/region_file.h"
+#include "frame/latin1.h"
 #include "platform/cstring.h"
 
 namespace kavio {

@@ -165,8 +165,10 @@ int CMapView::AskSetAsRow(const BinPoint& point) {
   list.extraBitmapUp = IDB_SET_AS_SAVE_UP;
   list.extraBitmapDown = IDB_SET_AS_SAVE_DOWN;
   const INT_PTR result = list.DoModal();
-  if (list.extraPressed) SavePlaceMenu(point.x, point.y, kSavedPlacePrefix + foundPlaceText);
-  else if (result != IDOK) return CPickListDlg::kNoChoice;
+  if (list.extraPressed)
+    SavePlaceMenu(point.x, point.y, kSavedPlacePrefix + foundPlaceText);
+  else if (result != IDOK)
+    return CPickListDlg::kNoChoice;
   return list.selected >= 0 && list.selected < kSetAsRows ? list.selected : CPickListDlg::kNoChoice;
 }
 

@@ -68,8 +68,8 @@ bool AddDirectoryRecord(const ByteSource& source, std::int64_t base, std::string
 
 Damage ReadDirectoryRecords(ByteSource& source, std::int64_t base, std::int64_t at, std::int32_t count,
                             StreetDirectory& directory) {
-  const std::int64_t span =
-      std::min<std::int64_t>(std::int64_t{count} * kDirectoryRecordLimit, SizeOf(source) - std::max<std::int64_t>(at, 0));
+  const std::int64_t span = std::min<std::int64_t>(std::int64_t{count} * kDirectoryRecordLimit,
+                                                   SizeOf(source) - std::max<std::int64_t>(at, 0));
   std::string raw;
   if (!ReadRaw(source, at, span, raw)) return Damage::NotifyMapTeam;
   std::string_view rest = raw;
@@ -231,7 +231,8 @@ DecodedStreet DecodeMapString(std::string_view mapString) {
   const std::vector<std::string_view> head = SplitFields(street.head);
   const std::vector<std::string_view> text = SplitFields(street.text);
   std::optional<std::int32_t> numbers[kHeadNumbers];
-  for (int i = 0; i < kHeadNumbers && static_cast<std::size_t>(i) < head.size(); ++i) numbers[i] = StrictNumber(head[i]);
+  for (int i = 0; i < kHeadNumbers && static_cast<std::size_t>(i) < head.size(); ++i)
+    numbers[i] = StrictNumber(head[i]);
   // The first field and then whole pairs.
   if (head.size() != kHeadNumbers || !numbers[0] || !numbers[1] || !numbers[2] || text.size() % 2 != 1) {
     street.damage = Damage::NotifyMapTeam;
@@ -251,8 +252,7 @@ DecodedStreet DecodeMapString(std::string_view mapString) {
     keySum += *k;
     wordSum += *w;
     const std::int64_t key = street.baseKey - keySum, word = wordSum + street.baseWord;
-    if (key < 0 || key >= kUint32Limit || word < 0 || word >= kUint32Limit ||
-        (word & 0xFFFFFF) > kMaxStreetFeature) {
+    if (key < 0 || key >= kUint32Limit || word < 0 || word >= kUint32Limit || (word & 0xFFFFFF) > kMaxStreetFeature) {
       ++street.damagedPairs;
       continue;
     }
@@ -275,8 +275,7 @@ std::string EncodeStreetText(std::string_view first, std::int32_t baseKey, std::
   return text;
 }
 
-FoundStreet FindStreet(ByteSource& source, std::int64_t base, const StreetDirectory& directory,
-                       std::string_view name) {
+FoundStreet FindStreet(ByteSource& source, std::int64_t base, const StreetDirectory& directory, std::string_view name) {
   FoundStreet result;
   if (name.empty()) return result;
   const DirectoryEntry& entry = directory.entries[static_cast<unsigned char>(name[0])];

@@ -80,9 +80,9 @@ struct DecodedStreet {
   std::string name;
   std::int32_t baseKey = 0;
   std::int32_t baseWord = 0;
-  std::string head;   // "BASEKEY!SECOND!BASEWORD"
-  std::string text;   // "FIRST!k1!w1!..."
-  std::string first;  // the text's first field
+  std::string head;               // "BASEKEY!SECOND!BASEWORD"
+  std::string text;               // "FIRST!k1!w1!..."
+  std::string first;              // the text's first field
   std::vector<StreetPair> pairs;  // the sound pairs, in the record's order
   int damagedPairs = 0;           // pairs skipped: a feature index or key out of range
   // head + '#' + text: what a picker hands on for its map.
@@ -105,7 +105,6 @@ struct FoundStreet {
   bool found = false;
   DecodedStreet street;
 };
-FoundStreet FindStreet(ByteSource& source, std::int64_t base, const StreetDirectory& directory,
-                       std::string_view name);
+FoundStreet FindStreet(ByteSource& source, std::int64_t base, const StreetDirectory& directory, std::string_view name);
 
 }  // namespace kavio::inx

@@ -71,7 +71,10 @@ std::string StreetOfCandidate(std::string_view candidate) {
 
 CStreetPickerBase::CStreetPickerBase(CWnd* parent, CString& typedText, CString& result, int minimumLength,
                                      int fieldMode)
-    : CKeypadDlg(parent), typedText_(typedText), result_(result), minimumLength_(minimumLength),
+    : CKeypadDlg(parent),
+      typedText_(typedText),
+      result_(result),
+      minimumLength_(minimumLength),
       fieldMode_(fieldMode) {}
 
 BOOL CStreetPickerBase::OnInitDialog() {
@@ -168,8 +171,7 @@ void CStreetPickerBase::Done() {
 }
 
 void CStreetPickerBase::ShowDamage(kavio::inx::Damage damage) {
-  if (damage != kavio::inx::Damage::None && damage != kavio::inx::Damage::Refused)
-    ShowIndexMessages(*this, {damage});
+  if (damage != kavio::inx::Damage::None && damage != kavio::inx::Damage::Refused) ShowIndexMessages(*this, {damage});
 }
 
 void CStreetPickerBase::Cancelled() {

@@ -21,8 +21,10 @@ std::string Narrow(const CString& text) {
 
 CStreetPickerDlg::CStreetPickerDlg(CWnd* parent, CFile* files, int mapCount, std::vector<CString>& mapStrings,
                                    CString& typedText, CString& result, int32_t* houseNumber)
-    : CStreetPickerBase(parent, typedText, result, kMinimumLength, kFieldFromFifth), houseNumber(houseNumber),
-      mapStrings_(mapStrings), mapCount_(std::clamp(mapCount, 0, kMaxMaps)) {
+    : CStreetPickerBase(parent, typedText, result, kMinimumLength, kFieldFromFifth),
+      houseNumber(houseNumber),
+      mapStrings_(mapStrings),
+      mapCount_(std::clamp(mapCount, 0, kMaxMaps)) {
   sources_.reserve(static_cast<std::size_t>(mapCount_));
   for (int i = 0; i < mapCount_; ++i) sources_.emplace_back(files[i]);
 }
@@ -107,13 +109,14 @@ std::string CStreetPickerDlg::StreetOf(const std::string& name) const { return k
 bool CStreetPickerDlg::ResolveStreet(const std::string& street) {
   for (CString& s : mapStrings_) s.Empty();
   for (Map& map : maps_) {
-    const kavio::inx::FoundStreet found = kavio::inx::FindStreet(sources_[static_cast<std::size_t>(map.number)],
-                                                                 map.base, map.directory, street);
+    const kavio::inx::FoundStreet found =
+        kavio::inx::FindStreet(sources_[static_cast<std::size_t>(map.number)], map.base, map.directory, street);
     if (found.damage != kavio::inx::Damage::None) {
       ShowDamage(found.damage);
       return false;
     }
-    if (found.found) NarrowToCString(found.street.MapString().c_str(), mapStrings_[static_cast<std::size_t>(map.number)]);
+    if (found.found)
+      NarrowToCString(found.street.MapString().c_str(), mapStrings_[static_cast<std::size_t>(map.number)]);
   }
   return true;
 }

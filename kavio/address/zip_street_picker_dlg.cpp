@@ -34,9 +34,12 @@ std::optional<double> ReadDegrees(std::string_view text) {
   std::size_t digits = 0, points = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c >= '0' && c <= '9') ++digits;
-    else if (c == '.') ++points;
-    else if (!(c == '-' && i == 0)) return std::nullopt;
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else if (!(c == '-' && i == 0))
+      return std::nullopt;
   }
   if (digits == 0 || points > 1) return std::nullopt;
   double value = 0;
@@ -114,8 +117,10 @@ CZipStreetPickerDlg::CZipStreetPickerDlg(CWnd* parent, Geodexer* reader, int /*m
                                          const std::vector<CString>& zipEntries, std::vector<CString>& /*mapStrings*/,
                                          StreetSegmentList& segments, CString& typedText, CString& result,
                                          UINT* backWord)
-    : CStreetPickerBase(parent, typedText, result, kMinimumLength, kWholeName), reader_(reader),
-      segments_(segments), backWord_(backWord) {
+    : CStreetPickerBase(parent, typedText, result, kMinimumLength, kWholeName),
+      reader_(reader),
+      segments_(segments),
+      backWord_(backWord) {
   for (const CString& entry : zipEntries) zipEntries_.push_back(Narrow(entry));
   if (backWord_) *backWord_ = 0;
 }
@@ -133,8 +138,7 @@ bool CZipStreetPickerDlg::LoadSources() {
     ShowDamage(kavio::inx::Damage::NotifyMapTeam);
     return false;
   }
-  std::stable_sort(streets_.begin(), streets_.end(),
-                   [](const Street& a, const Street& b) { return a.name < b.name; });
+  std::stable_sort(streets_.begin(), streets_.end(), [](const Street& a, const Street& b) { return a.name < b.name; });
   return true;
 }
 
@@ -173,8 +177,8 @@ void CZipStreetPickerDlg::WalkBox(const kavio::ZipBox& box) {
   GeodexerReset(reader_);
 }
 
-void CZipStreetPickerDlg::AddRoad(const RouteRecord& record, const std::string& nameText,
-                                  const std::string& placeValue, bool secondPlace) {
+void CZipStreetPickerDlg::AddRoad(const RouteRecord& record, const std::string& nameText, const std::string& placeValue,
+                                  bool secondPlace) {
   if (nameText.empty() || PostalField(placeValue) != postalCode_) return;
   if (placeValue.size() < kShortestPlaceValue && !secondPlace) return;
   for (std::string& name : kavio::ZipStreetNames(nameText)) streets_.push_back({std::move(name), record});

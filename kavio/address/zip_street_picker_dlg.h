@@ -55,8 +55,7 @@ class CZipStreetPickerDlg : public CStreetPickerBase {
   };
   // The qualifying roads inside the box, the reader's query left as it was found.
   void WalkBox(const kavio::ZipBox& box);
-  void AddRoad(const RouteRecord& record, const std::string& nameText, const std::string& placeValue,
-               bool secondPlace);
+  void AddRoad(const RouteRecord& record, const std::string& nameText, const std::string& placeValue, bool secondPlace);
 
   Geodexer* reader_;
   std::vector<std::string> zipEntries_;

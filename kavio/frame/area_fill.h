@@ -38,9 +38,9 @@ AreaFillFigures AreaFillCounts();
 
 // Heap sorts serving the filler, ascending: edges by key, crossings by x.
 struct AreaEdge {
-  int64_t key;  // orders the edges by their upper end; its sign tells the side (<= 0: left)
+  int64_t key;        // orders the edges by their upper end; its sign tells the side (<= 0: left)
   int32_t nameIndex;  // -1 for none
-  int32_t upperX;  // the end with the larger y
+  int32_t upperX;     // the end with the larger y
   int32_t upperY;
   int32_t lowerX;
   int32_t lowerY;

@@ -6,25 +6,41 @@
 #include "resources/resource.h"
 
 extern const CString MainMenuLabels[kMainMenuItems] = {
-    u"Address",           u"Point of Interest", u"Saved Place",  u"Home",
-    u"2D/3D View",        u"Text Directions",   u"GPS Information", u"Show Destination",
-    u"Save a Place",      u"Delete Favorites",  u"Clear Route",  u"Options...",
-    u"Flowwatch",         u"Placeseek",         u"Mapfetch",     u"Trailcast",
+    u"Address",      u"Point of Interest", u"Saved Place",     u"Home",
+    u"2D/3D View",   u"Text Directions",   u"GPS Information", u"Show Destination",
+    u"Save a Place", u"Delete Favorites",  u"Clear Route",     u"Options...",
+    u"Flowwatch",    u"Placeseek",         u"Mapfetch",        u"Trailcast",
 };
 extern const UINT MainMenuCommands[kMainMenuItems] = {
-    36232, 36236, 36231, 35100, 36116, 36110, 36114, 36150,
-    36320, 36321, 36136, 36330, 36210, 36200, 36222, 36220,
+    36232, 36236, 36231, 35100, 36116, 36110, 36114, 36150, 36320, 36321, 36136, 36330, 36210, 36200, 36222, 36220,
 };
 extern const CString FindMenuLabels[kFindMenuItems] = {
-    u"Cash",           u"Food",          u"Fuel",
-    u"Hotel",          u"City Name",     u"Zip/Postal Code",
-    u"Street Name",    u"Favorites",     u"Recent Destinations",
-    u"Outlook Contacts", u"GPS/Map Center", u"Current Destination",
-    u"Current Origin", u"Latitude/Longitude", u"Save as Favorite",
-    u"Save as Home",   u"Save to Contact", u"City Name",
-    u"Zip/Postal Code", u"GPS/Map Center", u"Near Me",
-    u"Near Destination", u"Country",      u"Other State",
-    u"Corridor Map",   u"Area Map",
+    u"Cash",
+    u"Food",
+    u"Fuel",
+    u"Hotel",
+    u"City Name",
+    u"Zip/Postal Code",
+    u"Street Name",
+    u"Favorites",
+    u"Recent Destinations",
+    u"Outlook Contacts",
+    u"GPS/Map Center",
+    u"Current Destination",
+    u"Current Origin",
+    u"Latitude/Longitude",
+    u"Save as Favorite",
+    u"Save as Home",
+    u"Save to Contact",
+    u"City Name",
+    u"Zip/Postal Code",
+    u"GPS/Map Center",
+    u"Near Me",
+    u"Near Destination",
+    u"Country",
+    u"Other State",
+    u"Corridor Map",
+    u"Area Map",
 };
 
 namespace {
@@ -61,9 +77,9 @@ bool IsArrow(WPARAM key) { return key == VK_LEFT || key == VK_UP || key == VK_RI
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CButtonMenuDlg, CDialog)
-  ON_COMMAND_RANGE(IDC_MENU_ITEM_FIRST, IDC_MENU_ITEM_FIRST + kItemSlots - 1, OnItem)
-  ON_BN_CLICKED(IDC_MENU_PREVIOUS, OnPreviousPage)
-  ON_WM_TIMER()
+ON_COMMAND_RANGE(IDC_MENU_ITEM_FIRST, IDC_MENU_ITEM_FIRST + kItemSlots - 1, OnItem)
+ON_BN_CLICKED(IDC_MENU_PREVIOUS, OnPreviousPage)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CButtonMenuDlg::CButtonMenuDlg(CWnd* parent) : CDialog(IDD_BUTTON_MENU, parent) {}

@@ -28,9 +28,9 @@ constexpr int kButtonIds[] = {IDOK, IDC_CHECK_ALL, IDC_CHECK_NONE, IDCANCEL};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCheckListDlg, CDialog)
-  ON_NOTIFY(NM_CLICK, IDC_CHECK_LIST, OnClickList)
-  ON_BN_CLICKED(IDC_CHECK_ALL, OnSelectAll)
-  ON_BN_CLICKED(IDC_CHECK_NONE, OnClearAll)
+ON_NOTIFY(NM_CLICK, IDC_CHECK_LIST, OnClickList)
+ON_BN_CLICKED(IDC_CHECK_ALL, OnSelectAll)
+ON_BN_CLICKED(IDC_CHECK_NONE, OnClearAll)
 END_MESSAGE_MAP()
 
 CCheckListDlg::CCheckListDlg(CWnd* parent, const int* selectable, int* ticked, int count, const CString* texts)
@@ -56,8 +56,10 @@ BOOL CCheckListDlg::OnInitDialog() {
     buttons_[i] = std::make_unique<CBitmapButton>();
     buttons_[i]->AutoLoad(static_cast<UINT>(kButtonIds[i]), this);
   }
-  if (client.Width() <= kPortraitUpTo) LayOutPortrait(client.Width(), client.Height());
-  else LayOutLandscape(client.Width(), client.Height());
+  if (client.Width() <= kPortraitUpTo)
+    LayOutPortrait(client.Width(), client.Height());
+  else
+    LayOutLandscape(client.Width(), client.Height());
 
   images.Create(kIconSide, kIconSide, ILC_COLOR, iconMode == kColourMode ? kColourModeImages : kTickModeImages, 0);
   tickedCount = 0;
@@ -157,17 +159,10 @@ BOOL CCheckListDlg::PreTranslateMessage(MSG* msg) {
     // new line selected for the next Enter.
     if (msg->wParam != VK_SPACE) list.PostMessage(WM_KEYDOWN, VK_SPACE, 0);
     switch (msg->wParam) {
-      case VK_LEFT:
-        list.SendMessage(WM_HSCROLL, SB_LINELEFT, 0);
-        return TRUE;
-      case VK_RIGHT:
-        list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
-        return TRUE;
-      case VK_RETURN:
-        Toggle();
-        return TRUE;
-      default:
-        return CDialog::PreTranslateMessage(msg);
+      case VK_LEFT: list.SendMessage(WM_HSCROLL, SB_LINELEFT, 0); return TRUE;
+      case VK_RIGHT: list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0); return TRUE;
+      case VK_RETURN: Toggle(); return TRUE;
+      default: return CDialog::PreTranslateMessage(msg);
     }
   }
   if (msg->wParam == VK_RETURN) {

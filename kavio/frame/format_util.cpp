@@ -70,10 +70,14 @@ CString FormatDistance(double value) {
     value = -value;
   }
   CString text;
-  if (value >= 100) text.Format(u"%s%.0f", sign, value);
-  else if (value >= 10) text.Format(u"%s%.1f", sign, value);
-  else if (value >= 0.01) text.Format(u"%s%.2f", sign, value);
-  else text = u"<.01";
+  if (value >= 100)
+    text.Format(u"%s%.0f", sign, value);
+  else if (value >= 10)
+    text.Format(u"%s%.1f", sign, value);
+  else if (value >= 0.01)
+    text.Format(u"%s%.2f", sign, value);
+  else
+    text = u"<.01";
   return text;
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr double kPi = 3.14159265359;
 constexpr double kTwoPi = 6.28318530718;
 constexpr double kRadiansPerMapUnit = 2.3406689268276096e-8;  // 2 pi / 2^28
-constexpr double kMapUnitsPerKilometre = 6710.8864;  // 2^28 / 40000
+constexpr double kMapUnitsPerKilometre = 6710.8864;           // 2^28 / 40000
 constexpr double kDegreesPerRadian = 57.29577951307855;
 // Headings closer than this to a half turn (in radians) count as opposite.
 constexpr double kOppositeLimit = 2.88;
@@ -36,7 +36,8 @@ LONG SaturatedUnits(double degrees) { return Saturate(std::round(degrees * kMapU
 
 BOOL PointToMapUnits(double lon, double lat, POINT& point) {
   if (!(std::fabs(lon) <= kMaxLongitude && std::fabs(lat) <= kMaxLatitude)) return FALSE;
-  point = {static_cast<LONG>(std::round(lon * kMapUnitsPerDegree)), static_cast<LONG>(std::round(lat * kMapUnitsPerDegree))};
+  point = {static_cast<LONG>(std::round(lon * kMapUnitsPerDegree)),
+           static_cast<LONG>(std::round(lat * kMapUnitsPerDegree))};
   return TRUE;
 }
 
@@ -76,8 +77,10 @@ double HeadingBetweenPoints(LONG x0, LONG y0, LONG x1, LONG y1, BOOL radians) {
   const double ux = std::clamp(dx / d, -1.0, 1.0);
   const double uy = dy / d;
   double heading;
-  if (ux >= 0) heading = uy >= 0 ? std::asin(ux) : kPi - std::asin(ux);
-  else heading = uy >= 0 ? std::asin(ux) + kTwoPi : kPi - std::asin(ux);
+  if (ux >= 0)
+    heading = uy >= 0 ? std::asin(ux) : kPi - std::asin(ux);
+  else
+    heading = uy >= 0 ? std::asin(ux) + kTwoPi : kPi - std::asin(ux);
   while (heading >= kTwoPi) heading -= kTwoPi;
   while (heading < 0) heading += kTwoPi;
   return radians ? heading : heading * kDegreesPerRadian;

@@ -18,10 +18,10 @@ constexpr int kRefusedStartStatus = 1;
 CKavioApp theApp;
 
 BEGIN_MESSAGE_MAP(CKavioApp, CWinApp)
-  ON_COMMAND(ID_FILE_OPEN, OnMapsOpen)
-  ON_COMMAND(ID_DO_NOTHING, OnDoNothing)
-  ON_COMMAND(ID_OPEN_MAP_BY_NAME, OnOpenMapByName)
-  ON_COMMAND(ID_OPEN_MAP_BY_PATH, OnOpenMapByPath)
+ON_COMMAND(ID_FILE_OPEN, OnMapsOpen)
+ON_COMMAND(ID_DO_NOTHING, OnDoNothing)
+ON_COMMAND(ID_OPEN_MAP_BY_NAME, OnOpenMapByName)
+ON_COMMAND(ID_OPEN_MAP_BY_PATH, OnOpenMapByPath)
 END_MESSAGE_MAP()
 
 CKavioApp::CKavioApp() : CWinApp(u"Kavio") { AfxSetResources(&kavioResources); }

@@ -27,9 +27,9 @@ CKavio6Doc::RouteDestroyer CKavio6Doc::routeDestroyer = &PathwerkDestroy;
 IMPLEMENT_DYNCREATE(CKavio6Doc, CDocument)
 
 BEGIN_MESSAGE_MAP(CKavio6Doc, CDocument)
-  ON_COMMAND(ID_MAPS_LIST, OnListActiveMaps)
-  ON_UPDATE_COMMAND_UI(ID_MAPS_LIST, OnUpdateListActiveMaps)
-  ON_COMMAND(ID_MAPS_DELETE, DeleteMap)
+ON_COMMAND(ID_MAPS_LIST, OnListActiveMaps)
+ON_UPDATE_COMMAND_UI(ID_MAPS_LIST, OnUpdateListActiveMaps)
+ON_COMMAND(ID_MAPS_DELETE, DeleteMap)
 END_MESSAGE_MAP()
 
 BOOL CKavio6Doc::OnOpenDocument(LPCTSTR path) {

@@ -42,7 +42,8 @@ void CKavio6Doc::DeleteMap() {
   const CString path = paths[static_cast<size_t>(row)];
   for (int i = 0; i < mapCount; ++i) {
     if (mapPaths[i].CompareNoCase(path) == 0) {
-      ShowMessageBox(u"Map file:\r\n" + path + u"\r\nis already opened. Please close this map and then try again.", 1, 0, 0);
+      ShowMessageBox(u"Map file:\r\n" + path + u"\r\nis already opened. Please close this map and then try again.", 1,
+                     0, 0);
       return;
     }
   }

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char* kStatePrefixes[] = {
-    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS", "KY",
-    "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH",
+    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS",  "KY",
+    "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND",  "OH",
     "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "SR", "Hwy",
 };
 static_assert(std::size(kStatePrefixes) == 53);
@@ -63,7 +63,8 @@ bool NumberShield(int number, UINT icon, COLORREF colour, RouteShield& shield) {
 }
 
 bool IsPunctuation(char16_t c) {
-  return c < 0x80 && ((c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~'));
+  return c < 0x80 &&
+         ((c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~'));
 }
 
 char16_t ToLower(char16_t c) {
@@ -89,7 +90,8 @@ LONG FontHeight(bool horizontal, int sizeClass) {
 }
 
 void DrawRoadName(CDC* dc, const MapLabel& label) {
-  int angle = static_cast<int>(std::atan2(-static_cast<double>(label.dy), static_cast<double>(label.dx)) * kTenthsPerRadian);
+  int angle =
+      static_cast<int>(std::atan2(-static_cast<double>(label.dy), static_cast<double>(label.dx)) * kTenthsPerRadian);
   POINT at{label.corner[0].x, label.corner[1].y};
   if (angle >= -kHorizontalSnap && angle <= kHorizontalSnap) {
     angle = 0;

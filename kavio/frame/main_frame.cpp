@@ -27,12 +27,9 @@ constexpr const char16_t* kReceiverNames[] = {u"Brisel Vela-XS", u"Brisel Vela-X
 
 const CRuntimeClass* ViewClassOf(int index) {
   switch (index) {
-    case kGpsInfoViewIndex:
-      return RUNTIME_CLASS(CGpsInfoView);
-    case kSatelliteViewIndex:
-      return RUNTIME_CLASS(CSatInfoView);
-    default:
-      return RUNTIME_CLASS(CMapView);
+    case kGpsInfoViewIndex: return RUNTIME_CLASS(CGpsInfoView);
+    case kSatelliteViewIndex: return RUNTIME_CLASS(CSatInfoView);
+    default: return RUNTIME_CLASS(CMapView);
   }
 }
 
@@ -50,28 +47,28 @@ CMainFrame* GetMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
-  ON_WM_CREATE()
-  ON_WM_SETTINGCHANGE()
-  ON_COMMAND(ID_VIEW_MAP, OnMapView)
-  ON_COMMAND(ID_VIEW_GPS_INFO, OnToggleGpsInfoView)
-  ON_COMMAND(ID_VIEW_GPS_INFORMATION, OnToggleSatelliteView)
-  ON_WM_ACTIVATE()
-  ON_COMMAND(ID_GPS_ON_OFF, OnTurnGpsOnOff)
-  ON_COMMAND(ID_GPS_COM_PORT, OnSelectComPort)
-  ON_COMMAND(ID_GPS_BAUD_RATE, OnSelectBaudRate)
-  ON_COMMAND(ID_GPS_BLUETOOTH, OnToggleBluetooth)
-  ON_COMMAND(ID_GPS_STATE, UpdateGpsState)
-  ON_WM_TIMER()
-  ON_COMMAND(ID_MAPS_CLOSE, OnCloseMaps)
-  ON_COMMAND(ID_HEADING_UP, OnToggleHeadingUp)
-  ON_WM_INITMENUPOPUP()
-  ON_COMMAND(ID_MAPS_ABOUT, OnAbout)
-  ON_COMMAND(ID_TRAILCAST, OnTrailcast)
-  ON_COMMAND(ID_TERVO_HELP, OnTervoHelp)
-  ON_COMMAND(ID_LOGIN, OnLogin)
-  ON_COMMAND(ID_OPTIONS, OnOptions)
-  ON_COMMAND(ID_MAPS_MENU, OnMapsMenuPopup)
-  ON_MESSAGE(WM_KAVIO_RAISE, OnRaise)
+ON_WM_CREATE()
+ON_WM_SETTINGCHANGE()
+ON_COMMAND(ID_VIEW_MAP, OnMapView)
+ON_COMMAND(ID_VIEW_GPS_INFO, OnToggleGpsInfoView)
+ON_COMMAND(ID_VIEW_GPS_INFORMATION, OnToggleSatelliteView)
+ON_WM_ACTIVATE()
+ON_COMMAND(ID_GPS_ON_OFF, OnTurnGpsOnOff)
+ON_COMMAND(ID_GPS_COM_PORT, OnSelectComPort)
+ON_COMMAND(ID_GPS_BAUD_RATE, OnSelectBaudRate)
+ON_COMMAND(ID_GPS_BLUETOOTH, OnToggleBluetooth)
+ON_COMMAND(ID_GPS_STATE, UpdateGpsState)
+ON_WM_TIMER()
+ON_COMMAND(ID_MAPS_CLOSE, OnCloseMaps)
+ON_COMMAND(ID_HEADING_UP, OnToggleHeadingUp)
+ON_WM_INITMENUPOPUP()
+ON_COMMAND(ID_MAPS_ABOUT, OnAbout)
+ON_COMMAND(ID_TRAILCAST, OnTrailcast)
+ON_COMMAND(ID_TERVO_HELP, OnTervoHelp)
+ON_COMMAND(ID_LOGIN, OnLogin)
+ON_COMMAND(ID_OPTIONS, OnOptions)
+ON_COMMAND(ID_MAPS_MENU, OnMapsMenuPopup)
+ON_MESSAGE(WM_KAVIO_RAISE, OnRaise)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : textEntry(this) { ResetNoDataCount(); }
@@ -165,7 +162,8 @@ void CMainFrame::SwitchView(int index) {
     const CRuntimeClass* cls = ViewClassOf(index);
     view = dynamic_cast<CView*>(cls->CreateObject());
     CCreateContext context{cls, old ? old->GetDocument() : nullptr, nullptr};
-    if (!view || !view->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, CRect(), this, static_cast<UINT>(index), &context)) {
+    if (!view ||
+        !view->Create(nullptr, nullptr, WS_CHILD | WS_BORDER, CRect(), this, static_cast<UINT>(index), &context)) {
       delete view;
       return;
     }

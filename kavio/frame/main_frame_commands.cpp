@@ -69,8 +69,16 @@ constexpr int kCustomVoiceStyle = 2;
 constexpr int kRouteShortest = 1;
 constexpr int kRouteNoHighway = 2;
 enum OptionRow {
-  kRowReroute, kRowHeading, kRowVoice, kRowRoute, kRowNight, kRowServer, kRowTracking,
-  kRowTrackingId, kRowLogin, kRowScheme,
+  kRowReroute,
+  kRowHeading,
+  kRowVoice,
+  kRowRoute,
+  kRowNight,
+  kRowServer,
+  kRowTracking,
+  kRowTrackingId,
+  kRowLogin,
+  kRowScheme,
 };
 constexpr UINT IDB_OPTION_CHANGE_UP = 1022;
 constexpr UINT IDB_OPTION_CHANGE_DOWN = 1023;
@@ -86,12 +94,9 @@ constexpr DWORD kBluetoothCloseWaitMs = 2000;
 // The view after `current` in the soft key's cycle: map, satellites, GPS information.
 int NextInViewCycle(int current) {
   switch (current) {
-    case kMapViewIndex:
-      return kSatelliteViewIndex;
-    case kSatelliteViewIndex:
-      return kGpsInfoViewIndex;
-    default:
-      return kMapViewIndex;
+    case kMapViewIndex: return kSatelliteViewIndex;
+    case kSatelliteViewIndex: return kGpsInfoViewIndex;
+    default: return kMapViewIndex;
   }
 }
 
@@ -151,8 +156,8 @@ void CMainFrame::OnCloseMaps() {
 void CMainFrame::OnAbout() {
   ActivateMapView();
   auto* doc = dynamic_cast<CKavio6Doc*>(GetActiveDocument());
-  const CString versionLine =
-      doc && doc->mapsOpen && doc->mapCount > 0 ? MapVersionLine(doc->mapPaths[0]) : CString(u"Open a map and try again.");
+  const CString versionLine = doc && doc->mapsOpen && doc->mapCount > 0 ? MapVersionLine(doc->mapPaths[0])
+                                                                        : CString(u"Open a map and try again.");
   CString text = CString(kProgramVersion) + u"\r\n" + versionLine + u"\r\n\r\n";
   for (LPCTSTR line : kMakerNotice) text += CString(line) + u"\r\n";
   ShowMessageBox(text, 1, 1, 0);
@@ -166,12 +171,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYUP && msg->wParam == VK_CONTROL) keyModifiers &= ~kControlDown;
   if (msg->message != WM_KEYDOWN) return CFrameWnd::PreTranslateMessage(msg);
   switch (msg->wParam) {
-    case VK_OPTIONS_KEY:
-      PostMessage(WM_COMMAND, ID_OPTIONS);
-      return TRUE;
-    case VK_CONTROL:
-      keyModifiers |= kControlDown;
-      break;
+    case VK_OPTIONS_KEY: PostMessage(WM_COMMAND, ID_OPTIONS); return TRUE;
+    case VK_CONTROL: keyModifiers |= kControlDown; break;
     case 'Q':
     case 'q':
       if (keyModifiers == kControlDown) {
@@ -192,11 +193,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       }
       PostMessage(WM_COMMAND, ID_MAP_MENU);
       break;
-    case VK_EXIT_KEY:
-      AskToExit();
-      break;
-    default:
-      break;
+    case VK_EXIT_KEY: AskToExit(); break;
+    default: break;
   }
   return CFrameWnd::PreTranslateMessage(msg);
 }
@@ -261,8 +259,10 @@ void CMainFrame::FillOptionRows(int scheme) {
   const LPCTSTR voices[] = {u"Off", u"Default", u"Alternative"};
   optionRows[kRowVoice] = CString(u"Voice Guidance - ") + voices[voiceStyle == 0 ? 0 : voiceStyle == 1 ? 1 : 2];
   LPCTSTR route = u"No Hwy";
-  if (routeOption == 0) route = avoidTolls ? u"Avoid toll road" : u"Fastest";
-  else if (routeOption == kRouteShortest) route = u"Shortest";
+  if (routeOption == 0)
+    route = avoidTolls ? u"Avoid toll road" : u"Fastest";
+  else if (routeOption == kRouteShortest)
+    route = u"Shortest";
   optionRows[kRowRoute] = CString(u"Route options - ") + route;
   optionRows[kRowNight] = nightView ? u"Night View" : u"Daylight View";
   optionRows[kRowServer] = serverSite == 0 ? u"Tervo Server - Site A" : u"Tervo Server - Site B";
@@ -270,8 +270,10 @@ void CMainFrame::FillOptionRows(int scheme) {
   if (std::find(std::begin(kTrackingPeriods), std::end(kTrackingPeriods), trackingPeriod) == std::end(kTrackingPeriods))
     trackingPeriod = kTrackingPeriodSetting.defaultValue;
   CString interval;
-  if (trackingPeriod >= kSecondsPerMinute) interval.Format(u"%d Min.", trackingPeriod / kSecondsPerMinute);
-  else interval.Format(u"%d Sec.", trackingPeriod);
+  if (trackingPeriod >= kSecondsPerMinute)
+    interval.Format(u"%d Min.", trackingPeriod / kSecondsPerMinute);
+  else
+    interval.Format(u"%d Sec.", trackingPeriod);
   optionRows[kRowTracking] = u"Tracking Interval - " + interval;
   optionRows[kRowTrackingId] = u"Trailcast ID";
   optionRows[kRowLogin] = u"Tervo Navigator User ID";
@@ -280,28 +282,22 @@ void CMainFrame::FillOptionRows(int scheme) {
 
 BOOL CMainFrame::ChangeOption(int row, int& scheme) {
   switch (row) {
-    case kRowReroute:
-      autoRoute = autoRoute < 0 ? 0 : -1;
-      return TRUE;
-    case kRowHeading:
-      headingUp = headingUp ? 0 : 1;
-      return TRUE;
-    case kRowVoice:
-      voiceStyle = (voiceStyle + 1) % kVoiceStyles;
-      return TRUE;
+    case kRowReroute: autoRoute = autoRoute < 0 ? 0 : -1; return TRUE;
+    case kRowHeading: headingUp = headingUp ? 0 : 1; return TRUE;
+    case kRowVoice: voiceStyle = (voiceStyle + 1) % kVoiceStyles; return TRUE;
     case kRowRoute:
       // Fastest -> Shortest -> No Hwy -> Avoid toll road -> Fastest.
-      if (routeOption == 0 && !avoidTolls) routeOption = kRouteShortest;
-      else if (routeOption == kRouteShortest) routeOption = kRouteNoHighway;
-      else if (routeOption != 0) routeOption = 0, avoidTolls = 1;
-      else avoidTolls = 0;
+      if (routeOption == 0 && !avoidTolls)
+        routeOption = kRouteShortest;
+      else if (routeOption == kRouteShortest)
+        routeOption = kRouteNoHighway;
+      else if (routeOption != 0)
+        routeOption = 0, avoidTolls = 1;
+      else
+        avoidTolls = 0;
       return TRUE;
-    case kRowNight:
-      nightView = nightView ? 0 : 1;
-      return TRUE;
-    case kRowServer:
-      serverSite = serverSite ? 0 : 1;
-      return TRUE;
+    case kRowNight: nightView = nightView ? 0 : 1; return TRUE;
+    case kRowServer: serverSite = serverSite ? 0 : 1; return TRUE;
     case kRowTracking: {
       const int* at = std::find(std::begin(kTrackingPeriods), std::end(kTrackingPeriods), trackingPeriod);
       trackingPeriod = at + 1 < std::end(kTrackingPeriods) ? at[1] : kTrackingPeriods[0];
@@ -317,13 +313,9 @@ BOOL CMainFrame::ChangeOption(int row, int& scheme) {
         return TRUE;
       }
       return textEntry.backFlag != 0;
-    case kRowLogin:
-      return OnLogin() != 0;
-    case kRowScheme:
-      scheme = (ValidScheme(scheme) + 1) % kSchemeCount;
-      return TRUE;
-    default:
-      return FALSE;
+    case kRowLogin: return OnLogin() != 0;
+    case kRowScheme: scheme = (ValidScheme(scheme) + 1) % kSchemeCount; return TRUE;
+    default: return FALSE;
   }
 }
 

@@ -72,6 +72,8 @@ void CMainFrame::OnMapsMenuPopup() {
   if (CMenu* menu = bar.GetSubMenu(kFullMenuPosition))
     chosen = static_cast<UINT>(menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, kFullMenuX, kFullMenuY, this));
   bar.DestroyMenu();
-  if (chosen == ID_APP_EXIT) AskToExit();
-  else if (chosen != 0) PostMessage(WM_COMMAND, chosen);
+  if (chosen == ID_APP_EXIT)
+    AskToExit();
+  else if (chosen != 0)
+    PostMessage(WM_COMMAND, chosen);
 }

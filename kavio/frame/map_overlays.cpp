@@ -111,7 +111,8 @@ void CMapView::DrawGpsCursor(CDC* dc, double heading, int x, int y) {
   const POINT wing2{tip.x - Trunc(std::sin(a - wing) * kArrowWing), tip.y - Trunc(std::cos(a - wing) * -kArrowWing)};
   const POINT chevron[5] = {tip, wing1, back, wing2, tip};
   Outline(dc, chevron, 5, kArrowOutlineWidth, kWhite);
-  DrawIconCorner(dc, IDI_CROSSHAIR, (tip.x + 4 * back.x) / 5 - kCrosshairHalf, (tip.y + 4 * back.y) / 5 - kCrosshairHalf);
+  DrawIconCorner(dc, IDI_CROSSHAIR, (tip.x + 4 * back.x) / 5 - kCrosshairHalf,
+                 (tip.y + 4 * back.y) / 5 - kCrosshairHalf);
   Outline(dc, chevron, 5, kArrowFillWidth, kRed);
   lastArrow = POINT{x, y};
 
@@ -260,13 +261,18 @@ void CMapView::DrawScaleBar(CDC* dc, int scale, int right, int bottom) {
   // A raised frame around the bar: black outside, white above and left, grey below and right.
   const int y = bottom - kBarLineRise;
   const CRect frameBox(left - kBarFrameMargin, y - kBarFrameHalf, right + kBarFrameMargin, y + kBarFrameHalf);
-  const POINT outer[5] = {{frameBox.left, frameBox.top}, {frameBox.right, frameBox.top}, {frameBox.right, frameBox.bottom},
-                          {frameBox.left, frameBox.bottom}, {frameBox.left, frameBox.top}};
+  const POINT outer[5] = {{frameBox.left, frameBox.top},
+                          {frameBox.right, frameBox.top},
+                          {frameBox.right, frameBox.bottom},
+                          {frameBox.left, frameBox.bottom},
+                          {frameBox.left, frameBox.top}};
   Outline(dc, outer, 5, 1, kBlack);
-  const POINT lit[3] = {{frameBox.left + 1, frameBox.bottom - 1}, {frameBox.left + 1, frameBox.top + 1},
+  const POINT lit[3] = {{frameBox.left + 1, frameBox.bottom - 1},
+                        {frameBox.left + 1, frameBox.top + 1},
                         {frameBox.right - 1, frameBox.top + 1}};
   Outline(dc, lit, 3, 1, kWhite);
-  const POINT shade[3] = {{frameBox.left + 1, frameBox.bottom - 1}, {frameBox.right - 1, frameBox.bottom - 1},
+  const POINT shade[3] = {{frameBox.left + 1, frameBox.bottom - 1},
+                          {frameBox.right - 1, frameBox.bottom - 1},
                           {frameBox.right - 1, frameBox.top + 1}};
   Outline(dc, shade, 3, 1, kLightGrey);
   const POINT line[2] = {{left, y}, {right, y}};

@@ -460,8 +460,8 @@ class CMapView : public CView {
   // A contact's street line, state and postal code taken apart: the house number, direction
   // and street type come off the street; the state becomes a US code or empty; the ZIP code
   // a number (0 without one).
-  void ParseContactAddress(CString& street, CString& state, CString& zipText, int32_t& houseNumber,
-                           CString& direction, CString& streetType, int32_t& zip);
+  void ParseContactAddress(CString& street, CString& state, CString& zipText, int32_t& houseNumber, CString& direction,
+                           CString& streetType, int32_t& zip);
   // A contact's address found through the address index files of the open maps: 1 with the
   // point, and `fromIndex` 1 when the point is worth keeping in the contact; 0 otherwise.
   int FindContactAddress(int32_t houseNumber, const CString& direction, const CString& streetName,
@@ -640,7 +640,6 @@ class CMapView : public CView {
   void AutoZoom(POINT position);
 
  public:
-
   // --- The view's requests to open a map (36030 by file name, 36040 by full path): the
   // name or path, and the answer, 1 when the map was opened, else 0.
   CString pendingMapName;

@@ -90,7 +90,8 @@ void CMapView::BuildDirections(int multiStop) {
   Redraw();
 
   destinationSegment.clear();
-  const std::string narrow = WideToNarrowString(std::u16string_view(destinationName.str()).substr(0, kHouseNumberChars));
+  const std::string narrow =
+      WideToNarrowString(std::u16string_view(destinationName.str()).substr(0, kHouseNumberChars));
   if (std::atoi(narrow.c_str()) > 0 && reader) {
     RouteRecord* segments = nullptr;
     const int count = TgxFeatureSegmentIDs(reader, routeState.route[recordCount - 1], &segments);

@@ -312,19 +312,19 @@ void CMapView::OnKeyUp(UINT key, UINT, UINT) {
 int CMapView::HandleMapKey(UINT key, UINT, int modifiers) {
   switch (key) {
     case VK_LEFT:
-      if (modifiers) RotateViewBy(kRotationStep);
-      else PanBy(-proj.panStepX, 0);
+      if (modifiers)
+        RotateViewBy(kRotationStep);
+      else
+        PanBy(-proj.panStepX, 0);
       return 1;
     case VK_RIGHT:
-      if (modifiers) RotateViewBy(-kRotationStep);
-      else PanBy(proj.panStepX, 0);
+      if (modifiers)
+        RotateViewBy(-kRotationStep);
+      else
+        PanBy(proj.panStepX, 0);
       return 1;
-    case VK_UP:
-      PanBy(0, -proj.panStepY);
-      return 1;
-    case VK_DOWN:
-      PanBy(0, proj.panStepY);
-      return 1;
+    case VK_UP: PanBy(0, -proj.panStepY); return 1;
+    case VK_DOWN: PanBy(0, proj.panStepY); return 1;
     case VK_OEM_PLUS:
     case VK_NEXT:
       if (CanZoomIn()) OnZoomIn();
@@ -338,14 +338,13 @@ int CMapView::HandleMapKey(UINT key, UINT, int modifiers) {
         tapSource = 1;
         POINT corner{proj.client.right, proj.client.bottom};
         AdjustForNavPanel(corner);
-        OnLButtonDblClk(0, CPoint((proj.client.left + corner.x) / 2,
-                                  (proj.client.top + proj.horizonRows + corner.y) / 2));
+        OnLButtonDblClk(0,
+                        CPoint((proj.client.left + corner.x) / 2, (proj.client.top + proj.horizonRows + corner.y) / 2));
       } else if (routeState.destination.count > 0) {
         // The first route asks about the stops; a route held is only made again.
         OnNewRoute(routeState.routeCount == 0);
       }
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }

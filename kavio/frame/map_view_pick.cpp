@@ -61,9 +61,9 @@ void CMapView::RepickAvoidingExcludedRoads() {
   auto nearestAround = [&]() {
     GeodexerCatFilter(reader, kRoadFilter, kStreetDigit);
     int32_t aux = 0;
-    pickCount = std::clamp(
-        TgxFeatureNearest(reader, lon, lat, kRepickRadiusDegrees, 0.0, -1.0, pickList, kMaxCandidates, &aux), 0,
-        kMaxCandidates);
+    pickCount =
+        std::clamp(TgxFeatureNearest(reader, lon, lat, kRepickRadiusDegrees, 0.0, -1.0, pickList, kMaxCandidates, &aux),
+                   0, kMaxCandidates);
     for (int i = 0; i < pickCount; ++i)
       if (!IsExcludedRoad(pickList[i])) return true;
     return false;
@@ -101,8 +101,9 @@ int CMapView::PickFeatureAtScreenPoint(int x, int y, BinPoint& out) {
   const int distance = std::abs(b.x - a.x) + std::abs(b.y - a.y);
   GeodexerCatFilter(reader, kRoadFilter, kPickDigits);
   int32_t aux = 0;
-  pickCount = std::clamp(TgxBinFeatureNearest(reader, a.x, a.y, std::max(distance, 1), 0, -1, pickList, kMaxCandidates, &aux),
-                         0, kMaxCandidates);
+  pickCount =
+      std::clamp(TgxBinFeatureNearest(reader, a.x, a.y, std::max(distance, 1), 0, -1, pickList, kMaxCandidates, &aux),
+                 0, kMaxCandidates);
   out = FeatureListPoint(pickList, pickCount);
   return out.x != 0 || out.y != 0 ? 1 : 0;
 }
@@ -143,7 +144,8 @@ int CMapView::SetDestinationFromPick() {
   routeState.routeWanted = 1;
   const RouteRecord& first = routeState.destination.candidates[0];
   BinPoint* points = nullptr;
-  if (TgxBinFeaturePoints(reader, Word(first, 0), Word(first, 1), Word(first, 2), Word(first, 3), &points) >= 2 && points) {
+  if (TgxBinFeaturePoints(reader, Word(first, 0), Word(first, 1), Word(first, 2), Word(first, 3), &points) >= 2 &&
+      points) {
     destinationHead[0] = points[0];
     destinationHead[1] = points[1];
   }
@@ -190,7 +192,8 @@ void CMapView::GetFeaturesMidpoint(Geodexer* features, const RouteRecord* record
     if (running <= total / 2 || !table || n == 0) continue;
     const RouteRecord segment = table[n / 2 > 0 ? n / 2 - 1 : 0];
     BinPoint* points = nullptr;
-    if (TgxBinFeaturePoints(features, Word(segment, 0), Word(segment, 1), Word(segment, 2), Word(segment, 3), &points) >= 2 &&
+    if (TgxBinFeaturePoints(features, Word(segment, 0), Word(segment, 1), Word(segment, 2), Word(segment, 3),
+                            &points) >= 2 &&
         points)
       out = BinPoint{(points[0].x + points[1].x) / 2, (points[0].y + points[1].y) / 2};
     return;

@@ -49,8 +49,8 @@ class CalculationScope {
 };
 
 RouteEnds EndsOf(const RouteState& state) {
-  return RouteEnds{state.origin.candidates, std::min(state.origin.count, kMaxCandidates),
-                   state.destination.candidates, std::min(state.destination.count, kMaxCandidates)};
+  return RouteEnds{state.origin.candidates, std::min(state.origin.count, kMaxCandidates), state.destination.candidates,
+                   std::min(state.destination.count, kMaxCandidates)};
 }
 
 }  // namespace
@@ -132,8 +132,7 @@ BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t
   }
   ::ApplyControlEdits(routeState.request.endFlags, routeState.request, route, maps);
   RouteEngine engine(route);
-  routeState.route =
-      FindRouteWithRetries(engine, EndsOf(routeState), notices, [this] { return FindReferenceRoute(); });
+  routeState.route = FindRouteWithRetries(engine, EndsOf(routeState), notices, [this] { return FindReferenceRoute(); });
   routeState.routeCount = static_cast<int>(routeState.route.size());
   // Without a route there are no rows to build: ClearRoute freed the old ones.
   const bool legByLeg = routeState.multiStopMode == 0 || routeState.ordering == kOrderingOneLeg;
@@ -233,8 +232,8 @@ void CMapView::ReverseRoute() {
   CopyRouteEnd(kOriginEnd);
   ResetGuidanceState();
   routeState.multiStopMode = 0;
-  const BOOL found = CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x,
-                                    routeState.gpsPosition.y);
+  const BOOL found =
+      CalculateRoute(IsGpsOn(), routeState.gpsIsRouteStart, routeState.gpsPosition.x, routeState.gpsPosition.y);
   if (found) sndPlaySound(kRouteReady, SND_ASYNC);
   RestartSimulation(wasSimulating);
   Redraw();

@@ -52,7 +52,7 @@ class CTapPopupWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CTapPopupWnd, CWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 // The status line: its text centred in black on white inside a one-pixel frame, painted
@@ -76,7 +76,7 @@ class CStatusLineWnd : public CStatic {
 };
 
 BEGIN_MESSAGE_MAP(CStatusLineWnd, CStatic)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -117,9 +117,7 @@ void CMapView::ClearRouteState() {
 // Route calculation calls it on both sides; nothing needs doing there yet.
 void CMapView::EmptyRouteHook() {}
 
-void CMapView::ClearDirectionTexts() {
-  directionTexts.clear();
-}
+void CMapView::ClearDirectionTexts() { directionTexts.clear(); }
 
 void CMapView::ShowTapInfo(int x, int y) {
   HideTapPopup();
@@ -303,4 +301,3 @@ int CMapView::TapTolerance(int x, int y) const {
   ScreenToMap(x + kTapStep, y + kTapStep, b, FALSE);
   return std::abs(b.x - a.x) + std::abs(b.y - a.y);
 }
-

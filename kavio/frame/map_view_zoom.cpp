@@ -186,8 +186,10 @@ void CMapView::SplitDestinationAddress() {
   const CString& text = address.destinationText;
   int field = 0;
   for (int i = 0; i < text.GetLength() && field < kAddressFields; ++i) {
-    if (text[i] == u'!') ++field;
-    else fields[field] += text[i];
+    if (text[i] == u'!')
+      ++field;
+    else
+      fields[field] += text[i];
   }
   const CString& street = fields[0];
   const CString& city = fields[1];

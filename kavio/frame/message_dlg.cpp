@@ -20,14 +20,14 @@ constexpr int kLandscapeColumnOffset = 309;
 constexpr int kResultOk = 1;
 constexpr int kResultCancel = 2;
 
-constexpr int kButtonIds[CMessageDlg::kButtons] = {IDCANCEL, IDOK, IDC_MESSAGE_EXTRA1,
-                                                   IDC_MESSAGE_EXTRA2, IDC_MESSAGE_EXTRA3, IDC_MESSAGE_EXTRA4};
+constexpr int kButtonIds[CMessageDlg::kButtons] = {
+    IDCANCEL, IDOK, IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA2, IDC_MESSAGE_EXTRA3, IDC_MESSAGE_EXTRA4};
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMessageDlg, CDialog)
-  ON_COMMAND_RANGE(IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA4, OnExtraButton)
-  ON_WM_TIMER()
+ON_COMMAND_RANGE(IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA4, OnExtraButton)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CMessageDlg::CMessageDlg(CWnd* parent) : CDialog(IDD_MESSAGE, parent) {}
@@ -47,8 +47,10 @@ BOOL CMessageDlg::OnInitDialog() {
   GetClientRect(client);
   if (CWnd* picture = GetDlgItem(IDC_MESSAGE_PICTURE)) picture->MoveWindow(client);
   const int margin = noMargin == 0 ? kMargin : 0;
-  if (client.Width() < kLandscapeFrom) LayOutPortrait(client.Width(), client.Height(), margin);
-  else LayOutLandscape(client.Width(), client.Height(), margin);
+  if (client.Width() < kLandscapeFrom)
+    LayOutPortrait(client.Width(), client.Height(), margin);
+  else
+    LayOutLandscape(client.Width(), client.Height(), margin);
   GiveFaces();
   if (timeoutMs > 0) SetTimer(kTimeoutTimer, static_cast<UINT>(timeoutMs));
   if (CWnd* focus = GetDlgItem(focusId)) focus->SetFocus();
@@ -86,15 +88,9 @@ void CMessageDlg::LayOutPortrait(int width, int height, int margin) {
       Place(IDOK, x[0], y0), Place(IDC_MESSAGE_EXTRA1, x[1], y0);
       Place(IDC_MESSAGE_EXTRA2, x[0], y1), Place(IDCANCEL, x[1], y1);
       break;
-    case 3:
-      Place(IDOK, x[0], y0), Place(IDC_MESSAGE_EXTRA1, x[1], y0), Place(IDCANCEL, x[2], y0);
-      break;
-    case 2:
-      Place(IDOK, x[0], y0), Place(IDCANCEL, x[1], y0);
-      break;
-    default:
-      Place(IDOK, x[0], y0);
-      break;
+    case 3: Place(IDOK, x[0], y0), Place(IDC_MESSAGE_EXTRA1, x[1], y0), Place(IDCANCEL, x[2], y0); break;
+    case 2: Place(IDOK, x[0], y0), Place(IDCANCEL, x[1], y0); break;
+    default: Place(IDOK, x[0], y0); break;
   }
 }
 
@@ -108,18 +104,10 @@ void CMessageDlg::LayOutLandscape(int width, int height, int margin) {
       column = {IDOK, IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA2, IDC_MESSAGE_EXTRA3, IDC_MESSAGE_EXTRA4, IDCANCEL};
       break;
     case 5:
-    case 4:
-      column = {IDOK, IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA2, IDCANCEL};
-      break;
-    case 3:
-      column = {IDOK, IDC_MESSAGE_EXTRA1, IDCANCEL};
-      break;
-    case 2:
-      column = {IDOK, IDCANCEL};
-      break;
-    default:
-      column = {IDOK};
-      break;
+    case 4: column = {IDOK, IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA2, IDCANCEL}; break;
+    case 3: column = {IDOK, IDC_MESSAGE_EXTRA1, IDCANCEL}; break;
+    case 2: column = {IDOK, IDCANCEL}; break;
+    default: column = {IDOK}; break;
   }
   for (int id : kButtonIds) Hide(id);
   int y = std::max(gap, 1);
@@ -179,15 +167,12 @@ BOOL CMessageDlg::PreTranslateMessage(MSG* msg) {
         PostMessage(WM_COMMAND, static_cast<WPARAM>(id == IDC_MESSAGE_TEXT || id == 0 ? IDOK : id), 0);
         return TRUE;
       }
-      case VK_SOFTKEY_LAST:
-        PostMessage(WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
+      case VK_SOFTKEY_LAST: PostMessage(WM_COMMAND, IDCANCEL, 0); return TRUE;
       case VK_SOFTKEY_LAST - 1:
         PostMessage(WM_KEYDOWN, VK_TAB, 0);
         PostMessage(WM_KEYUP, VK_TAB, 0);
         return TRUE;
-      default:
-        break;
+      default: break;
     }
   }
   return CDialog::PreTranslateMessage(msg);

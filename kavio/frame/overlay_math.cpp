@@ -64,9 +64,7 @@ bool SamePoint(const BinPoint& a, const BinPoint& b) { return a.x == b.x && a.y 
 
 }  // namespace
 
-ScaleBar ScaleBarMiles(int scale) {
-  return MakeBar(scale, kMilesPerUnit, {5280.0, 12.0, {u"mi", u"ft", u"in"}});
-}
+ScaleBar ScaleBarMiles(int scale) { return MakeBar(scale, kMilesPerUnit, {5280.0, 12.0, {u"mi", u"ft", u"in"}}); }
 
 ScaleBar ScaleBarKilometres(int scale) {
   return MakeBar(scale, kKilometresPerUnit, {1000.0, 100.0, {u"km", u"m", u"cm"}});

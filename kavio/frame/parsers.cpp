@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsAsciiLetterOrDigit(unsigned char b) { return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z'); }
+bool IsAsciiLetterOrDigit(unsigned char b) {
+  return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+}
 
 // atol's reading of a wide text, saturating instead of overflowing.
 LONG WideAtol(const CString& text) {
@@ -93,8 +95,7 @@ BOOL ParseFourNumbers(const CString& text, LONG& first, LONG rest[3]) {
   return parts.size() >= 4;
 }
 
-void ParseNameNumberList(const std::vector<CString>& entries, std::vector<CString>* names,
-                         std::vector<LONG>& numbers) {
+void ParseNameNumberList(const std::vector<CString>& entries, std::vector<CString>* names, std::vector<LONG>& numbers) {
   if (names) names->clear();
   numbers.clear();
   for (const CString& entry : entries) {

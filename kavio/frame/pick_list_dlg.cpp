@@ -21,8 +21,8 @@ constexpr LPCTSTR kProgramTitle = u"Kavio";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPickListDlg, CDialog)
-  ON_LBN_DBLCLK(IDC_PICK_LIST, OnDoubleTapLine)
-  ON_BN_CLICKED(IDC_PICK_EXTRA, OnExtraButton)
+ON_LBN_DBLCLK(IDC_PICK_LIST, OnDoubleTapLine)
+ON_BN_CLICKED(IDC_PICK_EXTRA, OnExtraButton)
 END_MESSAGE_MAP()
 
 CPickListDlg::CPickListDlg(CWnd* parent, const CString* items) : CDialog(IDD_PICK_LIST, parent), items_(items) {}
@@ -102,8 +102,7 @@ BOOL CPickListDlg::PreTranslateMessage(MSG* msg) {
         PostMessage(WM_KEYDOWN, VK_TAB, 0);
         PostMessage(WM_KEYUP, VK_TAB, 0);
         return TRUE;
-      default:
-        break;
+      default: break;
     }
   }
   return CDialog::PreTranslateMessage(msg);

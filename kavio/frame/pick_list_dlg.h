@@ -57,4 +57,3 @@ class CPickListDlg : public CDialog {
 // Shows `rows` under `title`, `selected` chosen first: the row picked with OK, or
 // CPickListDlg::kNoChoice when the list was cancelled or left by OK without a row.
 int PickListRow(CWnd* parent, LPCTSTR title, const std::vector<CString>& rows, int selected = 0);
-

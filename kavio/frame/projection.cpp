@@ -31,7 +31,8 @@ constexpr int kCursorReach = 22;
 constexpr int kWholeViewPanel = 3;
 
 int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Truncation toward zero, held inside the 32-bit range (also for NaN, which gives 0).
@@ -44,9 +45,7 @@ int32_t Truncate(double v) {
 
 bool PerspectiveOn(const Projection& p) { return p.birdView != 0 && p.perspectiveUsable; }
 
-int TableRow(const Projection& p, int row) {
-  return std::clamp(row, 0, static_cast<int>(p.rowInset.size()) - 1);
-}
+int TableRow(const Projection& p, int row) { return std::clamp(row, 0, static_cast<int>(p.rowInset.size()) - 1); }
 
 // The row at which a point of flat row `row` is drawn.
 int DrawnRow(const Projection& p, int row) {
@@ -97,19 +96,20 @@ void SetClientRect(Projection& p, int left, int right, int top, int bottom) {
 void AdjustForNavPanel(const Projection& p, POINT& point) {
   const bool narrow = p.client.Width() <= kNarrowClient;
   switch (p.naviMode) {
-    case 1:
-      point.y -= narrow ? kStripLiftNarrow : kStripLiftWide;
-      break;
+    case 1: point.y -= narrow ? kStripLiftNarrow : kStripLiftWide; break;
     case 2:
-      if (narrow) point.y -= kBoxLiftNarrow;
-      else point.x -= kBoxShiftWide;
+      if (narrow)
+        point.y -= kBoxLiftNarrow;
+      else
+        point.x -= kBoxShiftWide;
       break;
     case 3:
-      if (narrow) point.y -= p.client.Height();
-      else point.x -= p.client.Width();
+      if (narrow)
+        point.y -= p.client.Height();
+      else
+        point.x -= p.client.Width();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -121,12 +121,18 @@ void SetExtents(Projection& p, int left, int top, int right, int bottom) {
   const int h = b - top - p.horizonRows;
   const bool narrow = p.client.Width() <= kNarrowClient;
   p.screenCentreX = (left + corner.x) / 2;
-  if (p.naviMode == 1) p.screenCentreY = narrow ? b + kStripDropNarrow : b - kStripRiseWide;
-  else if (p.naviMode == 2 && narrow) p.screenCentreY = b + kBoxDropNarrow;
-  else if (p.headingUp && p.birdView) p.screenCentreY = b - kHeadingUpBirdRise;
-  else if (p.headingUp) p.screenCentreY = b - kHeadingUpRise;
-  else if (p.birdView) p.screenCentreY = b - (2 * h) / 9;
-  else p.screenCentreY = b - h / 2;
+  if (p.naviMode == 1)
+    p.screenCentreY = narrow ? b + kStripDropNarrow : b - kStripRiseWide;
+  else if (p.naviMode == 2 && narrow)
+    p.screenCentreY = b + kBoxDropNarrow;
+  else if (p.headingUp && p.birdView)
+    p.screenCentreY = b - kHeadingUpBirdRise;
+  else if (p.headingUp)
+    p.screenCentreY = b - kHeadingUpRise;
+  else if (p.birdView)
+    p.screenCentreY = b - (2 * h) / 9;
+  else
+    p.screenCentreY = b - h / 2;
   // The panel of mode 3 is the whole view: no map shows.
   if (p.naviMode != kWholeViewPanel) p.screenCentreY = LiftAboveBottom(p, p.screenCentreY, top, b);
   BinPoint centre;

@@ -567,7 +567,8 @@ void CMapView::DrawDirectionArrow(CDC* dc, int x0, int y0, int x1, int y1, COLOR
   dc->LineTo(x0, y0);
   for (const double barb : {a + kBarbAngle, a - kBarbAngle}) {
     dc->MoveTo(x1, y1);
-    dc->LineTo(static_cast<int>(x1 - kBarbLength * std::sin(barb)), static_cast<int>(y1 + kBarbLength * std::cos(barb)));
+    dc->LineTo(static_cast<int>(x1 - kBarbLength * std::sin(barb)),
+               static_cast<int>(y1 + kBarbLength * std::cos(barb)));
   }
   DeleteCurrentPen(dc);
 }

@@ -16,9 +16,8 @@ struct ScaleRow {
   int threshold;
   PriorityBand band;
 };
-constexpr ScaleRow kScaleRows[] = {{8, {1, 1}},      {50, {1, 2}},     {150, {2, 2}},
-                                   {270, {4, 4}},    {400, {4, 4}},    {800, {4, 5}},
-                                   {2000, {5, 5}},   {4000, {5, 5}},   {200000, {5, 5}}};
+constexpr ScaleRow kScaleRows[] = {{8, {1, 1}},   {50, {1, 2}},   {150, {2, 2}},  {270, {4, 4}},   {400, {4, 4}},
+                                   {800, {4, 5}}, {2000, {5, 5}}, {4000, {5, 5}}, {200000, {5, 5}}};
 
 constexpr AreaRow kAreaRows[kAreaRowCount] = {{'2', 0xB4DCDC, 0x000000}, {'4', 0xDCDCDC, 0x800080},
                                               {'6', 0xF0F0F0, 0x9664B4}, {'3', 0x4BC04B, 0xFFFFFF},
@@ -36,10 +35,11 @@ struct StyleRow {
   int labelColour;
   int priorityLimit;
 };
-constexpr StyleRow kWaterStyles[] = {
-    {0, 'W', 0, 1, 0xFFC000, kKeep, 5},    {0, 'R', 1, 1, 0x808000, 0x808000, 5},
-    {0, 'S', 0, 1, 0x00FFFF, kKeep, 5},    {1, '1', 1, 1, 0xFFC000, 0xC00000, 5},
-    {0, 'B', 0, 1, 0xDCDCDC, 0xDCDCDC, 5}};
+constexpr StyleRow kWaterStyles[] = {{0, 'W', 0, 1, 0xFFC000, kKeep, 5},
+                                     {0, 'R', 1, 1, 0x808000, 0x808000, 5},
+                                     {0, 'S', 0, 1, 0x00FFFF, kKeep, 5},
+                                     {1, '1', 1, 1, 0xFFC000, 0xC00000, 5},
+                                     {0, 'B', 0, 1, 0xDCDCDC, 0xDCDCDC, 5}};
 constexpr StyleRow kBoundaryStyles[] = {{0, 'W', 1, 1, 0x00FF00, kKeep, 5}};
 constexpr StyleRow kRoadStyles[] = {
     {0, '1', 0, 1, 0x0032A0, 0x800000, 5},         {0, '2', 0, 1, 0x699BAF, 0x800000, 5},
@@ -59,8 +59,8 @@ constexpr StyleTable kStyleTables[] = {{'4', kWaterStyles, std::size(kWaterStyle
                                        {'5', kBoundaryStyles, std::size(kBoundaryStyles)},
                                        {'7', kRoadStyles, std::size(kRoadStyles)}};
 
-constexpr PointRow kPointRows[] = {{'2', 0x0032A0, 0x0032A0, 2}, {'3', 0x808000, 0x000000, 1},
-                                   {'4', 0x800080, 0x004080, 1}};
+constexpr PointRow kPointRows[] = {
+    {'2', 0x0032A0, 0x0032A0, 2}, {'3', 0x808000, 0x000000, 1}, {'4', 0x800080, 0x004080, 1}};
 constexpr PointRow kBoundaryRows[] = {{'3', 0x606000, 0x000000, 1}};
 
 constexpr const char* kRoundabout = "Roundabout";

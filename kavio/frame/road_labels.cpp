@@ -134,7 +134,8 @@ Vec Map(const DirectionRow& row, Vec v) {
 }
 
 int32_t Saturate32(Wide v) {
-  return static_cast<int32_t>(std::clamp<Wide>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<Wide>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Which side of the line through `a` along `d` a point lies, scaled by the segment length.
@@ -204,7 +205,8 @@ void InitLabelGlyphs() {
       const auto code = static_cast<unsigned char>(*c);
       std::copy(std::begin(group.advance), std::end(group.advance), advances[code]);
       // Lower-case letters measure as their capitals.
-      if (code >= 'A' && code <= 'Z') std::copy(std::begin(group.advance), std::end(group.advance), advances[code + 32]);
+      if (code >= 'A' && code <= 'Z')
+        std::copy(std::begin(group.advance), std::end(group.advance), advances[code + 32]);
     }
   }
 }
@@ -246,7 +248,8 @@ int LayoutRoadLabel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const char* 
   label.dy = Saturate32(d.y);
 
   Vec text{0, 0};
-  for (size_t i = 0; i < length; ++i) text = text + Map(row, advances[static_cast<unsigned char>(label.name[i])][row.set]);
+  for (size_t i = 0; i < length; ++i)
+    text = text + Map(row, advances[static_cast<unsigned char>(label.name[i])][row.set]);
   if (text.x == 0 && text.y == 0) return 0;
 
   const Vec baseline = Map(row, set.baseline);
@@ -255,8 +258,10 @@ int LayoutRoadLabel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const char* 
   label.sideValue = Saturate32(k);
 
   const Vec first = Map(row, set.firstStep), second = Map(row, set.secondStep);
-  const Vec start = WalkOntoLine(Vec{(a.x - text.x + b.x) / 2, (a.y - text.y + b.y) / 2} + baseline, k, a, d, first, second);
-  const Vec end = WalkOntoLine(Vec{(a.x + text.x + b.x) / 2, (a.y + text.y + b.y) / 2} + baseline, k, a, d, first, second);
+  const Vec start =
+      WalkOntoLine(Vec{(a.x - text.x + b.x) / 2, (a.y - text.y + b.y) / 2} + baseline, k, a, d, first, second);
+  const Vec end =
+      WalkOntoLine(Vec{(a.x + text.x + b.x) / 2, (a.y + text.y + b.y) / 2} + baseline, k, a, d, first, second);
   label.originX = Saturate32(start.x);
   label.originY = Saturate32(start.y);
 
@@ -301,8 +306,8 @@ int TryPlaceLabel(const MapLabel& n) {
     if (p.corner[0].x < n.corner[2].x && p.corner[1].y < n.corner[3].y && p.corner[2].x > n.corner[0].x &&
         p.corner[3].y > n.corner[1].y) {
       for (const auto& t : kEdgeTests) {
-        if (SegmentsIntersect(p.corner[t[0]].x, p.corner[t[0]].y, p.corner[t[1]].x, p.corner[t[1]].y,
-                              n.corner[t[2]].x, n.corner[t[2]].y, n.corner[t[3]].x, n.corner[t[3]].y))
+        if (SegmentsIntersect(p.corner[t[0]].x, p.corner[t[0]].y, p.corner[t[1]].x, p.corner[t[1]].y, n.corner[t[2]].x,
+                              n.corner[t[2]].y, n.corner[t[3]].x, n.corner[t[3]].y))
           return 0;
       }
     }
@@ -340,8 +345,7 @@ int64_t PointToSegmentDistance(int64_t px, int64_t py, int64_t ax, int64_t ay, i
   return static_cast<int64_t>(static_cast<double>(cross) / static_cast<double>(ApproxDistance(ax, ay, bx, by)));
 }
 
-int SegmentsIntersect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3,
-                      int64_t y3) {
+int SegmentsIntersect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3) {
   const auto sign = [](Wide v) { return (v > 0) - (v < 0); };
   const auto side = [&](int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
     return sign(Wide(bx - ax) * (py - ay) - Wide(by - ay) * (px - ax));

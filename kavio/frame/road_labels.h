@@ -74,8 +74,7 @@ int64_t ApproxDistance(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 // perpendicular distance (truncated).
 int64_t PointToSegmentDistance(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by);
 // 0 when the segments are apart; touching and collinear segments count as crossing (1).
-int SegmentsIntersect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3,
-                      int64_t y3);
+int SegmentsIntersect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3);
 // Douglas-Peucker: marks (bit 0x80 in both flag arrays) the interior points that keep the
 // line within `tolerance` pixels; the caller marks the ends.
 void SimplifyPolyline(const int32_t* xs, const int32_t* ys, uint8_t* keepA, uint8_t* keepB, int count, int tolerance);

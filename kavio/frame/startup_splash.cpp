@@ -18,10 +18,10 @@ constexpr int kWarningAccepted = 1;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CStartupSplash, CWnd)
-  ON_WM_CREATE()
-  ON_WM_PAINT()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 void CStartupSplash::Enable(BOOL enable) { enabled = enable; }

@@ -38,7 +38,8 @@ namespace {
 std::optional<double> DegreeField(std::string_view field) {
   const std::string_view body = field.starts_with('-') ? field.substr(1) : field;
   const size_t dot = body.find('.');
-  const bool digitsOnly = std::all_of(body.begin(), body.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  const bool digitsOnly =
+      std::all_of(body.begin(), body.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
   if (body.empty() || body == "." || !digitsOnly || body.find('.', dot + 1) != std::string_view::npos ||
       field.size() >= kMaxNumberText)
     return std::nullopt;

@@ -30,7 +30,8 @@ int CTapFeaturePicker::PickFeatureByScale(const BinPoint& point, BinPoint& p0, B
   }
   if (!PickNearestRoad(point, radius_, record)) return 0;
   BinPoint* points = nullptr;
-  const int n = TgxBinFeaturePoints(reader_, Word(record, 0), Word(record, 1), Word(record, 2), Word(record, 3), &points);
+  const int n =
+      TgxBinFeaturePoints(reader_, Word(record, 0), Word(record, 1), Word(record, 2), Word(record, 3), &points);
   if (n < 2 || !points) return 0;
   p0 = points[0];
   p1 = points[1];
@@ -85,7 +86,8 @@ int CTapFeaturePicker::PickNearestRoad(const BinPoint& point, int radius, RouteR
 BinPoint CTapFeaturePicker::FootOnLine(const BinPoint& q, const BinPoint& a, const BinPoint& b) {
   if (a.x != b.x && a.y != b.y) {
     const double k = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
-    const double c = (static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y) / (static_cast<double>(b.y) - a.y);
+    const double c =
+        (static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y) / (static_cast<double>(b.y) - a.y);
     const double y = (k * (q.x - c) + q.y) / (k * k + 1);
     const double x = q.x + (q.y - y) / k;
     return BinPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};

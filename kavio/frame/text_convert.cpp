@@ -54,8 +54,10 @@ std::string WideToNarrowString(std::u16string_view wide) {
   std::string out;
   out.reserve(wide.size());
   for (char16_t ch : wide) {
-    if (ch < kFirstWideOnly) out += static_cast<char>(ch);
-    else out += codePage.Encode(ch);
+    if (ch < kFirstWideOnly)
+      out += static_cast<char>(ch);
+    else
+      out += codePage.Encode(ch);
   }
   return out;
 }
@@ -84,4 +86,3 @@ char16_t* CStringToWide(const CString& text, char16_t* wide) {
 void UpperCaseInPlace(char* narrow) {
   TransformUntilZero(narrow, [](unsigned char b) { return static_cast<unsigned char>(UpperCase(b)); });
 }
-

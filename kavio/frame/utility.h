@@ -96,8 +96,7 @@ void ApplyOrigin(LONG* xs, LONG* ys, int count, POINT origin);
 BOOL ParseThreeNumbers(const CString& text, LONG& a, LONG& b, LONG& c);
 BOOL ParseFourNumbers(const CString& text, LONG& first, LONG rest[3]);
 // Each entry "name!number"; names is optional. An empty entry gives -1.
-void ParseNameNumberList(const std::vector<CString>& entries, std::vector<CString>* names,
-                         std::vector<LONG>& numbers);
+void ParseNameNumberList(const std::vector<CString>& entries, std::vector<CString>* names, std::vector<LONG>& numbers);
 
 constexpr int kMaxTrafficIncidents = 99;
 constexpr int kMaxTrafficExtras = 32;

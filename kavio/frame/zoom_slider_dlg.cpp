@@ -13,7 +13,7 @@ constexpr int kResult = IDCANCEL;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CZoomSliderDlg, CDialog)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CZoomSliderDlg::CZoomSliderDlg(CWnd* parent) : CDialog(IDD_ZOOM_SLIDER, parent) {}

@@ -32,8 +32,8 @@ CPoint OnDial(CPoint centre, int radius, double degrees, double part) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCompassDial, CWnd)
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CCompassDial::CCompassDial()

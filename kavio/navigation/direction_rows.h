@@ -42,14 +42,14 @@ struct RouteSegmentRow {
   float heading;          // radians from north, clockwise
   float toManeuverMiles;  // from this row's start to the end of its entry
   uint8_t roadKind;
-  uint8_t roadClass;      // digit leading the name attribute's code
-  uint8_t nextRoadKind;   // kind of the next entry's first row (last entry: the final row's)
-  int8_t turn;            // the entry's manoeuvre, the same in each of its rows
+  uint8_t roadClass;     // digit leading the name attribute's code
+  uint8_t nextRoadKind;  // kind of the next entry's first row (last entry: the final row's)
+  int8_t turn;           // the entry's manoeuvre, the same in each of its rows
   int16_t speedMph;
-  int16_t entryIndex;     // the entry, also its name's index; the route record's while building
+  int16_t entryIndex;  // the entry, also its name's index; the route record's while building
   int16_t entryRows;
   int16_t rowInEntry;
-  int32_t secondsToGo;    // from the end of this row to the destination
+  int32_t secondsToGo;  // from the end of this row to the destination
   float milesToGo;
 };
 

@@ -146,8 +146,8 @@ int CDirectionsBuilder::CountRoundaboutExits(const RouteRecord& record) {
     for (int c = 0; c < found.count; ++c) {
       NameAttribute road;
       if (!Usable(found.items[c]) || !ReadNameAttribute(found.items[c].link, road)) continue;
-      const bool leaves = road.value[0] != u'8' && !(road.value.GetLength() > 1 && road.value[1] == u'W') &&
-                          !road.text.IsEmpty();
+      const bool leaves =
+          road.value[0] != u'8' && !(road.value.GetLength() > 1 && road.value[1] == u'W') && !road.text.IsEmpty();
       if (!leaves) continue;
       const Connections back = ConnectionsAt(found.items[c].link, 0);
       for (int b = 0; b < back.count; ++b) {
@@ -182,8 +182,10 @@ void CDirectionsBuilder::NameRoundaboutExits() {
     if (exits > 0 && exits <= kTooManyExits) {
       static const char16_t* const kOrdinals[] = {u"", u"1st EXIT at ", u"2nd EXIT at ", u"3rd EXIT at "};
       CString prefix;
-      if (exits <= 3) prefix = kOrdinals[exits];
-      else prefix.Format(u"%dth EXIT at ", exits);
+      if (exits <= 3)
+        prefix = kOrdinals[exits];
+      else
+        prefix.Format(u"%dth EXIT at ", exits);
       names_[i] = prefix + names_[i];
     }
     exits = 0;

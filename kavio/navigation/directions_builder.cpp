@@ -220,8 +220,10 @@ void CDirectionsBuilder::MergeThroughJoints(const RouteSegmentRow* rows) {
     const auto throughKind = [](int kind) { return kind != kRoadHighway && kind != kRoadLink; };
     const bool joint = throughKind(before.roadKind) && throughKind(self.roadKind) && self.turn != kTurnStop &&
                        entries_[kept].turn != kTurnStop && CountRoadsAtPoint(first.startX, first.startY) == 2;
-    if (joint) MergeInto(entries_[kept], self);
-    else kept = static_cast<int>(i);
+    if (joint)
+      MergeInto(entries_[kept], self);
+    else
+      kept = static_cast<int>(i);
   }
   Compact();
 }
@@ -275,8 +277,9 @@ void CDirectionsBuilder::ClassifyTurns(const RouteSegmentRow* rows) {
       self.turn = ForkSide(rows[last].entryIndex, rows[last], rows[last + 1], self.turn);
     else
       self.turn = ClassifyTurn(rows[last].heading, rows[last + 1].heading);
-    const bool sameRoad = self.turn == kTurnStraight && self.roadKind == next.roadKind &&
-                          (self.transition == kStreetToStreet || self.transition == kLinkToLink || self.transition == kLastTransition);
+    const bool sameRoad =
+        self.turn == kTurnStraight && self.roadKind == next.roadKind &&
+        (self.transition == kStreetToStreet || self.transition == kLinkToLink || self.transition == kLastTransition);
     if (sameRoad) next.merged = 1;
   }
 }
@@ -321,7 +324,8 @@ void CDirectionsBuilder::RefineTurns(const RouteSegmentRow* rows, int rowCount) 
       continue;
     }
     const bool slight = t == kTurnSlightLeft || t == kTurnSlightRight;
-    if (self.transition != kStreetToStreet || !slight || last + 1 >= rowCount || rows[last + 1].roadKind == kRoadLink) continue;
+    if (self.transition != kStreetToStreet || !slight || last + 1 >= rowCount || rows[last + 1].roadKind == kRoadLink)
+      continue;
     bool absorb = false;
     const auto upgrade = [&](int turn) {
       if (turn != t) return false;
@@ -329,8 +333,10 @@ void CDirectionsBuilder::RefineTurns(const RouteSegmentRow* rows, int rowCount) 
       return true;
     };
     const auto upgradeAhead = [&] {
-      if (next.rowCount >= 2) upgrade(r(last + 1, last + 2));
-      else if (notLastButOne) absorb = upgrade(r(last + 1, last + 2));
+      if (next.rowCount >= 2)
+        upgrade(r(last + 1, last + 2));
+      else if (notLastButOne)
+        absorb = upgrade(r(last + 1, last + 2));
     };
     const bool shortNext = IsShort(rows[last + 1]);
     if (!IsShort(rows[last])) {

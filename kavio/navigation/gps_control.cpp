@@ -278,7 +278,9 @@ void CMainFrame::UpdateGpsState() {
     return;
   }
   if (fix.status == 'A') {
-    const int level = fix.satellitesInUse < 4 ? kStateFewSatellites : fix.satellitesInUse < 6 ? kStateFix : kStateGoodFix;
+    const int level = fix.satellitesInUse < 4   ? kStateFewSatellites
+                      : fix.satellitesInUse < 6 ? kStateFix
+                                                : kStateGoodFix;
     signalLevel = static_cast<WORD>(level);
     silentTicks = 0;
     reopenCount = 0;

@@ -78,10 +78,10 @@ CString FormatGpsReadout(const GpsReadout& v, BOOL metric) {
 IMPLEMENT_DYNCREATE(CGpsInfoView, CView)
 
 BEGIN_MESSAGE_MAP(CGpsInfoView, CView)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_TIMER()
-  ON_WM_LBUTTONDOWN()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CGpsInfoView::CGpsInfoView() { font_.CreatePointFont(120, u"Arial"); }
@@ -116,7 +116,8 @@ void CGpsInfoView::DrawReadout(CDC* dc) {
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(0, 0, 0));
   const int tabStop = std::max(1, static_cast<int>(dc->GetTextExtent(u"x").cx) * kTabColumns);
-  const std::u16string text(static_cast<LPCTSTR>(FormatGpsReadout(readout, GetMainFrame() ? GetMainFrame()->nonUsLocale : 0)));
+  const std::u16string text(
+      static_cast<LPCTSTR>(FormatGpsReadout(readout, GetMainFrame() ? GetMainFrame()->nonUsLocale : 0)));
   const int left = readoutRect.left + kReadoutInset;
   int y = readoutRect.top + kReadoutInset;
   size_t start = 0;
@@ -150,7 +151,7 @@ void CGpsInfoView::UpdateFromFix() {
   const CMapView* map = frame->MapView();
   const bool viewDestination = map && map->routeState.destination.count > 0;
   hasTarget = frame->gpsOn && (frame->destinationValid || viewDestination);
-  target = !hasTarget                 ? POINT{}
+  target = !hasTarget                ? POINT{}
            : frame->destinationValid ? frame->destinationPoint
                                      : POINT{map->routeState.destination.point.x, map->routeState.destination.point.y};
   const bool positionInRange = LatitudeInRange(fix.latitude) && LongitudeInRange(fix.longitude);
@@ -159,7 +160,8 @@ void CGpsInfoView::UpdateFromFix() {
   bearing = hasTarget ? HeadingBetweenPoints(x, y, target.x, target.y, TRUE) : 0;
   frame->SetClockFromFix(fix);
   const bool measurable = hasTarget && positionInRange && fix.status == 'A' && (target.x != 0 || target.y != 0);
-  const double miles = measurable ? MapDistance(x, y, target.x, target.y) * kKilometresPerMapUnit * kMilesPerKilometre : 0;
+  const double miles =
+      measurable ? MapDistance(x, y, target.x, target.y) * kKilometresPerMapUnit * kMilesPerKilometre : 0;
   const int course = CourseInRange(fix.course) ? static_cast<int>(fix.course) : CCompassDial::kNoCourse;
   // From a position it cannot place, the dial points nowhere.
   compass.SetValues(course, static_cast<int>(bearing * kDegreesPerRadian), hasTarget && positionInRange);

@@ -84,8 +84,7 @@ std::vector<VoicePrompt> ManeuverPrompt(const RouteSegmentRow& row, const RouteS
     case kRoadLink:
       if (row.nextRoadKind != kRoadHighway) pair = TurnPrompt(row.turn);
       break;
-    default:
-      break;
+    default: break;
   }
   const char16_t* file = stage == 1 ? pair.first : pair.second;
   if (!file) return {};
@@ -111,8 +110,7 @@ const char16_t* SimulationPrompt(SimulationEvent event, int autoRoute, PromptCou
       counters.CountFirst();
       if (counters.first > autoRoute + kSilentAfter) return nullptr;
       return counters.first >= autoRoute + 1 ? u"reroute.wav" : u"Voicbeep.wav";
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

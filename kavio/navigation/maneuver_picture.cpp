@@ -49,7 +49,8 @@ double Wrap(double d) {
 
 class PenScope {
  public:
-  PenScope(CDC* dc, int width, COLORREF colour) : dc_(dc), pen_(PS_SOLID, width, colour), old_(dc->SelectObject(&pen_)) {}
+  PenScope(CDC* dc, int width, COLORREF colour)
+      : dc_(dc), pen_(PS_SOLID, width, colour), old_(dc->SelectObject(&pen_)) {}
   ~PenScope() { dc_->SelectObject(old_); }
 
  private:
@@ -113,16 +114,18 @@ void CManeuverPicture::ArrowHead(POINT p, double heading, POINT corners[3]) cons
   const double a = angle_ + heading;
   const POINT tip{p.x + Trunc(kArrowTip * std::sin(a)), p.y - Trunc(kArrowTip * std::cos(a))};
   corners[0] = tip;
-  corners[1] = POINT{tip.x - Trunc(kArrowBack * std::sin(a + kArrowSpread)), tip.y + Trunc(kArrowBack * std::cos(a + kArrowSpread))};
-  corners[2] = POINT{tip.x - Trunc(kArrowBack * std::sin(a - kArrowSpread)), tip.y + Trunc(kArrowBack * std::cos(a - kArrowSpread))};
+  corners[1] = POINT{tip.x - Trunc(kArrowBack * std::sin(a + kArrowSpread)),
+                     tip.y + Trunc(kArrowBack * std::cos(a + kArrowSpread))};
+  corners[2] = POINT{tip.x - Trunc(kArrowBack * std::sin(a - kArrowSpread)),
+                     tip.y + Trunc(kArrowBack * std::cos(a - kArrowSpread))};
 }
 
 void CManeuverPicture::Draw(CDC* dc, int w, int h) {
   const ActiveDirectionsRecord& a = ActiveDirections;
   const RouteSegmentRow* current = a.overview ? a.Row(0) : a.Current();
   if (current == nullptr || w <= 0 || h <= 0) return;
-  const int m = a.overview ? 0
-                           : std::clamp(a.currentRow + current->entryRows - current->rowInEntry - 1, 0, a.rowCount - 1);
+  const int m =
+      a.overview ? 0 : std::clamp(a.currentRow + current->entryRows - current->rowInEntry - 1, 0, a.rowCount - 1);
   const RouteSegmentRow& row = *a.Row(m);
   Frame(row, a.overview, w, h);
   int limit = row.roadClass;

@@ -195,7 +195,8 @@ void CMapView::FollowPosition(POINT position) {
 void CMapView::CheckArrival() {
   const bool simulated = IsSimulating() != FALSE;
   if (routeState.routeCount < 1 || directions.rowCount < 1 ||
-      !ArrivalIsDue(routeTracker.MilesToDestination(), routeTracker.SecondsToDestination(), simulated) || directions.rowCount - 1 - currentDirectionRow >= kArrivalRowsLeft || !routeState.arrivalArmed ||
+      !ArrivalIsDue(routeTracker.MilesToDestination(), routeTracker.SecondsToDestination(), simulated) ||
+      directions.rowCount - 1 - currentDirectionRow >= kArrivalRowsLeft || !routeState.arrivalArmed ||
       currentDirectionRow <= 0)
     return;
   routeState.arrivalArmed = 0;
@@ -264,7 +265,8 @@ void CMapView::SpeakDuePrompt() {
   ResetPromptCounters();
   const int stage = routeTracker.Stage();
   if (stage == kStageFirstWarning || stage == kStageSecondWarning) {
-    if (row->roadKind != kRoadRoundabout || row->nextRoadKind == kRoadRoundabout) PlayManeuverPrompt(currentDirectionRow);
+    if (row->roadKind != kRoadRoundabout || row->nextRoadKind == kRoadRoundabout)
+      PlayManeuverPrompt(currentDirectionRow);
     routeTracker.SetStage(kStageSpoken);
   } else if (stage == kStageExit) {
     routeTracker.SetStage(kStageNone);
@@ -336,8 +338,8 @@ void CMapView::PlayManeuverPrompt(int row) {
     }
     return nullptr;
   };
-  for (const VoicePrompt& p : ManeuverPrompt(*r, firstRowOf(r->entryIndex + 1), firstRowOf(r->entryIndex + 2),
-                                             routeTracker.Stage()))
+  for (const VoicePrompt& p :
+       ManeuverPrompt(*r, firstRowOf(r->entryIndex + 1), firstRowOf(r->entryIndex + 2), routeTracker.Stage()))
     PlayVoicePrompt(p.file, p.synchronous ? FALSE : TRUE);
 }
 

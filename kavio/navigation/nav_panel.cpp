@@ -39,9 +39,9 @@ struct TurnIconRow {
   UINT miles, kilometres;
 };
 constexpr TurnIconRow kTurnIcons[] = {
-    {kTurnLeft, 211, 232},       {kTurnRight, 212, 233},      {kTurnSlightLeft, 214, 234},
+    {kTurnLeft, 211, 232},       {kTurnRight, 212, 233},       {kTurnSlightLeft, 214, 234},
     {kTurnKeepLeft, 214, 234},   {kTurnSlightRight, 215, 235}, {kTurnKeepRight, 215, 235},
-    {kTurnUTurnRight, 500, 501}, {kTurnUTurnLeft, 216, 236},  {kTurnStop, IDI_STOP, IDI_STOP},
+    {kTurnUTurnRight, 500, 501}, {kTurnUTurnLeft, 216, 236},   {kTurnStop, IDI_STOP, IDI_STOP},
     {kTurnRoundabout, 400, 401},
 };
 constexpr UINT kOtherTurnMiles = 213, kOtherTurnKilometres = 231;
@@ -81,9 +81,9 @@ class CPanelArea : public CStatic {
 };
 
 BEGIN_MESSAGE_MAP(CPanelArea, CStatic)
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 }  // namespace
@@ -161,8 +161,8 @@ void CNavPanel::Layout(int mode, const CRect& v) {
   }
 }
 
-void CNavPanel::ShowManeuver(double milesToManeuver, double milesToGo, int secondsToGo, int turn,
-                             const CString& name, BOOL nameChanged, const CString& secondName) {
+void CNavPanel::ShowManeuver(double milesToManeuver, double milesToGo, int secondsToGo, int turn, const CString& name,
+                             BOOL nameChanged, const CString& secondName) {
   const int t = secondsToGo + secondsToGo / kTimeMarginDivisor + kTimeMarginSeconds;
   const double factor = metric ? kKilometresPerMile : 1.0;
   const bool box = mode_ == kBox || mode_ == kWhole;
@@ -239,7 +239,8 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
   switch (a) {
     case kName: {
       dc->FillSolidRect(r, kWhite);
-      const UINT format = mode_ == kStrip ? DT_WORDBREAK | DT_CENTER | DT_VCENTER : DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+      const UINT format =
+          mode_ == kStrip ? DT_WORDBREAK | DT_CENTER | DT_VCENTER : DT_CENTER | DT_VCENTER | DT_SINGLELINE;
       CRect text = nameText_;
       text.DeflateRect(kNameMargin / 2, 0);
       DrawCentredText(dc, name_, kNameHeights[fontStep_], text, 0, format);
@@ -256,8 +257,10 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
       break;
     case kIcon:
       dc->FillSolidRect(r, kWhite);
-      if (box) dc->DrawIcon(kBoxIconX, kBoxIconY, AfxLoadIcon(IDI_DESTINATION));
-      else UnitIcon(dc, r);
+      if (box)
+        dc->DrawIcon(kBoxIconX, kBoxIconY, AfxLoadIcon(IDI_DESTINATION));
+      else
+        UnitIcon(dc, r);
       break;
     case kDistance:
       if (box) {
@@ -269,8 +272,8 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
         DrawCentredText(dc, unit_, kUnitHeight, CRect(0, below, r.Width(), r.Height()), kWhite,
                         DT_CENTER | DT_TOP | DT_SINGLELINE);
         DrawCentredText(dc, secondName_, kSecondNameHeight,
-                        CRect(kSecondNameInset, 0, r.Width() - kSecondNameInset, r.Height() - kSecondNameInset),
-                        kWhite, DT_LEFT | DT_BOTTOM | DT_WORDBREAK | DT_WORD_ELLIPSIS);
+                        CRect(kSecondNameInset, 0, r.Width() - kSecondNameInset, r.Height() - kSecondNameInset), kWhite,
+                        DT_LEFT | DT_BOTTOM | DT_WORDBREAK | DT_WORD_ELLIPSIS);
       } else {
         dc->FillSolidRect(r, kWhite);
         DrawCentredText(dc, distance_, kStripTextHeight, CRect(kStripDistanceX, 0, r.Width(), r.Height()),
@@ -288,8 +291,7 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
       DrawCentredText(dc, toGo_, tenths, r, toGoColour, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

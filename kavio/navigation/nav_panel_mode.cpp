@@ -143,12 +143,8 @@ BOOL CMapView::HandleViewKey(UINT key) {
       frame->nightView = frame->nightView ? 0 : 1;
       ApplyViewSettings();
       return TRUE;
-    case kKeyHeadingUp:
-      frame->SendMessage(WM_COMMAND, ID_HEADING_UP);
-      return TRUE;
-    case kKeyRecentDestinations:
-      OpenRecentDestinations();
-      return TRUE;
+    case kKeyHeadingUp: frame->SendMessage(WM_COMMAND, ID_HEADING_UP); return TRUE;
+    case kKeyRecentDestinations: OpenRecentDestinations(); return TRUE;
     case kKeyCycle:
       if ((naviMode != kStripMode && naviMode != kWholeMode) || !CanReplayPrompt()) return FALSE;
       OnCycleNaviView();
@@ -171,7 +167,6 @@ BOOL CMapView::HandleViewKey(UINT key) {
         Redraw();
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }

@@ -106,10 +106,10 @@ struct Position {
 // (0, 0).
 std::optional<Position> ReadPosition(std::string_view data, int first) {
   Position position;
-  const Reading latitude = ReadCoordinate(NmeaField(data, first), NmeaField(data, first + 1), kLatitudeFormat,
-                                          position.latitude);
-  const Reading longitude = ReadCoordinate(NmeaField(data, first + 2), NmeaField(data, first + 3),
-                                           kLongitudeFormat, position.longitude);
+  const Reading latitude =
+      ReadCoordinate(NmeaField(data, first), NmeaField(data, first + 1), kLatitudeFormat, position.latitude);
+  const Reading longitude =
+      ReadCoordinate(NmeaField(data, first + 2), NmeaField(data, first + 3), kLongitudeFormat, position.longitude);
   if (latitude == Reading::Damaged || longitude == Reading::Damaged) return std::nullopt;
   position.complete = latitude == Reading::Read && longitude == Reading::Read;
   if (!position.complete) position = Position{};
@@ -190,8 +190,8 @@ bool DateInRange(int year, int month, int day) {
 }
 
 bool SatelliteInRange(const GpsSatellite& s) {
-  return s.prn >= 0 && s.azimuth >= 0 && s.azimuth <= kMaxAzimuth && s.elevation >= 0 &&
-         s.elevation <= kMaxElevation && s.snr >= 0 && s.snr <= kMaxSnr && (s.used == 0 || s.used == 1);
+  return s.prn >= 0 && s.azimuth >= 0 && s.azimuth <= kMaxAzimuth && s.elevation >= 0 && s.elevation <= kMaxElevation &&
+         s.snr >= 0 && s.snr <= kMaxSnr && (s.used == 0 || s.used == 1);
 }
 
 std::string_view NmeaField(std::string_view data, int n) {
@@ -243,7 +243,8 @@ bool ParseGsv(GpsFix& fix, std::string_view data) {
   const auto number = ReadCount(NmeaField(data, 1));
   if (!number || *number < 1 || *number > kGsvMessages) return false;
   const int last = total ? std::clamp(*total, *number, kGsvMessages) : *number;
-  if (*number != fix.cycleNextMessage) std::fill(std::begin(fix.cycleSatellites), std::end(fix.cycleSatellites), GpsSatellite{});
+  if (*number != fix.cycleNextMessage)
+    std::fill(std::begin(fix.cycleSatellites), std::end(fix.cycleSatellites), GpsSatellite{});
   const int message = *number - 1;
   for (int k = 0; k < kGsvSlots; ++k) {
     const int first = 3 + kGsvSlots * k;

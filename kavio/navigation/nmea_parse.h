@@ -28,12 +28,12 @@ struct GpsChannel {
 
 // One plain value: copied whole between the worker and its readers.
 struct GpsFix {
-  WORD hour, minute, second;  // UTC of the last GGA or RMC
-  double latitude;            // degrees, south negative
-  double longitude;           // degrees, west negative
-  int fixQuality;             // 0 invalid, 1 GPS, 2 differential
-  double altitude;            // feet
-  WORD year, month, day;      // UTC of the last RMC
+  WORD hour, minute, second;        // UTC of the last GGA or RMC
+  double latitude;                  // degrees, south negative
+  double longitude;                 // degrees, west negative
+  int fixQuality;                   // 0 invalid, 1 GPS, 2 differential
+  double altitude;                  // feet
+  WORD year, month, day;            // UTC of the last RMC
   DWORD usedFlags[kMaxSatellites];  // by PRN; entry 0 never set
   int fixMode;                      // 1 none, 2 two-dimensional, 3 three-dimensional
   double pdop, hdop, vdop;

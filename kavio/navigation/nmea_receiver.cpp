@@ -9,12 +9,9 @@ CNmeaReceiver theNmeaReceiver;
 
 const char16_t* PortErrorText(platform::PortError error) {
   switch (error) {
-    case platform::PortError::NotFound:
-      return u"Communication Port Not Found!";
-    case platform::PortError::AccessDenied:
-      return u"Access Denied!";
-    default:
-      return u"Comm Open Error!";
+    case platform::PortError::NotFound: return u"Communication Port Not Found!";
+    case platform::PortError::AccessDenied: return u"Access Denied!";
+    default: return u"Comm Open Error!";
   }
 }
 

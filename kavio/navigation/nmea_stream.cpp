@@ -60,8 +60,7 @@ void NmeaStream::Feed(std::string_view bytes, const SentenceHook& hook) {
       continue;
     }
     switch (state_) {
-      case State::WaitDollar:
-        break;
+      case State::WaitDollar: break;
       case State::Address:
         if (c == ',') {
           checksum_ ^= static_cast<uint8_t>(c);
@@ -87,9 +86,7 @@ void NmeaStream::Feed(std::string_view bytes, const SentenceHook& hook) {
         firstDigit_ = c;
         state_ = State::SecondDigit;
         break;
-      case State::SecondDigit:
-        EndSentence(c, hook);
-        break;
+      case State::SecondDigit: EndSentence(c, hook); break;
     }
   }
 }

@@ -67,8 +67,8 @@ CString SegmentHouseRange(Geodexer* reader, const RouteRecord& segment) {
     if (left < 1) break;
     kavio::HouseRange decoded;
     const std::string_view codeText(code);
-    const std::string_view sideCode = codeText.size() > kSideCodeAt ? codeText.substr(kSideCodeAt, kSideCodeLength)
-                                                                    : std::string_view();
+    const std::string_view sideCode =
+        codeText.size() > kSideCodeAt ? codeText.substr(kSideCodeAt, kSideCodeLength) : std::string_view();
     if (HasCode(code, '2', 'B') && kavio::DecodeHouseNumberRange(sideCode, value, text, decoded) == 1) {
       CString range = CRoadInfo::FormatHouseRange(decoded.from1, decoded.to1);
       if (range.IsEmpty()) range = CRoadInfo::FormatHouseRange(decoded.from2, decoded.to2);
@@ -151,8 +151,10 @@ CString CRoadInfo::GetRoadName(const RouteRecord& feature) const {
     if (left < 1) break;
     if (std::strlen(code) >= 3 && code[1] == '7' && code[2] == '1' && value[0] != 0) {
       kind = KindOf(value[0], kind);
-      if (text[0] != 0) NarrowToCString(text, name);
-      else name = NameWithoutText(kind);
+      if (text[0] != 0)
+        NarrowToCString(text, name);
+      else
+        name = NameWithoutText(kind);
     }
     if (left <= 1) break;
   }
@@ -162,9 +164,12 @@ CString CRoadInfo::GetRoadName(const RouteRecord& feature) const {
 CString CRoadInfo::FormatHouseRange(long a, long b) {
   CString text;
   if (a == 0 || b == 0) return text;
-  if (a > b) text.Format(u"%ld-%ld", b, a);
-  else if (a == b) text.Format(u"%ld", b);
-  else text.Format(u"%ld-%ld", a, b);
+  if (a > b)
+    text.Format(u"%ld-%ld", b, a);
+  else if (a == b)
+    text.Format(u"%ld", b);
+  else
+    text.Format(u"%ld-%ld", a, b);
   return text;
 }
 

@@ -10,8 +10,7 @@
 namespace {
 
 constexpr int32_t kParserConfiguration[2] = {4, 0};
-constexpr const char16_t* kEngineFailed =
-    u"Route calculation failed - Origin & destination may not be connected.(%d)";
+constexpr const char16_t* kEngineFailed = u"Route calculation failed - Origin & destination may not be connected.(%d)";
 constexpr const char16_t* kNoRouteQuestion =
     u"Could not find a route! The origin and destination may not be connected, or one of them is in a "
     u"restricted area. Would you like to have a reference route by removing the restriction?";

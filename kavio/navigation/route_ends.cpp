@@ -101,7 +101,8 @@ int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double spee
   int32_t radius = kSnapRadiusStep;
   for (int step = kSnapStep; step < limit; step += kSnapStep, radius += kSnapRadiusStep) {
     int32_t overflow = 0;
-    const int32_t found = TgxBinFeatureNearest(reader, x, y, radius, heading, tolerance, out, kMaxCandidates, &overflow);
+    const int32_t found =
+        TgxBinFeatureNearest(reader, x, y, radius, heading, tolerance, out, kMaxCandidates, &overflow);
     if (found > 0) return std::min(found, kMaxCandidates);
   }
   return 0;
@@ -136,8 +137,8 @@ int CheckRouteEnds(Geodexer* reader, const RouteEnd& origin, const RouteEnd& des
   const CString originMap = EndMapPath(reader, origin, mapPaths);
   const CString destinationMap = EndMapPath(reader, destination, mapPaths);
   if (originMap.IsEmpty() || destinationMap.IsEmpty()) return 0;
-  *endFlags = EndFlags(reader, origin, originWest, originMap) | EndFlags(reader, destination, destinationWest,
-                                                                          destinationMap);
+  *endFlags =
+      EndFlags(reader, origin, originWest, originMap) | EndFlags(reader, destination, destinationWest, destinationMap);
   return 1;
 }
 
@@ -150,10 +151,11 @@ void ApplyControlEdits(uint8_t endFlags, const RouteRequest& request, RouteConte
   PathwerkGetControl(route, &control);
   const bool tight = (endFlags & kEndFlagsLow) == kWestEvenNewer;
   if (!(endFlags & kEndVersion70)) {
-    const auto highway = std::find_if(mapPaths.begin(), mapPaths.end(),
-                                      [](const CString& path) { return path.Find(kHighwayMap) >= 0; });
+    const auto highway =
+        std::find_if(mapPaths.begin(), mapPaths.end(), [](const CString& path) { return path.Find(kHighwayMap) >= 0; });
     if (highway != mapPaths.end()) {
-      if ((endFlags & kEndWestern) && !(endFlags & kEndWestVersion55)) SetWord(control, kWordLeaveCost3, kWestLeaveCost3);
+      if ((endFlags & kEndWestern) && !(endFlags & kEndWestVersion55))
+        SetWord(control, kWordLeaveCost3, kWestLeaveCost3);
       if (tight) {
         SetWord(control, kWordLeaveCost3, kTightLeaveCost3);
         SetWord(control, kWordLeaveCost4, kTightLeaveCost4);

@@ -37,8 +37,8 @@ struct DepartureTime {
 
 struct RouteRequest {
   uint8_t endFlags = 0;
-  int32_t mode = 0;       // the view's route mode: 0, 2 or 4 (tables also cover 3 and 5)
-  int32_t extraMode = 0;  // 0, or 6 to avoid toll roads
+  int32_t mode = 0;             // the view's route mode: 0, 2 or 4 (tables also cover 3 and 5)
+  int32_t extraMode = 0;        // 0, or 6 to avoid toll roads
   RulParser* parser = nullptr;  // owned: replaced (and the old one destroyed) per request
   int32_t config[kRouteConfigCapacity] = {};
   int32_t configCount = 0;
@@ -48,9 +48,9 @@ struct RouteRequest {
   char vehicleClass = ' ';
   uint8_t controlByte = 0;  // copied into the control block's time-mode byte
   // Read by the callbacks only.
-  int32_t noBlocks = 0;         // 1: blocks and gates are not recorded
-  uint8_t directionSense = 0;   // picks which engine direction bit counts as open
+  int32_t noBlocks = 0;        // 1: blocks and gates are not recorded
+  uint8_t directionSense = 0;  // picks which engine direction bit counts as open
   DepartureTime departure;
-  int32_t timeOffset = 0;       // minutes, from the first place attribute met
+  int32_t timeOffset = 0;  // minutes, from the first place attribute met
   uint8_t offsetKnown = 0;
 };

@@ -160,7 +160,8 @@ void ReadPlaceOffset(const AttributeItem& item, FeatureTravelInfo* info, RouteRe
   int32_t minutes = 0;
   const int32_t secondSlash = route_rules::SecondBackslash(item.name, length);
   if (secondSlash >= 0) {
-    minutes = static_cast<int32_t>(route_rules::LeadingDecimal(item.name + secondSlash + 1, length - secondSlash - 1) * 60.0);
+    minutes =
+        static_cast<int32_t>(route_rules::LeadingDecimal(item.name + secondSlash + 1, length - secondSlash - 1) * 60.0);
     const char mark = CharAt(item.code, static_cast<int32_t>(item.codeLength), 3);
     if (mark != '+') info->against.value = minutes;
     if (mark != '-') info->along.value = minutes;
@@ -248,8 +249,9 @@ void InterpretFeatureAttrs(const AttributeList* in, uintptr_t, void* out, uintpt
 }
 
 void AddSecondsToTime(const DepartureTime& source, int32_t seconds, RulBrokenTime* out) {
-  *out = RulBrokenTime{source.seconds, source.minutes, source.hours,     source.dayOfMonth, source.month,
-                       source.year,    source.dayOfWeek, source.dayOfYear, -1};
+  *out = RulBrokenTime{source.seconds,    source.minutes,   source.hours,
+                       source.dayOfMonth, source.month,     source.year,
+                       source.dayOfWeek,  source.dayOfYear, -1};
   out->second += seconds;
   if (out->second >= 60) out->second -= 60, ++out->minute;
   if (out->minute >= 60) out->minute -= 60, ++out->hour;

@@ -23,11 +23,11 @@ constexpr double kCostPerMph = 85332.3475665;
 constexpr double kCostPerKmh = 137329.101562;
 constexpr int32_t kCostAtOneMph = 85332;
 constexpr int32_t kCostAtOneKmh = 137329;
-constexpr int32_t kCostFigureMode2 = 2438;     // 35 mph
-constexpr int32_t kCostFigureMode3And4 = 1551; // 55 mph
-constexpr int32_t kCostFigureMode5 = 898;      // 95 mph
-constexpr int32_t kCostFigureOther = 1138;     // 75 mph
-constexpr int32_t kCostFigureDefault = 42666;  // 2 mph, under the default configuration
+constexpr int32_t kCostFigureMode2 = 2438;      // 35 mph
+constexpr int32_t kCostFigureMode3And4 = 1551;  // 55 mph
+constexpr int32_t kCostFigureMode5 = 898;       // 95 mph
+constexpr int32_t kCostFigureOther = 1138;      // 75 mph
+constexpr int32_t kCostFigureDefault = 42666;   // 2 mph, under the default configuration
 
 // The turn cost models by request: mirrored-cost flag clear, flag set, and mode 2.
 extern const CostModel kCostModelLeftTurnsDearer;
@@ -66,14 +66,13 @@ void SetFeatureSpeedCosts(const RulAttr* list, int32_t count, int32_t config, in
 void RecordRestrictions(const RulAttr* list, int32_t count, int32_t config, int32_t mode, bool fillAgainst,
                         bool fillAlong, bool bit0, bool bit1, SegmentRestrictions* out);
 // The same, passing over restrictions that mark a block or a gate.
-void RecordRestrictionsNoBlocks(const RulAttr* list, int32_t count, int32_t config, int32_t mode,
-                                bool fillAgainst, bool fillAlong, bool bit0, bool bit1, SegmentRestrictions* out);
+void RecordRestrictionsNoBlocks(const RulAttr* list, int32_t count, int32_t config, int32_t mode, bool fillAgainst,
+                                bool fillAlong, bool bit0, bool bit1, SegmentRestrictions* out);
 
 // Fills `out` (room for 80) with the restrictions that apply in `result` of an evaluation of
 // `handed` (80 entries of room), empty entries for those that do not; `met` / `applied` say whether a time rule was
 // met / met by an applying restriction. Returns the number of evaluated restrictions.
-int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const RulResult* result,
-                               const RulAttr* handed);
+int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const RulResult* result, const RulAttr* handed);
 
 // `source` moved on by `seconds`, with one carry through minutes, hours and days; the
 // daylight flag is -1 (unknown).

@@ -65,8 +65,8 @@ void Append(RestrictionEntry* list, int32_t* count, uint8_t kind, uint32_t ident
 }
 
 template <typename KindFn>
-void Record(const RulAttr* list, int32_t count, int32_t mode, bool fillAgainst, bool fillAlong, bool bit0,
-            bool bit1, SegmentRestrictions* out, KindFn kindOf) {
+void Record(const RulAttr* list, int32_t count, int32_t mode, bool fillAgainst, bool fillAlong, bool bit0, bool bit1,
+            SegmentRestrictions* out, KindFn kindOf) {
   if (mode == route_rules::kModeUnrestricted) return;
   for (int32_t i = 0; i < count; ++i) {
     const RulAttr& a = list[i];
@@ -142,8 +142,8 @@ bool MomentOf(const RouteRequest& request, const LinkTiming* timing, RulQueryTim
   if (timing == nullptr || request.controlByte == 0 || !(timing->flags & kTimingValid)) return false;
   if (!(timing->flags & (request.directionSense != 0 ? kTimingIfSense : kTimingOtherwise))) return false;
   const int32_t delta = timing->timeOffset - request.timeOffset;
-  const int32_t seconds = request.directionSense == 1 ? timing->secondsAhead + 60 * delta
-                                                       : 60 * delta - timing->secondsBehind;
+  const int32_t seconds =
+      request.directionSense == 1 ? timing->secondsAhead + 60 * delta : 60 * delta - timing->secondsBehind;
   AddSecondsToTime(request.departure, seconds, &moment->start);
   moment->span = (timing->flags & kTimingExtra) ? timing->extra : 0;
   return true;
@@ -165,8 +165,7 @@ bool DecideDirection(const RouteRequest& request, const RulAttr* list, int32_t c
     // Every entry but the restrictions outside [first, first + 20), in list order.
     int32_t size = 0;
     for (int32_t i = 0, seen = 0; i < count; ++i) {
-      const bool inBatch =
-          !IsRestriction(list[i]) || (seen >= first && seen < first + kRestrictionsPerEvaluation);
+      const bool inBatch = !IsRestriction(list[i]) || (seen >= first && seen < first + kRestrictionsPerEvaluation);
       if (IsRestriction(list[i])) ++seen;
       if (inBatch) batch[size++] = list[i];
     }
@@ -199,8 +198,8 @@ void RecordRestrictions(const RulAttr* list, int32_t count, int32_t config, int3
   });
 }
 
-void RecordRestrictionsNoBlocks(const RulAttr* list, int32_t count, int32_t config, int32_t mode,
-                                bool fillAgainst, bool fillAlong, bool bit0, bool bit1, SegmentRestrictions* out) {
+void RecordRestrictionsNoBlocks(const RulAttr* list, int32_t count, int32_t config, int32_t mode, bool fillAgainst,
+                                bool fillAlong, bool bit0, bool bit1, SegmentRestrictions* out) {
   Record(list, count, mode, fillAgainst, fillAlong, bit0, bit1, out, [config](const RulAttr& a) -> uint8_t {
     if (IsType(a, "4B")) {
       const char mark = CharAt(a.value, a.valueLength, kKindAt);
@@ -213,8 +212,7 @@ void RecordRestrictionsNoBlocks(const RulAttr* list, int32_t count, int32_t conf
   });
 }
 
-int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const RulResult* result,
-                               const RulAttr* handed) {
+int32_t CollectApplicableAttrs(RulAttr* out, bool* met, bool* applied, const RulResult* result, const RulAttr* handed) {
   *met = *applied = false;
   const int32_t evaluated = std::clamp(result->evaluatedCount, 0, kRestrictionsPerEvaluation);
   for (int32_t i = 0; i < evaluated; ++i) out[i] = RulAttr{};

@@ -7,9 +7,7 @@ namespace route_rules {
 
 namespace {
 
-int32_t Cut(uint32_t length, size_t buffer) {
-  return static_cast<int32_t>(std::min<size_t>(length, buffer - 1));
-}
+int32_t Cut(uint32_t length, size_t buffer) { return static_cast<int32_t>(std::min<size_t>(length, buffer - 1)); }
 
 // Skips blanks and a sign; returns the position after them and the sign.
 int32_t SkipBlanksAndSign(const char* text, int32_t length, int* sign) {

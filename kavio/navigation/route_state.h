@@ -28,7 +28,7 @@ struct RouteEnd {
 // The vehicle the routes are for. Nothing in the program sets it yet: every request is
 // made for a car without vehicle restrictions (docs/kavio-route-driver.md); tests set it.
 struct VehicleSettings {
-  int configured = 0;       // 1: the vehicle's restrictions count
+  int configured = 0;  // 1: the vehicle's restrictions count
   int32_t word = 1;
   int32_t value = 0;
   char classCharacter = ' ';
@@ -61,7 +61,7 @@ struct RouteState {
   RouteEnd stops[kStopSlots];
   // Each slot's origin side: the roads the next leg starts on.
   RouteEnd stopDepartures[kStopSlots];
-  CString stopTexts[kStopSlots];  // the place text: street!city!...
+  CString stopTexts[kStopSlots];   // the place text: street!city!...
   int stopOrder[kStopSlots] = {};  // slot numbers in driving order
   int stopCount = 0;
   int routeWanted = 0;
@@ -72,14 +72,14 @@ struct RouteState {
   int routeMode = 0;              // 0, 2 or 4
   int extraRouteMode = 0;         // 0, or 6 to avoid toll roads
   VehicleSettings vehicle;
-  RouteRequest request;           // the reader's context word while routes are searched
+  RouteRequest request;  // the reader's context word while routes are searched
   int multiStopMode = 0;
   int ordering = kOrderingOneLeg;
   int legIndex = 0;  // the next stop to reach; 0 also when heading for the destination
   JoinedLegs legs;
   int lastStopEntry = -1;  // the row entry of the last stop passed on a joined route
   int arrivalArmed = 0;    // set by each new route; guidance announces the arrival once
-  RouteEnd snapHits;              // the roads SnapPositionToRoad found
+  RouteEnd snapHits;       // the roads SnapPositionToRoad found
   // The category text the view last set for each selector of the reader it changes
   // while searching roads ('R'), so that it can put it back.
   char roadFilter[kRoadFilterRoom] = {};

@@ -15,10 +15,10 @@ constexpr double kTwoPi = 6.28318530718;
 constexpr double kRadiansPerDegree = 0.017453292519944444;
 constexpr double kMilesPerUnit = 0.00014901161193847656 * 0.621371192237334;
 constexpr double kStoppedMph = 3.0;
-constexpr double kAlignedLimit = 0.5235987755983333;       // 30 degrees
-constexpr double kAlignedWrapLimit = 5.759586531581666;    // 330 degrees
-constexpr double kReversedLow = 2.6179938779916667;        // 150 degrees
-constexpr double kReversedHigh = 3.6651914291883334;       // 210 degrees
+constexpr double kAlignedLimit = 0.5235987755983333;     // 30 degrees
+constexpr double kAlignedWrapLimit = 5.759586531581666;  // 330 degrees
+constexpr double kReversedLow = 2.6179938779916667;      // 150 degrees
+constexpr double kReversedHigh = 3.6651914291883334;     // 210 degrees
 constexpr double kTurnMargin = 0.5235987755983333;
 constexpr double kSameRowMiles = 0.0019;
 constexpr double kLateralLimitMiles = 0.05;
@@ -146,7 +146,8 @@ float CRouteTracker::HeadingTolerance(float speedMph) {
 
 int CRouteTracker::Side(const RouteSegmentRow& r) const {
   const double dx = static_cast<double>(r.endX) - r.startX, dy = static_cast<double>(r.endY) - r.startY;
-  const double along = (static_cast<double>(position_.x) - r.startX) * dx + (static_cast<double>(position_.y) - r.startY) * dy;
+  const double along =
+      (static_cast<double>(position_.x) - r.startX) * dx + (static_cast<double>(position_.y) - r.startY) * dy;
   if (along < 0) return -1;
   return along > dx * dx + dy * dy ? 1 : 0;
 }
@@ -154,7 +155,8 @@ int CRouteTracker::Side(const RouteSegmentRow& r) const {
 POINT CRouteTracker::ClampedProjection(const RouteSegmentRow& r) const {
   const double dx = static_cast<double>(r.endX) - r.startX, dy = static_cast<double>(r.endY) - r.startY;
   const double length2 = dx * dx + dy * dy;
-  const double along = (static_cast<double>(position_.x) - r.startX) * dx + (static_cast<double>(position_.y) - r.startY) * dy;
+  const double along =
+      (static_cast<double>(position_.x) - r.startX) * dx + (static_cast<double>(position_.y) - r.startY) * dy;
   const double t = length2 > 0 ? std::clamp(along / length2, 0.0, 1.0) : 0.0;
   return POINT{static_cast<LONG>(std::lround(r.startX + t * dx)), static_cast<LONG>(std::lround(r.startY + t * dy))};
 }
@@ -245,8 +247,7 @@ void CRouteTracker::CastVote(const Decision& decision, int row, bool tracking) {
     case kPastEnd:
       if (n > limit.pastEnd) events_.backOnRoute = 1;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

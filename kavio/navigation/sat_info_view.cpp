@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "frame/main_frame.h"
-#include "navigation/nmea_receiver.h"
 #include "navigation/gps_view_common.h"
+#include "navigation/nmea_receiver.h"
 #include "resources/resource.h"
 
 namespace {
@@ -15,21 +15,39 @@ constexpr int kWideViewWidth = 240;
 
 // PRN, azimuth, elevation, used, signal-to-noise ratio.
 const GpsSatellite kDemoSkies[2][kDemoSkySize] = {
-    {{2, 45, 75, 1, 44}, {5, 120, 40, 1, 38}, {9, 200, 20, 1, 31}, {12, 300, 60, 1, 42},
-     {15, 10, 10, 0, 22}, {18, 80, 30, 1, 35}, {21, 160, 50, 1, 40}, {25, 250, 15, 0, 27},
-     {26, 330, 5, 0, 16}, {29, 220, 35, 1, 36}, {31, 100, 25, 0, 24}, {14, 30, 45, 1, 39}},
-    {{2, 47, 74, 1, 45}, {5, 122, 41, 1, 37}, {9, 202, 21, 1, 30}, {12, 302, 59, 1, 43},
-     {15, 12, 11, 0, 20}, {18, 82, 31, 1, 36}, {21, 162, 49, 1, 41}, {25, 252, 14, 0, 25},
-     {26, 332, 6, 0, 18}, {29, 222, 36, 1, 34}, {31, 102, 26, 1, 29}, {14, 32, 44, 1, 38}},
+    {{2, 45, 75, 1, 44},
+     {5, 120, 40, 1, 38},
+     {9, 200, 20, 1, 31},
+     {12, 300, 60, 1, 42},
+     {15, 10, 10, 0, 22},
+     {18, 80, 30, 1, 35},
+     {21, 160, 50, 1, 40},
+     {25, 250, 15, 0, 27},
+     {26, 330, 5, 0, 16},
+     {29, 220, 35, 1, 36},
+     {31, 100, 25, 0, 24},
+     {14, 30, 45, 1, 39}},
+    {{2, 47, 74, 1, 45},
+     {5, 122, 41, 1, 37},
+     {9, 202, 21, 1, 30},
+     {12, 302, 59, 1, 43},
+     {15, 12, 11, 0, 20},
+     {18, 82, 31, 1, 36},
+     {21, 162, 49, 1, 41},
+     {25, 252, 14, 0, 25},
+     {26, 332, 6, 0, 18},
+     {29, 222, 36, 1, 34},
+     {31, 102, 26, 1, 29},
+     {14, 32, 44, 1, 38}},
 };
 
 IMPLEMENT_DYNCREATE(CSatInfoView, CView)
 
 BEGIN_MESSAGE_MAP(CSatInfoView, CView)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_TIMER()
-  ON_WM_LBUTTONDOWN()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 int CSatInfoView::OnCreate(LPCREATESTRUCT cs) {

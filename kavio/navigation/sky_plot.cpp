@@ -45,8 +45,8 @@ void CentredText(CDC* dc, CPoint at, const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSkyPlotWnd, CWnd)
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CSkyPlotWnd::CSkyPlotWnd() { font_.CreatePointFont(80, u"Arial"); }
@@ -147,8 +147,8 @@ void CSkyPlotWnd::Paint(CDC* dc) {
 }
 
 BEGIN_MESSAGE_MAP(CSignalBarWnd, CWnd)
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CSignalBarWnd::CSignalBarWnd() { font_.CreatePointFont(60, u"Small Fonts"); }
@@ -193,8 +193,7 @@ void CSignalBarWnd::Paint(CDC* dc) {
   CFont* oldFont = dc->SelectObject(&font_);
   for (int i = 0; i < kChannelCount; ++i) {
     const Channel& c = channels_[i];
-    CRect bar(1 + i * barWidth + kBarInset, kBarTop, 1 + (i + 1) * barWidth - kBarInset,
-              client.bottom - kBarLabelRoom);
+    CRect bar(1 + i * barWidth + kBarInset, kBarTop, 1 + (i + 1) * barWidth - kBarInset, client.bottom - kBarLabelRoom);
     if (bar.Width() <= 2 || bar.Height() <= 2) continue;
     SunkenFrame(dc, bar);
     CRect inside = bar;

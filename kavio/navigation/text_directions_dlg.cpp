@@ -7,8 +7,8 @@
 
 #include "navigation/route_summary.h"
 #include "resources/resource.h"
-#include "ui/device.h"
 #include "ui/afxmenu.h"
+#include "ui/device.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ constexpr int kTextColumnWidth = 600;
 const AfxControlTemplate kControls[] = {
     {AfxControlKind::ListView, IDC_DIRECTIONS_LIST, u"List1", LVS_NOCOLUMNHEADER, {0, 0, 240, 158}},
 };
-const AfxDialogTemplate kTemplate = {
-    IDD_TEXT_DIRECTIONS, u"Text Directions", DS_FULLSCREEN, {0, 26, 240, 294}, kControls, std::size(kControls)};
+const AfxDialogTemplate kTemplate = {IDD_TEXT_DIRECTIONS, u"Text Directions", DS_FULLSCREEN,
+                                     {0, 26, 240, 294},   kControls,          std::size(kControls)};
 
 // Menu 130: the dialog's two soft keys.
 const AfxMenuItemTemplate kSoftKeys[] = {{IDCANCEL, u"Map"}, {IDOK, u"Done"}};
@@ -37,9 +37,9 @@ struct KindIcon {
   UINT icon;
 };
 constexpr KindIcon kKindIcons[] = {
-    {kLineSummary, 246},   {kLineStart, 1300},        {kTurnLeft, 1302},     {kTurnRight, 1303},
-    {kTurnSlightLeft, 1304}, {kTurnKeepLeft, 1304},   {kTurnSlightRight, 1305}, {kTurnKeepRight, 1305},
-    {kTurnUTurnLeft, 1306}, {kTurnUTurnRight, 502},   {kTurnStop, 1307},     {kTurnRoundabout, 402},
+    {kLineSummary, 246},     {kLineStart, 1300},     {kTurnLeft, 1302},        {kTurnRight, 1303},
+    {kTurnSlightLeft, 1304}, {kTurnKeepLeft, 1304},  {kTurnSlightRight, 1305}, {kTurnKeepRight, 1305},
+    {kTurnUTurnLeft, 1306},  {kTurnUTurnRight, 502}, {kTurnStop, 1307},        {kTurnRoundabout, 402},
 };
 constexpr UINT kOtherLineIcon = 1301;
 constexpr UINT kDestinationLineIcon = 1308;
@@ -59,9 +59,9 @@ bool SetSoftKeys(const AfxMenuTemplate& bar) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTextDirectionsDlg, CDialog)
-  ON_WM_TIMER()
-  ON_NOTIFY(NM_CLICK, IDC_DIRECTIONS_LIST, OnClickList)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_DIRECTIONS_LIST, OnListItemChanged)
+ON_WM_TIMER()
+ON_NOTIFY(NM_CLICK, IDC_DIRECTIONS_LIST, OnClickList)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_DIRECTIONS_LIST, OnListItemChanged)
 END_MESSAGE_MAP()
 
 CTextDirectionsDlg::CTextDirectionsDlg(CWnd* parent) : CDialog(IDD_TEXT_DIRECTIONS, parent) { UseTemplate(&kTemplate); }
@@ -127,8 +127,7 @@ void CTextDirectionsDlg::LayOut(const CRect& client) {
 BOOL CTextDirectionsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   picture_ = std::make_unique<CStatic>();
-  picture_->Create(u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 1, 1), this,
-                   IDC_DIRECTIONS_PICTURE);
+  picture_->Create(u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 1, 1), this, IDC_DIRECTIONS_PICTURE);
   CRect client;
   GetClientRect(client);
   LayOut(client);
@@ -138,8 +137,7 @@ BOOL CTextDirectionsDlg::OnInitDialog() {
   images_.DeleteImageList();
   images_.Create(kIconSide, kIconSide, ILC_COLOR, kIconRoom, 0);
   const int count = LineCount();
-  for (int i = 0; i < count; ++i)
-    images_.Add(AfxLoadIcon(LineIcon((*kinds)[static_cast<size_t>(i)], i == count - 1)));
+  for (int i = 0; i < count; ++i) images_.Add(AfxLoadIcon(LineIcon((*kinds)[static_cast<size_t>(i)], i == count - 1)));
   list.SetImageList(&images_, LVSIL_SMALL);
   list.SetItemCount(count + 1);  // the summary takes two rows
   InsertRows();

@@ -11,9 +11,9 @@
 
 // The first line of the area or corridor reply: "name|size|latitude|longitude\r\n".
 struct AreaReply {
-  std::string name;       // a plain file name without extension
-  int64_t size = 0;       // of the map file in bytes, positive
-  std::string latitude;   // degrees, as the server wrote them
+  std::string name;      // a plain file name without extension
+  int64_t size = 0;      // of the map file in bytes, positive
+  std::string latitude;  // degrees, as the server wrote them
   std::string longitude;
 };
 

@@ -3,8 +3,8 @@
 // units. Plain functions, shared by every writer of the text and by its readers.
 #pragma once
 
-#include "platform/cstring.h"
 #include <fixcalc.h>
+#include "platform/cstring.h"
 
 namespace kavio {
 

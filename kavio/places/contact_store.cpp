@@ -68,9 +68,7 @@ CString JoinedDisplayName(const CString& last, const CString& first) {
   return last + u", " + first;
 }
 
-bool HoldsIgnoringCase(CString text, CString part) {
-  return text.MakeUpper().Find(part.MakeUpper()) >= 0;
-}
+bool HoldsIgnoringCase(CString text, CString part) { return text.MakeUpper().Find(part.MakeUpper()) >= 0; }
 
 }  // namespace
 
@@ -131,8 +129,7 @@ void CContactStore::Logoff() { folder_.reset(); }
 const platform::Contact* CContactStore::ChooseCard(const CString& fileAs) const {
   const std::vector<const platform::Contact*> found = folder_->FindByDisplayName(fileAs, false);
   if (found.empty()) return nullptr;
-  const CString question =
-      u"Contact \"" + fileAs + u"\" already exist, Would you like to UPDATE this contact?";
+  const CString question = u"Contact \"" + fileAs + u"\" already exist, Would you like to UPDATE this contact?";
   if (AskYesNo(question, 0) != kYes) return nullptr;
   return found.front()->writable ? found.front() : nullptr;
 }
@@ -172,9 +169,12 @@ BOOL CContactPositionWriter::StorePosition(int32_t y, int32_t x, const CString& 
   for (const platform::Contact* found : folder.FindByDisplayName(displayName, true)) {
     if (!found->writable) continue;
     char16_t part = 0;
-    if (HoldsIgnoringCase(found->home.street, addressText)) part = kavio::kHomePart;
-    else if (HoldsIgnoringCase(found->work.street, addressText)) part = kavio::kWorkPart;
-    else continue;
+    if (HoldsIgnoringCase(found->home.street, addressText))
+      part = kavio::kHomePart;
+    else if (HoldsIgnoringCase(found->work.street, addressText))
+      part = kavio::kWorkPart;
+    else
+      continue;
     platform::Contact contact = *found;
     contact.position = kavio::UpdatePositionText(contact.position, part, y, x);
     if (folder.Save(contact)) return TRUE;

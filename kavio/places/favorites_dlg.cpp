@@ -43,8 +43,7 @@ std::vector<std::size_t> ListFavorites(std::span<const CString> names, const std
 
 }  // namespace kavio
 
-CFavoritesDlg::CFavoritesDlg(CWnd* parent, const CString& bookPath, UINT mode, int32_t* latitude,
-                             int32_t* longitude)
+CFavoritesDlg::CFavoritesDlg(CWnd* parent, const CString& bookPath, UINT mode, int32_t* latitude, int32_t* longitude)
     : CKeypadDlg(parent), bookPath_(bookPath), mode_(mode), latitude_(latitude), longitude_(longitude) {}
 
 CFavoritesDlg::~CFavoritesDlg() = default;
@@ -59,14 +58,9 @@ BOOL CFavoritesDlg::OnInitDialog() {
   AttachKeyboard(kTitle);
   CWaypointBook book(bookPath_, entries_);
   switch (book.Load()) {
-    case BookLoad::kMissing:
-      Leave(kNoFavorites);
-      return FALSE;
-    case BookLoad::kFailed:
-      Close(IDCANCEL);
-      return FALSE;
-    case BookLoad::kRead:
-      break;
+    case BookLoad::kMissing: Leave(kNoFavorites); return FALSE;
+    case BookLoad::kFailed: Close(IDCANCEL); return FALSE;
+    case BookLoad::kRead: break;
   }
   if (entries_.empty()) {
     Leave(kNoFavorites);

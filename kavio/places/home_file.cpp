@@ -36,9 +36,12 @@ std::optional<double> ReadDegrees(std::string_view text) {
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   size_t digits = 0, points = 0;
   for (char c : text) {
-    if (IsDigit(c)) ++digits;
-    else if (c == '.') ++points;
-    else return std::nullopt;
+    if (IsDigit(c))
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else
+      return std::nullopt;
   }
   if (digits == 0 || points > 1) return std::nullopt;
   double value = 0;

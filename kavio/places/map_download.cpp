@@ -77,8 +77,10 @@ int CMapDownload::OpenUrl(const CString& target) {
       (request_->Status() == kHttpOk || (resuming && request_->Status() == kHttpPartial))) {
     const std::string etag = request_->Header("ETag");
     const std::string modified = request_->Header("Last-Modified");
-    if (!etag.empty()) validator_ = std::string(kEtagMark) + etag;
-    else if (!modified.empty()) validator_ = std::string(kLastModifiedMark) + modified;
+    if (!etag.empty())
+      validator_ = std::string(kEtagMark) + etag;
+    else if (!modified.empty())
+      validator_ = std::string(kLastModifiedMark) + modified;
     return 1;
   }
   request_.reset();
@@ -142,8 +144,8 @@ int CMapDownload::Download(const CString& target, int64_t expectedSize, platform
     ShowMessageBox(kOpenRequestErrorText, 1, 0, 0);
     return 0;
   }
-  const int result = ReadLoop(sizeFromReply_ ? ContentLength().value_or(expectedSize) : expectedSize, file, text,
-                              bytes, display);
+  const int result =
+      ReadLoop(sizeFromReply_ ? ContentLength().value_or(expectedSize) : expectedSize, file, text, bytes, display);
   Close();
   return result;
 }

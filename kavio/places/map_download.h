@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "places/area_reply.h"
 #include "platform/data_connection.h"
 #include "platform/http.h"
 #include "platform/replace_file.h"
-#include "places/area_reply.h"
 #include "ui/afxwin.h"
 
 // What a download shows as it goes: the bar (0 to 100) and, in the text, the file's device

@@ -88,10 +88,11 @@ bool Exists(const CString& devicePath) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMapDownloadDlg, CDialog)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CMapDownloadDlg::CMapDownloadDlg(CWnd* parent, int serverSite) : CDialog(IDD_MAP_DOWNLOAD, parent), serverSite_(serverSite) {}
+CMapDownloadDlg::CMapDownloadDlg(CWnd* parent, int serverSite)
+    : CDialog(IDD_MAP_DOWNLOAD, parent), serverSite_(serverSite) {}
 
 CMapDownloadDlg::~CMapDownloadDlg() = default;
 
@@ -186,8 +187,8 @@ BOOL CMapDownloadDlg::FindDocumentsFolder(const CString& root) {
   if (search == INVALID_HANDLE_VALUE) return FALSE;
   BOOL found = FALSE;
   do {
-    const bool plainFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                             !(data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY);
+    const bool plainFolder =
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY);
     if (plainFolder && CString(data.cFileName).CompareNoCase(kDocumentsName) == 0) found = TRUE;
   } while (!found && FindNextFile(search, &data));
   FindClose(search);
@@ -273,7 +274,8 @@ int CMapDownloadDlg::DownloadMap() {
   // a failure or a cancel leaves the map the user had.
   platform::StreamingReplacement mapFile{std::filesystem::path(*mapHost)};
   platform::StreamingReplacement indexFile{std::filesystem::path(*indexHost)};
-  const KeptTransfer kept{std::filesystem::path(*mapHost + kKeptSuffix), std::filesystem::path(*mapHost + kValidatorSuffix)};
+  const KeptTransfer kept{std::filesystem::path(*mapHost + kKeptSuffix),
+                          std::filesystem::path(*mapHost + kValidatorSuffix)};
   DropOtherKeptTransfers(std::filesystem::path(*mapHost).parent_path(), std::filesystem::path(*mapHost));
   progress.ShowWindow(SW_SHOW);
   if (!DownloadFile(kMapExtension, mapPath, mapFile, reply.size, false, &kept)) return 0;

@@ -22,7 +22,7 @@ class CMapDownloadDlg : public CDialog {
 
   // In: set before the dialog runs.
   CString userName;
-  CString password;  // enciphered
+  CString password;    // enciphered
   CString requestUrl;  // path and query on the map host
   // Out: the reply's map name and destination.
   CString mapName;

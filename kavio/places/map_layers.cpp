@@ -58,8 +58,8 @@ struct TrafficBox {
 
 // Fast traffic close to the report before it adds nothing at this scale.
 bool IsThinnedOut(const kavio::TrafficSegment& s, const kavio::TrafficSegment& previous, int scale) {
-  const int64_t gap = std::llabs(static_cast<int64_t>(s.lon) - previous.lon) +
-                      std::llabs(static_cast<int64_t>(s.lat) - previous.lat);
+  const int64_t gap =
+      std::llabs(static_cast<int64_t>(s.lon) - previous.lon) + std::llabs(static_cast<int64_t>(s.lat) - previous.lat);
   return (gap < scale / kFastGapDivisor && s.speed > kFastSpeed) ||
          (gap < scale / kMediumGapDivisor && s.speed > kMediumSpeed);
 }
@@ -87,10 +87,9 @@ struct MapBox {
 void CMapView::DrawFoundPois(CDC* dc) {
   const CRect& c = proj.client;
   MapBox box;
-  for (const POINT corner : {POINT{c.left - kPoiIconHalf, c.top - kPoiIconHalf},
-                             POINT{c.right + kPoiIconHalf, c.bottom + kPoiIconHalf},
-                             POINT{c.right + kPoiIconHalf, c.top - kPoiIconHalf},
-                             POINT{c.left - kPoiIconHalf, c.bottom + kPoiIconHalf}}) {
+  for (const POINT corner :
+       {POINT{c.left - kPoiIconHalf, c.top - kPoiIconHalf}, POINT{c.right + kPoiIconHalf, c.bottom + kPoiIconHalf},
+        POINT{c.right + kPoiIconHalf, c.top - kPoiIconHalf}, POINT{c.left - kPoiIconHalf, c.bottom + kPoiIconHalf}}) {
     BinPoint at;
     ScreenToMap(corner.x, corner.y, at, FALSE);
     box.Add(at);
@@ -128,8 +127,8 @@ void CMapView::DrawTraffic(CDC* dc) {
   if (proj.scale < kTrafficMinScale) return;
   const CRect& v = proj.extents;
   TrafficBox box;
-  for (const POINT corner : {POINT{v.left, v.top}, POINT{v.right, v.bottom}, POINT{v.right, v.top},
-                             POINT{v.left, v.bottom}}) {
+  for (const POINT corner :
+       {POINT{v.left, v.top}, POINT{v.right, v.bottom}, POINT{v.right, v.top}, POINT{v.left, v.bottom}}) {
     BinPoint at;
     ScreenToMap(corner.x, corner.y, at, FALSE);
     box.Add(at);

@@ -22,8 +22,7 @@ namespace {
 constexpr LPCTSTR kNoMapOpen = u"Please open a map first!";
 constexpr LPCTSTR kNoAddress = u"No address or Lat/Lon found.";
 constexpr LPCTSTR kStoreQuestion = u"Would you like to store the latitude & longitude to this Contact?";
-constexpr LPCTSTR kExtendQuestion =
-    u"No address available from the contact. Would you like to extend the search?";
+constexpr LPCTSTR kExtendQuestion = u"No address available from the contact. Would you like to extend the search?";
 constexpr LPCTSTR kNotFoundQuestion =
     u"The specified address was not found. Would you like to proceed to an extensive search?";
 constexpr LPCTSTR kCountryListFailed = u"Map Version or country name is wrong.";

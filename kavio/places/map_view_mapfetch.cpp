@@ -85,7 +85,8 @@ CString BuildRequestUrl(const MapfetchRequest& request, const CString& user, con
                         const RegionRef& region) {
   CString url = request.kind == kArea ? u"/TervoCorridor/GetArea.aspx?" : u"/TervoCorridor/GetCorridor.aspx?";
   url += u"U=" + Query(user) + u"&PW=" + Query(password);
-  url += u"&country=" + Query(CountryAt(region.country).code) + u"&state=" + Query(RegionCode(region.country, region.row));
+  url +=
+      u"&country=" + Query(CountryAt(region.country).code) + u"&state=" + Query(RegionCode(region.country, region.row));
   url += u"&city=" + Query(request.city) + u"&zip=" + Query(request.postalCode) + u"&addr=" + Query(request.street);
   url += u"&xstr=&kavio=7.00&style=Exact";
   if (request.kind == kArea)
@@ -115,8 +116,8 @@ void CMapView::FormatViewCentreDegrees(CString& latitude, CString& longitude) co
 }
 
 // The city, postal code or map centre of the request: FALSE when the user ended the command.
-BOOL CMapView::AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCode, CString& street,
-                                CString& latitude, CString& longitude) {
+BOOL CMapView::AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCode, CString& street, CString& latitude,
+                                CString& longitude) {
   for (;;) {
     const int item = MenuItem(RunPagedButtonMenu(kPlaceMenuFirst, corridor ? kCorridorPlaceItems : kAreaPlaceItems),
                               corridor ? kCorridorPlaceItems : kAreaPlaceItems);

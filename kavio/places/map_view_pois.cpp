@@ -241,8 +241,10 @@ int CMapView::AskPoiKeywordAndCategory(CString& radius, CString& limit, CString&
   std::vector<CString> rows;
   for (const PoiCategory& category : places.pois.categories) rows.push_back(category.name);
   // Every category at once needs a keyword: without one its row gives way to the refresh.
-  if (keyword.IsEmpty() && !rows.empty() && rows.back().Find(kAllCategoriesMark) >= 0) rows.back() = kRefreshRow;
-  else rows.push_back(kRefreshRow);
+  if (keyword.IsEmpty() && !rows.empty() && rows.back().Find(kAllCategoriesMark) >= 0)
+    rows.back() = kRefreshRow;
+  else
+    rows.push_back(kRefreshRow);
   const int chosen = PickListRow(this, kCategoriesTitle, rows);
   if (chosen == CPickListDlg::kNoChoice) return -1;
   if (chosen == static_cast<int>(rows.size()) - 1) {

@@ -97,27 +97,17 @@ void CMapView::OnSaveAPlace() {
   for (;;) {
     BinPoint point{};
     switch (RunPagedButtonMenu(kFirstItem, kItems) - IDC_MENU_ITEM_FIRST) {
-      case kMapCentre:
-        point = MapCentrePlace(*this);
-        break;
-      case kDestination:
-        point = routeState.destination.point;
-        break;
-      case kOrigin:
-        point = routeState.origin.point;
-        break;
+      case kMapCentre: point = MapCentrePlace(*this); break;
+      case kDestination: point = routeState.destination.point; break;
+      case kOrigin: point = routeState.origin.point; break;
       case kTypedPoint:
         switch (AskTypedPoint(*this, point)) {
-          case Asked::kPoint:
-            break;
-          case Asked::kBackToMenu:
-            continue;
-          case Asked::kStopped:
-            return;
+          case Asked::kPoint: break;
+          case Asked::kBackToMenu: continue;
+          case Asked::kStopped: return;
         }
         break;
-      default:
-        return;
+      default: return;
     }
     SavePlaceMenu(point.x, point.y, kSavedPlacePrefix + foundPlaceText);
     return;

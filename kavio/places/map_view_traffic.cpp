@@ -66,8 +66,7 @@ std::vector<TrafficCamera> CamerasOf(const std::vector<TrafficExtra>& extras) {
 }  // namespace
 
 void CMapView::RefreshServerLists(int which) {
-  if (ShowMessageBox(which == 1 ? kAskRefreshCities : kAskRefreshCategories, kTwoButtons, 0, 0) != kFirstButton)
-    return;
+  if (ShowMessageBox(which == 1 ? kAskRefreshCities : kAskRefreshCategories, kTwoButtons, 0, 0) != kFirstButton) return;
   BinPoint centre;
   GetViewCentreMapPoint(centre);
   const int inArea = IsInServiceArea(centre.x, centre.y) ? 1 : 0;
@@ -114,8 +113,8 @@ void CMapView::RequestTraffic() {
   GetViewCentreMapPoint(centre);
   const int inArea = IsInServiceArea(centre.x, centre.y) ? 1 : 0;
   const std::string path = std::string(inArea ? kTrafficInArea : kTrafficElsewhere) +
-                           QueryValue(places.trafficCities.codes[static_cast<size_t>(chosen)]) + "&U=" +
-                           QueryValue(login->user) + "&PW=" + enciphered.ToUtf8();
+                           QueryValue(places.trafficCities.codes[static_cast<size_t>(chosen)]) +
+                           "&U=" + QueryValue(login->user) + "&PW=" + enciphered.ToUtf8();
   // The chosen row goes first into the file, so that the traffic names its city.
   if (places.onlineRequest.Request(kReplyBinary, inArea, kavio::WidenLatin1(path), kavio::kTrafficFilePath, chosen))
     ShowTraffic();

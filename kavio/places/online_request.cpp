@@ -36,7 +36,8 @@ void Show(LPCTSTR text, int layout = 0) { ShowMessageBox(text, 1, layout, 0); }
 // Seconds from `last` to `now` by hour, minute and second alone, as a 16-bit count: a wrap
 // past midnight gives a large value.
 uint16_t ElapsedSeconds(const SYSTEMTIME& last, const SYSTEMTIME& now) {
-  const int seconds = ((now.wHour - last.wHour) * 60 + (now.wMinute - last.wMinute)) * 60 + (now.wSecond - last.wSecond);
+  const int seconds =
+      ((now.wHour - last.wHour) * 60 + (now.wMinute - last.wMinute)) * 60 + (now.wSecond - last.wSecond);
   return static_cast<uint16_t>(seconds);
 }
 
@@ -72,7 +73,7 @@ ReadOutcome StoreReplyInto(platform::HttpGet& get, int mode, int modeByte, platf
     if (got > 0 && !store.Feed(std::string_view(chunk.data(), static_cast<size_t>(got)), stored)) {
       serverMessage = store.ServerMessage();
       return store.Failed() == kavio::ReplyStore::Failure::kServerError ? ReadOutcome::kServerError
-                                                                       : ReadOutcome::kLineTooLong;
+                                                                        : ReadOutcome::kLineTooLong;
     }
     if (got == 0) store.Finish(stored);
     if (!file.Write(stored)) return ReadOutcome::kWriteFailed;

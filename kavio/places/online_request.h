@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/data_connection.h"
 #include "platform/clock.h"
+#include "platform/data_connection.h"
 #include "ui/afxwin.h"
 
 // 1 when port `port` of `host` can be reached, now or once a data connection was brought up

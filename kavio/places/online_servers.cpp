@@ -6,7 +6,6 @@
 #include <charconv>
 #include <string>
 
-
 namespace {
 
 constexpr LPCTSTR kSettings = u"Settings";

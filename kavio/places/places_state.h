@@ -16,7 +16,6 @@
 #include "platform/file.h"
 #include "ui/afxwin.h"
 
-
 constexpr LPCTSTR kWaypointBookPath = u"\\My Documents\\Kavio.wpb";
 constexpr LPCTSTR kWaypointBookHeader = u"$$$BRISEL KAVIO WAYPOINT BOOK$$$";
 

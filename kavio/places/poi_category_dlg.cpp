@@ -20,7 +20,11 @@ constexpr std::size_t kPairWidth = 2;
 
 CPoiCategoryDlg::CPoiCategoryDlg(CWnd* parent, std::span<CFile* const> files, std::span<const CString> mapTexts,
                                  CString* categoryName, CString* typed, std::span<std::int32_t> pairs)
-    : CKeypadDlg(parent), files_(files), mapTexts_(mapTexts), categoryName_(categoryName), typed_(typed),
+    : CKeypadDlg(parent),
+      files_(files),
+      mapTexts_(mapTexts),
+      categoryName_(categoryName),
+      typed_(typed),
       pairs_(pairs) {}
 
 CPoiCategoryDlg::~CPoiCategoryDlg() = default;
@@ -45,8 +49,7 @@ void CPoiCategoryDlg::ReadCategories() {
     const std::int64_t start = kavio::inx::PoiSectionStart(kavio::NarrowPoiText(mapTexts_[map].str()));
     if (start < 0 || !files_[map]) continue;
     CFileSource source(*files_[map]);
-    for (const kavio::inx::PoiCategory& category : kavio::inx::ReadPoiCategories(source, start))
-    {
+    for (const kavio::inx::PoiCategory& category : kavio::inx::ReadPoiCategories(source, start)) {
       list.push_back(kavio::PoiListEntry(static_cast<int>(map), kavio::inx::PoiCategoryEntryText(category)));
       places_.push_back({map, category.x, category.y});
     }

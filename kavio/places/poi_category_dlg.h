@@ -17,8 +17,8 @@ class CPoiCategoryDlg : public CKeypadDlg {
   // One file and one country entry per open map; `pairs` holds two numbers per map (the
   // POI block's offset and length, both 0 where the map lacks the category), cleared by the
   // caller.
-  CPoiCategoryDlg(CWnd* parent, std::span<CFile* const> files, std::span<const CString> mapTexts,
-                  CString* categoryName, CString* typed, std::span<std::int32_t> pairs);
+  CPoiCategoryDlg(CWnd* parent, std::span<CFile* const> files, std::span<const CString> mapTexts, CString* categoryName,
+                  CString* typed, std::span<std::int32_t> pairs);
   ~CPoiCategoryDlg() override;
 
  protected:

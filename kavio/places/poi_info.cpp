@@ -24,21 +24,13 @@ int CPoiInfo::ShowDetails() {
   dlg.images[CMessageDlg::kExtra2] = {IDB_POI_CALL_UP, IDB_POI_CALL_DOWN};
   if (dlg.DoModal() != IDOK) return kNothingToDo;
   switch (dlg.choice) {
-    case CMessageDlg::kChoiceOk:
-      mark = kMarkDestination;
-      return kActOnPoi;
-    case kChoiceStop:
-      mark = kMarkStop;
-      return kActOnPoi;
-    case kChoiceCall:
-      DialPhoneNumber();
-      return kNothingToDo;
-    default:
-      return kNothingToDo;
+    case CMessageDlg::kChoiceOk: mark = kMarkDestination; return kActOnPoi;
+    case kChoiceStop: mark = kMarkStop; return kActOnPoi;
+    case kChoiceCall: DialPhoneNumber(); return kNothingToDo;
+    default: return kNothingToDo;
   }
 }
 
 void CPoiInfo::DialPhoneNumber() {
-  if (const std::optional<CString> number = kavio::DialableNumber(phone))
-    platform::RequestPhoneCall(number->ToUtf8());
+  if (const std::optional<CString> number = kavio::DialableNumber(phone)) platform::RequestPhoneCall(number->ToUtf8());
 }

@@ -23,10 +23,17 @@ constexpr char16_t kResultEnd = u'!';
 
 CPoiKeywordDlg::CPoiKeywordDlg(CWnd* parent, std::span<CFile* const> files, std::span<const CString> mapTexts,
                                const CString& /*categoryName*/, std::span<const std::int32_t> pairs,
-                               std::int32_t* recordKey, int* part, int* feature, int* sourceIndex,
-                               CString* resultText, int* back)
-    : CKeypadDlg(parent), files_(files), mapTexts_(mapTexts), pairs_(pairs),
-      recordKey_(recordKey), part_(part), feature_(feature), sourceIndex_(sourceIndex), resultText_(resultText),
+                               std::int32_t* recordKey, int* part, int* feature, int* sourceIndex, CString* resultText,
+                               int* back)
+    : CKeypadDlg(parent),
+      files_(files),
+      mapTexts_(mapTexts),
+      pairs_(pairs),
+      recordKey_(recordKey),
+      part_(part),
+      feature_(feature),
+      sourceIndex_(sourceIndex),
+      resultText_(resultText),
       back_(back) {}
 
 CPoiKeywordDlg::~CPoiKeywordDlg() = default;
@@ -56,7 +63,8 @@ void CPoiKeywordDlg::ReadRecords() {
     const std::int64_t start = kavio::inx::PoiSectionStart(kavio::NarrowPoiText(mapTexts_[map].str()));
     if (start < 0) continue;
     CFileSource source(*files_[map]);
-    const std::optional<kavio::inx::PoiBlock> block = kavio::inx::ReadPoiBlock(source, start, pairs_[at], pairs_[at + 1]);
+    const std::optional<kavio::inx::PoiBlock> block =
+        kavio::inx::ReadPoiBlock(source, start, pairs_[at], pairs_[at + 1]);
     if (!block) continue;
     baseKeys_[map] = block->baseKey;
     for (const std::string& record : block->records) list.push_back(kavio::PoiListEntry(static_cast<int>(map), record));

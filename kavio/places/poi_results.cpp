@@ -25,7 +25,8 @@ bool ScanQuickCategoryFile(const CString& source, kavio::PoiQuickScan& scan) {
   std::string chunk(kReadChunkBytes, '\0');
   std::size_t total = 0;
   while (in && total < kavio::kQuickCategoryFileMaxBytes) {
-    in.read(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), kavio::kQuickCategoryFileMaxBytes - total)));
+    in.read(chunk.data(),
+            static_cast<std::streamsize>(std::min(chunk.size(), kavio::kQuickCategoryFileMaxBytes - total)));
     const auto got = static_cast<std::size_t>(in.gcount());
     if (got == 0) break;
     total += got;
@@ -36,9 +37,8 @@ bool ScanQuickCategoryFile(const CString& source, kavio::PoiQuickScan& scan) {
 
 }  // namespace
 
-int CPoiResults::SearchCategoryFile(const CString& source, const CString& target, double latitude,
-                                    double longitude, double radius, int limit, const CString& keyword,
-                                    int miles) {
+int CPoiResults::SearchCategoryFile(const CString& source, const CString& target, double latitude, double longitude,
+                                    double radius, int limit, const CString& keyword, int miles) {
   CWaitCursor wait;
   miles_ = miles;
   SetSearchBox(latitude, longitude, radius);

@@ -15,8 +15,8 @@ class CPoiResults : public CCmdTarget {
  public:
   // 1 when the target was written; 0 after its message ("Error to open:" the source, "No POI
   // found." without a match, "Create File Error"), the old target kept.
-  int SearchCategoryFile(const CString& source, const CString& target, double latitude, double longitude,
-                         double radius, int limit, const CString& keyword, int miles);
+  int SearchCategoryFile(const CString& source, const CString& target, double latitude, double longitude, double radius,
+                         int limit, const CString& keyword, int miles);
 
   void SetSearchBox(double latitude, double longitude, double radius);
   double DistanceTo(double latitude, double longitude) const;

@@ -16,7 +16,7 @@ namespace {
 constexpr char kStoredXor = 0x7F;
 constexpr double kKilometresPerMile = 1.609344;
 constexpr double kMilesPerKilometre = 0.621371192237334;
-constexpr double kMapUnitsPerKilometre = 6710.8864;              // 2^28 / 40000
+constexpr double kMapUnitsPerKilometre = 6710.8864;               // 2^28 / 40000
 constexpr double kKilometresPerMapUnit = 0.00014901161193847656;  // 40000 / 2^28
 constexpr double kMaxLatitude = 90.0;
 constexpr double kMaxLongitude = 180.0;

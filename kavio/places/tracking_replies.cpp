@@ -1,8 +1,8 @@
 // The position-sharing service's requests and replies.
 #include "places/tracking_replies.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -49,7 +49,8 @@ std::optional<POINT> MapPoint(double latitude, double longitude) {
 // The C locale's "%f", so that a comma locale never reaches the service.
 std::string Degrees(double value) {
   char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kCoordinateDecimals);
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, kCoordinateDecimals);
   return error == std::errc() ? std::string(text, end) : std::string("0.000000");
 }
 
@@ -79,8 +80,8 @@ std::vector<FriendPosition> ParseUpdateReply(const CString& reply) {
     const int latitudeEnd = idEnd < 0 ? -1 : record.Find(kFieldEnd, idEnd + 1);
     if (latitudeEnd < 0) continue;
     const int longitudeEnd = record.Find(kFieldEnd, latitudeEnd + 1);
-    const CString longitude = longitudeEnd < 0 ? record.Mid(latitudeEnd + 1)
-                                               : record.Mid(latitudeEnd + 1, longitudeEnd - latitudeEnd - 1);
+    const CString longitude =
+        longitudeEnd < 0 ? record.Mid(latitudeEnd + 1) : record.Mid(latitudeEnd + 1, longitudeEnd - latitudeEnd - 1);
     const std::optional<POINT> at =
         MapPoint(LeadingNumber(record.Mid(idEnd + 1, latitudeEnd - idEnd - 1)), LeadingNumber(longitude));
     positions.push_back({record.Left(idEnd), at.value_or(POINT{})});
@@ -88,8 +89,7 @@ std::vector<FriendPosition> ParseUpdateReply(const CString& reply) {
   return positions;
 }
 
-void ApplyUpdateReply(const CString& reply, const CString (&ids)[kMaxFriends], int friendCount,
-                      FriendTable& table) {
+void ApplyUpdateReply(const CString& reply, const CString (&ids)[kMaxFriends], int friendCount, FriendTable& table) {
   for (POINT& p : table.positions) p = POINT{};
   const int known = std::min(friendCount, kMaxFriends);
   for (const FriendPosition& record : ParseUpdateReply(reply))

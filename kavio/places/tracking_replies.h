@@ -34,8 +34,7 @@ std::vector<FriendPosition> ParseUpdateReply(const CString& reply);
 
 // Every friend's position is reset, then the selected friends named in `reply` (identifiers
 // compared without case) take theirs.
-void ApplyUpdateReply(const CString& reply, const CString (&ids)[kMaxFriends], int friendCount,
-                      FriendTable& table);
+void ApplyUpdateReply(const CString& reply, const CString (&ids)[kMaxFriends], int friendCount, FriendTable& table);
 
 // What an update reports: degrees, whole mph and whole degrees of heading.
 struct SharedFix {

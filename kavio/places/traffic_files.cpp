@@ -20,7 +20,8 @@ constexpr int64_t kMaxLonUnits = 18'000'000;
 
 int32_t Int32At(std::string_view bytes, std::size_t at) {
   uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
   return static_cast<int32_t>(value);
 }
 

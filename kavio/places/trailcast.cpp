@@ -9,8 +9,8 @@
 #include "places/online_login.h"
 #include "places/password_cipher.h"
 #include "places/tracking_replies.h"
-#include "resources/resource.h"
 #include "platform/sound.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -118,7 +118,9 @@ void CMainFrame::EndTrackingSession(int notify) {
   friends.selectedCount = 0;
   std::fill(std::begin(friends.selected), std::end(friends.selected), 0);
   sharingOn = 0;
-  if (notify) locatorRequest.Send(Path(TrackingEndPath(sessionToken)), 0);
-  else ShowMessageBox(kSharingFailed, 1, 0, 0);
+  if (notify)
+    locatorRequest.Send(Path(TrackingEndPath(sessionToken)), 0);
+  else
+    ShowMessageBox(kSharingFailed, 1, 0, 0);
   locatorRequest.Close();
 }

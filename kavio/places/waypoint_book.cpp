@@ -9,8 +9,7 @@ constexpr int kNameFound = 0;
 constexpr int kNameNew = 1;
 }  // namespace
 
-CWaypointBook::CWaypointBook(const CString& path, std::vector<std::string>& entries)
-    : path_(path), entries_(entries) {}
+CWaypointBook::CWaypointBook(const CString& path, std::vector<std::string>& entries) : path_(path), entries_(entries) {}
 
 BookLoad CWaypointBook::Load() {
   entries_.clear();

@@ -29,8 +29,8 @@ bool HasBookHeader(std::string_view bytes) {
 // is neither kind: converting it would clear bit 7 of names that need it.
 bool HasOldBookHeader(std::string_view bytes) {
   const std::string_view header = bytes.substr(0, kWaypointBookHeader.size());
-  const bool allMarked = std::all_of(header.begin(), header.end(),
-                                     [](char c) { return (static_cast<unsigned char>(c) & kHighBit) != 0; });
+  const bool allMarked =
+      std::all_of(header.begin(), header.end(), [](char c) { return (static_cast<unsigned char>(c) & kHighBit) != 0; });
   return allMarked && HasBookHeader(StripHighBits(bytes.substr(0, kWaypointBookHeader.size() + 1)));
 }
 

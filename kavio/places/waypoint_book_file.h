@@ -52,7 +52,7 @@ std::string WaypointEntryText(std::string_view name, long y, long x);
 std::string_view WaypointEntryName(std::string_view entry);
 
 struct BookPosition {
-  bool found = false;  // an entry of exactly this name exists, at index
+  bool found = false;     // an entry of exactly this name exists, at index
   std::size_t index = 0;  // otherwise where the name is inserted to keep the order
 };
 

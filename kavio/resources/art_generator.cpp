@@ -27,7 +27,7 @@ const QColor kShieldRed(0xc8, 0x2a, 0x2a);
 const QColor kStateGreen(0x2e, 0x7d, 0x32);
 const QColor kStateGreenEdge(0x1b, 0x4d, 0x1f);
 const QColor kGreyPlate(0xb4, 0xbd, 0xc9);  // keys that cannot be pressed
-constexpr int kLine = 2;  // the one line weight
+constexpr int kLine = 2;                    // the one line weight
 
 constexpr int kFaceWidth = 69;
 constexpr int kFaceHeight = 31;
@@ -135,14 +135,11 @@ QImage SoftKeyFace(const QString& label, int w, bool focus) {
 }
 
 // A soft key that cannot be pressed: the plate and label in grey.
-QImage DisabledSoftKey(const QString& label, int w) {
-  return LabelledKey(SoftKeyPlate(w, kRoad, kGreyPlate), label);
-}
+QImage DisabledSoftKey(const QString& label, int w) { return LabelledKey(SoftKeyPlate(w, kRoad, kGreyPlate), label); }
 
 // The forward soft key: a white arrow pointing right in place of a label.
 QImage ForwardKeyFace(bool focus, bool disabled) {
-  QImage image = SoftKeyPlate(kSoftKeyWidth, disabled ? kRoad : kNavy,
-                              disabled ? kGreyPlate : focus ? kOrange : kNavy);
+  QImage image = SoftKeyPlate(kSoftKeyWidth, disabled ? kRoad : kNavy, disabled ? kGreyPlate : focus ? kOrange : kNavy);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   const double cx = kSoftKeyWidth / 2.0, cy = kSoftKeyHeight / 2.0;
@@ -448,7 +445,8 @@ QImage Crosshair() {
   p.setPen(QPen(kNavy, kLine));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(QPointF(18, 18), 12, 12);
-  for (const QLineF& tick : {QLineF(18, 2, 18, 8), QLineF(18, 28, 18, 34), QLineF(2, 18, 8, 18), QLineF(28, 18, 34, 18)})
+  for (const QLineF& tick :
+       {QLineF(18, 2, 18, 8), QLineF(18, 28, 18, 34), QLineF(2, 18, 8, 18), QLineF(28, 18, 34, 18)})
     p.drawLine(tick);
   return image;
 }
@@ -531,12 +529,11 @@ void AddPoiIcons(std::vector<Picture>& all) {
   const QColor kBrown(0x8a, 0x5a, 0x2b);
   // Codes in the order of the category list's icon table; 316 belongs to no code.
   const PoiMark marks[] = {
-      {300, "*", kNavy},    {301, "$", kGreen},   {302, "F", kRed},      {303, "H", kPurple},
-      {304, "R", kOrange},  {305, "M", kTeal},    {306, "+", kRed},      {307, "+", kShieldRed},
-      {308, "B", kBrown},   {309, "T", kOrange},  {310, "G", kNavy},     {311, "G", kTeal},
-      {312, "A", kPurple},  {313, "A", kGreen},   {314, "S", kBrown},    {315, "P", kNavy},
-      {316, "?", kGrey},    {317, "S", kGreen},   {318, "E", kBrown},    {319, "C", kPurple},
-      {320, "K", kTeal},    {321, "V", kOrange},  {322, "S", kShieldRed}, {363, "i", kGrey},
+      {300, "*", kNavy}, {301, "$", kGreen},  {302, "F", kRed},       {303, "H", kPurple}, {304, "R", kOrange},
+      {305, "M", kTeal}, {306, "+", kRed},    {307, "+", kShieldRed}, {308, "B", kBrown},  {309, "T", kOrange},
+      {310, "G", kNavy}, {311, "G", kTeal},   {312, "A", kPurple},    {313, "A", kGreen},  {314, "S", kBrown},
+      {315, "P", kNavy}, {316, "?", kGrey},   {317, "S", kGreen},     {318, "E", kBrown},  {319, "C", kPurple},
+      {320, "K", kTeal}, {321, "V", kOrange}, {322, "S", kShieldRed}, {363, "i", kGrey},
   };
   for (const PoiMark& mark : marks) all.push_back({mark.id, "", PoiIcon(mark)});
 }
@@ -676,8 +673,11 @@ QImage TurnArrow(int side, Turn turn, const QColor& colour) {
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   // A turn's stem stands to the other side so that the arrow stays on the icon.
-  const double lean = turn == Turn::Left ? 0.14 : turn == Turn::Right ? -0.14 : turn == Turn::SlightLeft ? 0.08
-                      : turn == Turn::SlightRight ? -0.08 : 0;
+  const double lean = turn == Turn::Left          ? 0.14
+                      : turn == Turn::Right       ? -0.14
+                      : turn == Turn::SlightLeft  ? 0.08
+                      : turn == Turn::SlightRight ? -0.08
+                                                  : 0;
   const QPointF bottom(s * (0.5 + lean), s - 1), pivot(s * (0.5 + lean), s * 0.55);
   if (turn == Turn::UTurnLeft || turn == Turn::UTurnRight) {
     const double dir = turn == Turn::UTurnLeft ? -1 : 1;
@@ -767,7 +767,7 @@ void AddGuidancePictures(std::vector<Picture>& all) {
     int miles, kilometres, line;
     Turn turn;
   } arrows[] = {
-      {211, 232, 1302, Turn::Left},       {212, 233, 1303, Turn::Right},     {213, 231, 1301, Turn::Straight},
+      {211, 232, 1302, Turn::Left},       {212, 233, 1303, Turn::Right},       {213, 231, 1301, Turn::Straight},
       {214, 234, 1304, Turn::SlightLeft}, {215, 235, 1305, Turn::SlightRight}, {216, 236, 1306, Turn::UTurnLeft},
       {500, 501, 502, Turn::UTurnRight},  {400, 401, 402, Turn::Roundabout},
   };
@@ -833,27 +833,18 @@ void AddMultiStopPictures(std::vector<Picture>& all) {
 
 std::vector<Picture> AllPictures() {
   std::vector<Picture> all{
-      {140, "", StartPicture(240, 320)},
-      {141, "", StartPicture(320, 240)},
-      {1530, "MessageBack", MessageBack()},
-      {876, "", Face("Yes", false)},
-      {877, "", Face("Yes", true)},
-      {878, "", Face("No", false)},
-      {879, "", Face("No", true)},
-      {908, "", Face("Go", false)},
-      {909, "", Face("Go", true)},
-      {910, "", Face("Stop", false)},
-      {911, "", Face("Stop", true)},
-      {912, "", Face("Call", false)},
-      {913, "", Face("Call", true)},
-      {147, "", InterstateShield()},
-      {148, "", UsRouteShield()},
+      {140, "", StartPicture(240, 320)}, {141, "", StartPicture(320, 240)}, {1530, "MessageBack", MessageBack()},
+      {876, "", Face("Yes", false)},     {877, "", Face("Yes", true)},      {878, "", Face("No", false)},
+      {879, "", Face("No", true)},       {908, "", Face("Go", false)},      {909, "", Face("Go", true)},
+      {910, "", Face("Stop", false)},    {911, "", Face("Stop", true)},     {912, "", Face("Call", false)},
+      {913, "", Face("Call", true)},     {147, "", InterstateShield()},     {148, "", UsRouteShield()},
       {149, "", StateRouteShield()},
   };
   const struct {
     const char* caption;
     const char* label;
-  } faces[] = {{"BB11", "Cancel"}, {"BB12", "OK"}, {"BB13", "All"}, {"BB14", "Clear"}, {"BB25", "More"}, {"BB26", "Other"}};
+  } faces[] = {{"BB11", "Cancel"}, {"BB12", "OK"},   {"BB13", "All"},
+               {"BB14", "Clear"},  {"BB25", "More"}, {"BB26", "Other"}};
   for (const auto& f : faces) {
     all.push_back({0, std::string(f.caption) + "U", Face(f.label, false)});
     all.push_back({0, std::string(f.caption) + "F", Face(f.label, true)});

@@ -60,7 +60,6 @@ void Choose(Host& h, const CPoint& menuButton, std::initializer_list<const char1
   for (const char16_t* text : path) TapMenuRow(h, text);
 }
 
-
 // A double tap on a street, then the "Set as:" row.
 void SetStreetAs(Host& h, CPoint street, const char16_t* row) {
   h.DoubleTap(street.x, street.y);

@@ -309,12 +309,12 @@ PATHWERK_API int32_t PathwerkF2(RouteContext* handle, const NodeIdentity* id, in
 #define PATHWERK_SEARCH_MAGIC 0x3a83981au
 #define PATHWERK_SEARCH_DEGREE_MAGIC 0x3a83981bu
 /* Mode flags of a corridor search. */
-#define PATHWERK_SEARCH_DIRECTIONS 0x1u /* open bytes; needs the feature callback */
+#define PATHWERK_SEARCH_DIRECTIONS 0x1u  /* open bytes; needs the feature callback */
 #define PATHWERK_SEARCH_CONNECTIONS 0x2u /* junction links; needs directions and the segment callback */
 #define PATHWERK_SEARCH_HEADING 0x4u
 /* Hit flags. */
-#define PATHWERK_HIT_BEST 0x1u    /* the best place of its feature (feature mode) */
-#define PATHWERK_HIT_ARRIVES 0x2u /* the link arrives at the junction (connection mode) */
+#define PATHWERK_HIT_BEST 0x1u     /* the best place of its feature (feature mode) */
+#define PATHWERK_HIT_ARRIVES 0x2u  /* the link arrives at the junction (connection mode) */
 #define PATHWERK_HIT_GROUP_SHIFT 2 /* the junction group above the two flag bits */
 /* Callback flag: answers of 2 allowed, stretches judged one by one. */
 #define PATHWERK_SEARCH_JUDGE_STRETCHES 0x1u
@@ -327,27 +327,27 @@ typedef int32_t (*FeatureSearchCodeFn)(const AttributeList* list, uintptr_t cont
 
 /* What a corridor search in map units looks for. */
 typedef struct BinFeatureSearchContext {
-  const BinPoint* line;     /* the line's points */
-  int32_t pointCount;       /* default 1 */
-  int32_t maxWidth;         /* widest corridor and distance limit, map units; default 671 */
-  int32_t wanted;           /* hits (junction groups) that end the widening; default 1 */
-  int32_t lowPriority;      /* lowest priority digit; also the finest key level max(1, it) */
-  int32_t highPriority;     /* default 15 */
-  char classLists[4][8];    /* subcategory digits of classes '0', '1', '2' and 'B' */
+  const BinPoint* line;  /* the line's points */
+  int32_t pointCount;    /* default 1 */
+  int32_t maxWidth;      /* widest corridor and distance limit, map units; default 671 */
+  int32_t wanted;        /* hits (junction groups) that end the widening; default 1 */
+  int32_t lowPriority;   /* lowest priority digit; also the finest key level max(1, it) */
+  int32_t highPriority;  /* default 15 */
+  char classLists[4][8]; /* subcategory digits of classes '0', '1', '2' and 'B' */
   FeatureSearchCodeFn callback;
   uintptr_t callbackContext;
-  uint32_t callbackFlags;   /* bit 0: answers 2 allowed, stretches judged one by one */
-  BinAngle heading;         /* heading filter: wanted heading and tolerance */
+  uint32_t callbackFlags; /* bit 0: answers 2 allowed, stretches judged one by one */
+  BinAngle heading;       /* heading filter: wanted heading and tolerance */
   BinAngle tolerance;
-  uint32_t modeFlags;       /* PATHWERK_SEARCH_* */
-  uint32_t magic;           /* PATHWERK_SEARCH_MAGIC */
+  uint32_t modeFlags; /* PATHWERK_SEARCH_* */
+  uint32_t magic;     /* PATHWERK_SEARCH_MAGIC */
 } BinFeatureSearchContext;
 
 /* The same in degrees and metres; line holds (longitude, latitude) pairs. */
 typedef struct FeatureSearchContext {
   const double* line;
   int32_t pointCount;
-  double maxWidth;          /* metres; default 100 */
+  double maxWidth; /* metres; default 100 */
   int32_t wanted;
   int32_t lowPriority;
   int32_t highPriority;
@@ -355,10 +355,10 @@ typedef struct FeatureSearchContext {
   FeatureSearchCodeFn callback;
   uintptr_t callbackContext;
   uint32_t callbackFlags;
-  double heading;           /* degrees */
+  double heading; /* degrees */
   double tolerance;
   uint32_t modeFlags;
-  uint32_t magic;           /* PATHWERK_SEARCH_DEGREE_MAGIC */
+  uint32_t magic; /* PATHWERK_SEARCH_DEGREE_MAGIC */
 } FeatureSearchContext;
 
 /* One hit (36 bytes). The record runs along its feature: the segment that
@@ -366,13 +366,13 @@ typedef struct FeatureSearchContext {
  * feature, or in connection mode the link's stretch at the junction. */
 typedef struct BinFeatureHit {
   RouteRecord record;
-  int32_t distance;         /* from the line, map units */
-  BinPoint place;           /* the nearest place, or the junction */
-  uint8_t openAgainst;      /* direction mode only */
+  int32_t distance;    /* from the line, map units */
+  BinPoint place;      /* the nearest place, or the junction */
+  uint8_t openAgainst; /* direction mode only */
   uint8_t openAlong;
-  uint8_t headingAgainst;   /* heading filter only */
+  uint8_t headingAgainst; /* heading filter only */
   uint8_t headingAlong;
-  uint32_t flags;           /* PATHWERK_HIT_*; outside connection mode only bit 0 is written */
+  uint32_t flags; /* PATHWERK_HIT_*; outside connection mode only bit 0 is written */
 } BinFeatureHit;
 
 /* A hit with its texts: the list's head is the hit's record. */
@@ -386,7 +386,7 @@ typedef struct BinFeatureHitList {
 
 typedef struct FeatureHit {
   RouteRecord record;
-  double distance;          /* metres */
+  double distance; /* metres */
   double longitude, latitude;
   uint8_t openAgainst, openAlong, headingAgainst, headingAlong;
   uint32_t flags;
@@ -430,8 +430,8 @@ PATHWERK_API int32_t TgxBinFeatureSearch(void* handle, BinFeatureSearchContext* 
                                          BinFeatureHitList* lists, BinFeatureHit* hits, int32_t* count);
 /* TgxBinFeatureSearch in degrees and metres, each value converted rounding
  * half away from zero; -3 when its scratch arrays cannot be had. */
-PATHWERK_API int32_t TgxFeatureSearch(void* handle, FeatureSearchContext* context, int32_t max,
-                                      FeatureHitList* lists, FeatureHit* hits, int32_t* count);
+PATHWERK_API int32_t TgxFeatureSearch(void* handle, FeatureSearchContext* context, int32_t max, FeatureHitList* lists,
+                                      FeatureHit* hits, int32_t* count);
 
 /* ---- Connectivity file ---------------------------------------------------- */
 /* The route network of one map set stored once in a file (written by

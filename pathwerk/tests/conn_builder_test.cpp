@@ -109,7 +109,9 @@ TEST(PathwerkConnBuilder, AnAttachedFileIsNotReadBack) {
 }
 
 ssize_t FailingWrite(int, const void*, size_t) { return -1; }
-ssize_t ShortWrite(int fd, const void* bytes, size_t length) { return ::write(fd, bytes, std::min<size_t>(length, 100)) > 0 ? 0 : -1; }
+ssize_t ShortWrite(int fd, const void* bytes, size_t length) {
+  return ::write(fd, bytes, std::min<size_t>(length, 100)) > 0 ? 0 : -1;
+}
 
 // A failed build leaves the file it was to replace byte for byte, and no
 // temporary file beside it.

@@ -1,7 +1,7 @@
 // The connectivity page cache on small files written by the test: page
 // sizes, the budget, eviction order, short pages and failed reads.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

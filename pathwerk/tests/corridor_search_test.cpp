@@ -140,8 +140,8 @@ std::vector<HitKey> Search(void* handle, BinFeatureSearchContext cx, std::vector
 int32_t NearestDistance(const std::vector<BinPoint>& line, const std::vector<BinPoint>& f, int32_t limit) {
   if (f.size() == 1) {
     int32_t d = -1;
-    return FcPointToPolylineHeading(&f[0], line.data(), static_cast<int32_t>(line.size()), limit, 1, 0, -1, 0,
-                                    nullptr, &d) >= 0
+    return FcPointToPolylineHeading(&f[0], line.data(), static_cast<int32_t>(line.size()), limit, 1, 0, -1, 0, nullptr,
+                                    &d) >= 0
                ? d
                : -1;
   }
@@ -151,8 +151,8 @@ int32_t NearestDistance(const std::vector<BinPoint>& line, const std::vector<Bin
   int32_t best = -1;
   auto consider = [&](const BinPoint& p, const std::vector<BinPoint>& poly) {
     int32_t d = 0;
-    if (FcPointToPolylineHeading(&p, poly.data(), static_cast<int32_t>(poly.size()), limit, 1, 0, -1, 0, nullptr,
-                                 &d) >= 0)
+    if (FcPointToPolylineHeading(&p, poly.data(), static_cast<int32_t>(poly.size()), limit, 1, 0, -1, 0, nullptr, &d) >=
+        0)
       best = d, limit = d;
   };
   for (const BinPoint& p : line) consider(p, f);
@@ -179,8 +179,7 @@ TEST(CorridorSearch, AgreesWithTheBruteForceForOneAndSeveralPasses) {
   const int32_t side = 8 * 8192;
   Dice dice(11);
   const BinPoint nearFirst{map.placed()[0].f.points[0].x + 150, map.placed()[0].f.points[0].y - 100};
-  std::vector<std::vector<BinPoint>> lines = {{nearFirst},
-                                              {{side / 5, side / 3}, {side * 4 / 5, side * 2 / 3}}};
+  std::vector<std::vector<BinPoint>> lines = {{nearFirst}, {{side / 5, side / 3}, {side * 4 / 5, side * 2 / 3}}};
   std::vector<BinPoint> many;
   for (int32_t i = 0; i < 12; ++i) many.push_back({side / 12 * i, side / 3 + dice.Below(side / 3)});
   lines.push_back(many);
@@ -251,7 +250,7 @@ TEST(CorridorSearch, CodeFilterTable) {
     uint32_t callbackFlags;
     int32_t result;
     std::set<size_t> features;  // the hit features, in the map's order
-    int32_t stretchHits;         // hits without bit 0 (places and 'B' stretches)
+    int32_t stretchHits;        // hits without bit 0 (places and 'B' stretches)
   };
   const Case cases[] = {
       {"every road", 0, 15, {"", "17", "", ""}, 100, 0, 0, {0, 1, 4}, 0},
@@ -304,14 +303,14 @@ TEST(CorridorSearch, HeadingFilterTable) {
   };
   const int32_t deg = FC_FULL_TURN / 360;
   const Case cases[] = {
-      {0, 10 * deg, 10 * deg, true, false},             // at the tolerance
-      {0, 10 * deg, 10 * deg + 1, false, false},        // just beyond it
-      {0, 10 * deg, -10 * deg, true, false},            // below zero wraps
-      {5 * deg, 10 * deg, 355 * deg - 1, false, false}, // beyond, across zero
-      {5 * deg, 10 * deg, 356 * deg, true, false},      // inside, across zero
-      {0, 10 * deg, 185 * deg, false, true},            // travel against the point order
+      {0, 10 * deg, 10 * deg, true, false},              // at the tolerance
+      {0, 10 * deg, 10 * deg + 1, false, false},         // just beyond it
+      {0, 10 * deg, -10 * deg, true, false},             // below zero wraps
+      {5 * deg, 10 * deg, 355 * deg - 1, false, false},  // beyond, across zero
+      {5 * deg, 10 * deg, 356 * deg, true, false},       // inside, across zero
+      {0, 10 * deg, 185 * deg, false, true},             // travel against the point order
       {FC_QUARTER_TURN, 0, 3 * FC_QUARTER_TURN, false, true},
-      {0, FC_HALF_TURN, 123 * deg, true, true},         // half a turn admits every heading
+      {0, FC_HALF_TURN, 123 * deg, true, true},  // half a turn admits every heading
       {0, FC_HALF_TURN - 1, FC_HALF_TURN, false, true},
   };
   for (const Case& c : cases) {
@@ -399,8 +398,8 @@ TEST(CorridorSearch, DegreeFormGivesTheMapUnitHits) {
   for (int i = 0; i < 3; ++i)
     units.push_back({static_cast<int32_t>(std::lround(line[2 * i] * FC_UNITS_PER_DEGREE)),
                      static_cast<int32_t>(std::lround(line[2 * i + 1] * FC_UNITS_PER_DEGREE))});
-  BinFeatureSearchContext cx = ContextFor(units, static_cast<int32_t>(std::lround(700.0 * 6.710886400000001)),
-                                          kNeverReached);
+  BinFeatureSearchContext cx =
+      ContextFor(units, static_cast<int32_t>(std::lround(700.0 * 6.710886400000001)), kNeverReached);
   std::strcpy(cx.classLists[0], "2");
   std::strcpy(cx.classLists[1], "1");
   std::vector<BinFeatureHit> expected;
@@ -450,8 +449,8 @@ TEST(CorridorSearch, ChecksInOrder) {
        -2},
       {"class list of 8",
        [](BinFeatureSearchContext* c, int32_t*, bool*, bool*, void**) { std::memset(c->classLists[2], '1', 8); }, -2},
-      {"class list digit", [](BinFeatureSearchContext* c, int32_t*, bool*, bool*, void**) { c->classLists[3][0] = '8'; },
-       -2},
+      {"class list digit",
+       [](BinFeatureSearchContext* c, int32_t*, bool*, bool*, void**) { c->classLists[3][0] = '8'; }, -2},
       {"priorities", [](BinFeatureSearchContext* c, int32_t*, bool*, bool*, void**) { c->highPriority = -1; }, -2},
   };
   for (size_t n = 0; n < std::size(cases); ++n) {

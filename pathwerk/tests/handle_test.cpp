@@ -5,11 +5,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "pathwerk.h"
 #include "condition_list.h"
 #include "export_guard.h"
 #include "internal_error.h"
 #include "node_table.h"
+#include "pathwerk.h"
 #include "road_grid.h"
 #include "route_context.h"
 
@@ -29,7 +29,7 @@ TEST(PathwerkHandle, CreateRefusesNullArgumentsAndStartsWithDefaults) {
   EXPECT_EQ(PathwerkScratchSize(h), 0);
   CostModel model;
   ASSERT_EQ(PathwerkGetCostModel(h, &model), 1);
-  const int32_t defaults[16] = {0,      2000,  6000,  12000, 20000, 30000, 60000, 120000,
+  const int32_t defaults[16] = {0,      2000,   6000,  12000, 20000, 30000, 60000, 120000,
                                 240000, 120000, 60000, 20000, 10000, 6000,  3000,  1000};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(model.turn[i], defaults[i]) << i;
   RouteControl control;
@@ -71,8 +71,10 @@ TEST(PathwerkHandle, ControlBlockChecks) {
     EXPECT_EQ(PathwerkSetControl(h, &edited), c.result) << c.name;
     RouteControl now;
     PathwerkGetControl(h, &now);
-    if (c.result == 1) EXPECT_EQ(std::memcmp(&now, &edited, sizeof now), 0) << c.name;
-    else EXPECT_EQ(std::memcmp(&now, &base, sizeof now), 0) << c.name << ": a refused block changed the handle";
+    if (c.result == 1)
+      EXPECT_EQ(std::memcmp(&now, &edited, sizeof now), 0) << c.name;
+    else
+      EXPECT_EQ(std::memcmp(&now, &base, sizeof now), 0) << c.name << ": a refused block changed the handle";
     PathwerkSetControl(h, &base);
   }
   EXPECT_EQ(PathwerkSetControl(nullptr, &base), PATHWERK_ERR_ARGUMENT);
@@ -202,9 +204,7 @@ TEST(PathwerkHandle, EveryExportRefusesAHandleWithoutTheMagicWord) {
   const struct {
     const char* name;
     RouteContext* handle;
-  } handles[] = {{"null", nullptr},
-                 {"zeroed", reinterpret_cast<RouteContext*>(zeroed)},
-                 {"destroyed", &destroyed}};
+  } handles[] = {{"null", nullptr}, {"zeroed", reinterpret_cast<RouteContext*>(zeroed)}, {"destroyed", &destroyed}};
   for (const auto& h : handles)
     for (const Export& e : exports) EXPECT_EQ(e.call(h.handle), PATHWERK_ERR_ARGUMENT) << e.name << " on " << h.name;
   EXPECT_EQ(got, nullptr);
@@ -237,8 +237,7 @@ TEST(PathwerkHandle, InternalErrorsAreCountedOnceWithTheSiteOfTheLast) {
   const pathwerk::SearchAllocFn refuse = [](void*, int32_t) -> void* { return nullptr; };
   EXPECT_EQ(pathwerk::ConditionListInsert(refuse, nullptr, 1, 1, &list), PATHWERK_ERR_INTERNAL);
   EXPECT_EQ(pathwerk::internalErrorCount(), before + 2);
-  EXPECT_TRUE(endsWith(pathwerk::lastInternalError().file, "condition_list.cpp"))
-      << pathwerk::lastInternalError().file;
+  EXPECT_TRUE(endsWith(pathwerk::lastInternalError().file, "condition_list.cpp")) << pathwerk::lastInternalError().file;
   h->routeShift = 0;
 }
 

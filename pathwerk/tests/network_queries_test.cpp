@@ -108,9 +108,13 @@ TEST(PathwerkLinkConnections, LinkEndsAtEitherEndOfARecord) {
     int32_t end;
     std::vector<Connection> expected;
   } cases[] = {
-      {"cross, arriving", Span(main, 0, 2), 1,
+      {"cross, arriving",
+       Span(main, 0, 2),
+       1,
        {{At(3, 2), At(3, 1), 4, 1}, {At(3, 2), At(3, 3), 4, 1}, {At(3, 2), At(4, 2), 0, 1}}},
-      {"cross, leaving", Span(main, 2, 4), 0,
+      {"cross, leaving",
+       Span(main, 2, 4),
+       0,
        {{At(2, 2), At(3, 2), 0, 1}, {At(3, 1), At(3, 2), 4, 1}, {At(3, 3), At(3, 2), 4, 1}}},
       {"T, arriving along the top", Span(main, 2, 4), 1, {{At(5, 2), At(5, 3), 0, 1}, {At(5, 2), At(6, 2), 0, 1}}},
       {"T, leaving along the top", Span(main, 4, 6), 0, {{At(4, 2), At(5, 2), 0, 1}, {At(5, 3), At(5, 2), 3, 1}}},
@@ -118,16 +122,24 @@ TEST(PathwerkLinkConnections, LinkEndsAtEitherEndOfARecord) {
       {"dead end, arriving", Span(main, 2, 0), 1, {}},
       {"through a shape point, arriving", Span(main, 0, 3), 1, {{At(4, 2), At(5, 2), 0, 1}}},
       {"through a shape point, leaving", Span(main, 3, 5), 0, {{At(3, 2), At(4, 2), 0, 1}}},
-      {"one-way arms and a restricted one", Span(south, 0, 1), 1,
+      {"one-way arms and a restricted one",
+       Span(south, 0, 1),
+       1,
        {{At(3, 6), At(2, 6), 4, -1}, {At(3, 6), At(3, 7), 1, 1}, {At(3, 6), At(4, 6), 4, -1}}},
       // Both one-way arms are open towards the node.
-      {"one-way arms, leaving", Span(north, 0, 1), 0,
+      {"one-way arms, leaving",
+       Span(north, 0, 1),
+       0,
        {{At(2, 6), At(3, 6), 4, 1}, {At(3, 5), At(3, 6), 0, 1}, {At(4, 6), At(3, 6), 4, 1}}},
       {"record border, arriving", Span(west, 0, 2), 1, {{At(8, 13), At(8, 14), 0, 1}, {At(8, 13), At(9, 13), 0, 1}}},
       {"record border, leaving", Span(east, 0, 2), 0, {{At(7, 13), At(8, 13), 0, 1}, {At(8, 14), At(8, 13), 3, 1}}},
-      {"two key levels, arriving", Span(street, 0, 1), 1,
+      {"two key levels, arriving",
+       Span(street, 0, 1),
+       1,
        {{At(4, 10), At(3, 10), 4, 3}, {At(4, 10), At(4, 11), 0, 1}, {At(4, 10), At(5, 10), 4, 3}}},
-      {"two key levels, leaving", Span(arterial, 4, 6), 0,
+      {"two key levels, leaving",
+       Span(arterial, 4, 6),
+       0,
        {{At(3, 10), At(4, 10), 0, 3}, {At(4, 9), At(4, 10), 4, 1}, {At(4, 11), At(4, 10), 4, 1}}},
   };
   for (const Case& c : cases) {
@@ -169,9 +181,9 @@ TEST(PathwerkLinkConnections, ClosedDirectionsMaximaAndArguments) {
     const RouteRecord* record;
     int32_t end, max;
     int32_t expected;
-  } bad[] = {{nullptr, 1, 8, PATHWERK_ERR_ARGUMENT},         {&cross, 2, 8, PATHWERK_ERR_ARGUMENT},
-             {&cross, 1, -1, PATHWERK_ERR_ARGUMENT},         {&farPoint, 1, 8, PATHWERK_ERR_ARGUMENT},
-             {&noRun, 1, 8, PATHWERK_ERR_DIRECTION},         {&missing, 1, 8, PATHWERK_ERR_DIRECTION}};
+  } bad[] = {{nullptr, 1, 8, PATHWERK_ERR_ARGUMENT}, {&cross, 2, 8, PATHWERK_ERR_ARGUMENT},
+             {&cross, 1, -1, PATHWERK_ERR_ARGUMENT}, {&farPoint, 1, 8, PATHWERK_ERR_ARGUMENT},
+             {&noRun, 1, 8, PATHWERK_ERR_DIRECTION}, {&missing, 1, 8, PATHWERK_ERR_DIRECTION}};
   for (const Bad& b : bad)
     EXPECT_EQ(PathwerkFeatConnectRadius(net.ctx(), b.record, b.end, links, b.max, 1, -1), b.expected);
   EXPECT_EQ(PathwerkFeatConnectRadius(net.ctx(), &cross, 1, nullptr, 8, 1, -1), PATHWERK_ERR_ARGUMENT);
@@ -307,7 +319,7 @@ TEST(PathwerkCoincidentLinks, RecordsCutAtTheNodes) {
   const Feature arterial = FeatureOf(net, At(0, 10), At(12, 10), 3);
   EXPECT_EQ(Links(net, Span(arterial, 0, 12), 3, 0, &got), 2);  // the level-4 crossing only
   EXPECT_EQ(Ends(got), (Ends_{{0, 10}, {10, 12}}));
-  EXPECT_EQ(Links(net, Span(arterial, 0, 12), 1, 0, &got), 3);  // and the level-1 street
+  EXPECT_EQ(Links(net, Span(arterial, 0, 12), 1, 0, &got), 3);                 // and the level-1 street
   EXPECT_EQ(Links(net, Span(main, 0, 6), 3, 0, &got), PATHWERK_ERR_ARGUMENT);  // a level above the road's
   EXPECT_EQ(Links(net, Span(main, 2, 2), 1, 0, &got), PATHWERK_ERR_DIRECTION);
   EXPECT_EQ(Links(net, Span(main, 0, 7), 1, 0, &got), PATHWERK_ERR_DIRECTION);  // beyond the feature
@@ -452,11 +464,10 @@ TEST(PathwerkNextNode, FromEveryPositionInBothDirections) {
       for (int32_t direction : {1, -1}) {
         int32_t expected = -1;  // the feature ends first
         for (int32_t node : c.nodes)
-          if ((node - position) * direction > 0 && (expected < 0 || (node - expected) * direction < 0))
-            expected = node;
-        EXPECT_EQ(PathwerkF1(net.ctx(), &c.feature.ref, static_cast<int32_t>(c.feature.index), position, direction,
-                             c.level),
-                  expected)
+          if ((node - position) * direction > 0 && (expected < 0 || (node - expected) * direction < 0)) expected = node;
+        EXPECT_EQ(
+            PathwerkF1(net.ctx(), &c.feature.ref, static_cast<int32_t>(c.feature.index), position, direction, c.level),
+            expected)
             << "level " << c.level << " from " << position << " in " << direction;
       }
     }
@@ -468,8 +479,7 @@ TEST(PathwerkNextNode, FromEveryPositionInBothDirections) {
   EXPECT_EQ(PathwerkF1(net.ctx(), &ref, f, 13, 1, 1), PATHWERK_ERR_ARGUMENT);
   EXPECT_EQ(PathwerkF1(net.ctx(), nullptr, f, 2, 1, 1), PATHWERK_ERR_ARGUMENT);
   const Feature westArm = FeatureOf(net, At(1, 6), At(3, 6));
-  EXPECT_EQ(PathwerkF1(net.ctx(), &westArm.ref, static_cast<int32_t>(westArm.index), 2, -1, 1),
-            PATHWERK_ERR_DIRECTION);
+  EXPECT_EQ(PathwerkF1(net.ctx(), &westArm.ref, static_cast<int32_t>(westArm.index), 2, -1, 1), PATHWERK_ERR_DIRECTION);
   EXPECT_EQ(PathwerkAnnexLocked(net.ctx()), 0);
 }
 

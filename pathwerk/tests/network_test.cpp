@@ -140,11 +140,14 @@ TEST(PathwerkNodeExpansion, CasesOnGrids) {
     Successor link;
     std::vector<Expanded> expected;
   } cases[] = {
-      {"cross", net.Link(At(1, 2), At(2, 2)),
+      {"cross",
+       net.Link(At(1, 2), At(2, 2)),
        {{At(3, 2), 0, kBlockCost}, {At(2, 3), 4, kBlockCost + 20000}, {At(2, 1), 12, kBlockCost + 10000}}},
-      {"T from the stem", net.Link(At(2, 1), At(2, 0)),
+      {"T from the stem",
+       net.Link(At(2, 1), At(2, 0)),
        {{At(3, 0), 4, kBlockCost + 20000}, {At(1, 0), 12, kBlockCost + 10000}}},
-      {"T along the top", net.Link(At(1, 4), At(2, 4)),
+      {"T along the top",
+       net.Link(At(1, 4), At(2, 4)),
        {{At(3, 4), 0, kBlockCost}, {At(2, 3), 12, kBlockCost + 10000}}},
       {"dead end", net.Link(At(4, 2), At(5, 2)), {}},
       {"one-way street ahead is closed", net.Link(At(0, 6), At(1, 6)), {{At(1, 7), 4, kBlockCost + 20000}}},
@@ -152,7 +155,8 @@ TEST(PathwerkNodeExpansion, CasesOnGrids) {
       // minor axis weights); entering it bears right by 45 degrees.
       {"roundabout entry", net.Link({c.x + 1024, c.y}, e), {{n, 14, (346 * kDefaultFactor >> 8) + 3000}}},
       // The exit is 768 units long (measuring 737).
-      {"roundabout exit or ring", net.Link(e, n),
+      {"roundabout exit or ring",
+       net.Link(e, n),
        {{w, 4, (346 * kDefaultFactor >> 8) + 20000}, {{c.x, c.y + 1024}, 14, (737 * kDefaultFactor >> 8) + 3000}}},
   };
   for (Case& k : cases) {
@@ -266,8 +270,8 @@ TEST(PathwerkNodeExpansion, BothSidesSeeTheSameTurns) {
   // feature, arrival position and direction.
   using LinkId = std::pair<uint32_t, uint32_t>;
   using Step = std::tuple<LinkId, LinkId, int32_t, int32_t>;
-  const uint32_t identity = pathwerk::kLinkFeatureMask | (pathwerk::kLinkPositionMask << pathwerk::kLinkPositionShift) |
-                            pathwerk::kLinkAlong;
+  const uint32_t identity =
+      pathwerk::kLinkFeatureMask | (pathwerk::kLinkPositionMask << pathwerk::kLinkPositionShift) | pathwerk::kLinkAlong;
   auto id = [&](const Successor& s) { return LinkId{s.ref.key, s.linkWord & identity}; };
   std::set<Step> forwardSteps, backwardSteps;
   for (const Road& r : roads) {
@@ -284,8 +288,10 @@ TEST(PathwerkNodeExpansion, BothSidesSeeTheSameTurns) {
         const int32_t n = ExpandNode(net.ctx(), link, request, next, nullptr, costs, 8);
         ASSERT_GE(n, 0);
         for (int32_t i = 0; i < n; ++i) {
-          if (forward) forwardSteps.insert({id(link), id(next[i]), pathwerk::successorSector(next[i]), costs[i]});
-          else backwardSteps.insert({id(next[i]), id(link), pathwerk::successorSector(next[i]), costs[i]});
+          if (forward)
+            forwardSteps.insert({id(link), id(next[i]), pathwerk::successorSector(next[i]), costs[i]});
+          else
+            backwardSteps.insert({id(next[i]), id(link), pathwerk::successorSector(next[i]), costs[i]});
         }
       }
     }
@@ -382,7 +388,7 @@ TEST(PathwerkNodeTables, FinerAnswersFollowTheLinkLevel) {
 TEST(PathwerkNodeExpansion, RestrictionsBansAndTheCostModel) {
   struct Case {
     const char* name;
-    std::string west, north;  // value texts of (1,2)->(2,2) and (2,2)->(2,3)
+    std::string west, north;   // value texts of (1,2)->(2,2) and (2,2)->(2,3)
     int32_t northSector4Cost;  // -1: the left turn is not among the successors
     uint8_t switches = PATHWERK_TURN_MANEUVER_ANY;
     int32_t leftCost = 20000;

@@ -39,18 +39,12 @@ inline std::vector<tgxwrite::Point> Blocks(tgxwrite::Point a, tgxwrite::Point b)
 //   at (8, 13) a road on to (10, 13) and one north to (8, 15).
 inline std::vector<Road> LinkFixture() {
   return {
-      {Blocks(At(1, 2), At(7, 2))},
-      {Blocks(At(3, 0), At(3, 4))},
-      {Blocks(At(5, 2), At(5, 4))},
-      {Blocks(At(1, 6), At(3, 6)), "L1 O+"},
-      {Blocks(At(3, 6), At(5, 6)), "L1 O-"},
-      {Blocks(At(3, 6), At(3, 7)), "L1 X"},
-      {Blocks(At(3, 5), At(3, 6))},
-      {Blocks(At(0, 10), At(12, 10)), "L3", 3},
-      {Blocks(At(4, 9), At(4, 11))},
-      {Blocks(At(10, 8), At(10, 12)), "L4", 3},
-      {Blocks(At(6, 13), At(8, 13))},
-      {Blocks(At(8, 13), At(10, 13))},
+      {Blocks(At(1, 2), At(7, 2))},          {Blocks(At(3, 0), At(3, 4))},
+      {Blocks(At(5, 2), At(5, 4))},          {Blocks(At(1, 6), At(3, 6)), "L1 O+"},
+      {Blocks(At(3, 6), At(5, 6)), "L1 O-"}, {Blocks(At(3, 6), At(3, 7)), "L1 X"},
+      {Blocks(At(3, 5), At(3, 6))},          {Blocks(At(0, 10), At(12, 10)), "L3", 3},
+      {Blocks(At(4, 9), At(4, 11))},         {Blocks(At(10, 8), At(10, 12)), "L4", 3},
+      {Blocks(At(6, 13), At(8, 13))},        {Blocks(At(8, 13), At(10, 13))},
       {Blocks(At(8, 13), At(8, 15))},
   };
 }

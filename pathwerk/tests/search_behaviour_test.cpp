@@ -119,7 +119,10 @@ TEST(PathwerkSearch, DirectRoutesOnOneFeature) {
       {"runs", rec(0, 2), rec(2, 4), {rec(0, 2), rec(2, 4)}, 4 * kBlockCost},
       {"runs with a block between", rec(4, 3), rec(2, 0), {rec(4, 3), rec(3, 2), rec(2, 0)}, 4 * kBlockCost},
       // Both on one segment: from 1/4 in (3/4 left) to 1/2 in: a quarter of it.
-      {"one segment", rec(1, 2, 0x8000 | 768), rec(1, 2, 512), {rec(1, 2, 0x8000 | 768), rec(1, 2, 512)},
+      {"one segment",
+       rec(1, 2, 0x8000 | 768),
+       rec(1, 2, 512),
+       {rec(1, 2, 0x8000 | 768), rec(1, 2, 512)},
        (kBlockLength * 256 / 1024) * kDefaultFactor >> 8},
   };
   for (const Case& c : cases) {
@@ -269,9 +272,8 @@ TEST(PathwerkSearch, OverflowIsRetriedWithALargerShift) {
   // Three blocks of a factor that makes each cost 2^30: the sum overflows
   // until the costs are shifted by 4.
   const std::string dear = "L1 A" + std::to_string((int64_t{1} << 38) / kBlockLength + 1);
-  const std::vector<Road> roads = WithValues(Grid(3, 0), {{{At(0, 0), At(1, 0)}, dear},
-                                                          {{At(1, 0), At(2, 0)}, dear},
-                                                          {{At(2, 0), At(3, 0)}, dear}});
+  const std::vector<Road> roads = WithValues(
+      Grid(3, 0), {{{At(0, 0), At(1, 0)}, dear}, {{At(1, 0), At(2, 0)}, dear}, {{At(2, 0), At(3, 0)}, dear}});
   Network net(roads);
   const RouteRecord origin = net.Record(At(0, 0), At(1, 0)), target = net.Record(At(2, 0), At(3, 0));
   RouteControl control = ExactControl(net.ctx());
@@ -349,9 +351,11 @@ TEST(PathwerkSearch, ConsolidationMergesRecordsThatContinueEachOther) {
     std::vector<RouteRecord> route, expected;
   } cases[] = {
       {"three continuing records in the middle", five, merged},
-      {"the ends are never merged", {rec(2, 0, 1), rec(2, 1, 2), rec(2, 2, 3)},
+      {"the ends are never merged",
+       {rec(2, 0, 1), rec(2, 1, 2), rec(2, 2, 3)},
        {rec(2, 0, 1), rec(2, 1, 2), rec(2, 2, 3)}},
-      {"opposite directions", {rec(1, 0, 1), rec(2, 0, 1), rec(2, 2, 1), rec(3, 0, 1)},
+      {"opposite directions",
+       {rec(1, 0, 1), rec(2, 0, 1), rec(2, 2, 1), rec(3, 0, 1)},
        {rec(1, 0, 1), rec(2, 0, 1), rec(2, 2, 1), rec(3, 0, 1)}},
   };
   for (const Case& c : cases) {
@@ -490,8 +494,9 @@ TEST(PathwerkSearch, OverlappingRunsOnOneStreetGoAroundTheBlock) {
     EXPECT_EQ(std::memcmp(&route.front(), &c.origin, sizeof c.origin), 0) << c.name;
     EXPECT_EQ(std::memcmp(&route.back(), &c.target, sizeof c.target), 0) << c.name;
     // Both runs whole and at least two blocks of the way round between them.
-    const int32_t runs = (std::abs(c.origin.lastPoint - c.origin.firstPoint) +
-                          std::abs(c.target.lastPoint - c.target.firstPoint)) * kBlockCost;
+    const int32_t runs =
+        (std::abs(c.origin.lastPoint - c.origin.firstPoint) + std::abs(c.target.lastPoint - c.target.firstPoint)) *
+        kBlockCost;
     EXPECT_GE(PathwerkCost(net.ctx()), runs + 2 * kBlockCost) << c.name;
   }
   EXPECT_EQ(pathwerk::internalErrorCount(), errorsBefore);
@@ -515,8 +520,9 @@ enum MixedRoad { kMixedOrigin, kMixedA, kMixedB, kMixedTarget, kMixedC, kMixedD,
 std::vector<Road> MixedKeyLevels(int32_t keyLevelOfA, const std::string& value, bool aRunsOn) {
   std::vector<tgxwrite::Point> a = {At(0, 0), At(2, 0)};
   if (aRunsOn) a.push_back(At(4, 0));
-  std::vector<Road> roads = {{{At(-2, 0), At(0, 0)}}, {a, value},          {{At(2, 0), At(2, 2)}, value},
-                             {{At(2, 2), At(4, 2)}},  {{At(0, 0), At(0, 4)}}, {{At(0, 4), At(2, 4)}},
+  std::vector<Road> roads = {{{At(-2, 0), At(0, 0)}},       {a, value},
+                             {{At(2, 0), At(2, 2)}, value}, {{At(2, 2), At(4, 2)}},
+                             {{At(0, 0), At(0, 4)}},        {{At(0, 4), At(2, 4)}},
                              {{At(2, 4), At(2, 2)}}};
   for (Road& r : roads) r.keyLevel = 0;
   roads[kMixedA].keyLevel = keyLevelOfA;
@@ -559,8 +565,10 @@ TEST(PathwerkSearch, StreetsInRecordsOfDifferentKeyLevelsJoinUp) {
         if (taken.empty() || taken.back() != road) taken.push_back(road);
       }
       EXPECT_EQ(taken, c.roads);
-      if (keyLevelOfA == 0) plainCost = PathwerkCost(net.ctx());
-      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+      if (keyLevelOfA == 0)
+        plainCost = PathwerkCost(net.ctx());
+      else
+        EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
     }
   }
 }
@@ -600,8 +608,10 @@ TEST(PathwerkSearch, AManoeuvreBanLeavesItsRoadsPassableAlongThemselves) {
         if (taken.empty() || taken.back() != road) taken.push_back(road);
       }
       EXPECT_EQ(taken, c.roads);
-      if (value == "L1") plainCost = PathwerkCost(net.ctx());
-      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+      if (value == "L1")
+        plainCost = PathwerkCost(net.ctx());
+      else
+        EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
     }
   }
 }
@@ -644,7 +654,8 @@ TEST(PathwerkSearch, ARoundaboutOnAMainRoadInACoarserRecordJoinsTheFinerStreets)
     bool rightTurnsDearer;
     std::vector<int32_t> roads;
   } cases[] = {
-      {"right turns cheaper: through the roundabout", false,
+      {"right turns cheaper: through the roundabout",
+       false,
        {kRingOrigin, kRingEast, kRingEN, kRingNW, kRingWest, kRingTarget}},
       // Left and right cost as the engine's default model mirrored: the three
       // right turns of the way through cost more than one right turn, two
@@ -677,8 +688,10 @@ TEST(PathwerkSearch, ARoundaboutOnAMainRoadInACoarserRecordJoinsTheFinerStreets)
         if (taken.empty() || taken.back() != road) taken.push_back(road);
       }
       EXPECT_EQ(taken, c.roads);
-      if (keyLevel == 0) plainCost = PathwerkCost(net.ctx());
-      else EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
+      if (keyLevel == 0)
+        plainCost = PathwerkCost(net.ctx());
+      else
+        EXPECT_EQ(PathwerkCost(net.ctx()), plainCost);
     }
   }
 }

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <set>
-#include <tuple>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conn_built_file.h"
@@ -378,7 +378,7 @@ std::vector<Road> LevelledNetwork(int32_t b, int32_t n, uint32_t seed, int32_t b
   // x); a line not listed is a street.
   const std::map<int32_t, Line> eastward{{0, {2, 2}},  {2, {3, 3}},  {4, {5, 5}},  {6, {3, 3}}, {8, {7, 7}},
                                          {10, {3, 3}}, {12, {4, 4}}, {14, {3, 3}}, {15, {6, 6}}};
-  const std::map<int32_t, Line> northward{{0, {7, 7}}, {2, {3, 3}},  {4, {2, 2}},  {6, {4, 2}}, {8, {5, 3}},
+  const std::map<int32_t, Line> northward{{0, {7, 7}},  {2, {3, 3}},  {4, {2, 2}},  {6, {4, 2}}, {8, {5, 3}},
                                           {10, {3, 3}}, {12, {2, 2}}, {14, {4, 2}}, {15, {3, 3}}};
   Dice dice(seed);
   std::vector<tgxwrite::Point> nodes;
@@ -414,7 +414,9 @@ std::vector<Road> LevelledNetwork(int32_t b, int32_t n, uint32_t seed, int32_t b
   // A ban from street a onto the road that starts where a ends.
   for (int32_t id = 1, tries = 0; id <= bans && tries < 100 * bans; ++tries) {
     Road& a = roads[dice.Below(static_cast<int32_t>(roads.size()))];
-    auto plain = [](const Road& r) { return r.value.find('R') == std::string::npos && r.value.find('O') == std::string::npos; };
+    auto plain = [](const Road& r) {
+      return r.value.find('R') == std::string::npos && r.value.find('O') == std::string::npos;
+    };
     if (a.points.size() != 2 || !plain(a)) continue;
     for (Road& other : roads) {
       if (&other == &a || !(other.points.front() == a.points.back()) || !plain(other)) continue;
@@ -467,7 +469,8 @@ class NodeLinkGraph {
           if (rule == kAsStored) {
             const RoadWords w = ParseWords(roads[r].value);
             const bool alongOpen = w.oneWay != (index.Ref(r).alongFromFirst ? '-' : '+');
-            const bool higherFirst = index.Position(static_cast<int32_t>(r), arrival) > index.Position(static_cast<int32_t>(r), departure);
+            const bool higherFirst =
+                index.Position(static_cast<int32_t>(r), arrival) > index.Position(static_cast<int32_t>(r), departure);
             measuredAt = higherFirst == alongOpen ? arrival : departure;
           }
           links_.push_back({static_cast<int32_t>(r), forward, arrival,
@@ -642,8 +645,8 @@ void CheckLevelledQueries(const std::vector<Road>& roads, const std::string& nam
     const int64_t expected = graph.LeastCost(q.origins, q.targets);
     const RouteControl exact = ExactControl(net.ctx());
     EXPECT_EQ(PathwerkSetControl(net.ctx(), &exact), 1);
-    const int32_t found = PathwerkFind(net.ctx(), origins.data(), static_cast<int32_t>(origins.size()),
-                                       targets.data(), static_cast<int32_t>(targets.size()));
+    const int32_t found = PathwerkFind(net.ctx(), origins.data(), static_cast<int32_t>(origins.size()), targets.data(),
+                                       static_cast<int32_t>(targets.size()));
     if (expected < 0) {
       EXPECT_EQ(found, 0) << what;
       continue;
@@ -655,14 +658,16 @@ void CheckLevelledQueries(const std::vector<Road>& roads, const std::string& nam
     const int64_t atArrival = arrivalGraph.LeastCost(q.origins, q.targets);
     if (cost != atArrival) {
       ++*differing;
-      *worstPpm = std::max<int64_t>(*worstPpm, std::llabs(cost - atArrival) * 1000000 / std::max<int64_t>(atArrival, 1));
+      *worstPpm =
+          std::max<int64_t>(*worstPpm, std::llabs(cost - atArrival) * 1000000 / std::max<int64_t>(atArrival, 1));
     }
     int32_t count = 0;
     const RouteRecord* array = nullptr;
     ASSERT_EQ(PathwerkRetrieve(net.ctx(), &count, &array), 1) << what;
     const std::vector<RouteRecord> route(array, array + count);
     auto among = [](const RouteRecord& r, const std::vector<RouteRecord>& list) {
-      return std::any_of(list.begin(), list.end(), [&](const RouteRecord& e) { return std::memcmp(&e, &r, sizeof r) == 0; });
+      return std::any_of(list.begin(), list.end(),
+                         [&](const RouteRecord& e) { return std::memcmp(&e, &r, sizeof r) == 0; });
     };
     EXPECT_TRUE(among(route.front(), origins)) << what;
     EXPECT_TRUE(among(route.back(), targets)) << what;
@@ -700,9 +705,9 @@ TEST(PathwerkSearchExactness, EveryKeyLevelAwayFromTheEquator) {
 // Dijkstra priced that way (docs/pathwerk.md gives how far that is from the
 // arrival rule).
 TEST(PathwerkSearchExactness, EveryKeyLevelWithTheConnectivityFile) {
-  for (const auto& [name, latitude] : {std::pair{"levels 60N with file", kSixtyNorth},
-                                       std::pair{"levels 70S with file", kSeventySouth},
-                                       std::pair{"levels equator with file", 0}}) {
+  for (const auto& [name, latitude] :
+       {std::pair{"levels 60N with file", kSixtyNorth}, std::pair{"levels 70S with file", kSeventySouth},
+        std::pair{"levels equator with file", 0}}) {
     int32_t differing = 0;
     int64_t worst = 0;
     CheckLevelledQueries(LevelledAt(latitude), name, true, &differing, &worst);

@@ -197,8 +197,8 @@ class LinkGraph {
     const int64_t targetPart =
         CostOf(to, StretchLength(to, tStart, t + tStep)) - CostOf(to, segment - ShareOf(segment, target.share));
 
-    const int64_t reached = Dijkstra(Vertex(origin.road, origin.forward), originCost,
-                                     Vertex(target.road, target.forward));
+    const int64_t reached =
+        Dijkstra(Vertex(origin.road, origin.forward), originCost, Vertex(target.road, target.forward));
     return reached < 0 ? -1 : reached - RoadCost(to, target.forward) + targetPart;
   }
   size_t EdgeCount() const {

@@ -89,12 +89,12 @@ QUADIX_API int32_t QuadixF11(KeyRange* list, int32_t count);
 QUADIX_API int32_t QuadixF12(KeyRange* list, int32_t count);
 /* Difference, union and intersection of sorted lists into out (capacity
  * ranges written at most): the number of result ranges; -2 bad arguments. */
-QUADIX_API int32_t QuadixF13(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA,
-                             const KeyRange* b, int32_t countB);
-QUADIX_API int32_t QuadixF14(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA,
-                             const KeyRange* b, int32_t countB);
-QUADIX_API int32_t QuadixF15(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA,
-                             const KeyRange* b, int32_t countB);
+QUADIX_API int32_t QuadixF13(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA, const KeyRange* b,
+                             int32_t countB);
+QUADIX_API int32_t QuadixF14(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA, const KeyRange* b,
+                             int32_t countB);
+QUADIX_API int32_t QuadixF15(KeyRange* out, int32_t capacity, const KeyRange* a, int32_t countA, const KeyRange* b,
+                             int32_t countB);
 /* Byte form (0, big-endian count, big-endian lo/hi pairs) of the merged list:
  * bytes written, or the length needed (first byte 0xff) when the buffer is
  * short; -2 bad arguments; -3 no memory. */
@@ -108,14 +108,14 @@ QUADIX_API int32_t QuadixF9(KeyRange* out, int32_t capacity, const uint8_t* buff
 typedef struct QuadixGapSet {
   FcCompare compare;
   uintptr_t context;
-  KeyRange* heap;      /* the gaps kept, a min-heap by width */
+  KeyRange* heap; /* the gaps kept, a min-heap by width */
   int32_t heapCapacity;
   int32_t heapCount;
   int32_t elementSize; /* 8 */
   KeyRange* output;
-  uint32_t lastHi;     /* the last upper key added; 0xffffffff at start */
-  int32_t capacity;    /* n */
-  int32_t added;       /* ranges added so far */
+  uint32_t lastHi;  /* the last upper key added; 0xffffffff at start */
+  int32_t capacity; /* n */
+  int32_t added;    /* ranges added so far */
 } QuadixGapSet;
 
 /* Starts a reduction into output[0..n): 1; -2 for n < 1 or null arguments. */
@@ -163,8 +163,8 @@ QUADIX_API int32_t QuadixF22(double longitude, double latitude, double cosineFac
 QUADIX_API int32_t QuadixF23(const KeyRange* list, int32_t count, int32_t bufferDistance, uint32_t levelMask,
                              KeyRange* ranges, int32_t capacity, void* work, int32_t workBytes);
 /* Cover of the corridor of width around a polyline. */
-QUADIX_API int32_t QuadixF27(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask,
-                             KeyRange* ranges, int32_t capacity, int32_t* runCount);
+QUADIX_API int32_t QuadixF27(const BinPoint* points, int32_t count, int32_t width, uint32_t levelMask, KeyRange* ranges,
+                             int32_t capacity, int32_t* runCount);
 
 #ifdef __cplusplus
 }

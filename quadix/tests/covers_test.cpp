@@ -136,10 +136,13 @@ TEST(Covers, EdgeCases) {
     std::vector<KeyRange> ranges;
   };
   const Case cases[] = {
-      {"world rectangle at level 14", [&](KeyRange* out) { return QuadixF26(&world, 1u << 14, out, 8, nullptr); }, 1,
+      {"world rectangle at level 14",
+       [&](KeyRange* out) { return QuadixF26(&world, 1u << 14, out, 8, nullptr); },
+       1,
        {{0xfffc0000u, 0xfffc0007u}}},
       {"world rectangle at levels 14 and 15",
-       [&](KeyRange* out) { return QuadixF21((1u << 15) | (1u << 14), out, 8, nullptr, ClassifyAll, nullptr); }, 2,
+       [&](KeyRange* out) { return QuadixF21((1u << 15) | (1u << 14), out, 8, nullptr, ClassifyAll, nullptr); },
+       2,
        {{0xfffc0000u, 0xfffc0007u}, {QUADIX_WORLD_KEY, QUADIX_WORLD_KEY}}},
       {"point at level 15",
        [&](KeyRange* out) {
@@ -149,15 +152,19 @@ TEST(Covers, EdgeCases) {
          out[0] = KeyRange{keys[0], keys[0]};
          return count;
        },
-       1, {{QUADIX_WORLD_KEY, QUADIX_WORLD_KEY}}},
+       1,
+       {{QUADIX_WORLD_KEY, QUADIX_WORLD_KEY}}},
       {"mask 0 writes nothing",
        [&](KeyRange* out) {
          int32_t runs = -1;
          const int32_t result = QuadixF21(0, out, 8, &runs, ClassifyAll, nullptr);
          return runs == 0 ? result : -1000;
        },
-       0, {{7, 7}}},
-      {"rectangle inside one level-0 cell", [&](KeyRange* out) { return QuadixF26(&inCell, 1u, out, 8, nullptr); }, 1,
+       0,
+       {{7, 7}}},
+      {"rectangle inside one level-0 cell",
+       [&](KeyRange* out) { return QuadixF26(&inCell, 1u, out, 8, nullptr); },
+       1,
        {{inCellKey, inCellKey}}},
   };
   for (const Case& c : cases) {
@@ -196,7 +203,8 @@ TEST(Covers, RefusesBadArguments) {
       {"F7 no capacity", [&] { return QuadixF7(points, 3, 1, ranges, 0, nullptr); }},
       {"F25 level 16", [&] { return QuadixF25(&rect, 16, keys, 4); }},
       {"F25 no capacity", [&] { return QuadixF25(&rect, 3, keys, 0); }},
-      {"F25 outside the world", [&] {
+      {"F25 outside the world",
+       [&] {
          const BinRect far{0, kNorth + 10, 10, kNorth + 20};
          return QuadixF25(&far, 3, keys, 4);
        }},
@@ -211,21 +219,25 @@ TEST(Covers, RefusesBadArguments) {
       {"F23 range turned over", [&] { return QuadixF23(turned, 1, 10, 1, ranges, 4, nullptr, 0); }},
       {"F23 work bytes without work", [&] { return QuadixF23(list, 1, 10, 1, ranges, 4, nullptr, 8); }},
       {"F23 negative work bytes", [&] { return QuadixF23(list, 1, 10, 1, ranges, 4, work, -1); }},
-      {"F23 invalid key", [&] {
+      {"F23 invalid key",
+       [&] {
          const KeyRange bad[1] = {{0xa0000000u, 0xa0000000u}};
          return QuadixF23(bad, 1, 10, 1, ranges, 4, nullptr, 0);
        }},
-      {"F23 range past the world key", [&] {
+      {"F23 range past the world key",
+       [&] {
          const KeyRange past[1] = {{0xfffe0000u, 0xfffe0001u}};
          return QuadixF23(past, 1, 10, 1 << 15, ranges, 4, nullptr, 0);
        }},
       // The set is walked key by key: a list naming every level-0 key would
       // never finish, so sets above 256 keys are refused before any walk.
-      {"F23 every level-0 key", [&] {
+      {"F23 every level-0 key",
+       [&] {
          const KeyRange all[1] = {{0, 0x7fffffffu}};
          return QuadixF23(all, 1, 10, 1, ranges, 4, nullptr, 0);
        }},
-      {"F23 257 keys in overlapping ranges", [&] {
+      {"F23 257 keys in overlapping ranges",
+       [&] {
          const KeyRange split[2] = {{0x1000, 0x10ff}, {0x1080, 0x1100}};
          return QuadixF23(split, 2, 10, 1, ranges, 4, work2, sizeof work2);
        }},
@@ -343,8 +355,16 @@ TEST(Covers, PointNeighbourhoodMatchesRectangles) {
   for (int32_t level = 0; level < 15; ++level) {
     const int32_t quarter = CellSide(level) / 4;
     std::vector<BinPoint> points = {
-        {0, 0}, {-kEast, 0}, {kEast, 0}, {5, kNorth}, {-kEast, kNorth}, {quarter, -kNorth}, {-kEast, -kNorth},
-        {quarter - 1, quarter - 1}, {quarter, quarter}, {-1, -1},
+        {0, 0},
+        {-kEast, 0},
+        {kEast, 0},
+        {5, kNorth},
+        {-kEast, kNorth},
+        {quarter, -kNorth},
+        {-kEast, -kNorth},
+        {quarter - 1, quarter - 1},
+        {quarter, quarter},
+        {-1, -1},
     };
     for (int i = 0; i < 40; ++i) {
       points.push_back({std::uniform_int_distribution<int32_t>(-kEast, kEast)(random),
@@ -416,7 +436,8 @@ TEST(Covers, SegmentKeysMatchTheCrossedRectangles) {
     }
     ++descended;
     EXPECT_TRUE(std::is_sorted(keys, keys + count));
-    EXPECT_EQ(KeySet(keys, keys + count), CellsWhere(level, [&](const BinRect& r) { return SegmentTouches(segment, r); }))
+    EXPECT_EQ(KeySet(keys, keys + count),
+              CellsWhere(level, [&](const BinRect& r) { return SegmentTouches(segment, r); }))
         << "trial " << trial;
   }
   EXPECT_GT(fitting, 10);
@@ -434,7 +455,8 @@ TEST(Covers, SegmentThroughASharedCornerGivesEverySibling) {
   QuadKey keys[32];
   const int32_t count = QuadixF25(&segment, level, keys, 32);
   ASSERT_GE(count, 4);
-  EXPECT_EQ(KeySet(keys, keys + count), CellsWhere(level, [&](const BinRect& r) { return SegmentTouches(segment, r); }));
+  EXPECT_EQ(KeySet(keys, keys + count),
+            CellsWhere(level, [&](const BinRect& r) { return SegmentTouches(segment, r); }));
   int32_t longest = 1, run = 1;
   for (int32_t i = 1; i < count; ++i) {
     run = keys[i] == keys[i - 1] + 1 ? run + 1 : 1;
@@ -557,12 +579,10 @@ TEST(Covers, CorridorCoverHoldsTheKeysWithinItsWidth) {
         for (const BinPoint& p : line) y = std::max(y, std::abs(double(p.y)));
         return std::cos(std::min(y, double(kNorth)) / kUnitsPerRadian);
       };
-      const KeySet within = CellsWhere(level, [&](const BinRect& r) {
-        return PolylineRectDistance(line, r, 1.0) <= width - margin;
-      });
-      const KeySet near = CellsWhere(level, [&](const BinRect& r) {
-        return PolylineRectDistance(line, r, farthestCosine(r)) <= width + margin;
-      });
+      const KeySet within =
+          CellsWhere(level, [&](const BinRect& r) { return PolylineRectDistance(line, r, 1.0) <= width - margin; });
+      const KeySet near = CellsWhere(
+          level, [&](const BinRect& r) { return PolylineRectDistance(line, r, farthestCosine(r)) <= width + margin; });
       ExpectCloseCover(KeysOfLevel(ranges, level), within, near,
                        "corridor " + std::to_string(trial) + " level " + std::to_string(level));
     }
@@ -647,8 +667,8 @@ TEST(Covers, BufferCoverHoldsTheKeysNearTheSet) {
     for (const BinRect& s : setRects) {
       const double gx = std::max({double(s.x0) - r.x1, 0.0, double(r.x0) - s.x1});
       const double gy = std::max({double(s.y0) - r.y1, 0.0, double(r.y0) - s.y1});
-      const double latitude = std::max({std::abs(double(s.y0)), std::abs(double(s.y1)), std::abs(double(r.y0)),
-                                        std::abs(double(r.y1))});
+      const double latitude =
+          std::max({std::abs(double(s.y0)), std::abs(double(s.y1)), std::abs(double(r.y0)), std::abs(double(r.y1))});
       if (gx * std::cos(std::min(latitude, double(kNorth)) / kUnitsPerRadian) <= limit && gy <= limit) return true;
     }
     return false;

@@ -81,9 +81,12 @@ class Reader {
       if (c == '\\') {
         if (at_ >= text_.size()) Fail("bad escape");
         c = text_[at_++];
-        if (c == 'n') c = '\n';
-        else if (c == 't') c = '\t';
-        else if (c != '"' && c != '\\' && c != '/') Fail("unsupported escape");
+        if (c == 'n')
+          c = '\n';
+        else if (c == 't')
+          c = '\t';
+        else if (c != '"' && c != '\\' && c != '/')
+          Fail("unsupported escape");
       }
       out.push_back(c);
     }

@@ -78,9 +78,9 @@ TEST(KeyLayout, PrefixesMasksAndCodeBits) {
   }
   for (int32_t level = 0; level <= 15; ++level) {
     // The three fields tile the word.
-    EXPECT_EQ(quadix::levelPrefix(level) ^ quadix::mustBeZeroMask(level) ^ quadix::codeMask(level) ^
-                  (level == 15 ? 1u : 0u),
-              0xffffffffu)
+    EXPECT_EQ(
+        quadix::levelPrefix(level) ^ quadix::mustBeZeroMask(level) ^ quadix::codeMask(level) ^ (level == 15 ? 1u : 0u),
+        0xffffffffu)
         << level;
   }
 }
@@ -91,10 +91,9 @@ TEST(KeyLayout, LevelOfKey) {
     int32_t level;
   };
   const Row rows[] = {
-      {0x00000000u, 0},  {0x40000000u, 0},  {0x7fffffffu, 0},  {0x80000000u, 1},  {0x9fffffffu, 1},
-      {0xa0000000u, -2}, {0xc0000000u, 2},  {0xc7ffffffu, 2},  {0xc8000000u, -2}, {0xff001000u, 8},
-      {0xfffc0007u, 14}, {0xfffc0008u, -2}, {0xfffe0000u, 15}, {0xfffe0002u, -2}, {0xffff0000u, -2},
-      {0xffffffffu, -2},
+      {0x00000000u, 0},  {0x40000000u, 0},  {0x7fffffffu, 0},  {0x80000000u, 1},  {0x9fffffffu, 1},  {0xa0000000u, -2},
+      {0xc0000000u, 2},  {0xc7ffffffu, 2},  {0xc8000000u, -2}, {0xff001000u, 8},  {0xfffc0007u, 14}, {0xfffc0008u, -2},
+      {0xfffe0000u, 15}, {0xfffe0002u, -2}, {0xffff0000u, -2}, {0xffffffffu, -2},
   };
   for (const Row& row : rows) EXPECT_EQ(QuadixF1(row.key), row.level) << std::hex << row.key;
 }
@@ -285,10 +284,8 @@ TEST(KeyFamily, ChildrenAndAncestorsInvertEachOther) {
       // The four children tile the parent's cell.
       const BinRect cell = CellOf(key);
       const int32_t half = quadix::cellSide(level - 1);
-      const std::set<std::pair<int32_t, int32_t>> quadrants = {{cell.x0, cell.y0},
-                                                               {cell.x0 + half, cell.y0},
-                                                               {cell.x0, cell.y0 + half},
-                                                               {cell.x0 + half, cell.y0 + half}};
+      const std::set<std::pair<int32_t, int32_t>> quadrants = {
+          {cell.x0, cell.y0}, {cell.x0 + half, cell.y0}, {cell.x0, cell.y0 + half}, {cell.x0 + half, cell.y0 + half}};
       EXPECT_EQ(corners, quadrants);
     }
     // Descendants several levels down come back to the key.

@@ -76,14 +76,15 @@ TEST(RangeList, Check) {
       {{{10, 20}, {10, 25}, {30, 30}}, 1},
       {{{10, 20}, {10, 15}}, 0},  // equal lo, hi going down
       {{{30, 40}, {10, 20}}, 0},
-      {{{20, 10}}, -1},                                  // lo above hi
-      {{{10, 20}, {0xa0000000u, 0xa0000000u}}, -1},      // a must-be-zero bit
-      {{{0xc0000000u, 0xe0000000u}}, -1},                // levels 2 and 3
-      {{{0x7ffffff0u, 0x80000004u}}, 1},                 // level 0 running on into level 1
-      {{{0x80000000u, 0x80000004u}, {5, 6}}, 0},         // level 1 sorts after level 0
+      {{{20, 10}}, -1},                              // lo above hi
+      {{{10, 20}, {0xa0000000u, 0xa0000000u}}, -1},  // a must-be-zero bit
+      {{{0xc0000000u, 0xe0000000u}}, -1},            // levels 2 and 3
+      {{{0x7ffffff0u, 0x80000004u}}, 1},             // level 0 running on into level 1
+      {{{0x80000000u, 0x80000004u}, {5, 6}}, 0},     // level 1 sorts after level 0
       {{{QUADIX_WORLD_KEY, QUADIX_WORLD_KEY}}, 1},
   };
-  for (const Row& row : rows) EXPECT_EQ(QuadixF10(row.list.data(), static_cast<int32_t>(row.list.size())), row.result) << row.list;
+  for (const Row& row : rows)
+    EXPECT_EQ(QuadixF10(row.list.data(), static_cast<int32_t>(row.list.size())), row.result) << row.list;
   EXPECT_EQ(QuadixF10(nullptr, 0), 1);
   EXPECT_EQ(QuadixF10(nullptr, 1), -2);
   const KeyRange one{1, 2};
@@ -137,8 +138,8 @@ TEST(RangeList, SortAndMergeKeepTheKeys) {
 using Combine = int32_t (*)(KeyRange*, int32_t, const KeyRange*, int32_t, const KeyRange*, int32_t);
 
 int32_t CombineInto(Combine combine, Ranges& out, const Ranges& a, const Ranges& b) {
-  return combine(out.data(), static_cast<int32_t>(out.size()), a.data(), static_cast<int32_t>(a.size()),
-                 b.data(), static_cast<int32_t>(b.size()));
+  return combine(out.data(), static_cast<int32_t>(out.size()), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                 static_cast<int32_t>(b.size()));
 }
 
 TEST(RangeAlgebra, AgreesWithKeySets) {
@@ -243,8 +244,8 @@ TEST(RangeBytes, RoundTrip) {
   for (int i = 0; i < 300; ++i) {
     const Ranges input = random.Unsorted(30, 500);
     std::vector<uint8_t> bytes(5 + 8 * input.size());
-    const int32_t length = QuadixF8(input.data(), static_cast<int32_t>(input.size()), bytes.data(),
-                                    static_cast<int32_t>(bytes.size()));
+    const int32_t length =
+        QuadixF8(input.data(), static_cast<int32_t>(input.size()), bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_GE(length, 5);
     Ranges read(input.size());
     const int32_t count = QuadixF9(read.data(), static_cast<int32_t>(read.size()), bytes.data(), length);

@@ -243,8 +243,7 @@ RULOMAT_API int32_t RulRuleTableCreate(RulRecordPool* pool, int32_t capacity, in
 /* Frees the table (and with freeRules its entries' rules). 1. */
 RULOMAT_API int32_t RulRuleTableDestroy(RulRuleTable* table, int32_t freeRules);
 /* 1 and *entry for the text, parsing it on first sight; -501, -506. */
-RULOMAT_API int32_t RulRuleTableLookup(const char* text, int32_t length, RulRuleEntry** entry,
-                                       RulRuleTable* table);
+RULOMAT_API int32_t RulRuleTableLookup(const char* text, int32_t length, RulRuleEntry** entry, RulRuleTable* table);
 /* The first rule record of an entry; null when its text gave no rule. */
 RULOMAT_API RulNode* RulRuleEntryRules(const RulRuleEntry* entry);
 

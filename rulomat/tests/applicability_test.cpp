@@ -56,7 +56,10 @@ TEST_F(RulApplicabilityTest, RestrictionsAndTheirConditions) {
       {"number compared as a number", {attr("A7B+", "0001", "012", 4), attr("A5B+", "", "12\\N V(3)")}, 0, 1},
       {"no backslash after the number", {kRestriction, attr("A5B+", "", "1N V(3)")}, 1, 1},
       {"measure comparison", {kRestriction, attr("A5B+", "", "1\\A V(0{O>70})")}, 1, 1},
-      {"two conditions decided together", {kRestriction, attr("A5B+", "", "1\\N V(3)"), attr("A5B+", "", "1\\N P(1) V(4)")}, 0, 0},
+      {"two conditions decided together",
+       {kRestriction, attr("A5B+", "", "1\\N V(3)"), attr("A5B+", "", "1\\N P(1) V(4)")},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     const int32_t expectedCount = c.typeThree < 0 ? 0 : 1;
@@ -148,7 +151,7 @@ TEST_F(RulApplicabilityTest, AttributeListAndErrors) {
   EXPECT_EQ(result_->attributeList[1], 0);
   EXPECT_EQ(result_->attributeList[2], 2);
 
-  EXPECT_EQ(dimB({kRestriction, attr("A5B+", "", "1\\")}), -501);  // empty rule text
+  EXPECT_EQ(dimB({kRestriction, attr("A5B+", "", "1\\")}), -501);   // empty rule text
   EXPECT_EQ(dimB({kRestriction, attr("A5B+", "", "1\\junk")}), 1);  // invalid: no rules
   EXPECT_EQ(flags(0), RUL_APPLIES);
   query_.groupCount = 11;
@@ -173,9 +176,9 @@ TEST_F(RulApplicabilityTest, Dim1) {
   ASSERT_EQ(dim1({attr("A71+", "00000000001", "", 4), attr("A51+", "", "A T([(h8){m40}])")}), 1);
   EXPECT_EQ(flags(0), RUL_TIME_DEPENDENT);
   // A value condition without "~" in its 5th place switches to the touch test.
-  ASSERT_EQ(dim1({attr("A71+", "00000000001", "", 4), attr("A51+", "", "A T([(h8){m40}])"),
-                  attr("A51+", "0000x", "A V(0)")}),
-            1);
+  ASSERT_EQ(
+      dim1({attr("A71+", "00000000001", "", 4), attr("A51+", "", "A T([(h8){m40}])"), attr("A51+", "0000x", "A V(0)")}),
+      1);
   EXPECT_EQ(flags(0) & RUL_APPLIES, RUL_APPLIES);
   ASSERT_EQ(dim1({attr("A71+", "000000000001", "", 4), attr("A51+", "", "N V(3)")}), 1);
   EXPECT_EQ(flags(0), 0);

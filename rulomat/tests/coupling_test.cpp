@@ -19,8 +19,8 @@ class RulCouplingTest : public ::testing::Test {
 
   int32_t couple(const std::vector<RulAttr>& in, int32_t bufferLength = 256, int32_t capacity = 8) {
     out_.assign(8, RulAttr{});
-    return RULCoupleAttributes(context_, in.data(), static_cast<int32_t>(in.size()), buffer_, bufferLength,
-                               out_.data(), capacity);
+    return RULCoupleAttributes(context_, in.data(), static_cast<int32_t>(in.size()), buffer_, bufferLength, out_.data(),
+                               capacity);
   }
   std::string second(int i) const { return std::string(out_[i].second, static_cast<size_t>(out_[i].secondLength)); }
 
@@ -62,13 +62,13 @@ TEST_F(RulCouplingTest, Errors) {
     int32_t capacity;
     int32_t expected;
   } cases[] = {
-      {{tail}, 256, 8, -503},                                           // nothing starts its chain
-      {{head}, 256, 8, -503},                                           // the next piece is missing
-      {{head, attr("A5B+", "v", "xxxx\\:CP/[1,1]")}, 256, 8, -503},     // a piece pointing at itself
+      {{tail}, 256, 8, -503},                                        // nothing starts its chain
+      {{head}, 256, 8, -503},                                        // the next piece is missing
+      {{head, attr("A5B+", "v", "xxxx\\:CP/[1,1]")}, 256, 8, -503},  // a piece pointing at itself
       {{head, attr("A5B+", "v", "xxxx\\:CP/[1,2]"), attr("A5B+", "v", "yyyy\\:CP/[2,1]")}, 256, 8, -503},
-      {{attr("A5B+", "v", "1\\A V(3)\\:CP/0,1]")}, 256, 8, -502},       // no "["
-      {{attr("A5B+", "v", "1\\A V(3)\\:CP/[0 1]")}, 256, 8, -502},      // no ","
-      {{attr("A5B+", "v", "1\\A V(3)\\:CP/[x,1]")}, 256, 8, -502},      // no number
+      {{attr("A5B+", "v", "1\\A V(3)\\:CP/0,1]")}, 256, 8, -502},   // no "["
+      {{attr("A5B+", "v", "1\\A V(3)\\:CP/[0 1]")}, 256, 8, -502},  // no ","
+      {{attr("A5B+", "v", "1\\A V(3)\\:CP/[x,1]")}, 256, 8, -502},  // no number
       {{head, tail}, 5, 8, -504},
       {{head, tail}, 256, 0, -505},
       {{attr("A11+", "x", "a"), attr("A11+", "x", "b")}, 256, 1, -505},

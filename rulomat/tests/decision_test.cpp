@@ -31,8 +31,8 @@ class RulDecisionTest : public ::testing::Test {
   }
 
   // The decision over the rules of several texts.
-  int32_t decideTexts(const std::vector<std::string>& texts, int32_t type, const RulQueryTime* time,
-                      int32_t mode = 0, bool* consulted = nullptr, int32_t measure = 0) {
+  int32_t decideTexts(const std::vector<std::string>& texts, int32_t type, const RulQueryTime* time, int32_t mode = 0,
+                      bool* consulted = nullptr, int32_t measure = 0) {
     std::vector<RulNode*> rules;
     for (const std::string& text : texts)
       for (RulNode* rule = lookup(text)->rules; rule != nullptr; rule = rule->rule.next) rules.push_back(rule);

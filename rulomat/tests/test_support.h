@@ -21,8 +21,8 @@ inline RulQueryTime queryTime(int year, int month, int day, int hour, int minute
 }
 
 inline RulAttr attr(const char* code, const char* value, const char* second, int kind = 3) {
-  return RulAttr{code, value, second, kind, static_cast<int32_t>(std::strlen(value)),
-                 static_cast<int32_t>(std::strlen(second))};
+  return RulAttr{
+      code, value, second, kind, static_cast<int32_t>(std::strlen(value)), static_cast<int32_t>(std::strlen(second))};
 }
 
 }  // namespace rulomat_test

@@ -96,9 +96,9 @@ TEST(RulWindowTest, RefusesWindowsOutsideTheSecondsCount) {
   EXPECT_EQ(window.start.weekday, 1);
 
   const RulQueryTime refused[] = {
-      queryTime(2026, 3, 2, 7, 0, 0, -1),          // ends before it starts
-      queryTime(1969, 12, 31, 23, 0, 0, 7200),     // starts before 1970
-      queryTime(2106, 2, 7, 6, 28, 15, 1),         // ends past the last second
+      queryTime(2026, 3, 2, 7, 0, 0, -1),       // ends before it starts
+      queryTime(1969, 12, 31, 23, 0, 0, 7200),  // starts before 1970
+      queryTime(2106, 2, 7, 6, 28, 15, 1),      // ends past the last second
       queryTime(2200, 1, 1, 0, 0, 0, 0),
   };
   for (const RulQueryTime& t : refused) EXPECT_EQ(windowFromQuery(&t, &window), -501) << t.start.year;
@@ -193,11 +193,11 @@ TEST_F(RulTermTest, EveryRepetitionFitsTheListSizedForIt) {
   // outnumber the candidates counted for the list.
   // Durations just short of the repetition make the earliest and latest
   // candidates reach into the window too.
-  const char* terms[] = {"[(h8){h23}]",          "[(m30){m59}]",          "[(t2h8){d6}]",          "[(t2m0){m59}]",
-                         "[(d31h8){d27}]",       "[(d31m0){m59}]",        "[(f13h8){d27}]",        "[(l13m0){m59}]",
-                         "[(M2t2h8){d6}]",       "[(M2d29h8){M11}]",      "[(M2d29m0){m59}]",      "[(M2f13h8){M11}]",
-                         "[(M2l13m0){m59}]",     "[(w9t2h8){M11}]",       "[(y2028M2d29m0){m59}]", "[(y2028M2l13h8){d6}]",
-                         "[(y2028M2t2h8){d6}]",  "[(y2028w9t2m0){m59}]"};
+  const char* terms[] = {"[(h8){h23}]",         "[(m30){m59}]",        "[(t2h8){d6}]",          "[(t2m0){m59}]",
+                         "[(d31h8){d27}]",      "[(d31m0){m59}]",      "[(f13h8){d27}]",        "[(l13m0){m59}]",
+                         "[(M2t2h8){d6}]",      "[(M2d29h8){M11}]",    "[(M2d29m0){m59}]",      "[(M2f13h8){M11}]",
+                         "[(M2l13m0){m59}]",    "[(w9t2h8){M11}]",     "[(y2028M2d29m0){m59}]", "[(y2028M2l13h8){d6}]",
+                         "[(y2028M2t2h8){d6}]", "[(y2028w9t2m0){m59}]"};
   const RulQueryTime windows[] = {queryTime(2028, 2, 28, 23, 0, 0, 2 * kHour),
                                   queryTime(2027, 12, 31, 0, 0, 0, 70 * 24 * kHour),
                                   queryTime(2026, 1, 1, 0, 0, 0, 3 * 366 * 24 * kHour)};

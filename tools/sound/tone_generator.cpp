@@ -18,9 +18,9 @@ constexpr double kEdgeSeconds = 0.004;
 struct Note {
   double hz;
   double seconds;
-  double level;          // of full scale
-  double decaySeconds;   // time to fall to 1/e; 0 for a steady note
-  double overtone = 0;   // level of the second harmonic, of the note's
+  double level;         // of full scale
+  double decaySeconds;  // time to fall to 1/e; 0 for a steady note
+  double overtone = 0;  // level of the second harmonic, of the note's
 };
 
 void Append(std::vector<int16_t>& samples, const Note& note) {

@@ -125,7 +125,8 @@ inxwrite::Index twoMainStreets() {
   index.header = {"1.00", 0, 0, "CA"};
   index.entries = {{"SPRINGFIELD", {{1, "SPRINGFIELD", {"MAIN ST", "ELM"}}}, {}, {}},
                    {"RIVERSIDE", {{2, "RIVERSIDE", {"MAIN ST"}}}, {}, {}}};
-  index.streets = {{1, "Main St", 0x20, 7}, {1, "main st", 0x18, 0x01000003}, {2, "MAIN ST", 0x30, 2}, {1, "Elm", 5, 2}};
+  index.streets = {
+      {1, "Main St", 0x20, 7}, {1, "main st", 0x18, 0x01000003}, {2, "MAIN ST", 0x30, 2}, {1, "Elm", 5, 2}};
   return index;
 }
 
@@ -137,9 +138,9 @@ TEST(IndexWriter, WritesStreetRecordsAndTheStreetDirectory) {
   inxwrite::Layout layout;
   const Bytes file = built(twoMainStreets(), &layout);
   const std::string nul(1, '\0');
-  const Bytes records = stored("ELM!5!1!2#1!0!0" + nul + "MAIN ST!24!2!16777219#2!0!0!-8!-16777212" + nul +
-                               "MAIN ST!48!1!2#1!0!0" + nul + "ELM!5!1!2#1!0!0" + nul +
-                               "MAIN ST!24!3!16777219#3!0!0!-8!-16777212!-16!-5" + nul);
+  const Bytes records =
+      stored("ELM!5!1!2#1!0!0" + nul + "MAIN ST!24!2!16777219#2!0!0!-8!-16777212" + nul + "MAIN ST!48!1!2#1!0!0" + nul +
+             "ELM!5!1!2#1!0!0" + nul + "MAIN ST!24!3!16777219#3!0!0!-8!-16777212!-16!-5" + nul);
   EXPECT_EQ(records, slice(file, 54, records.size()));
   const Bytes lists = text("2!") + raw24(111) + text("1!") + raw24(54) + raw24(70);
   EXPECT_EQ(lists, slice(file, 196, lists.size()));
@@ -165,8 +166,8 @@ TEST(IndexWriter, SortsStreetNamesIntoSubBlocksBySecondByte) {
   const struct {
     const char* name;
     int bucket;
-  } cases[] = {{"M", 0},  {"M ", 0},  {"M0", 0},  {"M\xC4", 0}, {"M1", 1},  {"M2", 1},  {"M3", 2},
-               {"M5", 2}, {"M6", 3},  {"M@", 3},  {"MA", 4},    {"MW", 26}, {"MX", 27}, {"M\x7F", 27}};
+  } cases[] = {{"M", 0},  {"M ", 0}, {"M0", 0}, {"M\xC4", 0}, {"M1", 1},  {"M2", 1},  {"M3", 2},
+               {"M5", 2}, {"M6", 3}, {"M@", 3}, {"MA", 4},    {"MW", 26}, {"MX", 27}, {"M\x7F", 27}};
   for (const auto& c : cases) EXPECT_EQ(c.bucket, inxwrite::secondCharBucket(c.name)) << c.name;
 }
 
@@ -182,7 +183,8 @@ TEST(IndexWriter, CutsLongStreetsAndRefusesStreetsWithoutFeatures) {
     EXPECT_LE(r.record.length, 500u) << r.name;
     if (!r.cut) continue;
     ++cut;
-    const std::string record(file.begin() + long(r.record.offset), file.begin() + long(r.record.offset + r.record.length));
+    const std::string record(file.begin() + long(r.record.offset),
+                             file.begin() + long(r.record.offset + r.record.length));
     EXPECT_EQ('\0', record.back());
     EXPECT_EQ(static_cast<size_t>(std::count(record.begin(), record.end(), '!')), 3 + 2 * r.pairs) << record;
     EXPECT_GT(r.record.length + 12, 500u);  // no room left for another pair
@@ -308,8 +310,10 @@ TEST(IndexWriter, PoiSectionInBothForms) {
       EXPECT_EQ(newer ? unscrambled(parts[1]) : parts[1], std::to_string(layout.poiBlocks[i].offset));
       EXPECT_EQ(newer ? unscrambled(parts[2]) : parts[2], std::to_string(layout.poiBlocks[i].length));
     }
-    const auto raw = [&](inxwrite::Span span) { return std::string(file.begin() + static_cast<long>(span.offset),
-                                                                   file.begin() + static_cast<long>(span.offset + span.length)); };
+    const auto raw = [&](inxwrite::Span span) {
+      return std::string(file.begin() + static_cast<long>(span.offset),
+                         file.begin() + static_cast<long>(span.offset + span.length));
+    };
     EXPECT_EQ(raw(layout.poiBlocks[0]), "1!100!2#Kahvila \xC4ij\xE4!20!50331690#Baari!0!7#");
     EXPECT_EQ(raw(layout.poiBlocks[1]), "2!5000!1#Majatalo!0!1#");
     EXPECT_EQ(layout.poiBlocks[1].offset + layout.poiBlocks[1].length, file.size());
@@ -327,10 +331,10 @@ TEST(IndexWriter, PoiSectionRefusalsAndAbsence) {
   built(index, &layout);
   EXPECT_EQ(layout.poiEntryLength, 40);
   EXPECT_EQ(layout.poiEntries.length, 80u);
-  for (auto damage : {+[](inxwrite::Index& i) { i.poiEntryLength = 8; },
-                      +[](inxwrite::Index& i) { i.poiCategories[0].name = "A!B"; },
-                      +[](inxwrite::Index& i) { i.poiCategories[0].pois[0].name = "A#"; },
-                      +[](inxwrite::Index& i) { i.poiCategories[0].pois[0].name = std::string("A\0B", 3); }}) {
+  for (auto damage :
+       {+[](inxwrite::Index& i) { i.poiEntryLength = 8; }, +[](inxwrite::Index& i) { i.poiCategories[0].name = "A!B"; },
+        +[](inxwrite::Index& i) { i.poiCategories[0].pois[0].name = "A#"; },
+        +[](inxwrite::Index& i) { i.poiCategories[0].pois[0].name = std::string("A\0B", 3); }}) {
     index = withPois("100");
     damage(index);
     Bytes bytes;

@@ -26,8 +26,8 @@ void describeRecords(std::ostream& out, const char* kind, const std::vector<inxw
 // The text form of an index (docs/tgx-tools.md, "The index file").
 std::string describe(const inxwrite::Index& index) {
   std::ostringstream out;
-  out << "area " << index.header.areaName << "\nversion " << index.header.version << "\ncentre "
-      << index.header.centreY << ' ' << index.header.centreX << '\n';
+  out << "area " << index.header.areaName << "\nversion " << index.header.version << "\ncentre " << index.header.centreY
+      << ' ' << index.header.centreX << '\n';
   if (index.blankPadded) out << "pad blank\n";
   for (const inxwrite::CityEntry& e : index.entries) {
     out << "entry " << e.name << '\n';
@@ -50,7 +50,8 @@ inxwrite::Index twoMainStreets() {
   index.header = {"1.00", 0, 0, "CA"};
   index.entries = {{"SPRINGFIELD", {{1, "SPRINGFIELD", {"MAIN ST", "ELM"}}}, {}, {}},
                    {"RIVERSIDE", {{2, "RIVERSIDE", {"MAIN ST"}}}, {}, {}}};
-  index.streets = {{1, "MAIN ST", 0x20, 7}, {1, "MAIN ST", 0x18, 0x01000003}, {2, "MAIN ST", 0x30, 2}, {1, "ELM", 5, 2}};
+  index.streets = {
+      {1, "MAIN ST", 0x20, 7}, {1, "MAIN ST", 0x18, 0x01000003}, {2, "MAIN ST", 0x30, 2}, {1, "ELM", 5, 2}};
   return index;
 }
 

@@ -16,8 +16,11 @@ using placesfiles::Favorite;
 constexpr char kBook = 0, kRecent = 1, kHome = 2, kTrip = 3;
 
 std::vector<std::pair<std::string, std::string>> Seeds() {
-  const std::vector<Favorite> hand = {{"ZED", 1, 2}, {"A\xC9", -67108864, 134217728}, {"ZED", 3, 4},
-                                      {"NOPOINT", 5, 6}, {std::string(300, 'L'), 123456789012, -7}};
+  const std::vector<Favorite> hand = {{"ZED", 1, 2},
+                                      {"A\xC9", -67108864, 134217728},
+                                      {"ZED", 3, 4},
+                                      {"NOPOINT", 5, 6},
+                                      {std::string(300, 'L'), 123456789012, -7}};
   std::string noPoint = placesfiles::Book({{"B", 1, 2}});
   noPoint += "*ONLYNAME*!5*X!!9*";
   const std::string destination = "MAIN STREET 5!LEHTOLA!FINLAND!9320675, -33740845";

@@ -19,8 +19,8 @@ constexpr double kTownLatitude = 61.5, kTownLongitude = 23.75;
 using Seeds = std::vector<std::pair<std::string, std::string>>;
 
 Seeds FileSeeds() {
-  std::vector<poiwrite::CategoryRow> rows = {{"", "(All Categories)"}, {"602101", "Cash"}, {"733403A", "Parks"},
-                                             {"../x", "Up"}};
+  std::vector<poiwrite::CategoryRow> rows = {
+      {"", "(All Categories)"}, {"602101", "Cash"}, {"733403A", "Parks"}, {"../x", "Up"}};
   for (int i = 0; i < 100; ++i) rows.push_back({std::to_string(800000 + i), "Category " + std::to_string(i)});
   const std::vector<poiwrite::PoiRecord> pois = {
       {40.1, -75.2, "A", "B", "C", "", "E", "F", "555-1234", "X", "1.25"},

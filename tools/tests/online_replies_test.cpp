@@ -22,7 +22,8 @@ TEST(OnlineReplies, ListsStoredScrambled) {
 }
 
 TEST(OnlineReplies, TrafficFileOfTwoSegmentsAndTheEndRecord) {
-  const std::string file = "\x03"s + replies::TrafficReply({{6017000, 2494500, 12, 1}, {-1, 2147483647, -1, 8}}, {}, {});
+  const std::string file =
+      "\x03"s + replies::TrafficReply({{6017000, 2494500, 12, 1}, {-1, 2147483647, -1, 8}}, {}, {});
   EXPECT_EQ(file, Bytes({0x03,                                                              //
                          0xe8, 0xcf, 0x5b, 0x00, 0x24, 0x10, 0x26, 0x00, 0x0c, 0x00, 0x01,  //
                          0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0x08,  //

@@ -24,9 +24,7 @@ TEST(PlacesFiles, RecentDestinationsHeaderOfOneText) {
   EXPECT_EQ(placesfiles::RecentDestinations({"X"}, "stale", 12).substr(44), "\x0c\0\0\0Xstale"s);
 }
 
-TEST(PlacesFiles, HomeInTheCNotation) {
-  EXPECT_EQ(placesfiles::Home(12.5, -45.25), "12.500000,-45.250000");
-}
+TEST(PlacesFiles, HomeInTheCNotation) { EXPECT_EQ(placesfiles::Home(12.5, -45.25), "12.500000,-45.250000"); }
 
 TEST(PlacesFiles, TripInUtf16WithoutByteOrderMark) {
   EXPECT_EQ(placesfiles::Trip({{1, -2}, {30, 4}}), "1\0!\0-\0\x32\0\n\0\x33\0\x30\0!\0\x34\0\n\0"s);

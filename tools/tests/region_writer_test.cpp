@@ -68,9 +68,12 @@ TEST(RegionCountry, DeterministicBoundedAndComplete) {
   EXPECT_GT(longest, plan.maxLineBytes * 9 / 10);  // the first maps fill their lines
   EXPECT_NE(all.find_first_of("\xC4\xC5\xC9\xD6\xDC"), std::string::npos);
 
-  const auto canadian = regionwrite::generateCountry(
-      {.code = "CAN", .folder = "CAN", .regions = 1, .cityNames = 0, .postalCodes = 50,
-       .postalForm = regionwrite::PostalForm::Canadian});
+  const auto canadian = regionwrite::generateCountry({.code = "CAN",
+                                                      .folder = "CAN",
+                                                      .regions = 1,
+                                                      .cityNames = 0,
+                                                      .postalCodes = 50,
+                                                      .postalForm = regionwrite::PostalForm::Canadian});
   for (const auto& line : canadian.front().lines) {
     for (const std::string& code : line.names) {
       ASSERT_EQ(code.size(), 7u) << code;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 
@@ -18,8 +18,8 @@
 #include "map_companions.h"
 #include "map_description.h"
 #include "map_streets.h"
-#include "town_index.h"
 #include "tgx_writer.h"
+#include "town_index.h"
 #include "town_layout.h"
 
 namespace {
@@ -108,9 +108,7 @@ TEST_F(SampleMap, EveryScaleBandAroundTheStartCentreShowsTheMap) {
   EXPECT_EQ(townmap::lehtola().startCentre.x, x);
 
   const double cosLat = std::cos(y * std::numbers::pi / (1 << 27));
-  const struct {
-    int scale, minPriority;
-  } bands[] = {{8, 1}, {50, 1}, {150, 2}, {270, 4}, {400, 4}, {600, 4}};
+  const struct { int scale, minPriority; } bands[] = {{8, 1}, {50, 1}, {150, 2}, {270, 4}, {400, 4}, {600, 4}};
   for (const auto& band : bands) {
     SCOPED_TRACE(band.scale);
     const int32_t halfWidth = static_cast<int32_t>(120 * band.scale / cosLat), halfHeight = 160 * band.scale;
@@ -125,7 +123,8 @@ TEST_F(SampleMap, EveryScaleBandAroundTheStartCentreShowsTheMap) {
     if (band.scale < 600) continue;
     for (const Piece& p : query(window, band.minPriority, 0, "234")) places.insert(p.value);
     EXPECT_TRUE(areas.count("Lehtoj\xE4rvi"));
-    for (const char* place : {"Lehtola", "Koskela", "Niemi", "M\xE4kel\xE4", "Rantala"}) EXPECT_TRUE(places.count(place)) << place;
+    for (const char* place : {"Lehtola", "Koskela", "Niemi", "M\xE4kel\xE4", "Rantala"})
+      EXPECT_TRUE(places.count(place)) << place;
   }
 }
 
@@ -144,7 +143,7 @@ TEST_F(SampleMap, RoadsCarryTheCodesTheDisplayAndTheRouteRulesRead) {
     ASSERT_EQ(8u, p.name.size());
     ASSERT_NE(std::string::npos, std::string("123489").find(p.name[0]));
     ASSERT_TRUE(p.name[7] >= '1' && p.name[7] <= '4');
-    EXPECT_EQ(p.name[1] == 'E', p.name[0] == '9');  // only links are ramps
+    EXPECT_EQ(p.name[1] == 'E', p.name[0] == '9');       // only links are ramps
     EXPECT_EQ(std::string::npos, p.value.find('\xC3'));  // no UTF-8 left
     char code[6], name[51], value[251];
     const uint32_t* w = reinterpret_cast<const uint32_t*>(&p.record);
@@ -184,8 +183,9 @@ TEST_F(SampleMap, RoadsCarryTheRestrictionsGatesAndSignsTheRouteRulesRead) {
       EXPECT_EQ(textsOf(copies[k])["ramp end sign"], k + 1 == segments ? 1 : 0) << p.value << " segment " << k;
   }
   const std::map<std::string, int> expected = {
-      {"entry ramp", 2},        {"exit ramp", 2}, {"conditional manoeuvre", 8}, {"vehicle condition", 4},
-      {"night condition", 4}, {"gate", 1},      {"exit sign", 2}};
+      {"entry ramp", 2},        {"exit ramp", 2},       {"conditional manoeuvre", 8},
+      {"vehicle condition", 4}, {"night condition", 4}, {"gate", 1},
+      {"exit sign", 2}};
   for (const auto& [kind, count] : expected) EXPECT_EQ(seen[kind], count) << kind;
   EXPECT_GT(seen["two hours from UTC"], 0);
 }
@@ -277,10 +277,10 @@ TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
     int32_t number;
     double east0, north0, east1, north1;  // the chosen segment
   } placed[] = {
-      {"Lehtola", "Lepp\xC3\xA4katu", 1250, 150, 200, 200, 200},  // even side 1200..1298: second half
-      {"Lehtola", "Lepp\xC3\xA4katu", 1201, 100, 200, 150, 200},  // odd side, its first number
+      {"Lehtola", "Lepp\xC3\xA4katu", 1250, 150, 200, 200, 200},      // even side 1200..1298: second half
+      {"Lehtola", "Lepp\xC3\xA4katu", 1201, 100, 200, 150, 200},      // odd side, its first number
       {"Niemi", "Lehmustie", 101, 9500 - 225, 150, 9500 - 300, 150},  // points from the east: 101 at the west end
-      {"Lehtola", "Koivupolku", 101, -1000, 400, -950, 400},      // one even side: odd numbers in the second pass
+      {"Lehtola", "Koivupolku", 101, -1000, 400, -950, 400},          // one even side: odd numbers in the second pass
       {"Koskela", "Haapakatu", 399, -9500 + 75, -300, -9500 + 150, -300},
   };
   for (const auto& c : placed) {
@@ -293,7 +293,8 @@ TEST(HouseNumbers, TheLayoutPlacesHousesAsTheLocatorChooses) {
     EXPECT_EQ(middle(a, b).x, spot->point.x);
     EXPECT_EQ(middle(a, b).y, spot->point.y);
   }
-  for (int32_t number : {0, 99, 2100}) EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Lepp\xC3\xA4katu", number));
+  for (int32_t number : {0, 99, 2100})
+    EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Lepp\xC3\xA4katu", number));
   EXPECT_FALSE(townmap::houseAt(map.houses, "Lehtola", "Tuomiv\xC3\xA4yl\xC3\xA4", 1099));  // past side 2's 1097
 }
 
@@ -326,10 +327,12 @@ TEST_F(SampleMap, StreetRecordsNameTheMapsOwnFeatures) {
                {0, "KESKUSKATU", {{"Lehtola", 20}}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.city));
-    const auto at = std::find_if(layout.streets.begin(), layout.streets.end(),
-                                 [&](const inxwrite::StreetRecordLayout& r) { return r.city == c.city && r.name == c.name; });
+    const auto at =
+        std::find_if(layout.streets.begin(), layout.streets.end(),
+                     [&](const inxwrite::StreetRecordLayout& r) { return r.city == c.city && r.name == c.name; });
     ASSERT_NE(layout.streets.end(), at);
-    const std::string record(bytes.begin() + long(at->record.offset), bytes.begin() + long(at->record.offset + at->record.length - 1));
+    const std::string record(bytes.begin() + long(at->record.offset),
+                             bytes.begin() + long(at->record.offset + at->record.length - 1));
     std::vector<std::string> f;
     std::stringstream split(record.substr(record.find('!') + 1));
     for (std::string field; std::getline(split, field, '!');) {
@@ -393,7 +396,8 @@ TEST_F(SampleMap, PoiCompanionsNameTheMapsOwnPoints) {
       const int32_t p = std::stoi(r.substr(b + 1));
       RouteRecord rec;
       ASSERT_EQ(1, TgxFeatureIDImport(reader_, 1, key, static_cast<uint16_t>(p >> 24),
-                                      static_cast<uint16_t>(p & 0xFFFFFF), &rec)) << r;
+                                      static_cast<uint16_t>(p & 0xFFFFFF), &rec))
+          << r;
       char code[6], name[51], value[251];
       const uint32_t* w = reinterpret_cast<const uint32_t*>(&rec);
       ASSERT_GT(TgxFeatureOneAttr(reader_, w[0], w[1], w[2], w[3], 0, code, name, value), 0);

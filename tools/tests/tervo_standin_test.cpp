@@ -1,7 +1,7 @@
 // The stand-in service as a person starts it: its own process on a free port of 127.0.0.1.
-#include <httplib.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -103,7 +103,8 @@ TEST(TervoStandin, CorridorEndsOnTheStreetAskedForAndFriendsMove) {
   EXPECT_EQ(body(corridor + "m%C3%A4ntykatu"), latin1);
   EXPECT_NE(body(corridor + "NOWHERE"), latin1);
 
-  EXPECT_EQ(body("/tracking/login.asp?U=A&PW=00&V=0000"), "$BRISEL\r\nLT1|anna@lehtola.fi!Anna|ville@lehtola.fi!Ville|");
+  EXPECT_EQ(body("/tracking/login.asp?U=A&PW=00&V=0000"),
+            "$BRISEL\r\nLT1|anna@lehtola.fi!Anna|ville@lehtola.fi!Ville|");
   const std::string update = "/tracking/update_position.asp?T=LT1&W=25.5&N=61.0&S=0&H=0&A=";
   const std::string first = body(update + "ANNA%40lehtola.fi");
   EXPECT_EQ(first.rfind("$BRISEL\r\nanna@lehtola.fi!", 0), 0u) << first;

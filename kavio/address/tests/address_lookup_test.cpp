@@ -1,8 +1,8 @@
 // The address search on the running program: its first step (how to search, the region, the
 // postal code and the region's map) and the lookup's failures, driven by taps on the menus and
 // the keypad.
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -64,8 +64,8 @@ struct RegionStep {
 std::shared_ptr<RegionStep> StartRegionStep(Host& h, int entryMode = 0, BOOL allowOtherCity = FALSE) {
   auto step = std::make_shared<RegionStep>();
   h.Do([step, entryMode, allowOtherCity] {
-    step->result = GetMainFrame()->MapView()->SelectSearchRegion(kMenuStart, step->byPostalCode, step->text,
-                                                                 entryMode, TRUE, allowOtherCity);
+    step->result = GetMainFrame()->MapView()->SelectSearchRegion(kMenuStart, step->byPostalCode, step->text, entryMode,
+                                                                 TRUE, allowOtherCity);
   });
   return step;
 }
@@ -242,9 +242,8 @@ struct Lookup {
 
 std::shared_ptr<Lookup> StartLookup(Host& h, int crossStreet) {
   auto lookup = std::make_shared<Lookup>();
-  h.Do([lookup, crossStreet] {
-    lookup->result = GetMainFrame()->MapView()->AddressLookup(lookup->point, crossStreet);
-  });
+  h.Do(
+      [lookup, crossStreet] { lookup->result = GetMainFrame()->MapView()->AddressLookup(lookup->point, crossStreet); });
   return lookup;
 }
 
@@ -262,9 +261,7 @@ TEST(AddressLookup, FailuresBeforeTheStreetEndWithTheirMessage) {
        [](kaviotest::SampleTown& town) { std::filesystem::remove(town.root.Path() / "My Documents" / "lehtola.inx"); },
        u"Error to open index file"},
       {"index of version 9", true,
-       [](kaviotest::SampleTown& town) {
-         WriteIndexOfVersion(town.root.Path() / "My Documents" / "lehtola.inx", "9");
-       },
+       [](kaviotest::SampleTown& town) { WriteIndexOfVersion(town.root.Path() / "My Documents" / "lehtola.inx", "9"); },
        u"Map version 0.09 is incompatible with application."},
   };
   for (const auto& c : cases) {

@@ -34,8 +34,9 @@ std::string HandTable(const std::map<char, std::string>& buckets, const std::map
     const auto bucket = buckets.find(letter);
     const std::string records = bucket == buckets.end() ? "" : bucket->second;
     const auto given = fields.find(letter);
-    std::string field =
-        given != fields.end() ? given->second : std::to_string(headerLength + body.size()) + "!" + std::to_string(records.size());
+    std::string field = given != fields.end()
+                            ? given->second
+                            : std::to_string(headerLength + body.size()) + "!" + std::to_string(records.size());
     field.resize(20, ' ');
     header += field;
     body += records;
@@ -141,14 +142,10 @@ TEST(AddressParser, ZipCodes) {
     int32_t code;
     const char16_t* field;
   } cases[] = {
-      {u"90731-1234", 90731, u"90731"},
-      {u"  17100", 17100, u"17100"},
-      {u"02134", 2134, u"02134"},
-      {u"1234", 0, u"1234"},
-      {u"00000", 0, u"00000"},
-      {u"-1234", 0, u"-1234"},
-      {u"ABCDEF", 0, u"ABCDE"},
-      {u"", 0, u""},
+      {u"90731-1234", 90731, u"90731"}, {u"  17100", 17100, u"17100"},
+      {u"02134", 2134, u"02134"},       {u"1234", 0, u"1234"},
+      {u"00000", 0, u"00000"},          {u"-1234", 0, u"-1234"},
+      {u"ABCDEF", 0, u"ABCDE"},         {u"", 0, u""},
   };
   for (const Case& c : cases) {
     CString zip = c.zip;

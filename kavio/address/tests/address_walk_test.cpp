@@ -188,7 +188,10 @@ TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
             keypad::TypeOnKeys(h, u"1201");
             h.Tap(h.ControlCentre(IDOK));
           },
-          [&] { keypad::TypeChar(h, u'L'); keypad::TypeChar(h, u'E'); },
+          [&] {
+            keypad::TypeChar(h, u'L');
+            keypad::TypeChar(h, u'E');
+          },
           [&] { ChooseRow(h, u"LEPP\u00C4KATU"); },
       };
       for (int s = 0; s < stop && s < static_cast<int>(std::size(steps)); ++s) steps[s]();
@@ -236,7 +239,8 @@ TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
     citytest::Shoot(h, "address-walk-street-cities");
     ChooseRow(h, u"LEHTOLA");
     CString text = found();
-    EXPECT_EQ(text.Left(text.Find(u'!', text.Find(u'!') + 1)), CString(u"LEPP\u00C4KATU!LEHTOLA, ETEL\u00C4-SUOMI 17100"))
+    EXPECT_EQ(text.Left(text.Find(u'!', text.Find(u'!') + 1)),
+              CString(u"LEPP\u00C4KATU!LEHTOLA, ETEL\u00C4-SUOMI 17100"))
         << text.ToUtf8();
     ExpectNear(PointOfText(text), house);
 

@@ -11,8 +11,8 @@
 #include "address/city_index.h"
 #include "address/index_core.h"
 #include "address/index_loaders.h"
-#include "frame/pick_list_dlg.h"
 #include "frame/kavio_app.h"
+#include "frame/pick_list_dlg.h"
 #include "inx_fixtures.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
@@ -68,8 +68,8 @@ std::shared_ptr<Found> Find(Host& h, OpenMaps& maps, const std::vector<CString>&
     std::vector<CString> directory;
     CCityIndexLoader().Load(maps.Files(), maps.Count(), bases, directory, city);
     CCityIndex index;
-    found->result = index.FindCity(maps.Files(), maps.Count(), bases, directory, found->output, found->typed,
-                                   found->regionFlag);
+    found->result =
+        index.FindCity(maps.Files(), maps.Count(), bases, directory, found->output, found->typed, found->regionFlag);
     found->firstName = index.FirstEntryName();
   });
   return found;
@@ -169,17 +169,20 @@ TEST(CityIndexSearch, SpringOffersItsCitiesAndTakesThePickedOne) {
 TEST(CityIndexSearch, RiversideInTwoMapsNamedByCounty) {
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     testhost::FreshDataRoot root;
-    Host::RunProgram(theApp, {}, [&](Host& h) {
-      OpenMaps maps(root, ThreeMaps());
-      auto found = Find(h, maps, kCaBases, u"RIVERSIDE", u"RIVERSIDE");
-      ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_PICK_LIST));
-      EXPECT_EQ(Rows(h), (std::vector<CString>{u"RIVERSIDE, ORANGE", u"RIVERSIDE, SAN BERNARDINO"}));
-      Shoot(h, "city-name-riverside-" + ShapeName(shape));
-      TapRow(h, 1);
-      h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(found->result, 1);
-      EXPECT_EQ(Names(found->output), std::vector<std::string>{"1!RIVERSIDE, SAN BERNARDINO"});
-    }, shape);
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          OpenMaps maps(root, ThreeMaps());
+          auto found = Find(h, maps, kCaBases, u"RIVERSIDE", u"RIVERSIDE");
+          ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_PICK_LIST));
+          EXPECT_EQ(Rows(h), (std::vector<CString>{u"RIVERSIDE, ORANGE", u"RIVERSIDE, SAN BERNARDINO"}));
+          Shoot(h, "city-name-riverside-" + ShapeName(shape));
+          TapRow(h, 1);
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(found->result, 1);
+          EXPECT_EQ(Names(found->output), std::vector<std::string>{"1!RIVERSIDE, SAN BERNARDINO"});
+        },
+        shape);
   }
 }
 
@@ -280,19 +283,31 @@ TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
     std::vector<std::string> messages;
     std::vector<std::string> names;
   } cases[] = {
-      {"length disagrees", [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 0); }); }, 0,
-       {"Notify Ordwell for this index file error!"}, {}},
+      {"length disagrees",
+       [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 0); }); },
+       0,
+       {"Notify Ordwell for this index file error!"},
+       {}},
       {"blank run not behind the cities",
-       [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 3); }); }, 0,
-       {"Blank Block - Notify Ordwell for this index file error!"}, {}},
+       [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 3); }); },
+       0,
+       {"Blank Block - Notify Ordwell for this index file error!"},
+       {}},
       {"county run not behind the blanks",
-       [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 5); }); }, 0,
-       {"County Block - Notify Ordwell for this index file error!"}, {}},
+       [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 5); }); },
+       0,
+       {"County Block - Notify Ordwell for this index file error!"},
+       {}},
       {"city run without its last '#'",
-       [&](Bytes& b) { Patch(b, block.cities, [](std::string& t) { t.back() = ' '; }); }, 1,
-       {"CITY - Notify Ordwell for this index file error!"}, {"0!SPRINGDALE", "0!ORANGE HILLS"}},
-      {"block cut by the file's end", [&](Bytes& b) { b.resize(block.block.offset + block.block.length - 1); }, 0,
-       {"Notify Ordwell for this index file error!"}, {}},
+       [&](Bytes& b) { Patch(b, block.cities, [](std::string& t) { t.back() = ' '; }); },
+       1,
+       {"CITY - Notify Ordwell for this index file error!"},
+       {"0!SPRINGDALE", "0!ORANGE HILLS"}},
+      {"block cut by the file's end",
+       [&](Bytes& b) { b.resize(block.block.offset + block.block.length - 1); },
+       0,
+       {"Notify Ordwell for this index file error!"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,8 +325,8 @@ TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
       auto found = std::make_shared<Found>();
       found->typed = u"SPRING";
       h.Do([&, found] {
-        found->result = CCityIndex().FindCity(maps.Files(), 1, bases, directory, found->output, found->typed,
-                                              found->regionFlag);
+        found->result =
+            CCityIndex().FindCity(maps.Files(), 1, bases, directory, found->output, found->typed, found->regionFlag);
       });
       const std::vector<Shown> shown = TakeMessages(h);
       std::vector<std::string> texts;
@@ -333,15 +348,18 @@ TEST(CityIndexDamage, MessageWithItsCaptionOnBothScreens) {
   Patch(damaged, layout.blocks.at(3).block, [](std::string& t) { StepField(t, 3); });
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     testhost::FreshDataRoot root;
-    Host::RunProgram(theApp, {}, [&](Host& h) {
-      OpenMaps maps(root, {damaged});
-      auto found = Find(h, maps, {u"CA!0"}, u"SPRING", u"SPRING");
-      ASSERT_EQ(h.ModalDepth(), 1u);
-      EXPECT_EQ(h.Title(), CString(u"Error"));
-      Shoot(h, "city-index-damaged-" + ShapeName(shape));
-      h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(found->result, 0);
-    }, shape);
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          OpenMaps maps(root, {damaged});
+          auto found = Find(h, maps, {u"CA!0"}, u"SPRING", u"SPRING");
+          ASSERT_EQ(h.ModalDepth(), 1u);
+          EXPECT_EQ(h.Title(), CString(u"Error"));
+          Shoot(h, "city-index-damaged-" + ShapeName(shape));
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(found->result, 0);
+        },
+        shape);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "address/city_name_dlg.h"
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
-#include "ui/drawlog.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -17,6 +16,7 @@
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
+#include "ui/drawlog.h"
 
 using testhost::Host;
 using namespace citytest;

@@ -96,18 +96,54 @@ TEST(CityBlock, DamagedBlocksAndRuns) {
       {"length one less than the block", kSound, BackToBack(kSound), -1, Damage::NotifyMapTeam, {}, 0, 0, 0},
       {"blank run not behind the cities", kSound, fields(kSound, 2, 1), 0, Damage::BlankBlock, {}, 0, 0, 0},
       {"county run not behind the blanks", kSound, fields(kSound, 4, -1), 0, Damage::CountyBlock, {}, 0, 0, 0},
-      {"county run of length 0", kSound, fields(kSound, 5, -static_cast<long long>(kSound.counties.size())), 0, Damage::None, {}, 2, 1, 0},
+      {"county run of length 0",
+       kSound,
+       fields(kSound, 5, -static_cast<long long>(kSound.counties.size())),
+       0,
+       Damage::None,
+       {},
+       2,
+       1,
+       0},
       {"county run past the file", kSound, fields(kSound, 5, 1), 0, Damage::NotifyMapTeam, {}, 2, 1, 0},
-      {"city run of negative length", kSound, {kRunsAt, -1, kRunsAt - 1, 0, kRunsAt - 1, 0}, 0, Damage::NotifyMapTeam,
-       {}, 0, 0, 0},
-      {"last county without its '#'", noCountyEnd, BackToBack(noCountyEnd), 0, Damage::None,
-       {Damage::CountyRecord}, 2, 1, 1},
+      {"city run of negative length",
+       kSound,
+       {kRunsAt, -1, kRunsAt - 1, 0, kRunsAt - 1, 0},
+       0,
+       Damage::NotifyMapTeam,
+       {},
+       0,
+       0,
+       0},
+      {"last county without its '#'",
+       noCountyEnd,
+       BackToBack(noCountyEnd),
+       0,
+       Damage::None,
+       {Damage::CountyRecord},
+       2,
+       1,
+       1},
       {"city record short of fields", shortCity, BackToBack(shortCity), 0, Damage::None, {Damage::CityRecord}, 0, 1, 2},
       {"last city without its '#'", noCityEnd, BackToBack(noCityEnd), 0, Damage::None, {Damage::CityRecord}, 1, 1, 2},
-      {"last blank without its '#'", noBlankEnd, BackToBack(noBlankEnd), 0, Damage::None, {Damage::BlankCityRecord},
-       2, 0, 2},
-      {"county without city numbers", countyWithoutNumbers, BackToBack(countyWithoutNumbers), 0, Damage::None, {}, 2,
-       1, 1},
+      {"last blank without its '#'",
+       noBlankEnd,
+       BackToBack(noBlankEnd),
+       0,
+       Damage::None,
+       {Damage::BlankCityRecord},
+       2,
+       0,
+       2},
+      {"county without city numbers",
+       countyWithoutNumbers,
+       BackToBack(countyWithoutNumbers),
+       0,
+       Damage::None,
+       {},
+       2,
+       1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,7 +215,8 @@ inxwrite::Index Riverside(int number, const std::string& county) {
 std::vector<std::string> CityNames(const CitySearch& search) {
   std::vector<std::string> names;
   for (const std::string& e : search.combined)
-    if (e.find(kRegionMark) == std::string::npos) names.push_back(std::string(KeyOf(e)) + "!" + std::string(*Field(e, 2)));
+    if (e.find(kRegionMark) == std::string::npos)
+      names.push_back(std::string(KeyOf(e)) + "!" + std::string(*Field(e, 2)));
   return names;
 }
 
@@ -203,7 +240,8 @@ TEST(CitySearchMerge, SameNamedCitiesToldApartByCountyInNameOrder) {
       {"three maps, a county twice: lower map first",
        {Riverside(1, "SAN BERNARDINO"), Riverside(4, "ORANGE"), Riverside(7, "SAN BERNARDINO")},
        {"   1!RIVERSIDE, ORANGE", "   0!RIVERSIDE, SAN BERNARDINO", "   2!RIVERSIDE, SAN BERNARDINO"}},
-      {"two maps, one county: names stay", {Riverside(1, "ORANGE"), Riverside(4, "ORANGE")},
+      {"two maps, one county: names stay",
+       {Riverside(1, "ORANGE"), Riverside(4, "ORANGE")},
        {"   0!RIVERSIDE", "   1!RIVERSIDE"}},
   };
   for (const Case& c : cases) {

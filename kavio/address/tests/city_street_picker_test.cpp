@@ -77,8 +77,10 @@ class CityStreetPickerTest : public ::testing::Test {
       StreetSegmentList segments;
       CCityStreetPickerDlg dlg(view, view->reader, &file, 1, picked->mapStrings, u"LEHTOLA", records, segments,
                                picked->typed, picked->result, nullptr);
-      if (street.IsEmpty()) picked->answer = dlg.DoModal();
-      else picked->resolved = dlg.Resolve(street);
+      if (street.IsEmpty())
+        picked->answer = dlg.DoModal();
+      else
+        picked->resolved = dlg.Resolve(street);
       for (int i = 0; i < segments.Count(); ++i) picked->segments.push_back(Id(view->reader, segments[i]));
     });
     return picked;

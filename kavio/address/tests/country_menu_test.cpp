@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "address/tests/region_profile.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
-#include "address/tests/region_profile.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"

@@ -13,14 +13,14 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/pick_list_dlg.h"
-#include "resources/resource.h"
 #include "keypad_typing.h"
+#include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
 
-using testhost::Host;
 using kaviotest::SampleTown;
+using testhost::Host;
 
 namespace {
 
@@ -37,11 +37,12 @@ TEST(CrossStreets, DirectionPrefixMovesBehindTheName) {
     const char16_t* name;
     const char16_t* moved;
   } cases[] = {
-      {u"N MAIN ST", u"MAIN ST, N"}, {u"W 1ST", u"1ST, W"},   {u"S ELM", u"ELM, S"},  {u"E OAK", u"OAK, E"},
-      {u"N ST", u"N ST"},            {u"X MAIN", u"X MAIN"}, {u"NMAIN", u"NMAIN"},   {u"N", u"N"},
-      {u"", u""},
+      {u"N MAIN ST", u"MAIN ST, N"}, {u"W 1ST", u"1ST, W"}, {u"S ELM", u"ELM, S"},
+      {u"E OAK", u"OAK, E"},         {u"N ST", u"N ST"},    {u"X MAIN", u"X MAIN"},
+      {u"NMAIN", u"NMAIN"},          {u"N", u"N"},          {u"", u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(kavio::MoveDirectionPrefix(c.name), CString(c.moved)) << CString(c.name).ToUtf8();
+  for (const auto& c : cases)
+    EXPECT_EQ(kavio::MoveDirectionPrefix(c.name), CString(c.moved)) << CString(c.name).ToUtf8();
 }
 
 TEST(CrossStreets, AlternativeNamesSplitAtBackslashes) {
@@ -78,8 +79,12 @@ TEST(CrossStreets, EntryNumbers) {
     const char16_t* entry;
     bool read;
     int record, node;
-  } cases[] = {{u"ELM!65539", true, 1, 3},      {u"ELM!0", true, 0, 0},     {u"ELM!", false, 0, 0},
-               {u"ELM", false, 0, 0},           {u"ELM!-3", false, 0, 0},   {u"ELM!3x", false, 0, 0},
+  } cases[] = {{u"ELM!65539", true, 1, 3},
+               {u"ELM!0", true, 0, 0},
+               {u"ELM!", false, 0, 0},
+               {u"ELM", false, 0, 0},
+               {u"ELM!-3", false, 0, 0},
+               {u"ELM!3x", false, 0, 0},
                {u"ELM!99999999999999", false, 0, 0}};
   for (const auto& c : cases) {
     int record = -1, node = -1;
@@ -211,9 +216,8 @@ TEST(CrossStreetDialog, TypingNarrowsTheCrossStreetsOfALongStreet) {
           DialogRun run;
           OpenDialog(h, run, middles);
           ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
-          EXPECT_GE(h.Query<size_t>([] {
-            return static_cast<CStreetNameDlg*>(AfxModalStack().back())->CrossStreets().size();
-          }),
+          EXPECT_GE(h.Query<size_t>(
+                        [] { return static_cast<CStreetNameDlg*>(AfxModalStack().back())->CrossStreets().size(); }),
                     20u);
           keypad::TypeOnKeys(h, u"KO");
           Shoot(h, std::string("cross-street-keypad-") + (c.screen.width == 240 ? "240x320" : "320x240"));

@@ -101,9 +101,9 @@ void LocateEveryBlocksNumbers() {
       const BinPoint point = Locate(map, records, number);
       const auto spot = townmap::houseAt(town.houses, name.first, name.second, number);
       const BinPoint expected = spot ? spot->point : BinPoint{0, 0};
-      EXPECT_TRUE(SamePoint(point, expected)) << name.first << " " << name.second << " " << number << ": ("
-                                              << point.x << ", " << point.y << ") for (" << expected.x << ", "
-                                              << expected.y << ")";
+      EXPECT_TRUE(SamePoint(point, expected))
+          << name.first << " " << name.second << " " << number << ": (" << point.x << ", " << point.y << ") for ("
+          << expected.x << ", " << expected.y << ")";
       placed += spot ? 1 : 0;
     }
   }

@@ -14,8 +14,8 @@
 #include "frame/map_view.h"
 #include "keypad_typing.h"
 #include "resources/resource.h"
-#include "tests/sample_town_root.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 #include "town_blocks.h"
 
 using testhost::Host;
@@ -75,29 +75,33 @@ TEST(HouseNumberDialog, ListOpensAtOnceAndAPickGivesItsRangeAndSegment) {
   ASSERT_EQ(blocks[1]->range, (townmap::HouseRange{200, 298, 201, 299}));
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     kaviotest::SampleTown sample;
-    Host::RunProgram(theApp, {sample.Map()}, [&](Host& h) {
-      const std::vector<RouteRecord> records = h.Query<std::vector<RouteRecord>>([&] { return StreetRecords(town); });
-      auto outcome = Open(h, records, 1);
-      ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_PICK_LIST));
-      EXPECT_EQ(h.Title(), CString(u"House Number"));
-      const std::vector<CString> rows = Rows(h);
-      // Each side of a block is shared by its two segments in steps of 2.
-      ASSERT_GE(rows.size(), 8u);
-      EXPECT_EQ(std::vector<CString>(rows.begin(), rows.begin() + 8),
-                (std::vector<CString>{u"  100   148", u"  101   149", u"  150   198", u"  151   199", u"  200   248",
-                                      u"  201   249", u"  250   298", u"  251   299"}));
-      Shoot(h, "list", shape);
-      h.Tap(h.List(IDC_PICK_LIST).rows.at(7).rect.CenterPoint());
-      h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(h.ModalDepth(), 0u);
-      EXPECT_EQ(outcome->result, IDOK);
-      EXPECT_EQ(outcome->rangeText, CString(u"251-299"));
-      EXPECT_EQ(outcome->backWord, 0u);
-      // The odd numbers' second half lies on the block's second segment.
-      const BinPoint expected = Middle(blocks[1]->points[1], blocks[1]->points[2]);
-      EXPECT_EQ(outcome->point.x, expected.x);
-      EXPECT_EQ(outcome->point.y, expected.y);
-    }, shape);
+    Host::RunProgram(
+        theApp, {sample.Map()},
+        [&](Host& h) {
+          const std::vector<RouteRecord> records =
+              h.Query<std::vector<RouteRecord>>([&] { return StreetRecords(town); });
+          auto outcome = Open(h, records, 1);
+          ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_PICK_LIST));
+          EXPECT_EQ(h.Title(), CString(u"House Number"));
+          const std::vector<CString> rows = Rows(h);
+          // Each side of a block is shared by its two segments in steps of 2.
+          ASSERT_GE(rows.size(), 8u);
+          EXPECT_EQ(std::vector<CString>(rows.begin(), rows.begin() + 8),
+                    (std::vector<CString>{u"  100   148", u"  101   149", u"  150   198", u"  151   199",
+                                          u"  200   248", u"  201   249", u"  250   298", u"  251   299"}));
+          Shoot(h, "list", shape);
+          h.Tap(h.List(IDC_PICK_LIST).rows.at(7).rect.CenterPoint());
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_EQ(outcome->result, IDOK);
+          EXPECT_EQ(outcome->rangeText, CString(u"251-299"));
+          EXPECT_EQ(outcome->backWord, 0u);
+          // The odd numbers' second half lies on the block's second segment.
+          const BinPoint expected = Middle(blocks[1]->points[1], blocks[1]->points[2]);
+          EXPECT_EQ(outcome->point.x, expected.x);
+          EXPECT_EQ(outcome->point.y, expected.y);
+        },
+        shape);
   }
 }
 
@@ -105,27 +109,31 @@ TEST(HouseNumberDialog, ListBackKeyLeavesTheKeypadForTyping) {
   const townmap::GeneratedMap town = townmap::lehtola();
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     kaviotest::SampleTown sample;
-    Host::RunProgram(theApp, {sample.Map()}, [&](Host& h) {
-      const std::vector<RouteRecord> records = h.Query<std::vector<RouteRecord>>([&] { return StreetRecords(town); });
-      auto outcome = Open(h, records, 1);
-      ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_PICK_LIST));
-      h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
-      ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_KEYPAD));
-      EXPECT_EQ(keypad::ShownPage(h), keypad::Page::kDigits);
-      // Landscape shows the keypad's title in the top bar, which the list had taken.
-      if (shape.width > shape.height) {
-        EXPECT_EQ(h.Title(), CString(u"House Number (100-2099)"));
-      }
-      keypad::TypeOnKeys(h, u"123");
-      EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u"123"));
-      Shoot(h, "keypad", shape);
-      h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(h.ModalDepth(), 0u);
-      EXPECT_EQ(outcome->result, IDOK);
-      EXPECT_EQ(outcome->houseNumber, 123);
-      EXPECT_EQ(outcome->rangeText, CString());
-      EXPECT_EQ(outcome->point.x, 0);
-    }, shape);
+    Host::RunProgram(
+        theApp, {sample.Map()},
+        [&](Host& h) {
+          const std::vector<RouteRecord> records =
+              h.Query<std::vector<RouteRecord>>([&] { return StreetRecords(town); });
+          auto outcome = Open(h, records, 1);
+          ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_PICK_LIST));
+          h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+          ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(IDD_KEYPAD));
+          EXPECT_EQ(keypad::ShownPage(h), keypad::Page::kDigits);
+          // Landscape shows the keypad's title in the top bar, which the list had taken.
+          if (shape.width > shape.height) {
+            EXPECT_EQ(h.Title(), CString(u"House Number (100-2099)"));
+          }
+          keypad::TypeOnKeys(h, u"123");
+          EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u"123"));
+          Shoot(h, "keypad", shape);
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_EQ(outcome->result, IDOK);
+          EXPECT_EQ(outcome->houseNumber, 123);
+          EXPECT_EQ(outcome->rangeText, CString());
+          EXPECT_EQ(outcome->point.x, 0);
+        },
+        shape);
   }
 }
 

@@ -32,8 +32,7 @@ struct Case {
 
 void ExpectDecoded(const Case& c) {
   HouseRange r{-7, -7, -7, -7};
-  ASSERT_EQ(DecodeHouseNumberRange(c.side, c.value, c.text, r), 1)
-      << c.side << " " << c.value << " " << c.text;
+  ASSERT_EQ(DecodeHouseNumberRange(c.side, c.value, c.text, r), 1) << c.side << " " << c.value << " " << c.text;
   EXPECT_EQ((std::array{r.from1, r.to1, r.from2, r.to2}),
             (std::array{c.expected.from1, c.expected.to1, c.expected.from2, c.expected.to2}))
       << c.side << " " << c.value << " " << c.text;
@@ -177,19 +176,19 @@ TEST(HouseLocatorChoice, SegmentHoldingTheNumber) {
   const std::vector<SegmentHouseRange> block{{0, {100, 198, 0, 0}}, {1, {100, 198, 0, 0}}, {2, {100, 198, 0, 0}}};
   const std::vector<SegmentHouseRange> single{{4, {7, 7, 0, 0}}};
   const std::vector<SegmentHouseRange> notPlain{{0, {10, 20, 0, 0}, false}};
-  const std::vector<SegmentHouseRange> huge{{0, {1, 2147483647, 0, 0}}, {1, {1, 2147483647, 0, 0}},
-                                            {2, {1, 2147483647, 0, 0}}};
+  const std::vector<SegmentHouseRange> huge{
+      {0, {1, 2147483647, 0, 0}}, {1, {1, 2147483647, 0, 0}}, {2, {1, 2147483647, 0, 0}}};
   const struct {
     const std::vector<SegmentHouseRange>* ranges;
     int32_t number;
     bool parity;
     int32_t segment;
   } cases[] = {
-      {&bothSides, 15, true, 0},  {&bothSides, 15, false, 0}, {&sidesApart, 15, true, 1},
+      {&bothSides, 15, true, 0},   {&bothSides, 15, false, 0},   {&sidesApart, 15, true, 1},
       {&sidesApart, 15, false, 0}, {&sidesApart, 22, false, -1}, {&block, 198, true, 2},
-      {&block, 100, true, 0},     {&block, 150, true, 1},     {&block, 151, true, -1},
-      {&single, 7, true, 4},      {&single, 9, false, -1},    {&notPlain, 12, true, 0},
-      {&notPlain, 12, false, -1}, {&huge, 2000000001, true, 2},
+      {&block, 100, true, 0},      {&block, 150, true, 1},       {&block, 151, true, -1},
+      {&single, 7, true, 4},       {&single, 9, false, -1},      {&notPlain, 12, true, 0},
+      {&notPlain, 12, false, -1},  {&huge, 2000000001, true, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kavio::ChooseHouseSegment(*c.ranges, c.number, c.parity), c.segment)

@@ -48,16 +48,11 @@ TEST(IndexBlocks, LengthsOutsideTheFileOrBelowTheFieldAreRefused) {
   const struct {
     std::string length;
     bool read;
-  } cases[] = {{"00000000000000000040", true},
-               {"                  40", true},
-               {"00000000000000000020", true},
-               {"00000000000000000060", true},
-               {"00000000000000000061", false},
-               {"-0000000000000000001", false},
-               {"00000000000000000000", false},
-               {"00000000000000000019", false},
-               {"00000000002147483648", false},
-               {kTwentyNines, false}};
+  } cases[] = {{"00000000000000000040", true},  {"                  40", true},
+               {"00000000000000000020", true},  {"00000000000000000060", true},
+               {"00000000000000000061", false}, {"-0000000000000000001", false},
+               {"00000000000000000000", false}, {"00000000000000000019", false},
+               {"00000000002147483648", false}, {kTwentyNines, false}};
   for (const auto& c : cases) {
     Image image(kFileSize);
     image.Put(0, c.length + "!text!");
@@ -82,15 +77,15 @@ TEST(IndexBlocks, BlocksPastTheFileAndNegativeOffsetsAreRefused) {
   const std::string bytes = Stored(Block("!1.00!"));
   MemorySource source(bytes);
   std::string text;
-  for (std::int64_t offset : {std::int64_t{-1}, std::int64_t{1}, static_cast<std::int64_t>(bytes.size()),
-                              std::int64_t{1} << 31})
+  for (std::int64_t offset :
+       {std::int64_t{-1}, std::int64_t{1}, static_cast<std::int64_t>(bytes.size()), std::int64_t{1} << 31})
     EXPECT_FALSE(ReadBlock(source, offset, text)) << offset;
 }
 
 // The header of the sample town's index, byte for byte as stored.
 TEST(IndexHeader, TheSampleTownsHeader) {
-  const std::string bytes = Stored(
-      "00000000000000000069!1.00!45484900 19014177!Etel\xE4-Suomi!!\xAB\xA4!\xAB\xA4!\xAB\xA4!\xAB\xA4!");
+  const std::string bytes =
+      Stored("00000000000000000069!1.00!45484900 19014177!Etel\xE4-Suomi!!\xAB\xA4!\xAB\xA4!\xAB\xA4!\xAB\xA4!");
   ASSERT_EQ(bytes.size(), 69u);
   MemorySource source(bytes);
   IndexHeader header;
@@ -105,9 +100,17 @@ TEST(IndexHeader, VersionFields) {
   const struct {
     const char* header;
     std::optional<double> version;
-  } cases[] = {{"x!1.20!", 1.20},     {"x!120!", 1.20},   {"x!895!", 8.95},          {"x!95!", 0.95},
-               {"x! 8.96!", 8.96},    {"x!9", 0.09},      {"x!nan!", std::nullopt},  {"x!1.0000000001!", std::nullopt},
-               {"x!123456789!", std::nullopt},           {"x!!", std::nullopt},     {"no field", std::nullopt}};
+  } cases[] = {{"x!1.20!", 1.20},
+               {"x!120!", 1.20},
+               {"x!895!", 8.95},
+               {"x!95!", 0.95},
+               {"x! 8.96!", 8.96},
+               {"x!9", 0.09},
+               {"x!nan!", std::nullopt},
+               {"x!1.0000000001!", std::nullopt},
+               {"x!123456789!", std::nullopt},
+               {"x!!", std::nullopt},
+               {"no field", std::nullopt}};
   for (const auto& c : cases) {
     const std::optional<Version> v = ParseVersion(c.header);
     ASSERT_EQ(v.has_value(), c.version.has_value()) << c.header;
@@ -124,7 +127,6 @@ const std::string kCan = Stored("00000000000000000032!1.00!@!CAN!");
 const std::string kCaPadded = Stored("                  31!1.00!@!CA!");
 const std::string kEmptyArea = Stored("00000000000000000029!1.00!@!!");
 const std::string kNoArea = Stored("00000000000000000027!1.00!@");
-
 
 TEST(IndexCountryList, AreaNamesOfTheMaps) {
   const struct {
@@ -196,9 +198,17 @@ TEST(IndexCityLoader, EntriesOfTheTypedCity) {
        "RIVERSIDE",
        true,
        {"   0!RIVERSIDE, CA!800!40", "   1!RIVERSIDE, CA!700!44!7"}},
-      {"a map outside the area is skipped", {riverside, twoCities}, {"", "CA!0"}, "RIVERSIDE", true,
+      {"a map outside the area is skipped",
+       {riverside, twoCities},
+       {"", "CA!0"},
+       "RIVERSIDE",
+       true,
        {"   1!RIVERSIDE, CA!700!44!7"}},
-      {"a map without a table is skipped", {noTable, riverside}, {"CA!0", "CA!0"}, "RIVERSIDE", true,
+      {"a map without a table is skipped",
+       {noTable, riverside},
+       {"CA!0", "CA!0"},
+       "RIVERSIDE",
+       true,
        {"   1!RIVERSIDE, CA!800!40"}},
   };
   for (const auto& c : cases) {
@@ -276,7 +286,11 @@ TEST(IndexZipLoader, EntriesOfTheTypedCode) {
     std::vector<std::string> entries;
   } cases[] = {
       {"one map", {a}, {"CA!0"}, "90210", true, {"90210, CA!1!2!3!4"}},
-      {"three maps", {a, b, a}, {"CA!0", "NV!0", "CA!0"}, "90210", true,
+      {"three maps",
+       {a, b, a},
+       {"CA!0", "NV!0", "CA!0"},
+       "90210",
+       true,
        {"90210, CA!1!2!3!4", "90210, CA!1!2!3!4", "90210, NV!9!9!9!9"}},
       {"a prefix counts but writes nothing", {a}, {"CA!0"}, "9021", true, {}},
       {"no code begins with the text", {a}, {"CA!0"}, "1", false, {}},
@@ -297,7 +311,8 @@ TEST(IndexZipLoader, DamagedTables) {
   // The ZIP table's fields in the header replaced, the rest of the file kept.
   const auto withZipFields = [&](std::string_view start, std::string_view end) {
     Image image(kMapFileSize);
-    image.Put(0, Block("!1.00!@!CA!!" + X(100) + "!" + X(100) + "!" + std::string(start) + "!" + std::string(end) + "!"));
+    image.Put(0,
+              Block("!1.00!@!CA!!" + X(100) + "!" + X(100) + "!" + std::string(start) + "!" + std::string(end) + "!"));
     image.Put(100, Block("!2!") + "90210!1#90211!2#");
     return image.Bytes();
   };
@@ -325,7 +340,10 @@ TEST(IndexZipLoader, DamagedTables) {
       {"a count below the records", withRecords("1", "90210!1#90211!2#"), false, notify},
       {"a record without '!'", withRecords("2", "90210!1#90211#"), false, notify},
       {"a text without '#' behind the counted records", withRecords("1", "90210!1#90211!2"), true, notify},
-      {"a text without '#' and the count short", withRecords("2", "90210!1#90211!2"), false, {Damage::NotifyMapTeam, Damage::NotifyMapTeam}},
+      {"a text without '#' and the count short",
+       withRecords("2", "90210!1#90211!2"),
+       false,
+       {Damage::NotifyMapTeam, Damage::NotifyMapTeam}},
   };
   for (const auto& c : cases) {
     Maps maps({sound, c.file});

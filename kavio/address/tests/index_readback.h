@@ -4,8 +4,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,7 +183,9 @@ inline std::string CompareWithDescription(const inxwrite::Index& description, By
   // Directory entries in table order: sorted by "NAME, AREA" (the area alone for no name).
   std::vector<const inxwrite::CityEntry*> table;
   for (const inxwrite::CityEntry& e : description.entries) table.push_back(&e);
-  const auto typedOf = [&](const inxwrite::CityEntry* e) { return e->name.empty() ? area : inxwrite::upperLatin1(e->name); };
+  const auto typedOf = [&](const inxwrite::CityEntry* e) {
+    return e->name.empty() ? area : inxwrite::upperLatin1(e->name);
+  };
   const auto keyOf = [&](const inxwrite::CityEntry* e) { return e->name.empty() ? area : typedOf(e) + ", " + area; };
   std::stable_sort(table.begin(), table.end(), [&](auto* a, auto* b) { return keyOf(a) < keyOf(b); });
   for (const inxwrite::CityEntry* e : table) {
@@ -192,12 +194,12 @@ inline std::string CompareWithDescription(const inxwrite::Index& description, By
     std::vector<const inxwrite::CityEntry*> equal;
     for (const inxwrite::CityEntry* other : table)
       if (typedOf(other) == typed) equal.push_back(other);
-    if (!cities.ok || !cities.messages.empty() || cities.entries.size() != equal.size()) return "the entries of " + typed;
+    if (!cities.ok || !cities.messages.empty() || cities.entries.size() != equal.size())
+      return "the entries of " + typed;
     for (std::size_t i = 0; i < equal.size(); ++i) {
       const std::string& entry = cities.entries[i];
       const std::optional<std::int32_t> block = EntryBlock(entry);
-      if (Field(entry, 1) != std::optional<std::string_view>(keyOf(equal[i])) || !block)
-        return "the entry " + entry;
+      if (Field(entry, 1) != std::optional<std::string_view>(keyOf(equal[i])) || !block) return "the entry " + entry;
       const WalkedBlock walked = WalkBlock(source, 0, *block, {SIZE_MAX, SIZE_MAX});
       if (!walked.problem.empty()) return walked.problem + " in the block of " + entry;
       if (walked.cities != Expected(equal[i]->cities)) return "the cities of " + entry;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,8 +71,8 @@ inline std::string MapFile(std::string_view area, const std::vector<std::string>
     image.Put(at, table);
     at += table.size();
   }
-  image.Put(0, Block("!1.00!@!" + std::string(area) + "!!" + X(cityStart) + "!" + X(cityEnd) + "!" + X(zipStart) +
-                     "!" + X(at) + "!"));
+  image.Put(0, Block("!1.00!@!" + std::string(area) + "!!" + X(cityStart) + "!" + X(cityEnd) + "!" + X(zipStart) + "!" +
+                     X(at) + "!"));
   return image.Bytes();
 }
 

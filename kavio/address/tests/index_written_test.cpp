@@ -39,7 +39,8 @@ TEST(WrittenIndex, TheSampleTownsIndexGivesItsDescription) {
   const std::vector<std::string> bases = {description.header.areaName + "!0"};
   const LoadReport county = LoadCities(maps, bases, townmap::kSampleCounty);
   ASSERT_EQ(county.entries.size(), 1u);
-  const index_readback::WalkedBlock block = index_readback::WalkBlock(source, 0, *index_readback::EntryBlock(county.entries[0]));
+  const index_readback::WalkedBlock block =
+      index_readback::WalkBlock(source, 0, *index_readback::EntryBlock(county.entries[0]));
   std::vector<std::string> names;
   for (const auto& c : block.cities) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"KOSKELA", "LEHTOLA", "M\xC4KEL\xC4", "NIEMI", "RANTALA"}));
@@ -95,9 +96,15 @@ TEST(WrittenIndex, TheLoadersOverSeveralMaps) {
     bool ok;
     std::vector<std::string> entries;
   } cities[] = {
-      {"equal names, the lower map first", caOnly, "RIVERSIDE", true,
+      {"equal names, the lower map first",
+       caOnly,
+       "RIVERSIDE",
+       true,
        {t.Entry(0, "RIVERSIDE, CA", 2), t.Entry(1, "RIVERSIDE, CA", 0)}},
-      {"CA before CAN", all, "RIVERSIDE", true,
+      {"CA before CAN",
+       all,
+       "RIVERSIDE",
+       true,
        {t.Entry(0, "RIVERSIDE, CA", 2), t.Entry(1, "RIVERSIDE, CA", 0), t.Entry(2, "RIVERSIDE, CAN", 0)}},
       {"an entry named by no record", caOnly, "SPRING", true, {t.Entry(0, "SPRING, CA", 3)}},
       {"the empty name is the area", caOnly, "CA", true, {t.Entry(0, "CA", 0)}},
@@ -123,7 +130,11 @@ TEST(WrittenIndex, TheLoadersOverSeveralMaps) {
     std::vector<std::string> entries;
   } codes[] = {
       {"a code in two maps", t.bytes, caOnly, "92501", true, {"92501, CA" + box0, "92501, CA" + box1}},
-      {"the same file as two maps", {t.bytes[0], t.bytes[0], t.bytes[1]}, {"CA!0", "CA!0", "CA!0"}, "92501", true,
+      {"the same file as two maps",
+       {t.bytes[0], t.bytes[0], t.bytes[1]},
+       {"CA!0", "CA!0", "CA!0"},
+       "92501",
+       true,
        {"92501, CA" + box0, "92501, CA" + box0, "92501, CA" + box1}},
       {"a code of a map outside the area", t.bytes, caOnly, "K1A", false, {}},
   };
@@ -148,9 +159,9 @@ enum class Form { Text, Scrambled, Raw };
 struct Change {
   const char* name;
   inxwrite::Span inxwrite::Layout::*span;  // nullptr: a part of the first block
-  int blockPart;                            // 0 the block, 1 CITY, 2 Blank CITY, 3 County
-  int field;                                // '!'-separated, from the span's start (-1: none)
-  std::size_t at;                           // bytes after that
+  int blockPart;                           // 0 the block, 1 CITY, 2 Blank CITY, 3 County
+  int field;                               // '!'-separated, from the span's start (-1: none)
+  std::size_t at;                          // bytes after that
   std::string bytes;
   Form form;
   char pad = 0;  // when set, the bytes are padded on the left to the field's whole width
@@ -196,15 +207,35 @@ TEST(WrittenIndex, DamageGivesEachReadersMessage) {
     Damage country, cities, codes;
     bool codesOk;
   } cases[] = {
-      {{"header length twenty nines", &L::header, 0, 0, 0, "99999999999999999999", Form::Text, 0}, improper, notify, notify, false},
+      {{"header length twenty nines", &L::header, 0, 0, 0, "99999999999999999999", Form::Text, 0},
+       improper,
+       notify,
+       notify,
+       false},
       {{"header length 19", &L::header, 0, 0, 0, padded("19"), Form::Text, 0}, improper, notify, notify, false},
-      {{"header length -1", &L::header, 0, 0, 0, "-0000000000000000001", Form::Text, 0}, improper, notify, notify, false},
-      {{"header length past the file", &L::header, 0, 0, 0, padded(pastSize), Form::Text, 0}, improper, notify, notify, false},
+      {{"header length -1", &L::header, 0, 0, 0, "-0000000000000000001", Form::Text, 0},
+       improper,
+       notify,
+       notify,
+       false},
+      {{"header length past the file", &L::header, 0, 0, 0, padded(pastSize), Form::Text, 0},
+       improper,
+       notify,
+       notify,
+       false},
       {{"a stored 0 in the header", &L::header, 0, -1, 25, "\x80", Form::Text, 0}, improper, notify, notify, false},
       {{"the city table at -1", &L::header, 0, 5, 0, "-1", Form::Scrambled, ' '}, none, notify, none, true},
       {{"the ZIP table's start 0", &L::header, 0, 7, 0, "0", Form::Scrambled, '0'}, none, none, Damage::Refused, false},
-      {{"the ZIP table's end past the file", &L::header, 0, 8, 0, "9", Form::Scrambled, '9'}, none, none, notify, false},
-      {{"city table length 2^31", &L::cityTable, 0, 0, 0, padded("2147483648"), Form::Text, 0}, none, notify, none, true},
+      {{"the ZIP table's end past the file", &L::header, 0, 8, 0, "9", Form::Scrambled, '9'},
+       none,
+       none,
+       notify,
+       false},
+      {{"city table length 2^31", &L::cityTable, 0, 0, 0, padded("2147483648"), Form::Text, 0},
+       none,
+       notify,
+       none,
+       true},
       {{"city count 9", &L::cityTable, 0, 1, 0, "9", Form::Text, 0}, none, notify, none, true},
       {{"city count 0", &L::cityTable, 0, 1, 0, "0", Form::Text, 0}, none, notify, none, true},
       {{"width 1", &L::cityTable, 0, 2, 0, "1", Form::Text, ' '}, none, notify, none, true},
@@ -214,7 +245,11 @@ TEST(WrittenIndex, DamageGivesEachReadersMessage) {
       {{"ZIP count 3", &L::zipTable, 0, 1, 0, "3", Form::Text, 0}, none, none, notify, false},
       {{"ZIP count 0", &L::zipTable, 0, 1, 0, "0", Form::Text, 0}, none, none, notify, false},
       {{"ZIP table length file size", &L::zipTable, 0, 0, 0, padded(size), Form::Text, 0}, none, none, notify, false},
-      {{"a ZIP record's '!' gone", &L::zipTable, 0, 2, 0, kZipRecordWithoutBang, Form::Text, 0}, none, none, notify, false},
+      {{"a ZIP record's '!' gone", &L::zipTable, 0, 2, 0, kZipRecordWithoutBang, Form::Text, 0},
+       none,
+       none,
+       notify,
+       false},
   };
   for (const auto& c : cases) {
     const std::string damaged = Apply(sound, layout, c.change);

@@ -154,7 +154,7 @@ TEST(Keyboard, TypingOnEveryPage) {
     Entry entry;
     std::vector<int> keys;
     const char16_t* text;
-    const char16_t* key0;          // the page left shown
+    const char16_t* key0;             // the page left shown
     const char16_t* title = nullptr;  // the title painted afterwards
   } cases[] = {
       {"letters, dash and space", {}, {0, 1, 26, 27, 2}, u"AB- C", u"A"},
@@ -209,24 +209,50 @@ TEST(Keyboard, HardwareKeysWalkTheKeysAndSkipDisabledOnes) {
        {240, 320},
        {},
        KeyId(0),
-       {{kTabDeviceKey, KeyId(1)}, {VK_DOWN, KeyId(7)}, {VK_DOWN, KeyId(13)}, {VK_DOWN, KeyId(19)},
-        {VK_DOWN, KeyId(25)}, {VK_DOWN, IDC_KEYPAD_BACK}, {VK_DOWN, KeyId(5)}, {VK_UP, IDC_KEYPAD_BACK},
-        {VK_UP, KeyId(29)}, {VK_UP, KeyId(23)}}},
+       {{kTabDeviceKey, KeyId(1)},
+        {VK_DOWN, KeyId(7)},
+        {VK_DOWN, KeyId(13)},
+        {VK_DOWN, KeyId(19)},
+        {VK_DOWN, KeyId(25)},
+        {VK_DOWN, IDC_KEYPAD_BACK},
+        {VK_DOWN, KeyId(5)},
+        {VK_UP, IDC_KEYPAD_BACK},
+        {VK_UP, KeyId(29)},
+        {VK_UP, KeyId(23)}}},
       {"letters 240x320, past the disabled delete to the map key",
        {240, 320},
        {.back = 0},
        KeyId(0),
-       {{kTabDeviceKey, KeyId(1)}, {kTabDeviceKey, KeyId(2)}, {kTabDeviceKey, KeyId(3)}, {kTabDeviceKey, KeyId(4)},
-        {VK_DOWN, KeyId(10)}, {VK_DOWN, KeyId(16)}, {VK_DOWN, KeyId(22)}, {VK_DOWN, IDCANCEL},
+       {{kTabDeviceKey, KeyId(1)},
+        {kTabDeviceKey, KeyId(2)},
+        {kTabDeviceKey, KeyId(3)},
+        {kTabDeviceKey, KeyId(4)},
+        {VK_DOWN, KeyId(10)},
+        {VK_DOWN, KeyId(16)},
+        {VK_DOWN, KeyId(22)},
+        {VK_DOWN, IDCANCEL},
         {VK_UP, KeyId(29)}}},
       {"letters 320x240",
        {320, 240},
        {},
        KeyId(0),
-       {{kTabDeviceKey, KeyId(1)}, {kTabDeviceKey, KeyId(2)}, {kTabDeviceKey, KeyId(3)}, {VK_DOWN, KeyId(11)},
-        {VK_DOWN, KeyId(19)}, {VK_DOWN, KeyId(26)}, {VK_UP, KeyId(18)}, {VK_DOWN, KeyId(26)},
-        {kTabDeviceKey, KeyId(27)}, {VK_UP, KeyId(20)}, {VK_DOWN, KeyId(27)}, {VK_DOWN, IDC_KEYPAD_BACK},
-        {VK_UP, KeyId(29)}, {VK_UP, KeyId(23)}, {VK_UP, KeyId(15)}, {VK_UP, KeyId(7)}, {VK_UP, IDC_KEYPAD_BACK}}},
+       {{kTabDeviceKey, KeyId(1)},
+        {kTabDeviceKey, KeyId(2)},
+        {kTabDeviceKey, KeyId(3)},
+        {VK_DOWN, KeyId(11)},
+        {VK_DOWN, KeyId(19)},
+        {VK_DOWN, KeyId(26)},
+        {VK_UP, KeyId(18)},
+        {VK_DOWN, KeyId(26)},
+        {kTabDeviceKey, KeyId(27)},
+        {VK_UP, KeyId(20)},
+        {VK_DOWN, KeyId(27)},
+        {VK_DOWN, IDC_KEYPAD_BACK},
+        {VK_UP, KeyId(29)},
+        {VK_UP, KeyId(23)},
+        {VK_UP, KeyId(15)},
+        {VK_UP, KeyId(7)},
+        {VK_UP, IDC_KEYPAD_BACK}}},
   };
   for (const auto& c : cases) {
     testhost::FreshDataRoot root;
@@ -248,9 +274,9 @@ TEST(Keyboard, HardwareKeysWalkTheKeysAndSkipDisabledOnes) {
 
 TEST(Keyboard, HardwareKeysOnTheDigitPages) {
   const std::vector<std::pair<UINT, int>> steps = {
-      {VK_DOWN, KeyId(7)},        {VK_DOWN, KeyId(10)},      {VK_DOWN, KeyId(1)},     {VK_UP, KeyId(10)},
-      {kTabDeviceKey, KeyId(11)}, {kTabDeviceKey, KeyId(12)}, {VK_DOWN, KeyId(14)},    {VK_DOWN, KeyId(15)},
-      {VK_DOWN, IDC_KEYPAD_BACK}, {VK_UP, KeyId(15)},        {VK_UP, KeyId(14)},      {VK_UP, KeyId(12)},
+      {VK_DOWN, KeyId(7)},        {VK_DOWN, KeyId(10)},       {VK_DOWN, KeyId(1)},  {VK_UP, KeyId(10)},
+      {kTabDeviceKey, KeyId(11)}, {kTabDeviceKey, KeyId(12)}, {VK_DOWN, KeyId(14)}, {VK_DOWN, KeyId(15)},
+      {VK_DOWN, IDC_KEYPAD_BACK}, {VK_UP, KeyId(15)},         {VK_UP, KeyId(14)},   {VK_UP, KeyId(12)},
       {VK_UP, IDC_KEYPAD_BACK},   {VK_DOWN, KeyId(12)},
   };
   for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {

@@ -42,8 +42,8 @@ class NameChooser : public CKeypadDlg {
 
  private:
   void Filter() {
-    opensAtOnce = keyboard.UpdateForCandidates(names_, static_cast<int>(names_.size()), kOpenLimit, minimumLength_,
-                                               fieldMode_);
+    opensAtOnce =
+        keyboard.UpdateForCandidates(names_, static_cast<int>(names_.size()), kOpenLimit, minimumLength_, fieldMode_);
   }
 
   std::vector<CString> names_;
@@ -73,8 +73,7 @@ TEST(KeypadCandidates, LetterKeysContinueTheNames) {
       {"an accented next letter enables its plain vowel", {u"M\u00C1LAGA", u"M\u00DCNCHEN"}, 3, 1, u"M", "AU"},
       {"an empty list disables every letter", {}, 3, 1, u"A", ""},
       {"below the minimum length every letter stays", {u"OULU"}, 3, 2, u"A", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-      {"field from the fifth character; a short name gives nothing", {u"ABC", u"1234BERG!7", u"12"}, 1, 1, u"B",
-       "E"},
+      {"field from the fifth character; a short name gives nothing", {u"ABC", u"1234BERG!7", u"12"}, 1, 1, u"B", "E"},
       {"field before the bang", {u"KOSKELA!17100", u"KOLU!1", u"KO"}, 2, 1, u"KO", "LS"},
       {"names shorter than the text or ending after it", {u"AB", u"ABCD", u"ABC"}, 3, 1, u"ABC", "D"},
       {"lower-case names match upper-case keys", {u"niemi"}, 3, 1, u"NI", "E"},

@@ -33,8 +33,10 @@ inline bool IsLetterPage(Page page) { return page == Page::kUpper || page == Pag
 // One tap of a page key towards `target`: letters go to the lower case (where the dialog
 // has it) or the digits; digits and symbols go to each other or back to the capitals.
 inline void StepTowards(testhost::Host& h, Page shown, Page target) {
-  if (IsLetterPage(shown)) TapKey(h, 29);
-  else TapKey(h, (target == Page::kSymbols || (target == Page::kDigits && shown == Page::kSymbols)) ? 14 : 15);
+  if (IsLetterPage(shown))
+    TapKey(h, 29);
+  else
+    TapKey(h, (target == Page::kSymbols || (target == Page::kDigits && shown == Page::kSymbols)) ? 14 : 15);
 }
 
 inline void GoToPage(testhost::Host& h, Page target) {

@@ -42,8 +42,7 @@ TEST(PlaceText, SecondBackslashFieldIsTheZip) {
     const char* value;
     const char* zip;
   } cases[] = {
-      {"FIN\\17100\\2", "17100"}, {"USA\\90731", "90731"}, {"FIN\\\\2", ""},
-      {"A\\123", ""},             {"FINLAND", ""},         {"", ""},
+      {"FIN\\17100\\2", "17100"}, {"USA\\90731", "90731"}, {"FIN\\\\2", ""}, {"A\\123", ""}, {"FINLAND", ""}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ExtractSecondBackslashField(c.value).ToUtf8(), c.zip) << c.value;
 }
@@ -75,10 +74,8 @@ TEST(PlaceText, LosAngelesHarbourCodesReadSanPedro) {
     const char16_t* zip;
     const char* result;
   } cases[] = {
-      {u"LOS ANGELES", u"90732", "SAN PEDRO"},
-      {u"LOS ANGELES\\CA", u"90731-1234", "SAN PEDRO\\CA"},
-      {u"Los Angeles", u"90734", "SAN PEDRO"},
-      {u"LOS ANGELES", u"90735", "LOS ANGELES"},
+      {u"LOS ANGELES", u"90732", "SAN PEDRO"}, {u"LOS ANGELES\\CA", u"90731-1234", "SAN PEDRO\\CA"},
+      {u"Los Angeles", u"90734", "SAN PEDRO"}, {u"LOS ANGELES", u"90735", "LOS ANGELES"},
       {u"LONG BEACH", u"90731", "LONG BEACH"},
   };
   for (const Case& c : cases) {

@@ -76,12 +76,8 @@ TEST(PoiNames, EqualNamesTakeTheExchangeSortsOrder) {
     std::vector<std::string> raw;
     std::vector<std::size_t> order;  // of the entries named "B"
   } cases[] = {
-      {{"B", "B", "A"}, {1, 0}},
-      {{"B", "B", "B", "A"}, {1, 2, 0}},
-      {{"B", "A", "B", "A"}, {2, 0}},
-      {{"A", "B", "B"}, {1, 2}},
-      {{"B", "C", "B", "A", "A"}, {0, 2}},
-      {{"C", "B", "B", "A"}, {2, 1}},
+      {{"B", "B", "A"}, {1, 0}}, {{"B", "B", "B", "A"}, {1, 2, 0}},   {{"B", "A", "B", "A"}, {2, 0}},
+      {{"A", "B", "B"}, {1, 2}}, {{"B", "C", "B", "A", "A"}, {0, 2}}, {{"C", "B", "B", "A"}, {2, 1}},
   };
   for (const auto& c : cases) {
     const std::vector<CString> raw = Entries(c.raw);
@@ -130,7 +126,8 @@ TEST(PoiNames, CandidatesForTheTypedBeginning) {
       {u"BANK", {u"BANK", u"BANKS", u"Bank"}},  // "Bank" follows "BANKS", not "BANK"
       {u"Q", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Candidates(c.typed, names), c.candidates) << std::string(c.typed.begin(), c.typed.end());
+  for (const auto& c : cases)
+    EXPECT_EQ(Candidates(c.typed, names), c.candidates) << std::string(c.typed.begin(), c.typed.end());
 }
 
 TEST(PoiNames, AtMost96Candidates) {

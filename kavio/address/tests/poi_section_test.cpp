@@ -28,9 +28,9 @@ constexpr const char* kPartThreeFeature42 = "50331690";
 // be damaged.
 struct Section {
   bool newer = true;
-  std::string field3 = "LEHTOLA";    // the older form names the table's offset here
-  std::string r;                     // empty: the table's offset as laid out
-  std::string tableLengthField;      // empty: the table header's true length
+  std::string field3 = "LEHTOLA";  // the older form names the table's offset here
+  std::string r;                   // empty: the table's offset as laid out
+  std::string tableLengthField;    // empty: the table header's true length
   std::string a = std::to_string(kTableHeaderLength), l, e = "24";
   std::vector<std::string> entries = {"CAFE!400!0", "FUEL!400!0"};
   std::string block = "1!1000!2#KAHVILA!5!" + std::string(kPartThreeFeature42) + "#PUMPPU!6!7#";
@@ -150,12 +150,19 @@ TEST(PoiSection, DamagedCategoryTablesGiveNoCategories) {
       {"E of 1", [](Section& s, const std::string&) { s.e = "1"; }, {}},
       {"E above L", [](Section& s, const std::string&) { s.e = "49"; }, {}},
       {"E missing", [](Section& s, const std::string&) { s.e = ""; }, {}},
-      {"L not a multiple of E: the partial entry is ignored", [](Section& s, const std::string&) { s.l = "40"; },
+      {"L not a multiple of E: the partial entry is ignored",
+       [](Section& s, const std::string&) { s.l = "40"; },
        {"CAFE"}},
       {"an entry beginning with a zero ends the table",
-       [](Section& s, const std::string&) { s.entries = {"CAFE!400!0", "", "FUEL!400!0"}; }, {"CAFE"}},
+       [](Section& s, const std::string&) {
+         s.entries = {"CAFE!400!0", "", "FUEL!400!0"};
+       },
+       {"CAFE"}},
       {"an entry without its numbers is passed over",
-       [](Section& s, const std::string&) { s.entries = {"CAFE", "FUEL!400!0"}; }, {"FUEL"}},
+       [](Section& s, const std::string&) {
+         s.entries = {"CAFE", "FUEL!400!0"};
+       },
+       {"FUEL"}},
   };
   for (const auto& c : cases) {
     Section section;
@@ -193,14 +200,14 @@ TEST(PoiSection, BlockRecordsEndWithHashAndNameAUsableFeature) {
     std::string block;
     std::optional<std::vector<std::string>> records;
   } cases[] = {
-      {"1!1000!1", std::nullopt},                              // no '#' at all
-      {"1!1000!2#A!1!2#B!3!4", {{"A!1!2"}}},                    // text after the last '#'
-      {"1!!1#A!1!2#", {{"A!1!2"}}},                             // an empty base reads 0
-      {"1!1000!1#A!1!-5#B!1!2#", {{"B!1!2"}}},                  // P negative
-      {"1!1000!1#A!1!4278190080#", {{}}},                       // P beyond 32 bits
-      {"1!1000!1#A!2147483000!1#B!1!1#", {{"B!1!1"}}},         // key B + K overflows
-      {"1!1000!1#A!1#B#C!1!1#", {{"C!1!1"}}},                   // records short of their numbers
-      {"1!1000!1#A!1!1#\0B!1!1#"s, {{"A!1!1"}}},               // a zero byte ends the block
+      {"1!1000!1", std::nullopt},                       // no '#' at all
+      {"1!1000!2#A!1!2#B!3!4", {{"A!1!2"}}},            // text after the last '#'
+      {"1!!1#A!1!2#", {{"A!1!2"}}},                     // an empty base reads 0
+      {"1!1000!1#A!1!-5#B!1!2#", {{"B!1!2"}}},          // P negative
+      {"1!1000!1#A!1!4278190080#", {{}}},               // P beyond 32 bits
+      {"1!1000!1#A!2147483000!1#B!1!1#", {{"B!1!1"}}},  // key B + K overflows
+      {"1!1000!1#A!1#B#C!1!1#", {{"C!1!1"}}},           // records short of their numbers
+      {"1!1000!1#A!1!1#\0B!1!1#"s, {{"A!1!1"}}},        // a zero byte ends the block
   };
   for (const auto& c : cases) {
     MemorySource source(c.block);

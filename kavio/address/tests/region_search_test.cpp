@@ -26,7 +26,10 @@ TEST(RegionSearch, WhichLinesHoldThePlace) {
     Matches expected;
   } cases[] = {
       {"a postal code inside a longer one", u"9073", "a.tgx|SPRING!90731!\r\nb.tgx|90370!\r\n", {"a"}},
-      {"an accented name, either case", u"MALAGA", "a.tgx|M\xC1LAGA!\r\nb.tgx|m\xE1laga!\r\nc.tgx|MALAG!\r\n", {"a", "b"}},
+      {"an accented name, either case",
+       u"MALAGA",
+       "a.tgx|M\xC1LAGA!\r\nb.tgx|m\xE1laga!\r\nc.tgx|MALAG!\r\n",
+       {"a", "b"}},
       {"an umlaut", u"ZURICH", "a.tgx|Z\xDCRICH!\r\n", {"a"}},
       {"accents on two vowels", u"ANDRE", "a.tgx|SAINT-ANDR\xC9!\r\nb.tgx|\xC0NDR\xCB!\r\n", {"a", "b"}},
       {"an accented place text", u"M\u00C4KEL\u00C4", "a.tgx|MAKELA!\r\nb.tgx|M\xC4KEL\xC4!\r\n", {"a", "b"}},
@@ -98,8 +101,10 @@ TEST_F(RegionFileList, SearchStopsAfterTheFirstFileWithAMatch) {
   using regionwrite::regionFileBytes;
   root_.Put("Storage Card/EUR/FIN_Lappi.src");  // empty
   std::filesystem::create_directories(root_.path() / "EUR/FIN_Lappi.src");
-  root_.Put("My Documents/EUR/FIN_Lappi.src", regionFileBytes({{"ivalo.tgx", {"INARI"}}, {"sodankyla.tgx", {"SODANKYL\xC4"}}}));
-  root_.Put("SD Card/EUR/FIN_Lappi.src", regionFileBytes({{"inari.tgx", {"INARI", "99870"}}, {"kittila.tgx", {"LEVI"}}}));
+  root_.Put("My Documents/EUR/FIN_Lappi.src",
+            regionFileBytes({{"ivalo.tgx", {"INARI"}}, {"sodankyla.tgx", {"SODANKYL\xC4"}}}));
+  root_.Put("SD Card/EUR/FIN_Lappi.src",
+            regionFileBytes({{"inari.tgx", {"INARI", "99870"}}, {"kittila.tgx", {"LEVI"}}}));
   root_.Put("SD Card/My Documents/EUR/FIN_Lappi.src",
             regionFileBytes({{"a.tgx", {"KILPISJ\xC4RVI"}}, {"b.tgx", {"KILPISJ\xC4RVI"}}}));
   ASSERT_EQ(selector_.BuildRegionFileList(8, u"Lappi"), 1);
@@ -109,13 +114,12 @@ TEST_F(RegionFileList, SearchStopsAfterTheFirstFileWithAMatch) {
     std::u16string_view place;
     Matches expected;
   } cases[] = {
-      {u"INARI", {"inari"}},               // the card's file, not the main store's
-      {u"KILPISJARVI", {"a", "b"}},        // every match of the first file that has one
-      {u"SODANKYLA", {"sodankyla"}},       // files without a match and a folder passed over
+      {u"INARI", {"inari"}},          // the card's file, not the main store's
+      {u"KILPISJARVI", {"a", "b"}},   // every match of the first file that has one
+      {u"SODANKYLA", {"sodankyla"}},  // files without a match and a folder passed over
       {u"ROVANIEMI", {}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, c.place), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(kavio::SearchRegionFileList(selector_.regionFiles, c.place), c.expected);
 }
 
 // The program reads files in pieces from the disk: a line end across the piece boundary ends

@@ -56,7 +56,7 @@ std::shared_ptr<Search> StartSearch(Host& h, Search setup) {
     Search& s = *shared;
     const int waitsBefore = ui::WaitCursorCount();
     s.result = GetMainFrame()->MapView()->address.regionSelector.FindRegionOfPlace(s.regionName, kFinland, s.region,
-                                                                                  s.place, s.byPostalCode);
+                                                                                   s.place, s.byPostalCode);
     s.waits = ui::WaitCursorCount() - waitsBefore;
   });
   return shared;
@@ -92,11 +92,11 @@ TEST(RegionSearch, OneMatchNoFileAndTheFirstFileOnly) {
           int result;
           const char16_t* regionName;
         } cases[] = {
-            {kSampleRegion, u"MAKELA", 1, u"lehtola"},    // the sample town's region file, folded
+            {kSampleRegion, u"MAKELA", 1, u"lehtola"},  // the sample town's region file, folded
             {kSampleRegion, u"17120", 1, u"lehtola"},
-            {u"Lappi", u"INARI", 1, u"ivalo"},              // the root before "My Documents"
+            {u"Lappi", u"INARI", 1, u"ivalo"},  // the root before "My Documents"
             {u"Lappi", u"IVALO", 1, u"ivalo"},
-            {u"Oulu", u"OULU", 0, u"unset"},                // no region file: no message
+            {u"Oulu", u"OULU", 0, u"unset"},  // no region file: no message
         };
         for (const auto& c : cases) {
           auto search = StartSearch(h, {.region = c.region, .place = c.place});
@@ -109,36 +109,35 @@ TEST(RegionSearch, OneMatchNoFileAndTheFirstFileOnly) {
 
 TEST(RegionSearch, NotFoundSaysSoAndClosesByItself) {
   for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
-    RunOnSampleTown([](kaviotest::SampleTown&) {},
-                    [&](Host& h) {
-                      const struct {
-                        BOOL byPostalCode;
-                        const char16_t* place;
-                        const char16_t* text;
-                      } cases[] = {
-                          {FALSE, u"ROVANIEMI", u"City name not found\r\n\r\nFinland\r\nROVANIEMI"},
-                          {TRUE, u"96100", u"Zip/Postal code not found\r\n\r\nFinland\r\n96100"},
-                      };
-                      for (const auto& c : cases) {
-                        auto search = StartSearch(h, {.region = kSampleRegion, .place = c.place,
-                                                      .byPostalCode = c.byPostalCode});
-                        ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-                        // The box shows the lines of the text it was given.
-                        CString shown = h.ControlText(IDC_MESSAGE_TEXT);
-                        shown.Replace(u"\n", u"\r\n");
-                        EXPECT_EQ(shown, CString(c.text)) << shown.ToUtf8();
-                        if (!c.byPostalCode)
-                          Shoot(h, "city-not-found-" + std::to_string(screen.width) + "x" +
-                                       std::to_string(screen.height));
-                        h.Advance(kMessageTimeoutMs - 1);
-                        EXPECT_EQ(h.TopDialogId(), IDD_MESSAGE);
-                        h.Advance(1);
-                        EXPECT_EQ(h.ModalDepth(), 0u);
-                        EXPECT_EQ(search->result, -1);
-                        EXPECT_EQ(search->waits, 1);  // the search ran under the wait cursor
-                      }
-                    },
-                    screen);
+    RunOnSampleTown(
+        [](kaviotest::SampleTown&) {},
+        [&](Host& h) {
+          const struct {
+            BOOL byPostalCode;
+            const char16_t* place;
+            const char16_t* text;
+          } cases[] = {
+              {FALSE, u"ROVANIEMI", u"City name not found\r\n\r\nFinland\r\nROVANIEMI"},
+              {TRUE, u"96100", u"Zip/Postal code not found\r\n\r\nFinland\r\n96100"},
+          };
+          for (const auto& c : cases) {
+            auto search = StartSearch(h, {.region = kSampleRegion, .place = c.place, .byPostalCode = c.byPostalCode});
+            ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+            // The box shows the lines of the text it was given.
+            CString shown = h.ControlText(IDC_MESSAGE_TEXT);
+            shown.Replace(u"\n", u"\r\n");
+            EXPECT_EQ(shown, CString(c.text)) << shown.ToUtf8();
+            if (!c.byPostalCode)
+              Shoot(h, "city-not-found-" + std::to_string(screen.width) + "x" + std::to_string(screen.height));
+            h.Advance(kMessageTimeoutMs - 1);
+            EXPECT_EQ(h.TopDialogId(), IDD_MESSAGE);
+            h.Advance(1);
+            EXPECT_EQ(h.ModalDepth(), 0u);
+            EXPECT_EQ(search->result, -1);
+            EXPECT_EQ(search->waits, 1);  // the search ran under the wait cursor
+          }
+        },
+        screen);
   }
 }
 
@@ -195,8 +194,12 @@ TEST(RegionSearch, ThousandsOfMatchingLinesScroll) {
 TEST(RegionSearch, CityNamesOfARegion) {
   RunOnSampleTown(
       [](kaviotest::SampleTown& town) {
-        PutRegionFile(town, "\xC3\x85land", {{"maarianhamina.tgx", {"Mariehamn", "22100", "", "\xD6" "dkarby"}},
-                                             {"jomala.tgx", {"JOMALA", "22120", "ECKER\xD6"}}});
+        PutRegionFile(town, "\xC3\x85land",
+                      {{"maarianhamina.tgx",
+                        {"Mariehamn", "22100", "",
+                         "\xD6"
+                         "dkarby"}},
+                       {"jomala.tgx", {"JOMALA", "22120", "ECKER\xD6"}}});
         std::filesystem::create_directories(town.root.Path() / "My Documents" / "EUR" / "FIN_L\xC3\xA4nsi-Suomi.src");
       },
       [](Host& h) {
@@ -210,15 +213,16 @@ TEST(RegionSearch, CityNamesOfARegion) {
         } cases[] = {
             {1, 1, {u"kept", u"LEHTOLA", u"KOSKELA", u"M\u00C4KEL\u00C4", u"NIEMI", u"RANTALA"}},
             {0, 1, aland},
-            {6, 1, aland},   // a row outside the country's rows reads as row 0
+            {6, 1, aland},  // a row outside the country's rows reads as row 0
             {-1, 1, aland},
-            {3, 1, none},    // the region file is a folder
-            {2, 0, none},    // no region file
+            {3, 1, none},  // the region file is a folder
+            {2, 0, none},  // no region file
         };
         for (const auto& c : cases) {
           std::vector<CString> names = none;
-          const int result = h.Query<int>(
-              [&] { return GetMainFrame()->MapView()->address.regionSelector.LoadRegionPlaceNames(kFinland, c.row, names); });
+          const int result = h.Query<int>([&] {
+            return GetMainFrame()->MapView()->address.regionSelector.LoadRegionPlaceNames(kFinland, c.row, names);
+          });
           EXPECT_EQ(result, c.result) << c.row;
           EXPECT_EQ(names, c.names) << c.row;
         }

@@ -116,10 +116,8 @@ TEST_F(RoadPlaces, HouseRangeOfTheFirstNumberedSide) {
     const char* range;
   } cases[] = {
       {"Kaksipuolinen", "11-21"},  // side 1 without houses
-      {"Vasentie", "101-120"},
-      {"Lyhyt", "7"},
-      {"Tyhjatie", ""},
-      {"Sekava", "3-5"},  // past a range of none, a malformed one and an unknown side code
+      {"Vasentie", "101-120"},    {"Lyhyt", "7"},
+      {"Tyhjatie", ""},           {"Sekava", "3-5"},  // past a range of none, a malformed one and an unknown side code
   };
   const CRoadInfo info(reader_);
   for (const Case& c : cases) {

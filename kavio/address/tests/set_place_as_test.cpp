@@ -16,8 +16,8 @@
 #include "town_layout.h"
 #include "town_picks.h"
 
-using testhost::Host;
 using kaviotest::SampleTown;
+using testhost::Host;
 
 namespace {
 
@@ -61,15 +61,9 @@ struct Outcome {
 Outcome Read() {
   const CMapView* v = View();
   const RouteState& s = v->routeState;
-  return {s.routeCount,
-          s.stopCount,
-          v->address.lastSetAsChoice,
-          s.destination.count,
-          s.origin.count,
-          v->address.destinationText,
-          v->destinationName,
-          s.originText,
-          s.stopCount > 0 ? s.stopTexts[s.stopOrder[s.stopCount - 1]] : CString()};
+  return {s.routeCount,        s.stopCount,    v->address.lastSetAsChoice,
+          s.destination.count, s.origin.count, v->address.destinationText,
+          v->destinationName,  s.originText,   s.stopCount > 0 ? s.stopTexts[s.stopOrder[s.stopCount - 1]] : CString()};
 }
 
 }  // namespace

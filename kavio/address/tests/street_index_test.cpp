@@ -50,11 +50,11 @@ TEST(StreetRecordDecoding, DamagedRecords) {
     const char* bytes;
     Damage damage;
   } cases[] = {{"NO SEPARATOR", Damage::MissingBang},
-               {"MAIN!1!1!1", Damage::NotifyMapTeam},           // no '#'
-               {"MAIN!1!1#1!2!3", Damage::NotifyMapTeam},       // two head numbers
-               {"MAIN!1!1!1#2!3!4!5", Damage::NotifyMapTeam},   // a pair cut short
-               {"MAIN!1!1!1#1!3x!4", Damage::NotifyMapTeam},    // not a number
-               {"MAIN!1!1!1#1!!4", Damage::NotifyMapTeam},      // an empty number
+               {"MAIN!1!1!1", Damage::NotifyMapTeam},          // no '#'
+               {"MAIN!1!1#1!2!3", Damage::NotifyMapTeam},      // two head numbers
+               {"MAIN!1!1!1#2!3!4!5", Damage::NotifyMapTeam},  // a pair cut short
+               {"MAIN!1!1!1#1!3x!4", Damage::NotifyMapTeam},   // not a number
+               {"MAIN!1!1!1#1!!4", Damage::NotifyMapTeam},     // an empty number
                {"MAIN!99999999999!1!1#0", Damage::NotifyMapTeam},
                {"MAIN!1!1!1#1!2!123456789012345678901234567890", Damage::NotifyMapTeam}};
   for (const auto& c : cases) EXPECT_EQ(DecodeStreetRecord(c.bytes).damage, c.damage) << c.bytes;
@@ -79,9 +79,9 @@ TEST(SecondCharacterBuckets, ByTheSecondByteAsSigned) {
   const struct {
     const char* name;
     int bucket;
-  } cases[] = {{"A", 0},  {"A ", 0},  {"A0", 0},  {"A1", 1},  {"A2", 1},     {"A3", 2},     {"A5", 2},
-               {"A6", 3}, {"A@", 3},  {"AA", 4},  {"AB", 5},  {"AW", 26},    {"AX", 27},    {"AZ", 27},
-               {"Aa", 27}, {"M\xC4NTY", 0}, {"A\x80", 0}, {"A\xFF", 0}};
+  } cases[] = {{"A", 0},   {"A ", 0},  {"A0", 0},  {"A1", 1},       {"A2", 1},    {"A3", 2},
+               {"A5", 2},  {"A6", 3},  {"A@", 3},  {"AA", 4},       {"AB", 5},    {"AW", 26},
+               {"AX", 27}, {"AZ", 27}, {"Aa", 27}, {"M\xC4NTY", 0}, {"A\x80", 0}, {"A\xFF", 0}};
   for (const auto& c : cases) EXPECT_EQ(SecondCharacterBucket(c.name), c.bucket) << c.name;
 }
 

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "address/street_picker_dlg.h"
+#include "address/tests/index_test_files.h"
 #include "address/tests/keypad_typing.h"
 #include "frame/kavio_app.h"
-#include "address/tests/index_test_files.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 
@@ -49,7 +49,8 @@ std::string StreetFile() {
     }
   const std::size_t textSize = 3 + 28 * 4;
   std::string text = "77#";
-  for (int i = 0; i < 28; ++i) text += X(kBlockAt + textSize + (i == 0 ? 0 : i <= 4 ? sub0.size() : sub0.size() + sub4.size())) + "!";
+  for (int i = 0; i < 28; ++i)
+    text += X(kBlockAt + textSize + (i == 0 ? 0 : i <= 4 ? sub0.size() : sub0.size() + sub4.size())) + "!";
   stored(kDirectoryAt, "77!" + X(kBlockAt) + "!" + std::to_string(textSize + sub0.size() + sub4.size()) + "#");
   stored(kBlockAt, text);
   bytes.replace(kBlockAt + textSize, sub0.size() + sub4.size(), sub0 + sub4);
@@ -95,41 +96,44 @@ TEST_P(StreetPickerTest, FoldedLettersListTypingAgainAndChoice) {
   const std::string bytes = StreetFile();
   std::ofstream(root.Host("s0.inx"), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const std::string shape = std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height);
-  Host::RunProgram(theApp, {}, [&](Host& h) {
-    CFile file;
-    ASSERT_TRUE(file.Open(u"\\s0.inx", CFile::modeRead | CFile::typeBinary));
-    auto picked = OpenPicker(h, file);
-    ASSERT_EQ(h.ModalDepth(), 1u);
-    Type(h, "MA");
-    EXPECT_EQ(h.ModalDepth(), 1u) << "nine names do not open the list";
-    EXPECT_FALSE(h.ControlEnabled(IDC_KEYPAD_KEY_FIRST + ('B' - 'A')));
-    EXPECT_TRUE(h.ControlEnabled(IDC_KEYPAD_KEY_FIRST + ('N' - 'A')));
-    Shoot(h, "street_picker_" + shape);
-    Type(h, "N");
-    ASSERT_EQ(h.ModalDepth(), 2u) << "three names open the list at once";
-    EXPECT_EQ(Rows(h), (std::vector<CString>{u"MANSIKKA", u"M\u00C4NTYKATU", u"M\u00C4NTYTIE"}));
-    Shoot(h, "street_picker_list_" + shape);
-    h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
-    ASSERT_EQ(h.ModalDepth(), 1u) << "the extra soft key goes back to typing";
-    Type(h, "T");
-    ASSERT_EQ(h.ModalDepth(), 2u);
-    EXPECT_EQ(Rows(h), (std::vector<CString>{u"M\u00C4NTYKATU", u"M\u00C4NTYTIE"}));
-    h.Tap(h.List(IDC_PICK_LIST).rows.at(1).rect.CenterPoint());
-    h.Tap(h.ControlCentre(IDOK));
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_EQ(picked->answer, IDOK);
-    EXPECT_EQ(picked->result, CString(u"Y!!M\u00C4NTYTIE"));
-    EXPECT_EQ(picked->typed, CString(u"MANT"));
-    EXPECT_EQ(picked->mapStrings.at(0), CString(u"1000!1!1#1!0!0"));
+  Host::RunProgram(
+      theApp, {},
+      [&](Host& h) {
+        CFile file;
+        ASSERT_TRUE(file.Open(u"\\s0.inx", CFile::modeRead | CFile::typeBinary));
+        auto picked = OpenPicker(h, file);
+        ASSERT_EQ(h.ModalDepth(), 1u);
+        Type(h, "MA");
+        EXPECT_EQ(h.ModalDepth(), 1u) << "nine names do not open the list";
+        EXPECT_FALSE(h.ControlEnabled(IDC_KEYPAD_KEY_FIRST + ('B' - 'A')));
+        EXPECT_TRUE(h.ControlEnabled(IDC_KEYPAD_KEY_FIRST + ('N' - 'A')));
+        Shoot(h, "street_picker_" + shape);
+        Type(h, "N");
+        ASSERT_EQ(h.ModalDepth(), 2u) << "three names open the list at once";
+        EXPECT_EQ(Rows(h), (std::vector<CString>{u"MANSIKKA", u"M\u00C4NTYKATU", u"M\u00C4NTYTIE"}));
+        Shoot(h, "street_picker_list_" + shape);
+        h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+        ASSERT_EQ(h.ModalDepth(), 1u) << "the extra soft key goes back to typing";
+        Type(h, "T");
+        ASSERT_EQ(h.ModalDepth(), 2u);
+        EXPECT_EQ(Rows(h), (std::vector<CString>{u"M\u00C4NTYKATU", u"M\u00C4NTYTIE"}));
+        h.Tap(h.List(IDC_PICK_LIST).rows.at(1).rect.CenterPoint());
+        h.Tap(h.ControlCentre(IDOK));
+        EXPECT_EQ(h.ModalDepth(), 0u);
+        EXPECT_EQ(picked->answer, IDOK);
+        EXPECT_EQ(picked->result, CString(u"Y!!M\u00C4NTYTIE"));
+        EXPECT_EQ(picked->typed, CString(u"MANT"));
+        EXPECT_EQ(picked->mapStrings.at(0), CString(u"1000!1!1#1!0!0"));
 
-    auto cancelled = OpenPicker(h, file);
-    Type(h, "MAN");
-    ASSERT_EQ(h.ModalDepth(), 2u);
-    h.Tap(h.ControlCentre(IDCANCEL));
-    EXPECT_EQ(h.ModalDepth(), 0u) << "Cancel in the list cancels the picker";
-    EXPECT_EQ(cancelled->answer, IDCANCEL);
-    EXPECT_TRUE(cancelled->result.IsEmpty());
-  }, GetParam());
+        auto cancelled = OpenPicker(h, file);
+        Type(h, "MAN");
+        ASSERT_EQ(h.ModalDepth(), 2u);
+        h.Tap(h.ControlCentre(IDCANCEL));
+        EXPECT_EQ(h.ModalDepth(), 0u) << "Cancel in the list cancels the picker";
+        EXPECT_EQ(cancelled->answer, IDCANCEL);
+        EXPECT_TRUE(cancelled->result.IsEmpty());
+      },
+      GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StreetPickerTest,

@@ -140,10 +140,8 @@ TEST(TextEntry, ScreensOfEachPage) {
     std::vector<int> keys;
     const char16_t* text;
   } pages[] = {
-      {"letters", 0, 0, {}, u"KOSKELA"},
-      {"lower-case", 0, 7, {29}, u"Anna"},
-      {"digits", 1, 0, {}, u"17100"},
-      {"symbols", 1, 0, {14}, u"anna@example.org"},
+      {"letters", 0, 0, {}, u"KOSKELA"}, {"lower-case", 0, 7, {29}, u"Anna"},
+      {"digits", 1, 0, {}, u"17100"},    {"symbols", 1, 0, {14}, u"anna@example.org"},
       {"latitude", 1, 8, {15}, u"60.5"},
   };
   const struct {
@@ -161,7 +159,8 @@ TEST(TextEntry, ScreensOfEachPage) {
           [&](Host& h) {
             Open(h, p.kind == 8 ? u"Latitude" : u"City Name", p.text, p.page, p.kind, result);
             for (int key : p.keys) keypad::TapKey(h, key);
-            const std::string path = std::string(KAVIO_SCREENSHOT_DIR) + "/text-entry-" + p.name + "-" + s.size + ".png";
+            const std::string path =
+                std::string(KAVIO_SCREENSHOT_DIR) + "/text-entry-" + p.name + "-" + s.size + ".png";
             EXPECT_TRUE(h.Screenshot(path));
           },
           s.screen);

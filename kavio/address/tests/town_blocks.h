@@ -27,7 +27,7 @@ inline RouteRecord BlockFeature(Geodexer* reader, const townmap::HouseBlock& blo
 
 // The blocks of one street of one place, west or south end first.
 inline std::vector<const townmap::HouseBlock*> StreetBlocks(const townmap::GeneratedMap& town, const std::string& city,
-                                                          const std::string& street) {
+                                                            const std::string& street) {
   std::vector<const townmap::HouseBlock*> blocks;
   for (const auto& b : town.houses) {
     if (b.city == city && b.street == street) blocks.push_back(&b);

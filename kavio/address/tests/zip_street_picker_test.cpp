@@ -93,44 +93,47 @@ void Type(Host& h, char letter) { keypad::TapKey(h, letter - 'A'); }
 
 TEST_F(ZipStreetPickerTest, TheCodesStreetsAndEveryRoadOfTheChosenName) {
   for (const testhost::HostOptions& screen : kScreens) {
-    Host::RunProgram(theApp, {Map()}, [&](Host& h) {
-      // The program may hold a window of its own open over the map.
-      const std::size_t base = h.ModalDepth();
-      const std::vector<CString> entries = Entries(h);
-      ASSERT_EQ(entries.size(), 1u);
-      auto picked = Open(h, entries);
-      ASSERT_EQ(h.ModalDepth(), base + 1);
-      EXPECT_EQ(picked->backWord, 0u);
-      Shoot(h, "zip-street-picker-" + ScreenName(screen));
-      Type(h, 'M');
-      ASSERT_EQ(h.ModalDepth(), base + 2) << "one name opens the list at once";
-      EXPECT_EQ(Rows(h), (std::vector<CString>{u"MAIN ST, N"}));
-      Shoot(h, "zip-street-picker-list-" + ScreenName(screen));
-      h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
-      ASSERT_EQ(h.ModalDepth(), base + 1);
-      keypad::TapKey(h, 28);
-      Type(h, 'P');
-      ASSERT_EQ(h.ModalDepth(), base + 2);
-      EXPECT_EQ(Rows(h), (std::vector<CString>{u"PACIFIC AVE"}));
-      TapRow(h, 0);
-      h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(h.ModalDepth(), base);
-      EXPECT_EQ(picked->answer, IDOK);
-      EXPECT_EQ(picked->result, CString(u"Y!!PACIFIC AVE"));
-      EXPECT_EQ(picked->typed, CString(u"P"));
-      const std::set<FeatureId> pacific = RoadsNamed(Map(), "PACIFIC AVE");
-      // Two streets of that name, two blocks each: all four roads, each once.
-      EXPECT_EQ(pacific.size(), 4u);
-      EXPECT_EQ(std::set<FeatureId>(picked->segments.begin(), picked->segments.end()), pacific);
-      EXPECT_EQ(picked->segments.size(), pacific.size());
-    }, screen);
+    Host::RunProgram(
+        theApp, {Map()},
+        [&](Host& h) {
+          // The program may hold a window of its own open over the map.
+          const std::size_t base = h.ModalDepth();
+          const std::vector<CString> entries = Entries(h);
+          ASSERT_EQ(entries.size(), 1u);
+          auto picked = Open(h, entries);
+          ASSERT_EQ(h.ModalDepth(), base + 1);
+          EXPECT_EQ(picked->backWord, 0u);
+          Shoot(h, "zip-street-picker-" + ScreenName(screen));
+          Type(h, 'M');
+          ASSERT_EQ(h.ModalDepth(), base + 2) << "one name opens the list at once";
+          EXPECT_EQ(Rows(h), (std::vector<CString>{u"MAIN ST, N"}));
+          Shoot(h, "zip-street-picker-list-" + ScreenName(screen));
+          h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+          ASSERT_EQ(h.ModalDepth(), base + 1);
+          keypad::TapKey(h, 28);
+          Type(h, 'P');
+          ASSERT_EQ(h.ModalDepth(), base + 2);
+          EXPECT_EQ(Rows(h), (std::vector<CString>{u"PACIFIC AVE"}));
+          TapRow(h, 0);
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(h.ModalDepth(), base);
+          EXPECT_EQ(picked->answer, IDOK);
+          EXPECT_EQ(picked->result, CString(u"Y!!PACIFIC AVE"));
+          EXPECT_EQ(picked->typed, CString(u"P"));
+          const std::set<FeatureId> pacific = RoadsNamed(Map(), "PACIFIC AVE");
+          // Two streets of that name, two blocks each: all four roads, each once.
+          EXPECT_EQ(pacific.size(), 4u);
+          EXPECT_EQ(std::set<FeatureId>(picked->segments.begin(), picked->segments.end()), pacific);
+          EXPECT_EQ(picked->segments.size(), pacific.size());
+        },
+        screen);
   }
 }
 
 TEST_F(ZipStreetPickerTest, DirectionLetterAnd8BitNameThenCancel) {
   Host::RunProgram(theApp, {Map()}, [&](Host& h) {
-      // The program may hold a window of its own open over the map.
-      const std::size_t base = h.ModalDepth();
+    // The program may hold a window of its own open over the map.
+    const std::size_t base = h.ModalDepth();
     const std::vector<CString> entries = Entries(h);
     auto picked = Open(h, entries);
     Type(h, 'O');
@@ -146,17 +149,17 @@ TEST_F(ZipStreetPickerTest, DirectionLetterAnd8BitNameThenCancel) {
 
 TEST_F(ZipStreetPickerTest, DamagedBoxCancelsWithTheIndexMessage) {
   const std::vector<std::vector<CString>> damaged{
-      {u"90731, CA!-118.3!33.7!-118.2"},                    // a field short
-      {u"90731, CA!-118.3!33.7!-118.2!3x.8"},               // not a number
-      {u"90731, CA!-118.3!33.7!-118.2!1e3"},                // exponent
-      {u"90731, CA!-118.3!33.7!-118.2!10000000000000000000000000.5"},  // too long to be a degree
-      {u"90731, CA!-181!33.7!-118.2!33.8"},                 // west of the world
+      {u"90731, CA!-118.3!33.7!-118.2"},                                            // a field short
+      {u"90731, CA!-118.3!33.7!-118.2!3x.8"},                                       // not a number
+      {u"90731, CA!-118.3!33.7!-118.2!1e3"},                                        // exponent
+      {u"90731, CA!-118.3!33.7!-118.2!10000000000000000000000000.5"},               // too long to be a degree
+      {u"90731, CA!-181!33.7!-118.2!33.8"},                                         // west of the world
       {u"90731, CA!-118.3!33.7!-118.2!33.8", u"90731, CA!-118.3!-95!-118.2!33.8"},  // a second entry south of it
       {},
   };
   Host::RunProgram(theApp, {Map()}, [&](Host& h) {
-      // The program may hold a window of its own open over the map.
-      const std::size_t base = h.ModalDepth();
+    // The program may hold a window of its own open over the map.
+    const std::size_t base = h.ModalDepth();
     for (const std::vector<CString>& entries : damaged) {
       auto picked = Open(h, entries);
       ASSERT_EQ(h.ModalDepth(), base + 2) << (entries.empty() ? "no entry" : entries.back().ToUtf8());

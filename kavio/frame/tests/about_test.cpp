@@ -40,27 +40,28 @@ TEST(IndexFile, VersionWithAndWithoutPointAndTheRangeTest) {
     const char* written;
     const char16_t* text;
     int accepted;
-  } cases[] = {{"1.20", u"1.20", 1}, {"120", u"1.20", 1}, {"895", u"8.95", 1}, {"95", u"0.95", 1},
+  } cases[] = {{"1.20", u"1.20", 1}, {"120", u"1.20", 1},   {"895", u"8.95", 1},  {"95", u"0.95", 1},
                {"0.90", u"0.90", 0}, {"12.5", u"12.50", 0}, {"8.96", u"8.96", 0}, {"9", u"0.09", 0}};
   for (const auto& c : cases) {
     testhost::FreshDataRoot root;
     WriteIndex(root.Host("m.inx"), c.written);
     int accepted = -1;
     CString text, message;
-    Host::Run([](Host&) {}, [&](Host& h) {
-      h.Do([&] {
-        CIndexFile index;
-        text = index.GetMapVersionText(u"\\m.inx");
-      });
-      h.Do([&] {
-        CIndexFile index;
-        accepted = index.CheckMapVersion(u"\\m.inx");
-      });
-      if (h.ModalDepth() == 1) {
-        message = h.ControlText(IDC_MESSAGE_TEXT);
-        h.Tap(h.ControlCentre(IDOK));
-      }
-    });
+    Host::Run([](Host&) {},
+              [&](Host& h) {
+                h.Do([&] {
+                  CIndexFile index;
+                  text = index.GetMapVersionText(u"\\m.inx");
+                });
+                h.Do([&] {
+                  CIndexFile index;
+                  accepted = index.CheckMapVersion(u"\\m.inx");
+                });
+                if (h.ModalDepth() == 1) {
+                  message = h.ControlText(IDC_MESSAGE_TEXT);
+                  h.Tap(h.ControlCentre(IDOK));
+                }
+              });
     EXPECT_EQ(text, CString(c.text)) << c.written;
     EXPECT_EQ(accepted, c.accepted) << c.written;
     const CString refusal = u"Map version " + CString(c.text) + u" is incompatible with application.";
@@ -87,14 +88,15 @@ TEST(IndexFile, DamagedHeaders) {
     WriteStored(root.Host("m.inx"), c.text);
     CString text, message;
     int accepted = -1;
-    Host::Run([](Host&) {}, [&](Host& h) {
-      text = h.Query<CString>([] { return CIndexFile().GetMapVersionText(u"\\m.inx"); });
-      h.Do([&] { accepted = CIndexFile().CheckMapVersion(u"\\m.inx"); });
-      if (h.ModalDepth() == 1) {
-        message = h.ControlText(IDC_MESSAGE_TEXT);
-        h.Tap(h.ControlCentre(IDOK));
-      }
-    });
+    Host::Run([](Host&) {},
+              [&](Host& h) {
+                text = h.Query<CString>([] { return CIndexFile().GetMapVersionText(u"\\m.inx"); });
+                h.Do([&] { accepted = CIndexFile().CheckMapVersion(u"\\m.inx"); });
+                if (h.ModalDepth() == 1) {
+                  message = h.ControlText(IDC_MESSAGE_TEXT);
+                  h.Tap(h.ControlCentre(IDOK));
+                }
+              });
     EXPECT_EQ(text, CString(c.version ? c.version : u"")) << c.name;
     EXPECT_EQ(accepted, c.version ? 1 : 0) << c.name;
     EXPECT_EQ(message, c.version ? CString() : CString(u"Notify Ordwell for this index file error!")) << c.name;
@@ -103,12 +105,13 @@ TEST(IndexFile, DamagedHeaders) {
 
 TEST(IndexFile, MissingFileHasNoVersion) {
   testhost::FreshDataRoot root;
-  Host::Run([](Host&) {}, [&](Host& h) {
-    EXPECT_EQ(h.Query<CString>([] { return CIndexFile().GetMapVersionText(u"\\none.inx"); }), CString());
-    EXPECT_EQ(h.Query<double>([] { return CIndexFile().GetMapVersion(u"\\none.inx"); }), 0.0);
-    h.Do([] { CIndexFile().CheckMapVersion(u"\\none.inx"); });
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
-  });
+  Host::Run([](Host&) {},
+            [&](Host& h) {
+              EXPECT_EQ(h.Query<CString>([] { return CIndexFile().GetMapVersionText(u"\\none.inx"); }), CString());
+              EXPECT_EQ(h.Query<double>([] { return CIndexFile().GetMapVersion(u"\\none.inx"); }), 0.0);
+              h.Do([] { CIndexFile().CheckMapVersion(u"\\none.inx"); });
+              EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
+            });
 }
 
 void Shoot(Host& h, const std::string& name) {
@@ -149,7 +152,8 @@ void ExpectMapVersionLine(const VersionLineCase& c) {
     const CString text = AboutText(h);
     EXPECT_EQ(text.Left(text.Find(u'\n', text.Find(u'\n') + 1)), CString(u"Kavio Version 7.81\n(Build 8418)"));
     const int start = text.Find(u'\n', text.Find(u'\n') + 1) + 1;
-    EXPECT_EQ(text.Mid(start, text.Find(u'\n', start) - start).ToUtf8(), CString(c.line).ToUtf8()) << (c.map ? c.map : "no map");
+    EXPECT_EQ(text.Mid(start, text.Find(u'\n', start) - start).ToUtf8(), CString(c.line).ToUtf8())
+        << (c.map ? c.map : "no map");
   });
 }
 
@@ -179,7 +183,8 @@ TEST(About, ServicesHelpHasItsFiveParagraphsInOrder) {
     const CString text = h.ControlText(IDC_MESSAGE_TEXT);
     Shoot(h, "services-help");
     int at = -1;
-    for (const char16_t* heading : {u"TERVO NAVIGATOR\n", u"\n\nFLOWWATCH\n", u"\n\nPLACESEEK\n", u"\n\nMAPFETCH\n", u".\nTRAILCAST\n"}) {
+    for (const char16_t* heading :
+         {u"TERVO NAVIGATOR\n", u"\n\nFLOWWATCH\n", u"\n\nPLACESEEK\n", u"\n\nMAPFETCH\n", u".\nTRAILCAST\n"}) {
       const int found = text.Find(heading);
       EXPECT_GT(found, at) << CString(heading).ToUtf8();
       at = found;

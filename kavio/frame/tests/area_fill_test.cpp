@@ -187,8 +187,8 @@ TEST(AreaFill, EdgesBeyondTheTablesAreDroppedAndCounted) {
 }
 
 TEST(AreaFill, SortsAreAscending) {
-  AreaEdge edges[6] = {{5, 0, 0, 0, 0, 0}, {-3, 0, 0, 0, 0, 0}, {9, 0, 0, 0, 0, 0},
-                       {-8, 0, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}};
+  AreaEdge edges[6] = {{5, 0, 0, 0, 0, 0},  {-3, 0, 0, 0, 0, 0}, {9, 0, 0, 0, 0, 0},
+                       {-8, 0, 0, 0, 0, 0}, {5, 0, 0, 0, 0, 0},  {1, 0, 0, 0, 0, 0}};
   SortAreaEdges(edges, 6);
   for (int i = 1; i < 6; ++i) EXPECT_LE(edges[i - 1].key, edges[i].key);
   EdgeCrossing crossings[5] = {{40, 0}, {-2, 1}, {7, 2}, {7, 3}, {0, 4}};

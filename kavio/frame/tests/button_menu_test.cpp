@@ -220,33 +220,36 @@ TEST(ButtonMenu, DisabledItemsLookDisabledInEveryScheme) {
   const testhost::HostOptions screens[] = {{240, 320}, {320, 240}};
   for (const testhost::HostOptions& screen : screens) {
     kaviotest::SampleTown town;
-    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-      for (const auto& s : schemes) {
-        h.Do([scheme = s.scheme] {
-          CMainFrame::ApplyColorScheme(scheme);
-          AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
-        });
-        ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-        h.Tap(h.ControlCentre(IDOK));  // the second page: 2D/3D View .. Show Destination
-        ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST + 1), CString(u"Text Directions"));
-        const Host::Capture shown = h.CaptureScreen();
-        for (int n = 0; n < 4; ++n) {
-          const int id = IDC_MENU_ITEM_FIRST + n;
-          const bool enabled = n == 0 || n == 2;
-          EXPECT_EQ(h.ControlEnabled(id), enabled) << n;
-          const int textPixels = PixelsOf(shown, h.ControlRect(id), s.text);
-          if (enabled)
-            EXPECT_GT(textPixels, 0) << "scheme " << s.scheme << " item " << n;
-          else
-            EXPECT_EQ(textPixels, 0) << "scheme " << s.scheme << " item " << n;
-        }
-        if (s.scheme == 1 || s.scheme == 2)
-          Shoot(h, "button-menu-disabled-scheme" + std::to_string(s.scheme) + "-" + std::to_string(screen.width) +
-                       "x" + std::to_string(screen.height));
-        h.Tap(h.ControlCentre(IDCANCEL));
-        ASSERT_EQ(h.ModalDepth(), 0u);
-      }
-    }, screen);
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          for (const auto& s : schemes) {
+            h.Do([scheme = s.scheme] {
+              CMainFrame::ApplyColorScheme(scheme);
+              AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
+            });
+            ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+            h.Tap(h.ControlCentre(IDOK));  // the second page: 2D/3D View .. Show Destination
+            ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST + 1), CString(u"Text Directions"));
+            const Host::Capture shown = h.CaptureScreen();
+            for (int n = 0; n < 4; ++n) {
+              const int id = IDC_MENU_ITEM_FIRST + n;
+              const bool enabled = n == 0 || n == 2;
+              EXPECT_EQ(h.ControlEnabled(id), enabled) << n;
+              const int textPixels = PixelsOf(shown, h.ControlRect(id), s.text);
+              if (enabled)
+                EXPECT_GT(textPixels, 0) << "scheme " << s.scheme << " item " << n;
+              else
+                EXPECT_EQ(textPixels, 0) << "scheme " << s.scheme << " item " << n;
+            }
+            if (s.scheme == 1 || s.scheme == 2)
+              Shoot(h, "button-menu-disabled-scheme" + std::to_string(s.scheme) + "-" + std::to_string(screen.width) +
+                           "x" + std::to_string(screen.height));
+            h.Tap(h.ControlCentre(IDCANCEL));
+            ASSERT_EQ(h.ModalDepth(), 0u);
+          }
+        },
+        screen);
   }
 }
 

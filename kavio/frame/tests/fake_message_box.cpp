@@ -18,4 +18,6 @@ int AskYesNo(LPCTSTR text, int) {
 }
 
 // Lets the buffer tests see a failed allocation instead of an abort.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}

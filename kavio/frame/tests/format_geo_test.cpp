@@ -37,17 +37,14 @@ TEST(Numbers, ParseDecimal) {
 
 TEST(Numbers, FormatDistanceAndCoordinates) {
   const std::pair<double, const char*> distances[] = {
-      {0.005, "<.01"}, {-0.005, "<.01"}, {-12.34, "-12.3"}, {100, "100"}, {9.999, "10.00"},
+      {0.005, "<.01"}, {-0.005, "<.01"}, {-12.34, "-12.3"}, {100, "100"},     {9.999, "10.00"},
       {0.01, "0.01"},  {10, "10.0"},     {123.5, "124"},    {-250.4, "-250"},
   };
   for (const auto& [value, text] : distances) EXPECT_EQ(Utf8(FormatDistance(value)), text) << value;
 
   const std::pair<double, const char*> latitudes[] = {
-      {-33.5, "S 33\u00b0 30.0000"},
-      {33.9999999, "N 34\u00b0 00.0000"},  // the rounding carries into the degrees
-      {0, "N 00\u00b0 00.0000"},
-      {5.25, "N 05\u00b0 15.0000"},
-      {60.1234567, "N 60\u00b0 07.4074"},
+      {-33.5, "S 33\u00b0 30.0000"}, {33.9999999, "N 34\u00b0 00.0000"},  // the rounding carries into the degrees
+      {0, "N 00\u00b0 00.0000"},     {5.25, "N 05\u00b0 15.0000"},       {60.1234567, "N 60\u00b0 07.4074"},
   };
   for (const auto& [value, text] : latitudes) EXPECT_EQ(Utf8(FormatLatitude(value)), text) << value;
   EXPECT_EQ(Utf8(FormatLongitude(-122.75)), "W 122\u00b0 45.0000");
@@ -108,13 +105,15 @@ TEST(Geometry, Headings) {
     double degrees;
   };
   const Case cases[] = {
-      {0, 10, 0}, {10, 0, 90}, {0, -10, 180}, {-10, 0, 270}, {10, 10, 45}, {10, -10, 135}, {-10, -10, 225},
-      {-10, 10, 315}, {0, 0, 0},  // equal points
+      {0, 10, 0},     {10, 0, 90},     {0, -10, 180},  {-10, 0, 270}, {10, 10, 45},
+      {10, -10, 135}, {-10, -10, 225}, {-10, 10, 315}, {0, 0, 0},  // equal points
   };
-  for (const auto& c : cases) EXPECT_NEAR(HeadingBetweenPoints(0, 0, c.x, c.y, FALSE), c.degrees, 1e-6) << c.x << "," << c.y;
+  for (const auto& c : cases)
+    EXPECT_NEAR(HeadingBetweenPoints(0, 0, c.x, c.y, FALSE), c.degrees, 1e-6) << c.x << "," << c.y;
   EXPECT_NEAR(HeadingBetweenPoints(0, 0, 10, 0, TRUE), M_PI / 2, 1e-9);
   EXPECT_FALSE(std::isnan(HeadingBetweenPoints(5, 5, 5, 5, TRUE)));
-  const double far = HeadingBetweenPoints(std::numeric_limits<LONG>::min(), 0, std::numeric_limits<LONG>::max(), 1, FALSE);
+  const double far =
+      HeadingBetweenPoints(std::numeric_limits<LONG>::min(), 0, std::numeric_limits<LONG>::max(), 1, FALSE);
   EXPECT_NEAR(far, 90, 1e-6);
 
   EXPECT_TRUE(IsOppositeHeading(0.1, 0.1 + 3.0));
@@ -126,7 +125,7 @@ TEST(Geometry, Headings) {
 TEST(Geometry, ServiceAreaIncludesItsBounds) {
   const LONG west = -92832317, east = -50014087, south = 18303249, north = 36538891;
   const std::tuple<LONG, LONG, bool> cases[] = {
-      {west, south, true},     {east, north, true},     {west - 1, south, false}, {east + 1, north, false},
+      {west, south, true},      {east, north, true},      {west - 1, south, false},    {east + 1, north, false},
       {west, south - 1, false}, {east, north + 1, false}, {-70000000, 30000000, true}, {0, 0, false},
   };
   for (const auto& [x, y, inside] : cases) EXPECT_EQ(IsInServiceArea(x, y), inside) << x << "," << y;

@@ -42,7 +42,8 @@ const ui::MenuRowInfo& Row(const std::vector<ui::MenuRowInfo>& rows, UINT id) {
 
 std::vector<ui::MenuRowInfo> RowsOfLevel(const std::vector<ui::MenuRowInfo>& rows, int level) {
   std::vector<ui::MenuRowInfo> out;
-  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out), [&](const ui::MenuRowInfo& r) { return r.level == level; });
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
+               [&](const ui::MenuRowInfo& r) { return r.level == level; });
   return out;
 }
 
@@ -63,7 +64,7 @@ TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(h.MenuRows()[0].rect.TopLeft(), CPoint(2, 28));  // the menu's frame at (1, 27)
     EXPECT_EQ(rows[3].text, CString(u"Close Maps"));
-    const std::map<UINT, bool> withoutMaps{{57601, true}, {57616, true}, {36000, false},
+    const std::map<UINT, bool> withoutMaps{{57601, true},  {57616, true}, {36000, false},
                                            {36010, false}, {32891, true}, {36020, true}};
     EXPECT_EQ(EnabledRows(rows), withoutMaps);
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/maps-menu-without-maps.png");
@@ -107,14 +108,41 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
   const Case cases[] = {
       {"nothing open",
        {},
-       {{36000, false}, {36010, false}, {36120, false}, {36128, false}, {36130, false}, {36132, false},
-        {36134, false}, {36136, false}, {36138, false}, {36200, false}, {36220, false}, {36221, false},
-        {36225, false}, {36242, false}, {35011, true}, {35013, true}, {36020, true}, {57601, true}},
+       {{36000, false},
+        {36010, false},
+        {36120, false},
+        {36128, false},
+        {36130, false},
+        {36132, false},
+        {36134, false},
+        {36136, false},
+        {36138, false},
+        {36200, false},
+        {36220, false},
+        {36221, false},
+        {36225, false},
+        {36242, false},
+        {35011, true},
+        {35013, true},
+        {36020, true},
+        {57601, true}},
        {{35013, false}, {36220, false}}},
       {"maps and every layer",
        {true, true, true, true, true, 5, 2, 1, true, false, true},
-       {{36000, true}, {36010, true}, {36126, true}, {36128, true}, {36130, true}, {36132, true}, {36134, true},
-        {36136, true}, {36138, true}, {36200, true}, {36220, true}, {36221, true}, {36222, true}, {36246, true}},
+       {{36000, true},
+        {36010, true},
+        {36126, true},
+        {36128, true},
+        {36130, true},
+        {36132, true},
+        {36134, true},
+        {36136, true},
+        {36138, true},
+        {36200, true},
+        {36220, true},
+        {36221, true},
+        {36222, true},
+        {36246, true}},
        {{35013, true}, {36220, true}}},
       {"sharing without friends, GPS on",
        {true, false, false, false, false, 0, 0, 0, true, true, false},
@@ -132,8 +160,10 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
       const Seen seen = h.Query<Seen>([&] {
         const State& s = c.state;
         if (s.maps != (Doc()->mapsOpen != 0)) {
-          if (s.maps) theApp.OpenDocumentFile(u"\\My Documents\\a.tgx");
-          else Doc()->CloseAllMaps();
+          if (s.maps)
+            theApp.OpenDocumentFile(u"\\My Documents\\a.tgx");
+          else
+            Doc()->CloseAllMaps();
         }
         CMapView* view = Frame()->MapView();
         view->places.pois.shown = s.foundPlaces;
@@ -157,7 +187,8 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
         Frame()->gpsOn = 0;
         Seen out;
         for (const auto& [id, on] : c.enabled) out.enabled[id] = !(opened.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED);
-        for (const auto& [id, on] : c.checked) out.checked[id] = (opened.GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        for (const auto& [id, on] : c.checked)
+          out.checked[id] = (opened.GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0;
         for (const auto& [id, on] : c.enabled) out.barUntouched &= other.GetMenuState(id, MF_BYCOMMAND) == 0;
         return out;
       });
@@ -271,9 +302,7 @@ TEST(FrameMenus, CloseMapsSavesTheOpenPathsHidesTheStatusLineAndRedrawsTheStatus
 
 TEST(FrameMenus, SavedMapListKeepsAtMostTenAndNoMoreThanGiven) {
   const CString paths[12] = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k", u"l"};
-  const struct {
-    int available, count, kept;
-  } cases[] = {{12, 12, 10}, {3, 2, 2}, {2, 5, 2}, {4, -1, 0}};
+  const struct { int available, count, kept; } cases[] = {{12, 12, 10}, {3, 2, 2}, {2, 5, 2}, {4, -1, 0}};
   for (const auto& c : cases) {
     SaveOpenMapList(paths, c.available, c.count);
     EXPECT_EQ(theSavedMapList.count, c.kept);

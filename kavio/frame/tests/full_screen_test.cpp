@@ -46,7 +46,8 @@ TEST(FullScreen, BelongsToTheWindowThatAskedForIt) {
       CRect r;
       Frame()->GetWindowRect(r);
       return r;
-    }), CRect(0, 0, 240, 320));
+    }),
+              CRect(0, 0, 240, 320));
 
     // A list over the full-screen map: the bars come back with its title, over the map.
     h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_FILE_OPEN); });
@@ -67,7 +68,8 @@ TEST(FullScreen, BelongsToTheWindowThatAskedForIt) {
       CRect r;
       AfxModalStack().back()->GetWindowRect(r);
       return r;
-    }), CRect(0, 0, 240, 320));
+    }),
+              CRect(0, 0, 240, 320));
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_TRUE(BarsHidden(h));
 

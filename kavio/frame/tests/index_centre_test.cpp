@@ -15,12 +15,12 @@ TEST(IndexCentre, ReadsLatitudeThenLongitudeOrRefuses) {
     BinPoint centre;
   } cases[] = {
       {length + "!1.00!44890000 18570000!Etel\xe4-Suomi!!63!63!63!63!", true, {18570000, 44890000}},
-      {length + "!1.00!-5 -7", true, {-7, -5}},              // cut by the read
-      {length + "!1.00!@NONE!x!", false, {}},                // no centre stored
-      {length + "!1.00 44890000 18570000", false, {}},       // no second '!'
-      {length + "!1.00!north east!", false, {}},             // no numbers
-      {length + "!1.00!44890000!", false, {}},               // one number
-      {length + "!1.00!99999999999 1!", false, {}},          // beyond 32 bits
+      {length + "!1.00!-5 -7", true, {-7, -5}},         // cut by the read
+      {length + "!1.00!@NONE!x!", false, {}},           // no centre stored
+      {length + "!1.00 44890000 18570000", false, {}},  // no second '!'
+      {length + "!1.00!north east!", false, {}},        // no numbers
+      {length + "!1.00!44890000!", false, {}},          // one number
+      {length + "!1.00!99999999999 1!", false, {}},     // beyond 32 bits
       {"", false, {}},
   };
   for (const Case& c : cases) {

@@ -7,11 +7,11 @@
 
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
+#include "index_writer.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
-#include "ui_sleeps.h"
-#include "index_writer.h"
 #include "tgx_writer.h"
+#include "ui_sleeps.h"
 
 using testhost::Host;
 
@@ -30,8 +30,8 @@ std::vector<uint8_t> SmallMap(const std::string& name) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Folders nested so deep that the path is longer than the reader takes.

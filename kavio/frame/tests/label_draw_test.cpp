@@ -25,21 +25,20 @@ constexpr UINT kNoIcon = 0;
 // pictures, and returns what was drawn.
 std::vector<ui::DrawCall> Record(const std::function<void(CDC*)>& draw) {
   std::vector<ui::DrawCall> calls;
-  Host::Run(
-      [](Host&) { AfxSetResources(&kavioResources); },
-      [&](Host& h) {
-        ui::DrawRecorder recorder;
-        h.Do([&] {
-          CDC dc;
-          dc.CreateCompatibleDC(nullptr);
-          CBitmap bitmap;
-          bitmap.CreateCompatibleBitmap(&dc, 240, 320);
-          CBitmap* old = dc.SelectObject(&bitmap);
-          draw(&dc);
-          dc.SelectObject(old);
-        });
-        calls = recorder.Calls();
-      });
+  Host::Run([](Host&) { AfxSetResources(&kavioResources); },
+            [&](Host& h) {
+              ui::DrawRecorder recorder;
+              h.Do([&] {
+                CDC dc;
+                dc.CreateCompatibleDC(nullptr);
+                CBitmap bitmap;
+                bitmap.CreateCompatibleBitmap(&dc, 240, 320);
+                CBitmap* old = dc.SelectObject(&bitmap);
+                draw(&dc);
+                dc.SelectObject(old);
+              });
+              calls = recorder.Calls();
+            });
   return calls;
 }
 
@@ -74,9 +73,9 @@ TEST(LabelDraw, ShieldsAndNames) {
       {"Hwy 12", kStateRouteShieldIcon, u"Hwy12"},
       {"SR 520", kStateRouteShieldIcon, u"SR-520"},
       {"I-0", kNoIcon, u"I-0"},
-      {"IRVINE I-5", kNoIcon, u"Irvine I-5"},            // the first I decides
-      {"IRVINE I-5 US 6", kUsRouteShieldIcon, u"6"},      // ... and the US test still runs
-      {"HOME 3 RD", kNoIcon, u"Home 3 Rd"},               // "ME" inside a word is no prefix
+      {"IRVINE I-5", kNoIcon, u"Irvine I-5"},         // the first I decides
+      {"IRVINE I-5 US 6", kUsRouteShieldIcon, u"6"},  // ... and the US test still runs
+      {"HOME 3 RD", kNoIcon, u"Home 3 Rd"},           // "ME" inside a word is no prefix
       {"SMITH-JONES RD", kNoIcon, u"Smith-Jones Rd"},
       {"O'NEIL AVE", kNoIcon, u"O'neil Ave"},
       {"\xC4KK\xC4 TIE", kNoIcon, u"\u00C4kk\u00E4 Tie"},  // 8-bit letters lowered too
@@ -115,10 +114,10 @@ TEST(LabelDraw, StateRoutePrefixesCountAtTheStartOrAfterABlank) {
     const char* name;
     const char* shield;  // null: no state route
   } cases[] = {
-      {"CA-1", "CA-1"},         {"OLD CA 1", "CA-1"},     {"ACACIA CA_9", "CA-9"}, {"Hwy 12", "Hwy12"},
-      {"Hwy12", "Hwy12"},       {"SR 520", "SR-520"},     {"HOME 3 RD", nullptr}, {"MAIN ST", nullptr},
-      {"CA-0", nullptr},        {"CA", nullptr},          {"", nullptr},          {"WA 999999999999", "WA-999999999"},
-      {"AL 5 AK 6", "AL-5"},    {"AK 6 AL 5", "AL-5"},  // table order, not name order
+      {"CA-1", "CA-1"},      {"OLD CA 1", "CA-1"},  {"ACACIA CA_9", "CA-9"}, {"Hwy 12", "Hwy12"},
+      {"Hwy12", "Hwy12"},    {"SR 520", "SR-520"},  {"HOME 3 RD", nullptr},  {"MAIN ST", nullptr},
+      {"CA-0", nullptr},     {"CA", nullptr},       {"", nullptr},           {"WA 999999999999", "WA-999999999"},
+      {"AL 5 AK 6", "AL-5"}, {"AK 6 AL 5", "AL-5"},  // table order, not name order
   };
   for (const auto& c : cases) {
     char out[kShieldTextSize] = "";
@@ -135,14 +134,11 @@ TEST(LabelDraw, AnglesSnapAndChooseTheFont) {
     LONG escapement, height, weight;
     POINT at;
   } cases[] = {
-      {100, -27, 5, 0, 14, 700, {10, 5}},   // 15 degrees: horizontal
-      {100, -27, 4, 0, 15, 100, {10, 5}},
-      {100, -27, 3, 0, 14, 100, {10, 5}},
-      {100, -27, 1, 0, 13, 100, {10, 5}},
-      {17, -100, 3, 900, 16, 100, {10, 40}},  // 80 degrees: straight up
-      {17, -100, 2, 900, 15, 100, {10, 40}},
-      {17, -100, 1, 900, 14, 100, {10, 40}},
-      {100, 58, 3, 3299, 16, 100, {10, 5}},   // -30 degrees: turned to 330
+      {100, -27, 5, 0, 14, 700, {10, 5}},  // 15 degrees: horizontal
+      {100, -27, 4, 0, 15, 100, {10, 5}},     {100, -27, 3, 0, 14, 100, {10, 5}},
+      {100, -27, 1, 0, 13, 100, {10, 5}},     {17, -100, 3, 900, 16, 100, {10, 40}},  // 80 degrees: straight up
+      {17, -100, 2, 900, 15, 100, {10, 40}},  {17, -100, 1, 900, 14, 100, {10, 40}},
+      {100, 58, 3, 3299, 16, 100, {10, 5}},  // -30 degrees: turned to 330
       {100, -100, 5, 450, 16, 100, {10, 40}},
   };
   for (const auto& c : cases) {
@@ -187,56 +183,56 @@ TEST(LabelDraw, MapCanvasPicture) {
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/map-labels.png";
   std::filesystem::remove(path);
-  Host::Run(
-      [](Host&) { AfxSetResources(&kavioResources); },
-      [&](Host& h) {
-        ui::DrawRecorder recorder;
-        CWnd window;
-        h.Do([&] {
-          window.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 240, 320), nullptr, 0);
-          CClientDC dc(&window);
-          dc.FillSolidRect(0, 0, 240, 320, kBackground);
-          InitLabelGlyphs();
-          ResetPlacedLabels();
-          SetAreaClipRect(0, 0, 240, 320);
-          ResetAreaEdges();
-          AddAreaRing(lake.data(), static_cast<int>(lake.size()), 1, "LAKE LEHTO");
-          FillAreas(&dc, kWater, kWhite);
-          for (const Road& road : roads) {
-            CPen casing(PS_SOLID, road.width + 2, RGB(0x90, 0x90, 0x90)), fill(PS_SOLID, road.width, kRoad);
-            CPen* old = dc.SelectObject(&casing);
-            dc.Polyline(road.points.data(), static_cast<int>(road.points.size()));
-            dc.SelectObject(&fill);
-            dc.Polyline(road.points.data(), static_cast<int>(road.points.size()));
-            dc.SelectObject(old);
-            MapLabel label{};
-            if (LayoutPolylineLabel(road.points.data(), static_cast<int>(road.points.size()), road.name, label,
-                                    RGB(0x20, 0x20, 0x20), 3))
-              TryPlaceLabel(label);
-          }
-          DrawPlacedLabels(&dc);
-        });
-        calls = recorder.Calls();
-        EXPECT_TRUE(h.Screenshot(path));
-        const Host::Capture screen = h.CaptureScreen();
-        // The shields are drawn at their own size: the Interstate's navy body stays within
-        // its 32 x 32 box around the segment start.
-        const ui::DrawCall* interstate = nullptr;
-        for (const ui::DrawCall& c : calls)
-          if (c.kind == ui::DrawKind::Icon && c.iconId == kInterstateShieldIcon) interstate = &c;
-        ASSERT_NE(interstate, nullptr);
-        const POINT corner = interstate->points[0];
-        int navy = 0;
-        for (int y = corner.y - 4; y < corner.y + 36; ++y) {
-          for (int x = corner.x - 4; x < corner.x + 36; ++x) {
-            if (screen.Pixel(x, y) != RGB(0x1c, 0x3f, 0x6e)) continue;
-            ++navy;
-            EXPECT_TRUE(x >= corner.x && x < corner.x + 32 && y >= corner.y && y < corner.y + 32) << x << "," << y;
-          }
-        }
-        EXPECT_GT(navy, 200);
-        h.Do([&] { window.DestroyWindow(); });
-      });
+  Host::Run([](Host&) { AfxSetResources(&kavioResources); },
+            [&](Host& h) {
+              ui::DrawRecorder recorder;
+              CWnd window;
+              h.Do([&] {
+                window.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 240, 320), nullptr, 0);
+                CClientDC dc(&window);
+                dc.FillSolidRect(0, 0, 240, 320, kBackground);
+                InitLabelGlyphs();
+                ResetPlacedLabels();
+                SetAreaClipRect(0, 0, 240, 320);
+                ResetAreaEdges();
+                AddAreaRing(lake.data(), static_cast<int>(lake.size()), 1, "LAKE LEHTO");
+                FillAreas(&dc, kWater, kWhite);
+                for (const Road& road : roads) {
+                  CPen casing(PS_SOLID, road.width + 2, RGB(0x90, 0x90, 0x90)), fill(PS_SOLID, road.width, kRoad);
+                  CPen* old = dc.SelectObject(&casing);
+                  dc.Polyline(road.points.data(), static_cast<int>(road.points.size()));
+                  dc.SelectObject(&fill);
+                  dc.Polyline(road.points.data(), static_cast<int>(road.points.size()));
+                  dc.SelectObject(old);
+                  MapLabel label{};
+                  if (LayoutPolylineLabel(road.points.data(), static_cast<int>(road.points.size()), road.name, label,
+                                          RGB(0x20, 0x20, 0x20), 3))
+                    TryPlaceLabel(label);
+                }
+                DrawPlacedLabels(&dc);
+              });
+              calls = recorder.Calls();
+              EXPECT_TRUE(h.Screenshot(path));
+              const Host::Capture screen = h.CaptureScreen();
+              // The shields are drawn at their own size: the Interstate's navy body stays within
+              // its 32 x 32 box around the segment start.
+              const ui::DrawCall* interstate = nullptr;
+              for (const ui::DrawCall& c : calls)
+                if (c.kind == ui::DrawKind::Icon && c.iconId == kInterstateShieldIcon) interstate = &c;
+              ASSERT_NE(interstate, nullptr);
+              const POINT corner = interstate->points[0];
+              int navy = 0;
+              for (int y = corner.y - 4; y < corner.y + 36; ++y) {
+                for (int x = corner.x - 4; x < corner.x + 36; ++x) {
+                  if (screen.Pixel(x, y) != RGB(0x1c, 0x3f, 0x6e)) continue;
+                  ++navy;
+                  EXPECT_TRUE(x >= corner.x && x < corner.x + 32 && y >= corner.y && y < corner.y + 32)
+                      << x << "," << y;
+                }
+              }
+              EXPECT_GT(navy, 200);
+              h.Do([&] { window.DestroyWindow(); });
+            });
   for (UINT icon : {kInterstateShieldIcon, kUsRouteShieldIcon, kStateRouteShieldIcon}) {
     bool found = false;
     for (const ui::DrawCall& c : calls) found |= c.kind == ui::DrawKind::Icon && c.iconId == icon;

@@ -200,7 +200,8 @@ TEST(PickList, DoubleTapAcceptsOnlyWithOkEnabled) {
 // OK without a selected line reports no choice, never an index.
 TEST(PickList, OkWithoutASelectedLineIsNoChoice) {
   RunDialogs([](Host& h) {
-    for (auto [items, initial] : {std::pair(std::vector<CString>{}, 0), std::pair(kRegions, 7), std::pair(kRegions, -1)}) {
+    for (auto [items, initial] :
+         {std::pair(std::vector<CString>{}, 0), std::pair(kRegions, 7), std::pair(kRegions, -1)}) {
       auto pick = OpenPick(h, {.items = items, .initialSel = initial});
       h.Tap(h.ControlCentre(IDOK));
       EXPECT_EQ(pick->result, IDOK);
@@ -306,8 +307,14 @@ TEST(CheckList, LayoutOfBothOrientations) {
     CRect list;
     std::map<int, CPoint> buttons;  // top-left in the client area
   } const cases[] = {
-      {240, 320, {0, 0, 240, 197}, {{IDOK, {34, 200}}, {IDC_CHECK_ALL, {137, 200}}, {IDC_CHECK_NONE, {34, 234}}, {IDCANCEL, {137, 234}}}},
-      {320, 240, {0, 0, 240, 188}, {{IDOK, {245, 12}}, {IDC_CHECK_ALL, {245, 55}}, {IDC_CHECK_NONE, {245, 98}}, {IDCANCEL, {245, 141}}}},
+      {240,
+       320,
+       {0, 0, 240, 197},
+       {{IDOK, {34, 200}}, {IDC_CHECK_ALL, {137, 200}}, {IDC_CHECK_NONE, {34, 234}}, {IDCANCEL, {137, 234}}}},
+      {320,
+       240,
+       {0, 0, 240, 188},
+       {{IDOK, {245, 12}}, {IDC_CHECK_ALL, {245, 55}}, {IDC_CHECK_NONE, {245, 98}}, {IDCANCEL, {245, 141}}}},
   };
   for (const Case& c : cases) {
     for (int mode : {0, 1}) {

@@ -149,9 +149,20 @@ TEST(MainFrame, SettingsOutsideTheirRangeReadAsValuesTheProgramCanUse) {
       *read = h.Query<std::vector<int>>([] {
         const CMainFrame* f = Frame();
         const CMapView* v = f->MapView();
-        return std::vector<int>{f->naviView, f->serverSite, f->trackingPeriod, f->autoRoute, f->headingUp,
-                                f->voiceStyle, f->routeOption, f->nightView, f->trickle, f->birdView,
-                                f->baudRate, f->useBluetooth, v->places.trackingPeriod, v->address.countryIndex,
+        return std::vector<int>{f->naviView,
+                                f->serverSite,
+                                f->trackingPeriod,
+                                f->autoRoute,
+                                f->headingUp,
+                                f->voiceStyle,
+                                f->routeOption,
+                                f->nightView,
+                                f->trickle,
+                                f->birdView,
+                                f->baudRate,
+                                f->useBluetooth,
+                                v->places.trackingPeriod,
+                                v->address.countryIndex,
                                 v->address.stateIndex};
       });
       shown = h.CaptureScreen();
@@ -367,7 +378,8 @@ TEST(MainFrame, ViewsAreCreatedOnceAndSwitchedByTheirCommandsAndTaps) {
     EXPECT_EQ(s.byIndex[0], map);
     const CWnd* satellites = h.Query<CWnd*>([] { return Frame()->GetActiveView(); });
     EXPECT_EQ(h.Query<int>([] { return Frame()->GetActiveView()->GetDlgCtrlID(); }), int(AFX_IDW_PANE_FIRST));
-    EXPECT_TRUE(h.Query<bool>([] { return Frame()->GetActiveView()->IsWindowVisible() && !Frame()->GetDlgItem(0)->IsWindowVisible(); }));
+    EXPECT_TRUE(h.Query<bool>(
+        [] { return Frame()->GetActiveView()->IsWindowVisible() && !Frame()->GetDlgItem(0)->IsWindowVisible(); }));
     h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/satellite-view.png");
     // A tap on the satellite view shows the GPS information view; a tap there, the map.
     h.Tap(120, 150);
@@ -420,7 +432,8 @@ TEST(MainFrame, FrameCoversTheVisibleDesktopWhenTheSettingsChange) {
       CRect r;
       Frame()->GetActiveView()->GetWindowRect(r);
       return r;
-    }), CRect(0, 0, 240, 320));
+    }),
+              CRect(0, 0, 240, 320));
     h.Do([] {
       SHFullScreen(Frame()->m_hWnd, SHFS_SHOWTASKBAR);
       Frame()->PostMessage(WM_SETTINGCHANGE);
@@ -434,7 +447,8 @@ int TicksIn(Host& h, uint64_t ms) {
   platform::TakeDeviceCalls();
   h.Advance(ms);
   int ticks = 0;
-  for (const std::string& call : platform::TakeDeviceCalls()) ticks += call.rfind("keybd_event", 0) == 0 && call.find("0x6") == std::string::npos;
+  for (const std::string& call : platform::TakeDeviceCalls())
+    ticks += call.rfind("keybd_event", 0) == 0 && call.find("0x6") == std::string::npos;
   return ticks;
 }
 

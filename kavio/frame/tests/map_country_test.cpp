@@ -10,9 +10,9 @@ TEST(MapCountry, OnlyTheWholeCodesCount) {
     const char* text;
     bool miles;
   } cases[] = {
-      {"USA", true}, {"GBR", true}, {"AUS", true}, {"USA\\United States", true},
-      {"FIN", false}, {"US", false}, {"SA", false}, {"A", false}, {"", false}, {"AUS GBR USA", false},
-      {"usa", false}, {"\\USA", false}, {nullptr, false},
+      {"USA", true},    {"GBR", true}, {"AUS", true}, {"USA\\United States", true}, {"FIN", false}, {"US", false},
+      {"SA", false},    {"A", false},  {"", false},   {"AUS GBR USA", false},       {"usa", false}, {"\\USA", false},
+      {nullptr, false},
   };
   for (const Case& c : cases) EXPECT_EQ(CountryUsesMiles(c.text), c.miles) << (c.text ? c.text : "null");
 }

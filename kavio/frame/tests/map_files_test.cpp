@@ -223,7 +223,8 @@ TEST(MapFiles, CloseMapsReleasesTheMapsAndWhitensTheMapArea) {
       return r;
     });
     bool whitened = false;
-    for (const ui::DrawCall& call : recorder.Of(ui::DrawKind::Blit)) whitened |= call.rop == WHITENESS && call.rect == client;
+    for (const ui::DrawCall& call : recorder.Of(ui::DrawKind::Blit))
+      whitened |= call.rop == WHITENESS && call.rect == client;
     EXPECT_TRUE(whitened);
   });
 }
@@ -240,26 +241,26 @@ TEST(MapFiles, DeleteMapRefusesAnOpenMapAndAsksFirst) {
     PlaceMap(root, "My Documents/m.tgx");
     for (const char* f : companions) PlaceFile(root, f);
     PlaceFile(root, "My Documents/m2.inx");
-    Host::RunProgram(theApp, c.open ? std::vector<std::string>{"\\My Documents\\m.tgx"} : std::vector<std::string>{},
-                     [&](Host& h) {
-                       Command(h, ID_MAPS_DELETE);
-                       ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-                       EXPECT_EQ(h.Title(), CString(u"Delete Map"));
-                       EXPECT_EQ(Rows(h), std::vector<CString>{u"\\My Documents\\m.tgx"});
-                       h.Tap(h.ControlCentre(IDOK));
-                       ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-                       // The edit control keeps the line breaks without their '\r'.
-                       const CString text = h.ControlText(IDC_MESSAGE_TEXT);
-                       if (c.open) {
-                         EXPECT_EQ(text, CString(u"Map file:\n\\My Documents\\m.tgx\nis already opened. Please close this map "
-                                                 u"and then try again."));
-                         h.Tap(h.ControlCentre(IDOK));
-                       } else {
-                         EXPECT_EQ(text, CString(u"Do you want to delete map:\n\\My Documents\\m.tgx"));
-                         h.Tap(h.ControlCentre(c.yes ? IDOK : IDCANCEL));
-                       }
-                       EXPECT_EQ(h.ModalDepth(), 0u);
-                     });
+    Host::RunProgram(
+        theApp, c.open ? std::vector<std::string>{"\\My Documents\\m.tgx"} : std::vector<std::string>{}, [&](Host& h) {
+          Command(h, ID_MAPS_DELETE);
+          ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+          EXPECT_EQ(h.Title(), CString(u"Delete Map"));
+          EXPECT_EQ(Rows(h), std::vector<CString>{u"\\My Documents\\m.tgx"});
+          h.Tap(h.ControlCentre(IDOK));
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          // The edit control keeps the line breaks without their '\r'.
+          const CString text = h.ControlText(IDC_MESSAGE_TEXT);
+          if (c.open) {
+            EXPECT_EQ(text, CString(u"Map file:\n\\My Documents\\m.tgx\nis already opened. Please close this map "
+                                    u"and then try again."));
+            h.Tap(h.ControlCentre(IDOK));
+          } else {
+            EXPECT_EQ(text, CString(u"Do you want to delete map:\n\\My Documents\\m.tgx"));
+            h.Tap(h.ControlCentre(c.yes ? IDOK : IDCANCEL));
+          }
+          EXPECT_EQ(h.ModalDepth(), 0u);
+        });
     EXPECT_EQ(std::filesystem::exists(root.Path() / "My Documents/m.tgx"), !c.deleted);
     for (const char* f : companions) EXPECT_EQ(std::filesystem::exists(root.Path() / f), !c.deleted) << f;
     EXPECT_TRUE(std::filesystem::exists(root.Path() / "My Documents/m2.inx"));

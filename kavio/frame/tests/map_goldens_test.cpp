@@ -77,7 +77,7 @@ TEST(MapGoldens, TheTownAtEachBandInBirdViewAndAtNight) {
       {"region-scale-600", -2000, 0, 600},  // the lake and the whole region
       {"town-bird-view-1", 0, -300, 8, 1},
       {"town-bird-view-2", 0, -300, 8, 2},
-      {"town-night-scale-50", 0, 0, 50, 0, 1},        // the park's night green
+      {"town-night-scale-50", 0, 0, 50, 0, 1},          // the park's night green
       {"region-night-scale-600", -2000, 0, 600, 0, 1},  // background and lake
       {"town-night-bird-view", 0, -300, 8, 2, 1},
       // Heading up on a course of 30 degrees: a turn that mixes both axes.
@@ -139,7 +139,7 @@ RouteEnd EndAt(Geodexer* reader, BinPoint point) {
   GeodexerCatFilter(reader, 'R', "7");
   int32_t overflow = 0;
   end.count = std::max(0, static_cast<int>(TgxBinFeatureNearest(reader, point.x, point.y, kAttachRadius, 0, -1,
-                                                                 end.candidates, kAttachRoom, &overflow)));
+                                                                end.candidates, kAttachRoom, &overflow)));
   return end;
 }
 
@@ -191,7 +191,8 @@ TEST(MapGoldens, RouteFromTheRouteEngineFlatAndInBirdView) {
       Show(s);
       Drawn d;
       // Lines flat, ribbon quadrilaterals in bird view.
-      for (const ui::DrawCall& c : recorder.Of(ui::DrawKind::Polyline)) d.routePieces += c.penColour == View()->routeColour;
+      for (const ui::DrawCall& c : recorder.Of(ui::DrawKind::Polyline))
+        d.routePieces += c.penColour == View()->routeColour;
       for (const ui::DrawCall& c : recorder.Of(ui::DrawKind::Polygon))
         d.routePieces += c.filled && c.brushColour == View()->routeColour;
       d.origin = !recorder.Icons(218).empty();

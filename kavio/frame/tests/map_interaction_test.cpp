@@ -16,8 +16,8 @@
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
-#include "frame/utility.h"
 #include "frame/tap_feature_picker.h"
+#include "frame/utility.h"
 #include "frame/zoom_slider_dlg.h"
 #include "navigation/road_info.h"
 #include "resources/resource.h"
@@ -97,8 +97,11 @@ TEST(MapInteraction, DragsZoomOutByHeightOrToTheBoxAndLeftUpDoesNothing) {
     struct Case {
       int scale, rise, dx, wantScale;
     } cases[] = {
-        {20, c.Height() / 4, 0, 80},   {20, c.Height() / 10, 0, 160}, {20, c.Height() * 2 / 3, 0, 40},
-        {600, c.Height() / 4, 0, 600}, {20, 40, -30, 20},
+        {20, c.Height() / 4, 0, 80},
+        {20, c.Height() / 10, 0, 160},
+        {20, c.Height() * 2 / 3, 0, 40},
+        {600, c.Height() / 4, 0, 600},
+        {20, 40, -30, 20},
     };
     for (const Case& k : cases) {
       ShowAt(h, 0, 0, k.scale);
@@ -158,7 +161,8 @@ TEST(MapInteraction, HoldThenDragPansWithAPreviewAndStopsFollowing) {
     ShowAt(h, 0, 0, 20);
     const CRect c = Client(h);
     const BinPoint before = Centre(h);
-    const CPoint from = ScreenOf(h, {c.Width() / 2, c.Height() / 2}), to = ScreenOf(h, {c.Width() / 2 + 40, c.Height() / 2 + 30});
+    const CPoint from = ScreenOf(h, {c.Width() / 2, c.Height() / 2}),
+                 to = ScreenOf(h, {c.Width() / 2 + 40, c.Height() / 2 + 30});
     h.Do([=] { View()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.Width() / 2, c.Height() / 2)); });
     h.Advance(CMapView::kHoldMs + 50);
     EXPECT_TRUE(h.Query<bool>([] { return View()->panDrag != 0; }));
@@ -323,10 +327,10 @@ TEST(MapInteraction, PickByScaleBand) {
       const char16_t* name;  // null: nothing found
       bool mainStreet;
     } cases[] = {
-        {100, 150, 70, u"", false},  // the nearest road
+        {100, 150, 70, u"", false},           // the nearest road
         {101, 150, 70, u"Keskuskatu", true},  // the most important in the box
-        {101, 550, 550, u"", false},  // band 1 takes the collector street
-        {801, 550, 550, nullptr, false},  // band 3 wants main roads
+        {101, 550, 550, u"", false},          // band 1 takes the collector street
+        {801, 550, 550, nullptr, false},      // band 3 wants main roads
     };
     for (const Case& k : cases) {
       const CString name = h.Query<CString>([&] {
@@ -652,9 +656,10 @@ TEST(MapInteraction, RampPickEndsOnTheUsableRoadBeside) {
       return true;
     });
     EXPECT_TRUE(noneExcluded);
-    const std::string road = h.Query<CString>([] {
-                               return CRoadInfo(View()->reader).GetRoadName(View()->routeState.destination.candidates[0]);
-                             }).ToUtf8();
+    const std::string road =
+        h.Query<CString>([] {
+           return CRoadInfo(View()->reader).GetRoadName(View()->routeState.destination.candidates[0]);
+         }).ToUtf8();
     EXPECT_TRUE(road == "I-75" || road == "US-23") << road;
   });
 }
@@ -729,8 +734,8 @@ TEST(MapInteraction, SimulationStartsOnlyWithARouteAndStopsOnlyItself) {
       platform::TakeDeviceCalls();
       h.Advance(2000);
       const std::vector<std::string> calls = platform::TakeDeviceCalls();
-      const bool ticked = std::any_of(calls.begin(), calls.end(),
-                                      [](const std::string& c) { return c.rfind("keybd_event", 0) == 0; });
+      const bool ticked =
+          std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("keybd_event", 0) == 0; });
       EXPECT_EQ(ticked, k.wantSimulating == 1) << k.route << k.gpsOn << k.simulating;
     }
     // The command itself: disabled without a route.
@@ -784,7 +789,8 @@ TEST(MapInteraction, ZoomEnableRulesSliderArithmeticAndBirdView) {
     struct Case {
       int scale, panel;
       bool in, out;
-    } cases[] = {{8, 0, false, true}, {600, 0, true, false}, {50, 2, false, false}, {50, 3, false, false}, {50, 1, true, true}};
+    } cases[] = {
+        {8, 0, false, true}, {600, 0, true, false}, {50, 2, false, false}, {50, 3, false, false}, {50, 1, true, true}};
     h.Do([] { View()->proj.maxScale = 600; });
     for (const Case& k : cases) {
       const std::pair<bool, bool> got = h.Query<std::pair<bool, bool>>([&] {
@@ -849,7 +855,9 @@ TEST(MapInteraction, MapMenuPagingAndDestinationLines) {
     h.TakeCommandsPostedToMain();
     int result = -1;
     auto start = [&] { h.Do([&] { result = View()->RunPagedButtonMenu(16, 8); }); };
-    auto page = [&] { return h.Query<int>([] { return dynamic_cast<CButtonMenuDlg*>(AfxModalStack().back())->firstItem; }); };
+    auto page = [&] {
+      return h.Query<int>([] { return dynamic_cast<CButtonMenuDlg*>(AfxModalStack().back())->firstItem; });
+    };
     auto press = [&](UINT id) { h.Do([=] { AfxModalStack().back()->SendMessage(WM_COMMAND, id); }); };
     start();
     EXPECT_EQ(page(), 16);
@@ -890,11 +898,11 @@ TEST(MapInteraction, FootOnLineAndBalloonMargins) {
   struct Case {
     BinPoint q, a, b, want;
   } cases[] = {
-      {{5, 5}, {0, 0}, {10, 10}, {5, 5}},      // on the line
-      {{0, 10}, {0, 0}, {10, 10}, {5, 5}},     // general
-      {{3, 7}, {0, 2}, {10, 2}, {3, 2}},       // horizontal
-      {{3, 7}, {4, 0}, {4, 10}, {4, 7}},       // vertical
-      {{3, 7}, {4, 4}, {4, 4}, {4, 4}},        // a point
+      {{5, 5}, {0, 0}, {10, 10}, {5, 5}},   // on the line
+      {{0, 10}, {0, 0}, {10, 10}, {5, 5}},  // general
+      {{3, 7}, {0, 2}, {10, 2}, {3, 2}},    // horizontal
+      {{3, 7}, {4, 0}, {4, 10}, {4, 7}},    // vertical
+      {{3, 7}, {4, 4}, {4, 4}, {4, 4}},     // a point
   };
   for (const Case& k : cases) {
     const BinPoint got = CTapFeaturePicker::FootOnLine(k.q, k.a, k.b);

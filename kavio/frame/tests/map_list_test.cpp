@@ -20,7 +20,8 @@ std::vector<std::u16string> Apply(std::vector<std::u16string> before, const std:
 
 std::vector<std::u16string> TenMaps(const std::u16string& first) {
   std::vector<std::u16string> maps{first};
-  for (int i = 1; i < kMaxListedMaps; ++i) maps.push_back(u"\\Maps\\m" + std::u16string(1, char16_t(u'0' + i)) + u".tgx");
+  for (int i = 1; i < kMaxListedMaps; ++i)
+    maps.push_back(u"\\Maps\\m" + std::u16string(1, char16_t(u'0' + i)) + u".tgx");
   return maps;
 }
 
@@ -42,13 +43,19 @@ TEST(MapList, NewMapTakesItsPlace) {
       {"same path again moves last", {a, b, c}, a, {b, c, a}},
       {"same path, last already", {a, b}, b, {a, b}},
       {"other letter case of a listed path", {a, b, c}, u"\\MAPS\\A.TGX", {b, c, u"\\MAPS\\A.TGX"}},
-      {"same name in another folder replaces the last", {a, b}, u"\\Storage Card\\a.tgx", {a, u"\\Storage Card\\a.tgx"}},
+      {"same name in another folder replaces the last",
+       {a, b},
+       u"\\Storage Card\\a.tgx",
+       {a, u"\\Storage Card\\a.tgx"}},
       {"a name inside another name is another map", {u"\\Maps\\data.tgx"}, a, {u"\\Maps\\data.tgx", a}},
       {"a name inside a folder name is another map", {u"\\Maps\\a.tgx.d\\b.tgx"}, a, {u"\\Maps\\a.tgx.d\\b.tgx", a}},
       {"eleventh map: the oldest leaves", TenMaps(u"\\Maps\\m0.tgx"), a, Without(TenMaps(u"\\Maps\\m0.tgx"), 0, a)},
-      {"eleventh map: a highway map first stays", TenMaps(u"\\Maps\\Hwy_US.tgx"), a, Without(TenMaps(u"\\Maps\\Hwy_US.tgx"), 1, a)},
-      {"eleventh map: highway prefix in any case", TenMaps(u"\\Maps\\hwy_us.tgx"), a, Without(TenMaps(u"\\Maps\\hwy_us.tgx"), 1, a)},
-      {"eleventh map: Hwy only in the folder name", TenMaps(u"\\Hwy_\\m0.tgx"), a, Without(TenMaps(u"\\Hwy_\\m0.tgx"), 0, a)},
+      {"eleventh map: a highway map first stays", TenMaps(u"\\Maps\\Hwy_US.tgx"), a,
+       Without(TenMaps(u"\\Maps\\Hwy_US.tgx"), 1, a)},
+      {"eleventh map: highway prefix in any case", TenMaps(u"\\Maps\\hwy_us.tgx"), a,
+       Without(TenMaps(u"\\Maps\\hwy_us.tgx"), 1, a)},
+      {"eleventh map: Hwy only in the folder name", TenMaps(u"\\Hwy_\\m0.tgx"), a,
+       Without(TenMaps(u"\\Hwy_\\m0.tgx"), 0, a)},
   };
   for (const auto& c : cases) EXPECT_EQ(Apply(c.before, c.added), c.after) << c.what;
 }

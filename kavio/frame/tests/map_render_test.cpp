@@ -130,7 +130,8 @@ TEST(MapRender, AreasRoadsNamesAndShieldsWhereTheMapHasThem) {
       char code[6], name[51], value[251];
       BinPoint* points = nullptr;
       std::set<std::string> names;
-      for (int32_t n; (n = TgxBinReaderNextFeature(reader, code, name, value, nullptr, nullptr, &points)) > 0 || n == -1;) {
+      for (int32_t n;
+           (n = TgxBinReaderNextFeature(reader, code, name, value, nullptr, nullptr, &points)) > 0 || n == -1;) {
         if (n < 2 || name[0] == '4') continue;
         const LineStyle style = LineStyleFor(code[1], name, view->minPriority);
         const COLORREF fill = LightenColour(style.colour);
@@ -244,8 +245,8 @@ TEST(MapRender, RouteWhoseMiddleAloneIsOnScreen) {
         RouteRecord piece{};
         BinPoint* points = nullptr;
         char code[6];
-        for (int32_t n; (n = TgxBinReaderNextFeature(reader, code, nullptr, nullptr, nullptr, &piece, &points)) > 0 ||
-                        n == -1;)
+        for (int32_t n;
+             (n = TgxBinReaderNextFeature(reader, code, nullptr, nullptr, nullptr, &piece, &points)) > 0 || n == -1;)
           if (n >= 2 && (east != 0 || OnScreen(view, points, n))) out.push_back(piece);
       };
       collect(9000, far);

@@ -136,8 +136,8 @@ void PlaceFriends(CMainFrame* frame, const CMapView* view) {
   frame->friends.selectedCount = 1;
   for (int i = 0; i < kMaxFriends; ++i) {
     frame->friends.selected[i] = 1;
-    frame->friends.positions[i] = POINT{view->proj.centreX + (i * 40 - 80) * view->proj.xScale,
-                                        view->proj.centreY + 80 * view->proj.scale};
+    frame->friends.positions[i] =
+        POINT{view->proj.centreX + (i * 40 - 80) * view->proj.xScale, view->proj.centreY + 80 * view->proj.scale};
   }
 }
 

@@ -20,8 +20,8 @@ TEST(ScaleBar, ValueUnitAndLength) {
     const char16_t* text;
     double barValueInLargeUnits;
   } cases[] = {
-      {0.3, false, u"0.5 mi", 0.5},          {3, false, u"5 mi", 5},           {0.1, false, u"1000 ft", 1000 / 5280.0},
-      {0.3, true, u"0.5 km", 0.5},           {3, true, u"5 km", 5},            {0.1, true, u"100 m", 0.1},
+      {0.3, false, u"0.5 mi", 0.5}, {3, false, u"5 mi", 5}, {0.1, false, u"1000 ft", 1000 / 5280.0},
+      {0.3, true, u"0.5 km", 0.5},  {3, true, u"5 km", 5},  {0.1, true, u"100 m", 0.1},
   };
   for (const Case& c : cases) {
     const int scale = c.metric ? ScaleForKilometres(c.distance) : ScaleForMiles(c.distance);
@@ -74,8 +74,9 @@ int PointsOf(void* context, const RouteRecord& feature, const BinPoint** points)
 
 TEST(FeatureListPoint, RepresentativePointOfAStreet) {
   std::map<uint32_t, std::vector<BinPoint>> points{
-      {1, {{0, 0}, {10, 20}}},          {2, {{1, 1}, {5, 5}, {9, 9}}}, {3, {{7, 7}}},
-      {4, {{3, 3}, {1, 1}}},            {5, {{8, 8}, {0, 0}}},          {6, {{2147483647, -2147483647}, {2147483647, -2147483647}}},
+      {1, {{0, 0}, {10, 20}}}, {2, {{1, 1}, {5, 5}, {9, 9}}},
+      {3, {{7, 7}}},           {4, {{3, 3}, {1, 1}}},
+      {5, {{8, 8}, {0, 0}}},   {6, {{2147483647, -2147483647}, {2147483647, -2147483647}}},
   };
   auto rec = [](uint32_t f) {
     RouteRecord r{};
@@ -86,9 +87,9 @@ TEST(FeatureListPoint, RepresentativePointOfAStreet) {
     std::vector<uint32_t> features;
     BinPoint expected;
   } cases[] = {
-      {{}, {0, 0}},           {{1}, {5, 10}},         {{2, 4}, {5, 5}},   {{3}, {0, 0}},
-      {{2, 3, 4}, {1, 1}},    {{1, 3, 5}, {0, 0}},    {{2, 3, 3}, {0, 0}}, {{3, 1, 2}, {0, 0}},
-      {{6}, {2147483647, -2147483647}},
+      {{}, {0, 0}},        {{1}, {5, 10}},      {{2, 4}, {5, 5}},
+      {{3}, {0, 0}},       {{2, 3, 4}, {1, 1}}, {{1, 3, 5}, {0, 0}},
+      {{2, 3, 3}, {0, 0}}, {{3, 1, 2}, {0, 0}}, {{6}, {2147483647, -2147483647}},
   };
   for (const Case& c : cases) {
     std::vector<RouteRecord> records;

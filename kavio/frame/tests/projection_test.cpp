@@ -29,9 +29,9 @@ TEST(Projection, ScaleLimits) {
     int fitting, bird;
     int expected;
   } cases[] = {
-      {5, 10000, 0, 0, 8},     {700, 10000, 0, 0, 600}, {600, 10000, 0, 0, 600}, {700, 10000, 1, 0, 700},
-      {300, 10000, 0, 1, 8},   {700, 10000, 1, 2, 8},   {300, 200, 0, 0, 200},
-      {50, 3, 0, 0, 8},  // a map smaller than the screen: its maximum lies below the minimum
+      {5, 10000, 0, 0, 8},     {700, 10000, 0, 0, 600}, {600, 10000, 0, 0, 600},
+      {700, 10000, 1, 0, 700}, {300, 10000, 0, 1, 8},   {700, 10000, 1, 2, 8},
+      {300, 200, 0, 0, 200},   {50, 3, 0, 0, 8},  // a map smaller than the screen: its maximum lies below the minimum
   };
   for (const Case& c : cases) {
     Projection p;
@@ -140,15 +140,21 @@ TEST(Projection, ScreenCentreByLayout) {
     int width, height, panel, headingUp, bird;
     int x, y;
   } cases[] = {
-      {240, 320, 0, 0, 0, 120, 160},  {240, 320, 0, 1, 0, 120, 271},
-      {240, 320, 0, 0, 2, 120, 320 - (2 * 272) / 9}, {240, 320, 0, 1, 2, 120, 298},
+      {240, 320, 0, 0, 0, 120, 160},
+      {240, 320, 0, 1, 0, 120, 271},
+      {240, 320, 0, 0, 2, 120, 320 - (2 * 272) / 9},
+      {240, 320, 0, 1, 2, 120, 298},
       // Over the panel's top (264, 206, 150) the cursor's 22 rows and, in heading-up, the 22
       // it may move down before the view follows it: the centre is lifted to clear them.
-      {240, 320, 1, 0, 0, 120, 241},  {320, 240, 1, 0, 0, 160, 183},
-      {240, 320, 1, 1, 0, 120, 219},  {240, 320, 2, 0, 0, 120, 127},
-      {320, 240, 2, 0, 0, 70, 120},   {320, 240, 2, 1, 0, 70, 191},
+      {240, 320, 1, 0, 0, 120, 241},
+      {320, 240, 1, 0, 0, 160, 183},
+      {240, 320, 1, 1, 0, 120, 219},
+      {240, 320, 2, 0, 0, 120, 127},
+      {320, 240, 2, 0, 0, 70, 120},
+      {320, 240, 2, 1, 0, 70, 191},
       // Bird view draws the centre's row higher up (row 119 for 196): nothing to lift.
-      {240, 320, 2, 0, 2, 120, 196},  {240, 320, 3, 0, 0, 120, 0},
+      {240, 320, 2, 0, 2, 120, 196},
+      {240, 320, 3, 0, 0, 120, 0},
   };
   for (const Case& c : cases) {
     Projection p = View(0, c.width, c.height);
@@ -182,9 +188,16 @@ TEST(Projection, ViewRotation) {
     double degrees, expected;
     int octant;
   } cases[] = {
-      {-30, 330, 7}, {725, 5, 0}, {337.6, 337.6, 0}, {337.4, 337.4, 7}, {22.5, 22.5, 1}, {360, 0, 0},
+      {-30, 330, 7},
+      {725, 5, 0},
+      {337.6, 337.6, 0},
+      {337.4, 337.4, 7},
+      {22.5, 22.5, 1},
+      {360, 0, 0},
       {1e300, std::fmod(1e300, 360.0), static_cast<int>(std::fmod(1e300, 360.0) + 22.5) % 360 / 45},
-      {-1e-18, 0, 0}, {NAN, 0, 0}, {INFINITY, 0, 0},
+      {-1e-18, 0, 0},
+      {NAN, 0, 0},
+      {INFINITY, 0, 0},
   };
   for (const Case& c : cases) {
     Projection p;

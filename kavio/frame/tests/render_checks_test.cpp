@@ -23,11 +23,11 @@ std::atomic<int> readerCalls{0};
 
 // The wrapped entry points: count, then the library's own.
 extern "C" {
-#define KAVIO_COUNTED(ret, name, params, args) \
-  ret __real_##name params;                    \
+#define KAVIO_COUNTED(ret, name, params, args)                      \
+  ret __real_##name params;                                         \
   __attribute__((visibility("default"))) ret __wrap_##name params { \
-    ++readerCalls;                             \
-    return __real_##name args;                 \
+    ++readerCalls;                                                  \
+    return __real_##name args;                                      \
   }
 KAVIO_COUNTED(void, GeodexerCatFilter, (Geodexer * h, uint32_t s, const char* t), (h, s, t))
 KAVIO_COUNTED(int32_t, GeodexerNextAttr, (Geodexer * h, char* c, char* n, char* v), (h, c, n, v))
@@ -112,7 +112,8 @@ TEST(RenderChecks, RoundaboutNamedWhereTheTownsNameLeavesRoom) {
       const Seen seen = h.Query<Seen>([&] {
         ui::DrawRecorder recorder;
         RenderAt(c.east, c.north, 8);
-        return Seen{recorder.FindText(CString(u"Roundabout")).has_value(), recorder.FindText(CString(u"Lehtola")).has_value()};
+        return Seen{recorder.FindText(CString(u"Roundabout")).has_value(),
+                    recorder.FindText(CString(u"Lehtola")).has_value()};
       });
       EXPECT_EQ(seen.roundabout, c.roundabout) << c.east << " " << c.north;
       if (!c.roundabout) {

@@ -11,10 +11,21 @@ TEST(RenderTables, PriorityBandIsTheLastRowAtOrBelowTheScale) {
   struct Case {
     int scale, birdLevel, minPriority, lowPriority;
   } cases[] = {
-      {8, 0, 1, 1},   {49, 0, 1, 1},  {50, 0, 1, 2},  {149, 0, 1, 2}, {150, 0, 2, 2},
-      {270, 0, 4, 4}, {400, 0, 4, 4}, {600, 0, 4, 4}, {799, 0, 4, 4}, {800, 0, 4, 5},
-      {8, 2, 1, 1},   // bird view: the first row gets no addition
-      {50, 2, 2, 3},  {50, 1, 1, 2},  {1000000, 0, 5, 5},
+      {8, 0, 1, 1},
+      {49, 0, 1, 1},
+      {50, 0, 1, 2},
+      {149, 0, 1, 2},
+      {150, 0, 2, 2},
+      {270, 0, 4, 4},
+      {400, 0, 4, 4},
+      {600, 0, 4, 4},
+      {799, 0, 4, 4},
+      {800, 0, 4, 5},
+      {8, 2, 1, 1},  // bird view: the first row
+                     // gets no addition
+      {50, 2, 2, 3},
+      {50, 1, 1, 2},
+      {1000000, 0, 5, 5},
   };
   for (const Case& c : cases) {
     const PriorityBand band = PriorityBandFor(c.scale, c.birdLevel);

@@ -42,11 +42,12 @@ TEST_F(RoadLabels, DirectionIndexAtQuadrantBoundaries) {
   const struct {
     int dx, dy, index;
   } cases[] = {
-      {0, 0, 0},    {10, 0, 0},    {0, 10, 16},    {-10, 0, 32},   {0, -10, 48},   {10, 10, 8},
-      {-10, 10, 24}, {-10, -10, 40}, {10, -10, 56}, {100, 1, 0},    {100, -1, 63},  {-100, 1, 31},
-      {-100, -1, 32}, {1, 100, 15},  {-1, 100, 16}, {1, -100, 48},  {-1, -100, 47},
+      {0, 0, 0},      {10, 0, 0},     {0, 10, 16},   {-10, 0, 32},  {0, -10, 48},   {10, 10, 8},
+      {-10, 10, 24},  {-10, -10, 40}, {10, -10, 56}, {100, 1, 0},   {100, -1, 63},  {-100, 1, 31},
+      {-100, -1, 32}, {1, 100, 15},   {-1, 100, 16}, {1, -100, 48}, {-1, -100, 47},
   };
-  for (const auto& c : cases) EXPECT_EQ(SegmentDirectionIndex(50, 50, 50 + c.dx, 50 + c.dy), c.index) << c.dx << "," << c.dy;
+  for (const auto& c : cases)
+    EXPECT_EQ(SegmentDirectionIndex(50, 50, 50 + c.dx, 50 + c.dy), c.index) << c.dx << "," << c.dy;
 }
 
 TEST_F(RoadLabels, SegmentsShorterThanFivePixelsBothWaysCarryNothing) {
@@ -144,9 +145,9 @@ TEST_F(RoadLabels, TableRefusesTheTwoHundredAndFirstARepeatedNameAndACrossing) {
 
   ResetPlacedLabels();
   ASSERT_EQ(TryPlaceLabel(Layout(20, 100, 220, 100, "MAIN ST")), 1);
-  EXPECT_EQ(TryPlaceLabel(Layout(20, 300, 220, 300, "MAIN ST")), 0);     // same name elsewhere
-  EXPECT_EQ(TryPlaceLabel(Layout(100, 40, 140, 160, "ELM AVE")), 0);     // crosses MAIN ST
-  EXPECT_EQ(TryPlaceLabel(Layout(20, 140, 220, 140, "OAK AVE")), 1);     // parallel, clear of it
+  EXPECT_EQ(TryPlaceLabel(Layout(20, 300, 220, 300, "MAIN ST")), 0);  // same name elsewhere
+  EXPECT_EQ(TryPlaceLabel(Layout(100, 40, 140, 160, "ELM AVE")), 0);  // crosses MAIN ST
+  EXPECT_EQ(TryPlaceLabel(Layout(20, 140, 220, 140, "OAK AVE")), 1);  // parallel, clear of it
   EXPECT_EQ(PlacedLabels().count, 2);
   EXPECT_STREQ(PlacedLabels().labels[1].name, "OAK AVE");
 }
@@ -154,7 +155,7 @@ TEST_F(RoadLabels, TableRefusesTheTwoHundredAndFirstARepeatedNameAndACrossing) {
 TEST_F(RoadLabels, PolylineIsLabelledOnItsLongestKeptSegmentOfTheFirst100Points) {
   std::vector<POINT> points;
   for (int i = 0; i < 100; ++i) points.push_back({i * 2, 100 + (i % 2)});  // a wobbly straight run
-  for (int i = 0; i < 50; ++i) points.push_back({200 + i * 100, 400});   // a long run after point 100
+  for (int i = 0; i < 50; ++i) points.push_back({200 + i * 100, 400});     // a long run after point 100
   MapLabel label{};
   ASSERT_EQ(LayoutPolylineLabel(points.data(), 150, "MAIN ST", label, 0, 3), 1);
   EXPECT_EQ(label.startX, 0);
@@ -196,8 +197,8 @@ TEST(LabelGeometry, DistancesAndCrossings) {
   EXPECT_EQ(PointToSegmentDistance(14, 3, 0, 0, 10, 0), 5);  // beyond B: to B
   EXPECT_EQ(PointToSegmentDistance(5, 7, 0, 0, 10, 0), 7);
   EXPECT_EQ(SegmentsIntersect(0, 0, 10, 10, 0, 10, 10, 0), 1);
-  EXPECT_EQ(SegmentsIntersect(0, 0, 10, 0, 10, 0, 20, 5), 1);   // touching
-  EXPECT_EQ(SegmentsIntersect(0, 0, 10, 0, 20, 0, 30, 0), 1);   // collinear counts
+  EXPECT_EQ(SegmentsIntersect(0, 0, 10, 0, 10, 0, 20, 5), 1);  // touching
+  EXPECT_EQ(SegmentsIntersect(0, 0, 10, 0, 20, 0, 30, 0), 1);  // collinear counts
   EXPECT_EQ(SegmentsIntersect(0, 0, 10, 0, 0, 1, 10, 1), 0);
   EXPECT_EQ(SegmentsIntersect(0, 0, 10, 10, 20, 0, 11, 9), 0);
 }

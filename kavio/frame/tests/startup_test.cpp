@@ -73,24 +73,27 @@ TEST(Startup, StartWindowStaysThreeSecondsThenTheWarning) {
   };
   for (const auto& c : cases) {
     testhost::FreshDataRoot root;
-    RunWithStartWindow({}, [&](Host& h) {
-      ASSERT_TRUE(SplashShown(h));
-      const CRect rect = h.Query<CRect>([] {
-        CRect r;
-        CStartupSplash::Current()->GetWindowRect(r);
-        return r;
-      });
-      EXPECT_EQ(rect, CRect(CPoint(0, 0), c.picture)) << c.shot;
-      Shoot(h, c.shot);
-      h.Advance(2999);
-      EXPECT_TRUE(SplashShown(h));
-      EXPECT_EQ(h.ModalDepth(), 0u);
-      h.Advance(1);
-      EXPECT_FALSE(SplashShown(h));
-      EXPECT_EQ(h.TopDialogId(), IDD_WARNING);
-      EXPECT_EQ(h.Title(), CString(u"Warning"));
-      Shoot(h, std::string("warning-") + (c.screen.width > c.screen.height ? "landscape" : "portrait"));
-    }, c.screen);
+    RunWithStartWindow(
+        {},
+        [&](Host& h) {
+          ASSERT_TRUE(SplashShown(h));
+          const CRect rect = h.Query<CRect>([] {
+            CRect r;
+            CStartupSplash::Current()->GetWindowRect(r);
+            return r;
+          });
+          EXPECT_EQ(rect, CRect(CPoint(0, 0), c.picture)) << c.shot;
+          Shoot(h, c.shot);
+          h.Advance(2999);
+          EXPECT_TRUE(SplashShown(h));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          h.Advance(1);
+          EXPECT_FALSE(SplashShown(h));
+          EXPECT_EQ(h.TopDialogId(), IDD_WARNING);
+          EXPECT_EQ(h.Title(), CString(u"Warning"));
+          Shoot(h, std::string("warning-") + (c.screen.width > c.screen.height ? "landscape" : "portrait"));
+        },
+        c.screen);
   }
 }
 
@@ -123,20 +126,23 @@ TEST(Startup, StartPictureInFrontOfAMapFromTheCommandLine) {
                {{320, 240}, IDB_START_LANDSCAPE, "start-window-over-map-landscape"}};
   for (const auto& c : cases) {
     kaviotest::SampleTown town;
-    RunWithStartWindow({town.Map()}, [&](Host& h) {
-      ASSERT_TRUE(SplashShown(h));
-      EXPECT_EQ(PixelsOffThePicture(h, c.picture), 0) << c.shot;
-      Shoot(h, c.shot);
-      h.Advance(2999);
-      EXPECT_EQ(PixelsOffThePicture(h, c.picture), 0) << c.shot;
-      h.Advance(1);
-      ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
-      h.Tap(h.ControlCentre(IDOK));
-      EXPECT_EQ(h.ModalDepth(), 0u);
-      EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
-      EXPECT_GT(PixelsOffThePicture(h, c.picture), 0) << "the map shows after the warning";
-      Shoot(h, std::string(c.shot) + "-after");
-    }, c.screen);
+    RunWithStartWindow(
+        {town.Map()},
+        [&](Host& h) {
+          ASSERT_TRUE(SplashShown(h));
+          EXPECT_EQ(PixelsOffThePicture(h, c.picture), 0) << c.shot;
+          Shoot(h, c.shot);
+          h.Advance(2999);
+          EXPECT_EQ(PixelsOffThePicture(h, c.picture), 0) << c.shot;
+          h.Advance(1);
+          ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+          EXPECT_GT(PixelsOffThePicture(h, c.picture), 0) << "the map shows after the warning";
+          Shoot(h, std::string(c.shot) + "-after");
+        },
+        c.screen);
   }
 }
 

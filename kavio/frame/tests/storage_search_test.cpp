@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "temp_root.h"
 #include "frame/utility.h"
+#include "temp_root.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(StorageTest, CataloguesOnCardsAndMainStoreShareTheLimit) {
   root_.Put("Atlora/FIN_Atlora3.dat", Lines(10, "24!60!25!61"));
   std::vector<CString> names;
   EXPECT_EQ(FindMapsAtPoint(24.55, 60.55, names), 16);
-  EXPECT_EQ(names[9], CString(u"Map9.tgx"));  // the card's catalogue first
+  EXPECT_EQ(names[9], CString(u"Map9.tgx"));   // the card's catalogue first
   EXPECT_EQ(names[10], CString(u"Map0.tgx"));  // then the main store's root
   EXPECT_EQ(names[15], CString(u"Map5.tgx"));
 }
@@ -80,17 +80,18 @@ TEST_F(StorageTest, BrokenLinesAndUnreadableCataloguesAreSkipped) {
   // as a line of its own.
   const std::string longLine = "Long" + std::string(150, 'x') + "|24!60!25!61\r\n";
   const std::string tailName = std::string(150 - 123, 'x') + ".tgx";
-  root_.Put("Atlora/AAA_Atlora.dat", "Broken|24!60!25\r\n"
-                                     "NoBar24!60!25!61\r\n"
-                                     "Bad|x!60!25!61\r\n"
-                                     "|24!60!25!61\r\n"
-                                     "Far|24!60!9999!61\r\n" +
-                                         longLine +
-                                         // A number of 31 characters is read, one of 32 is too long.
-                                         "Fits|24.0000000000000000000000000000!60!25!61\r\n"
-                                         "Long|24.00000000000000000000000000000!60!25!61\r\n"
-                                         "Good|24!60!25!61\r\n"
-                                         "Last|24!60!25!61");  // no "\r": never a line
+  root_.Put("Atlora/AAA_Atlora.dat",
+            "Broken|24!60!25\r\n"
+            "NoBar24!60!25!61\r\n"
+            "Bad|x!60!25!61\r\n"
+            "|24!60!25!61\r\n"
+            "Far|24!60!9999!61\r\n" +
+                longLine +
+                // A number of 31 characters is read, one of 32 is too long.
+                "Fits|24.0000000000000000000000000000!60!25!61\r\n"
+                "Long|24.00000000000000000000000000000!60!25!61\r\n"
+                "Good|24!60!25!61\r\n"
+                "Last|24!60!25!61");  // no "\r": never a line
   std::filesystem::create_symlink(root_.path() / "missing", root_.path() / "Atlora" / "BBB_Atlora.dat");
   root_.Put("Atlora/CCC_Atlora.dat", "After|24!60!25!61\r\n");
   std::vector<CString> names;

@@ -96,8 +96,16 @@ TEST(TextConvert, TransformsStopAtAByteThatWasZero) {
     std::string out;
   };
   const Case cases[] = {
-      {ScrambleAdd80, std::string("A\x80" "B\0C", 5), std::string("\xc1\x00\xc2\0C", 5)},
-      {ScrambleXor9D, std::string("\x9d" "a\0a", 4), std::string("\x00\xfc\0a", 4)},
+      {ScrambleAdd80,
+       std::string("A\x80"
+                   "B\0C",
+                   5),
+       std::string("\xc1\x00\xc2\0C", 5)},
+      {ScrambleXor9D,
+       std::string("\x9d"
+                   "a\0a",
+                   4),
+       std::string("\x00\xfc\0a", 4)},
       {ScrambleXor7F, std::string("\x7f\xff\0\x01", 4), std::string("\x00\x80\0\x01", 4)},
       {StripHighBits, std::string("\x80\xc1\0\xc1", 4), std::string("\x00\x41\0\xc1", 4)},
       // Latin letters of the map's code page too, the division sign not.

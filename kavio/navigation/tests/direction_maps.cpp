@@ -17,7 +17,7 @@ constexpr int32_t kMinCost = 1024;
 constexpr int32_t kArenaBytes = 4 << 20;
 constexpr size_t kFeaturesPerPart = 500;
 constexpr uint32_t kRoadBits = 0x02 | (0x100u << 6);  // priority 2, subcategory 7
-constexpr int32_t kAttachRadius = 400;  // about 60 m
+constexpr int32_t kAttachRadius = 400;                // about 60 m
 constexpr int kAttachRoom = 8;
 
 const AttributeItem* NameAttribute(const AttributeList* in) {

@@ -19,8 +19,8 @@ struct Road {
   std::vector<tgxwrite::Point> points;
   std::string classString = "3 D    2";
   std::string name;
-  char oneWay = 0;  // '+' along the point order, '-' against it
-  std::string code;  // default "271" with the one-way mark
+  char oneWay = 0;                         // '+' along the point order, '-' against it
+  std::string code;                        // default "271" with the one-way mark
   std::vector<tgxwrite::Text> extraTexts;  // triples ahead of the first point
 };
 

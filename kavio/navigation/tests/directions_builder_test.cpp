@@ -23,8 +23,7 @@ constexpr const char* kRoundabout = "8 D    2";
 
 std::vector<Point> Line(Point a, Point b, int pieces) {
   std::vector<Point> points;
-  for (int k = 0; k <= pieces; ++k)
-    points.push_back({a.x + (b.x - a.x) / pieces * k, a.y + (b.y - a.y) / pieces * k});
+  for (int k = 0; k <= pieces; ++k) points.push_back({a.x + (b.x - a.x) / pieces * k, a.y + (b.y - a.y) / pieces * k});
   return points;
 }
 
@@ -128,7 +127,8 @@ TEST(DirectionsBuilder, MergesSameNamesAndJointsButKeepsJunctions) {
 
 TEST(DirectionsBuilder, SameNameTurningBackStaysTwoEntries) {
   // The street comes back on itself at its end: nearly opposite headings are a U-turn.
-  TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "LOOP"), R({At(2, 0), {At(2, 0).x - kBlock, 40}}, kStreet, "LOOP"),
+  TestMap map({R(Line(At(0, 0), At(2, 0), 2), kStreet, "LOOP"),
+               R({At(2, 0), {At(2, 0).x - kBlock, 40}}, kStreet, "LOOP"),
                R(Line(At(2, 0), At(2, 2), 2), kStreet, "SIDE")});
   const Built built = BuildRoute(map, {map.Whole(0), map.Whole(1)});
   ExpectEntries(built, {{u"LOOP", kTurnUTurnLeft, 2, kRoadOrdinary}, {u"LOOP", kTurnLastEntry, 1, kRoadOrdinary}});
@@ -255,8 +255,12 @@ TEST(DirectionsBuilder, RoundaboutExitsNumbered) {
     bool twin;
     const char16_t* name;
   } const cases[] = {
-      {1, false, u"1st EXIT at ARM 1"}, {2, false, u"2nd EXIT at ARM 2"}, {3, false, u"3rd EXIT at ARM 3"},
-      {4, false, u"4th EXIT at ARM 4"}, {9, false, u"9th EXIT at ARM 9"}, {10, false, u"ARM 10"},
+      {1, false, u"1st EXIT at ARM 1"},
+      {2, false, u"2nd EXIT at ARM 2"},
+      {3, false, u"3rd EXIT at ARM 3"},
+      {4, false, u"4th EXIT at ARM 4"},
+      {9, false, u"9th EXIT at ARM 9"},
+      {10, false, u"ARM 10"},
       // Two streets of one name at one point count as none.
       {2, true, u"1st EXIT at ARM 2"},
   };

@@ -10,11 +10,24 @@ TEST(ClassifyTurn, BoundsOnBothSides) {
     double from, to;
     int turn;
   } const cases[] = {
-      {0, 0.174, 0},   {0, 0.175, -1},  {0, 0.872, -1},   {0, 0.873, -2},  {0, 2.879, -2},  {0, 2.88, -3},
-      {0, 3.14, -3},   {0, -0.174, 0},  {0, -0.175, 1},   {0, -0.872, 1},  {0, -0.873, 2},  {0, -2.879, 2},
-      {0, -2.88, 3},   {0, -3.14, 3},
+      {0, 0.174, 0},
+      {0, 0.175, -1},
+      {0, 0.872, -1},
+      {0, 0.873, -2},
+      {0, 2.879, -2},
+      {0, 2.88, -3},
+      {0, 3.14, -3},
+      {0, -0.174, 0},
+      {0, -0.175, 1},
+      {0, -0.872, 1},
+      {0, -0.873, 2},
+      {0, -2.879, 2},
+      {0, -2.88, 3},
+      {0, -3.14, 3},
       // Differences across north wrap into the half turn either side.
-      {6.0, 0.2, -1},  {0.2, 6.0, 1},   {3.0, 6.2, 3},
+      {6.0, 0.2, -1},
+      {0.2, 6.0, 1},
+      {3.0, 6.2, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CDirectionsBuilder::ClassifyTurn(c.from, c.to), c.turn) << c.from << " -> " << c.to;
@@ -26,12 +39,9 @@ TEST(NamesMatch, FirstPartOrTwoSharedParts) {
     const char16_t* b;
     BOOL match;
   } const cases[] = {
-      {u"MAIN ST", u"MAIN ST", TRUE},
-      {u"MAIN ST", u"main st", FALSE},  // the first parts compare exactly
-      {u"A\\B", u"A\\C", TRUE},
-      {u"X\\I-75\\US-23", u"Y\\i-75\\us-23", TRUE},
-      {u"X\\I-75", u"Y\\I-75", FALSE},
-      {u"", u"", TRUE},
+      {u"MAIN ST", u"MAIN ST", TRUE},  {u"MAIN ST", u"main st", FALSE},  // the first parts compare exactly
+      {u"A\\B", u"A\\C", TRUE},        {u"X\\I-75\\US-23", u"Y\\i-75\\us-23", TRUE},
+      {u"X\\I-75", u"Y\\I-75", FALSE}, {u"", u"", TRUE},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CDirectionsBuilder::NamesMatch(CString(c.a), CString(c.b)), c.match)

@@ -18,13 +18,13 @@
 #include <pairix_bus.h>
 #include <pairix_fake.h>
 
+#include "bluez_mock.h"
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
+#include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
-#include "frame/main_frame.h"
 #include "navigation/nmea_receiver.h"
-#include "bluez_mock.h"
 #include "nmea_support.h"
 #include "platform/serial_port.h"
 #include "platform/system_time.h"
@@ -127,7 +127,8 @@ TEST_F(GpsControl, QuestionTextsFollowTheStateAndTheThirdButtonInitialisesTheRec
     EXPECT_EQ(pty.Received(), "$PSRF104,0.0,0.0,0.0,96000,100,100,12,4*04\r\n");
     EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"GPS Initialization OK!"));
     h.Advance(2000);
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(u"POWER ON GPS?\r\n\r\nNo GPS signal\r\nPlease check GPS connections."));
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT),
+              EditText(u"POWER ON GPS?\r\n\r\nNo GPS signal\r\nPlease check GPS connections."));
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
   });
@@ -157,7 +158,10 @@ TEST_F(GpsControl, GpsOnThroughTheQuestionFollowsTheReceiverUntilTurnedOff) {
     EXPECT_EQ(h.Query<int>([] {
       Frame()->UpdateGpsState();
       return Frame()->gpsState;
-    }), fix.satellitesInUse >= 6 ? 5 : fix.satellitesInUse >= 4 ? 4 : 3);
+    }),
+              fix.satellitesInUse >= 6   ? 5
+              : fix.satellitesInUse >= 4 ? 4
+                                         : 3);
 
     // Tracking: two buttons; yes stops the worker, then the port closes.
     h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF); });
@@ -189,20 +193,33 @@ TEST_F(GpsControl, StateComesFromTheStatusAndTheSatellitesInUse) {
       char status;
       int inUse, state;
     };
-    const Case cases[] = {{'V', 0, 2}, {'Z', 0, 2}, {'A', 3, 3}, {'A', 4, 4}, {'A', 5, 4},
+    const Case cases[] = {{'V', 0, 2}, {'Z', 0, 2},  {'A', 3, 3}, {'A', 4, 4}, {'A', 5, 4},
                           {'A', 6, 5}, {'A', 12, 5}, {'X', 0, 1}, {'0', 0, 1}};
     for (const Case& c : cases) {
       theNmeaReceiver.Publish(FixWith(c.status, c.inUse));
       EXPECT_EQ(h.Query<int>([] {
         Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE);
         return Frame()->gpsState;
-      }), c.state) << c.status << " " << c.inUse;
+      }),
+                c.state)
+          << c.status << " " << c.inUse;
     }
     // Simulation is state 0; GPS off is state 1.
     h.Do([] { Frame()->simulationOn = 1; });
-    EXPECT_EQ(h.Query<int>([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE); return Frame()->gpsState; }), 0);
-    h.Do([] { Frame()->simulationOn = 0; Frame()->gpsOn = 0; });
-    EXPECT_EQ(h.Query<int>([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE); return Frame()->gpsState; }), 1);
+    EXPECT_EQ(h.Query<int>([] {
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE);
+      return Frame()->gpsState;
+    }),
+              0);
+    h.Do([] {
+      Frame()->simulationOn = 0;
+      Frame()->gpsOn = 0;
+    });
+    EXPECT_EQ(h.Query<int>([] {
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_STATE);
+      return Frame()->gpsState;
+    }),
+              1);
   });
 }
 
@@ -214,7 +231,7 @@ TEST_F(GpsControl, TheFrameTickDrivesTheStateThroughTheMapViewWhileMapsAreOpen) 
     h.Do([] { Frame()->StartGpsTimer(); });
     h.Advance(1000);
     EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 1);  // no maps: no state update
-    EXPECT_EQ(platform::TakeSystemTimeRequests().size(), 1u);        // the clock step runs anyway
+    EXPECT_EQ(platform::TakeSystemTimeRequests().size(), 1u);      // the clock step runs anyway
     h.Do([] { dynamic_cast<CKavio6Doc*>(Frame()->MapView()->GetDocument())->mapsOpen = 1; });
     h.Advance(1000);
     EXPECT_EQ(h.Query<int>([] { return Frame()->gpsState; }), 5);
@@ -264,10 +281,16 @@ TEST_F(GpsControl, AMappedPortThatFailsIsReportedOnTheStatusLine) {
       });
       h.Tap(h.ControlCentre(IDOK));
       EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0) << CString(c.port).ToUtf8();
-      EXPECT_EQ(h.Query<CString>([] { return Frame()->gpsStatusLine; }), CString(c.statusLine)) << CString(c.port).ToUtf8();
+      EXPECT_EQ(h.Query<CString>([] { return Frame()->gpsStatusLine; }), CString(c.statusLine))
+          << CString(c.port).ToUtf8();
     }
     // The next start that works takes the word away.
-    h.Do([] { Frame()->portName = u"COM5:"; Frame()->TurnGpsOn(); Frame()->portName = u"COM4:"; Frame()->TurnGpsOn(); });
+    h.Do([] {
+      Frame()->portName = u"COM5:";
+      Frame()->TurnGpsOn();
+      Frame()->portName = u"COM4:";
+      Frame()->TurnGpsOn();
+    });
     EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 1);
     EXPECT_TRUE(h.Query<CString>([] { return Frame()->gpsStatusLine; }).IsEmpty());
     h.Do([] { Frame()->StopGps(); });
@@ -342,8 +365,8 @@ TEST_F(GpsControl, TrickleSendsLowPowerOnceAndFullPowerEightTimesWhenTheFixDrops
 }
 
 TEST(GpsCommands, ChecksumsOfTheReceiverCommandsAreRight) {
-  for (std::string_view command : {std::string_view(kSirfLowPower), std::string_view(kSirfFullPower),
-                                   std::string_view(kSirfInitialize)}) {
+  for (std::string_view command :
+       {std::string_view(kSirfLowPower), std::string_view(kSirfFullPower), std::string_view(kSirfInitialize)}) {
     const size_t star = command.find('*');
     ASSERT_NE(star, std::string_view::npos);
     unsigned sum = 0;
@@ -396,12 +419,18 @@ TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) 
     EXPECT_NE(Settings(root).find("cPage=dword:1"), std::string::npos);
 
     pickerAnswer = -1;
-    h.Do([] { Frame()->baudRate = 9600; Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
+    h.Do([] {
+      Frame()->baudRate = 9600;
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE);
+    });
     EXPECT_EQ(lastPicker.title, CString(u"Select Baud Rate"));
-    EXPECT_EQ(lastPicker.rows, (std::vector<CString>{u"Default", u"4800", u"9600", u"19200", u"38400", u"57600",
-                                                     u"115200"}));
+    EXPECT_EQ(lastPicker.rows,
+              (std::vector<CString>{u"Default", u"4800", u"9600", u"19200", u"38400", u"57600", u"115200"}));
     EXPECT_EQ(lastPicker.initial, 2);
-    h.Do([] { Frame()->baudRate = 1200; Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
+    h.Do([] {
+      Frame()->baudRate = 1200;
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE);
+    });
     EXPECT_EQ(lastPicker.initial, 0);
     pickerAnswer = 0;
     h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_BAUD_RATE); });
@@ -413,7 +442,11 @@ TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) 
 
     // The pickers are for a GPS that is off.
     lastPicker = {};
-    h.Do([] { Frame()->gpsOn = 1; Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT); Frame()->gpsOn = 0; });
+    h.Do([] {
+      Frame()->gpsOn = 1;
+      Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT);
+      Frame()->gpsOn = 0;
+    });
     EXPECT_EQ(lastPicker.initial, -1);
   });
   CMainFrame::pickListRunner = before;

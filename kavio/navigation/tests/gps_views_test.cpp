@@ -12,8 +12,8 @@
 #include "frame/utility.h"
 #include "navigation/gps_info_view.h"
 #include "navigation/nmea_receiver.h"
-#include "navigation/sat_info_view.h"
 #include "navigation/nmea_stream.h"
+#include "navigation/sat_info_view.h"
 #include "nmea_support.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
@@ -60,8 +60,10 @@ TEST(GpsReadout, ValuesOutOfRangeAreLeftBlank) {
   v.altitude = -100004 * kFeetPerMetre;
   v.speed = -5;
   v.hour = 99;
-  EXPECT_EQ(FormatGpsReadout(v, FALSE), CString(u"Lat:\t \nLon:\t \nAlt(ft):\t \nTime:\t \nSpeed(mph):\t\nDistance(ft):\t0      \n"));
-  EXPECT_EQ(FormatGpsReadout(v, TRUE), CString(u"Lat:\t \nLon:\t \nAlt(m):\t \nTime:\t \nSpeed(km/h):\t\nDistance(m):\t0.000  \n"));
+  EXPECT_EQ(FormatGpsReadout(v, FALSE),
+            CString(u"Lat:\t \nLon:\t \nAlt(ft):\t \nTime:\t \nSpeed(mph):\t\nDistance(ft):\t0      \n"));
+  EXPECT_EQ(FormatGpsReadout(v, TRUE),
+            CString(u"Lat:\t \nLon:\t \nAlt(m):\t \nTime:\t \nSpeed(km/h):\t\nDistance(m):\t0.000  \n"));
 }
 
 // One second of the receiver model with twelve satellites in view, through the framer.
@@ -72,7 +74,9 @@ GpsFix ModelFix() {
   return stream.Fix();
 }
 
-void ShowView(Host& h, UINT command) { h.Do([command] { Frame()->SendMessage(WM_COMMAND, command); }); }
+void ShowView(Host& h, UINT command) {
+  h.Do([command] { Frame()->SendMessage(WM_COMMAND, command); });
+}
 
 void Tick(Host& h) {
   h.Do([] {
@@ -151,7 +155,8 @@ TEST(GpsInfoView, ValuesOutOfRangeAreNotShown) {
     h.Do([] {
       Frame()->gpsOn = 1;
       Frame()->destinationValid = 1;
-      Frame()->destinationPoint = {static_cast<LONG>(25.2 * kMapUnitsPerDegree), static_cast<LONG>(60.3 * kMapUnitsPerDegree)};
+      Frame()->destinationPoint = {static_cast<LONG>(25.2 * kMapUnitsPerDegree),
+                                   static_cast<LONG>(60.3 * kMapUnitsPerDegree)};
     });
     Tick(h);
     h.Advance(10);
@@ -199,7 +204,8 @@ void ScreenshotGpsInfo(int width, int height, const std::string& name, CSize com
         EXPECT_EQ(compass.Size(), compassSize) << name;
         // The dial's face is white inside its rim.
         EXPECT_EQ(h.Pixel(compass.left + compass.Width() / 2, compass.top + compass.Height() / 2 + 22),
-                  RGB(255, 255, 255)) << name;
+                  RGB(255, 255, 255))
+            << name;
         h.Do([] { Frame()->gpsOn = 0; });
       },
       options);
@@ -216,15 +222,15 @@ TEST(SkyPlot, PositionsOfSatellites) {
   struct Case {
     int azimuth, elevation;
     CPoint at;
-  } cases[] = {{45, 90, {100, 100}}, {90, 0, {190, 100}}, {180, 30, {100, 160}}, {270, 60, {70, 100}},
-               {360, 45, {100, 55}}};
+  } cases[] = {
+      {45, 90, {100, 100}}, {90, 0, {190, 100}}, {180, 30, {100, 160}}, {270, 60, {70, 100}}, {360, 45, {100, 55}}};
   for (const Case& c : cases) {
     EXPECT_EQ(CSkyPlotWnd::PlotPosition(centre, 90, c.azimuth, c.elevation), c.at) << c.azimuth << " " << c.elevation;
   }
   struct Shown {
     GpsSatellite satellite;
     bool plotted;
-  } shown[] = {{{7, 45, 90, 1, 40}, true}, {{7, 45, 1, 0, 40}, true},  {{7, 0, 45, 1, 40}, false},
+  } shown[] = {{{7, 45, 90, 1, 40}, true}, {{7, 45, 1, 0, 40}, true},   {{7, 0, 45, 1, 40}, false},
                {{7, 45, 0, 1, 40}, false}, {{0, 45, 45, 1, 40}, false}, {{7, 45, 91, 1, 40}, false},
                {{7, 45, -5, 1, 40}, false}};
   for (const Shown& c : shown) EXPECT_EQ(CSkyPlotWnd::IsPlotted(c.satellite), c.plotted) << c.satellite.elevation;

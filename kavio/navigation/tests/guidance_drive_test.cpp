@@ -298,8 +298,8 @@ TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
           ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
           for (int headingUp : {0, 1}) {
             for (int mode : {0, 1, 2}) {
-              const std::string layout = shape + (headingUp ? " heading-up" : " north-up") + " mode " +
-                                         std::to_string(mode);
+              const std::string layout =
+                  shape + (headingUp ? " heading-up" : " north-up") + " mode " + std::to_string(mode);
               h.Do([=] {
                 GetMainFrame()->naviView = mode;
                 if (GetMainFrame()->headingUp != headingUp) GetMainFrame()->SendMessage(WM_COMMAND, ID_HEADING_UP);
@@ -326,8 +326,7 @@ TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
           h.Do([] { GetMainFrame()->SendMessage(WM_ACTIVATE, WA_ACTIVE); });
           ASSERT_EQ(h.Query<int>([] { return View()->proj.client.Height(); }), screen.height);
           EXPECT_EQ(WhiteMapRows(h), 0);
-          EXPECT_EQ(h.Query<int>([] { return View()->navPanel.AreaRect(CNavPanel::kName).bottom; }),
-                    screen.height - 1);
+          EXPECT_EQ(h.Query<int>([] { return View()->navPanel.AreaRect(CNavPanel::kName).bottom; }), screen.height - 1);
           const std::vector<CursorPixel> cursor = h.Query<std::vector<CursorPixel>>([] { return CursorPixels(); });
           EXPECT_EQ(HiddenCursorPixels(h, cursor), 0u);
           EXPECT_TRUE(Shoot(h, "guidance-car-full-screen-mode2.png"));

@@ -37,19 +37,55 @@ TEST(GuidancePrompts, ManeuverPromptByTurnRoadKindsAndStage) {
   const PromptCase cases[] = {
       {"roundabout entry", kTurnRoundabout, kRoadOrdinary, kRoadRoundabout, 8, 3, 1, {{u"rndabt.wav", false}}},
       {"roundabout entry, second", kTurnRoundabout, kRoadRamp, kRoadRoundabout, 8, 3, 2, {{u"rndabt.wav", false}}},
-      {"link then highway", kTurnSlightRight, kRoadHighway, kRoadLink, 9, 1, 1,
+      {"link then highway",
+       kTurnSlightRight,
+       kRoadHighway,
+       kRoadLink,
+       9,
+       1,
+       1,
        {{u"hwyjnc1.wav", true}, {u"onrt.wav", false}}},
-      {"highway next", kTurnKeepLeft, kRoadHighway, kRoadHighway, 1, 3, 2,
+      {"highway next",
+       kTurnKeepLeft,
+       kRoadHighway,
+       kRoadHighway,
+       1,
+       3,
+       2,
        {{u"hwyjnc2.wav", true}, {u"onlt.wav", false}}},
-      {"link after next", kTurnLeft, kRoadHighway, kRoadOrdinary, 3, 9, 1,
+      {"link after next",
+       kTurnLeft,
+       kRoadHighway,
+       kRoadOrdinary,
+       3,
+       9,
+       1,
        {{u"hwyjnc1.wav", true}, {u"onlt.wav", false}}},
-      {"exit to a street", kTurnRight, kRoadHighway, kRoadLink, 9, 3, 1,
+      {"exit to a street",
+       kTurnRight,
+       kRoadHighway,
+       kRoadLink,
+       9,
+       3,
+       1,
        {{u"hwyext1.wav", true}, {u"onrt.wav", false}}},
-      {"exit, keep right", kTurnKeepRight, kRoadHighway, kRoadRamp, 2, 3, 8,
+      {"exit, keep right",
+       kTurnKeepRight,
+       kRoadHighway,
+       kRoadRamp,
+       2,
+       3,
+       8,
        {{u"hwyext2.wav", true}, {u"onrt.wav", false}}},
       {"exit straight on, no cue", kTurnStraight, kRoadHighway, kRoadRamp, 2, 3, 1, {{u"hwyext1.wav", false}}},
       {"one entry left, highway", kTurnStraight, kRoadHighway, kRoadHighway, 1, -1, 1, {{u"hwyjnc1.wav", false}}},
-      {"one entry left, street", kTurnSlightLeft, kRoadHighway, kRoadOrdinary, 3, -1, 2,
+      {"one entry left, street",
+       kTurnSlightLeft,
+       kRoadHighway,
+       kRoadOrdinary,
+       3,
+       -1,
+       2,
        {{u"hwyext2.wav", true}, {u"onlt.wav", false}}},
       {"destination on the highway", kTurnDestination, kRoadHighway, kRoadHighway, -1, -1, 1, {}},
       {"left, first", kTurnLeft, kRoadOrdinary, kRoadOrdinary, 3, 3, 1, {{u"ltrn1.wav", false}}},
@@ -114,11 +150,12 @@ TEST(GuidancePrompts, ArrivalThresholds) {
     double miles;
     int seconds;
     bool simulated, due;
-  } cases[] = {{0.05, 10, true, true},  {0.05, 10, false, false}, {0.05, 2, false, true}, {0.05, 3, false, false},
-               {0.04, 60, false, true}, {-0.04, 60, false, true}, {0.07, 3, true, true},  {0.07, 4, true, false},
-               {0.061, 4, true, false}};
+  } cases[] = {{0.05, 10, true, true},  {0.05, 10, false, false}, {0.05, 2, false, true},
+               {0.05, 3, false, false}, {0.04, 60, false, true},  {-0.04, 60, false, true},
+               {0.07, 3, true, true},   {0.07, 4, true, false},   {0.061, 4, true, false}};
   for (const auto& c : cases)
-    EXPECT_EQ(ArrivalIsDue(c.miles, c.seconds, c.simulated), c.due) << c.miles << " " << c.seconds << " " << c.simulated;
+    EXPECT_EQ(ArrivalIsDue(c.miles, c.seconds, c.simulated), c.due)
+        << c.miles << " " << c.seconds << " " << c.simulated;
 }
 
 TEST(GuidancePrompts, ArrivalQuestionAtAStop) {
@@ -138,9 +175,9 @@ TEST(RouteSimulator, RoadSpeedFromTheNameAttribute) {
   const struct {
     const char* classString;
     int mph;
-  } cases[] = {{"3 3    2", 70}, {"1 9    4", 190}, {"1 P    4", 190}, {"3 Z    2", 190}, {"3 A    2", 6},
-               {"3 D    2", 44}, {"3 O    2", 182}, {"3 0    2", 10}, {"3 8    2", 170}, {"3 #    2", 10},
-               {"3 ", 10}};
+  } cases[] = {{"3 3    2", 70},  {"1 9    4", 190}, {"1 P    4", 190}, {"3 Z    2", 190},
+               {"3 A    2", 6},   {"3 D    2", 44},  {"3 O    2", 182}, {"3 0    2", 10},
+               {"3 8    2", 170}, {"3 #    2", 10},  {"3 ", 10}};
   std::vector<Road> roads;
   for (size_t i = 0; i < std::size(cases); ++i)
     roads.push_back(Street({At(static_cast<int32_t>(i), 0), At(static_cast<int32_t>(i), 1)}, cases[i].classString));
@@ -162,8 +199,7 @@ FixAt Published() {
   EXPECT_EQ(fix.satellitesInView, 8);
   EXPECT_EQ(fix.satellitesInUse, 8);
   return {static_cast<int32_t>(std::lround(fix.longitude / CRouteSimulator::kDegreesPerMapUnit)),
-          static_cast<int32_t>(std::lround(fix.latitude / CRouteSimulator::kDegreesPerMapUnit)), fix.course,
-          fix.speed};
+          static_cast<int32_t>(std::lround(fix.latitude / CRouteSimulator::kDegreesPerMapUnit)), fix.course, fix.speed};
 }
 
 // A short first segment, a record that cannot be read, and the wrap back to the start.

@@ -7,8 +7,8 @@
 #include "frame/kavio_app.h"
 #include "frame/utility.h"
 #include "guidance_ui.h"
-#include "resources/resource.h"
 #include "navigation/text_directions_dlg.h"
+#include "resources/resource.h"
 #include "ui/drawlog.h"
 
 using testhost::Host;
@@ -50,12 +50,21 @@ TEST(GuidanceScreens, ManeuverPictureOfATownTurnAHighwayExitAndTheRoundabout) {
   directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
   ASSERT_EQ(map.error(), "");
   const Scene scenes[] = {
-      {"picture-town-left.png", {300, -650}, {-650, 350},
-       [](const RouteSegmentRow& r) { return r.turn == kTurnLeft && r.roadKind != kRoadHighway; }, 10},
-      {"picture-highway-exit.png", {4000, -1050}, {3350, 0},
-       [](const RouteSegmentRow& r) { return r.roadKind == kRoadHighway && r.turn != kTurnStraight; }, 40},
-      {"picture-roundabout.png", {-450, 0}, {450, 0},
-       [](const RouteSegmentRow& r) { return r.turn == kTurnRoundabout; }, 10},
+      {"picture-town-left.png",
+       {300, -650},
+       {-650, 350},
+       [](const RouteSegmentRow& r) { return r.turn == kTurnLeft && r.roadKind != kRoadHighway; },
+       10},
+      {"picture-highway-exit.png",
+       {4000, -1050},
+       {3350, 0},
+       [](const RouteSegmentRow& r) { return r.roadKind == kRoadHighway && r.turn != kTurnStraight; },
+       40},
+      {"picture-roundabout.png",
+       {-450, 0},
+       {450, 0},
+       [](const RouteSegmentRow& r) { return r.turn == kTurnRoundabout; },
+       10},
   };
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     for (const Scene& scene : scenes) {
@@ -254,12 +263,13 @@ TEST(GuidanceScreens, PanelPastTheFirstRowShowsTheTrackersFigures) {
       const RouteSegmentRow& r = set.rows[static_cast<size_t>(row)];
       view->currentDirectionRow = row;
       int matched = row;
-      view->routeTracker.MatchPosition((r.startX + r.endX) / 2, (r.startY + r.endY) / 2,
-                                       r.heading * 57.29577951308232, 30, matched);
+      view->routeTracker.MatchPosition((r.startX + r.endX) / 2, (r.startY + r.endY) / 2, r.heading * 57.29577951308232,
+                                       30, matched);
       view->UpdateNavPanel(FALSE, 0);
       const double factor = view->navPanel.metric ? 1.609 : 1.0;
-      Seen s{view->navPanel.DistanceText(), FormatDistance(view->routeTracker.MilesToManeuver() * factor),
-             view->navPanel.NameText(), set.names[2], view->navPanel.SecondNameText(), set.names[1]};
+      Seen s{view->navPanel.DistanceText(),   FormatDistance(view->routeTracker.MilesToManeuver() * factor),
+             view->navPanel.NameText(),       set.names[2],
+             view->navPanel.SecondNameText(), set.names[1]};
       view->UpdateNavPanel(TRUE, 0);
       return s;
     });
@@ -287,7 +297,11 @@ TEST(GuidanceScreens, ViewKeysZoomAndCycleAndLeaveTheFramesKeysWorking) {
     // Without a route the cycle key is the frame's: the next view.
     h.Key(0xFFFB);
     EXPECT_EQ(h.Query<int>([] { return GetMainFrame()->currentView; }), kSatelliteViewIndex);
-    h.Do([] { GetMainFrame()->SwitchView(kMapViewIndex); GetMainFrame()->currentView = kMapViewIndex; View()->SetFocus(); });
+    h.Do([] {
+      GetMainFrame()->SwitchView(kMapViewIndex);
+      GetMainFrame()->currentView = kMapViewIndex;
+      View()->SetFocus();
+    });
     // With a route followed in the strip the view cycles its panel and keeps the key.
     std::unique_ptr<RouteOnView> onView;
     h.Do([&] {

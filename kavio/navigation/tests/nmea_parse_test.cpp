@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 #include "navigation/nmea_parse.h"
 #include "navigation/nmea_stream.h"
 #include "nmea_support.h"
@@ -29,10 +28,12 @@ GpsFix ValidFix() {
 }
 
 TEST(NmeaParse, StandardExampleAnchorsTheBuilder) {
-  EXPECT_EQ(Sentence("GPGGA", {"123519", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "545.4", "M", "46.9", "M", "", ""}),
+  EXPECT_EQ(Sentence("GPGGA", {"123519", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "545.4", "M", "46.9", "M",
+                               "", ""}),
             nmea_test::kStandardGga);
-  EXPECT_EQ(Sentence("GPRMC", {"123519", "A", "4807.038", "N", "01131.000", "E", "022.4", "084.4", "230394", "003.1", "W"}),
-            nmea_test::kStandardRmc);
+  EXPECT_EQ(
+      Sentence("GPRMC", {"123519", "A", "4807.038", "N", "01131.000", "E", "022.4", "084.4", "230394", "003.1", "W"}),
+      nmea_test::kStandardRmc);
   // The receiver commands carry right checksums.
   for (const char* command : {"PSRFLP,20,200,60,120,1,0,1800*2A", "PSRFLP,100,200,60,120,0,0,1800*18",
                               "PSRF104,0.0,0.0,0.0,96000,100,100,12,4*04"}) {
@@ -64,19 +65,78 @@ struct RmcCase {
 
 TEST(NmeaParse, RmcTable) {
   const RmcCase cases[] = {
-      {"south west", {"235959", "A", "3347.0873", "S", "07018.8938", "W", "10.0", "181.5", "311299"}, 'A',
-       -(33 + 47.0873 / 60), -(70 + 18.8938 / 60), 11.5, 181.5, 2099, 12, 31},
-      {"2.5 knots keep the course", {"010203", "A", "4807.038", "N", "01131.000", "E", "2.5", "90.0", "010224"}, 'A',
-       48.1173, 11.5166666667, 2.875, 77, 2024, 2, 1},
-      {"empty status", {"010203", "", "4807.038", "N", "01131.000", "E", "", "", ""}, 'Z', 48.1173, 11.5166666667, 0, 77, 0, 0, 0},
-      {"warning", {"010203", "V", "4807.038", "N", "01131.000", "E", "", "", ""}, 'V', 48.1173, 11.5166666667, 0, 77, 0, 0, 0},
+      {"south west",
+       {"235959", "A", "3347.0873", "S", "07018.8938", "W", "10.0", "181.5", "311299"},
+       'A',
+       -(33 + 47.0873 / 60),
+       -(70 + 18.8938 / 60),
+       11.5,
+       181.5,
+       2099,
+       12,
+       31},
+      {"2.5 knots keep the course",
+       {"010203", "A", "4807.038", "N", "01131.000", "E", "2.5", "90.0", "010224"},
+       'A',
+       48.1173,
+       11.5166666667,
+       2.875,
+       77,
+       2024,
+       2,
+       1},
+      {"empty status",
+       {"010203", "", "4807.038", "N", "01131.000", "E", "", "", ""},
+       'Z',
+       48.1173,
+       11.5166666667,
+       0,
+       77,
+       0,
+       0,
+       0},
+      {"warning",
+       {"010203", "V", "4807.038", "N", "01131.000", "E", "", "", ""},
+       'V',
+       48.1173,
+       11.5166666667,
+       0,
+       77,
+       0,
+       0,
+       0},
       {"empty position withdraws A", {"010203", "A", "", "", "", "", "", "", ""}, 'V', 0, 0, 0, 77, 0, 0, 0},
       {"short position withdraws A", {"010203", "A", "48", "N", "011", "E", "", "", ""}, 'V', 0, 0, 0, 77, 0, 0, 0},
-      {"poles and date line", {"000000", "A", "9000.000", "S", "18000.000", "W", "", "", ""}, 'A', -90, -180, 0, 77, 0, 0, 0},
-      {"position without fraction", {"000000", "A", "4807", "N", "01131", "E", "", "", ""}, 'A', 48 + 7 / 60.0,
-       11 + 31 / 60.0, 0, 77, 0, 0, 0},
-      {"short date and time ignored", {"01", "A", "4807.038", "N", "01131.000", "E", "", "", "0102"}, 'A', 48.1173,
-       11.5166666667, 0, 77, 0, 0, 0},
+      {"poles and date line",
+       {"000000", "A", "9000.000", "S", "18000.000", "W", "", "", ""},
+       'A',
+       -90,
+       -180,
+       0,
+       77,
+       0,
+       0,
+       0},
+      {"position without fraction",
+       {"000000", "A", "4807", "N", "01131", "E", "", "", ""},
+       'A',
+       48 + 7 / 60.0,
+       11 + 31 / 60.0,
+       0,
+       77,
+       0,
+       0,
+       0},
+      {"short date and time ignored",
+       {"01", "A", "4807.038", "N", "01131.000", "E", "", "", "0102"},
+       'A',
+       48.1173,
+       11.5166666667,
+       0,
+       77,
+       0,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     GpsFix start{};
@@ -94,7 +154,8 @@ TEST(NmeaParse, RmcTable) {
 }
 
 TEST(NmeaParse, GgaWithoutPositionNeverLeavesValidStatusAtZero) {
-  const GpsFix fix = Parsed(Sentence("GPGGA", {"120000", "", "", "", "", "0", "", "", "", "", "", "", "", ""}), ValidFix());
+  const GpsFix fix =
+      Parsed(Sentence("GPGGA", {"120000", "", "", "", "", "0", "", "", "", "", "", "", "", ""}), ValidFix());
   EXPECT_EQ(fix.status, 'V');
   EXPECT_EQ(fix.latitude, 0);
   EXPECT_EQ(fix.longitude, 0);
@@ -120,21 +181,19 @@ TEST(NmeaParse, DamagedPositionDropsTheSentence) {
       {"4807.038", "N", "18000.001", "E"},   // beyond the date line
       {"4807.038", "E", "01131.000", "N"},   // hemispheres swapped
       {"4807.038", "", "01131.000", "E"},    // no hemisphere
-      {"4807.038", "NS", "01131.000", "E"},
-      {"48x7.038", "N", "01131.000", "E"},
-      {"4807.0x8", "N", "01131.000", "E"},
-      {"-4807.038", "N", "01131.000", "E"},
-      {"4807.038 ", "N", "01131.000", "E"},
-      {"4807.038", "N", "01131.0.0", "E"},
+      {"4807.038", "NS", "01131.000", "E"}, {"48x7.038", "N", "01131.000", "E"},  {"4807.0x8", "N", "01131.000", "E"},
+      {"-4807.038", "N", "01131.000", "E"}, {"4807.038 ", "N", "01131.000", "E"}, {"4807.038", "N", "01131.0.0", "E"},
       {"4807.038", "N", "0113l.000", "E"},
   };
   for (const auto& c : cases) {
     const std::string where = std::string(c.latitude) + "," + c.north + "," + c.longitude + "," + c.east;
-    EXPECT_TRUE(Parsed(Sentence("GPRMC", {"235959", "A", c.latitude, c.north, c.longitude, c.east, "10.0", "90.0", "311299"}),
-                       ValidFix()) == ValidFix())
+    EXPECT_TRUE(
+        Parsed(Sentence("GPRMC", {"235959", "A", c.latitude, c.north, c.longitude, c.east, "10.0", "90.0", "311299"}),
+               ValidFix()) == ValidFix())
         << "RMC " << where;
-    EXPECT_TRUE(Parsed(Sentence("GPGGA", {"235959", c.latitude, c.north, c.longitude, c.east, "1", "08", "0.9", "545.4", "M"}),
-                       ValidFix()) == ValidFix())
+    EXPECT_TRUE(
+        Parsed(Sentence("GPGGA", {"235959", c.latitude, c.north, c.longitude, c.east, "1", "08", "0.9", "545.4", "M"}),
+               ValidFix()) == ValidFix())
         << "GGA " << where;
   }
 }
@@ -152,15 +211,29 @@ TEST(NmeaParse, FieldsOutOfRangeAreNotUsed) {
     double speed, course, altitude;
     int hour, month;
   } cases[] = {
-      {"good", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "010324"}), 11.5, 90, 100, 12, 3},
-      {"course 999", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "10.0", "999", "010324"}), 11.5, 77, 100, 12, 3},
-      {"negative speed", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "-10.0", "90.0", "010324"}), 20, 90, 100, 12, 3},
-      {"speed nan", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "nan", "inf", "010324"}), 20, 77, 100, 12, 3},
-      {"speed in exponent form", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "1e2", "90.0", "010324"}), 20, 90, 100, 12, 3},
-      {"hour 25, month 13", Sentence("GPRMC", {"250000", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "011324"}), 11.5, 90, 100, 1, 2},
-      {"time with letters", Sentence("GPRMC", {"12000x", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "01o324"}), 11.5, 90, 100, 1, 2},
-      {"altitude -100004 m", Sentence("GPGGA", {"120000", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "-100004", "M"}), 20, 77, 100, 12, 2},
-      {"altitude 1e3", Sentence("GPGGA", {"120000", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "1e3", "M"}), 20, 77, 100, 12, 2},
+      {"good", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "010324"}), 11.5,
+       90, 100, 12, 3},
+      {"course 999", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "10.0", "999", "010324"}),
+       11.5, 77, 100, 12, 3},
+      {"negative speed",
+       Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "-10.0", "90.0", "010324"}), 20, 90, 100,
+       12, 3},
+      {"speed nan", Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "nan", "inf", "010324"}), 20,
+       77, 100, 12, 3},
+      {"speed in exponent form",
+       Sentence("GPRMC", {"120000", "A", "4807.038", "N", "01131.000", "E", "1e2", "90.0", "010324"}), 20, 90, 100, 12,
+       3},
+      {"hour 25, month 13",
+       Sentence("GPRMC", {"250000", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "011324"}), 11.5, 90, 100,
+       1, 2},
+      {"time with letters",
+       Sentence("GPRMC", {"12000x", "A", "4807.038", "N", "01131.000", "E", "10.0", "90.0", "01o324"}), 11.5, 90, 100,
+       1, 2},
+      {"altitude -100004 m",
+       Sentence("GPGGA", {"120000", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "-100004", "M"}), 20, 77, 100,
+       12, 2},
+      {"altitude 1e3", Sentence("GPGGA", {"120000", "4807.038", "N", "01131.000", "E", "1", "08", "0.9", "1e3", "M"}),
+       20, 77, 100, 12, 2},
   };
   for (const auto& c : cases) {
     const GpsFix fix = Parsed(c.sentence, start);
@@ -176,8 +249,9 @@ TEST(NmeaParse, FieldsOutOfRangeAreNotUsed) {
 
 TEST(NmeaParse, OverLongNumbersSaturate) {
   const std::string digits(30, '9');
-  const GpsFix fix = Parsed(Sentence("GPGGA", {"12" + digits, "4807.038", "N", "01131.000", "E", digits, "", "", digits, "M"}) +
-                            Sentence("GPGSV", {"1", "1", digits, digits, digits, digits, digits}));
+  const GpsFix fix =
+      Parsed(Sentence("GPGGA", {"12" + digits, "4807.038", "N", "01131.000", "E", digits, "", "", digits, "M"}) +
+             Sentence("GPGSV", {"1", "1", digits, digits, digits, digits, digits}));
   EXPECT_EQ(fix.fixQuality, 2147483647);
   EXPECT_EQ(fix.satellitesInView, kMaxSatellites);
   EXPECT_EQ(fix.satellites[0].prn, 2147483647);
@@ -188,7 +262,9 @@ TEST(NmeaParse, OverLongNumbersSaturate) {
 TEST(NmeaParse, GsaMarksUsedPrnsAndCountsOnesBeyondTheTable) {
   GpsFix start{};
   start.usedFlags[9] = 1;
-  const GpsFix fix = Parsed(Sentence("GPGSA", {"A", "3", "04", "40", "00", "31", "", "07", "", "", "", "", "", "", "2.5", "1.3", "2.1"}), start);
+  const GpsFix fix = Parsed(
+      Sentence("GPGSA", {"A", "3", "04", "40", "00", "31", "", "07", "", "", "", "", "", "", "2.5", "1.3", "2.1"}),
+      start);
   EXPECT_EQ(fix.fixMode, 3);
   EXPECT_EQ(fix.satellitesInUse, 3);  // 04, 40, 31: "00" is skipped, the empty field ends the list
   EXPECT_EQ(fix.usedFlags[4], 1u);
@@ -203,11 +279,12 @@ TEST(NmeaParse, GsaMarksUsedPrnsAndCountsOnesBeyondTheTable) {
 TEST(NmeaParse, GsvFillsItsFourEntriesInTableOrder) {
   GpsFix start{};
   start.usedFlags[17] = 1;
-  const GpsFix fix = Parsed(Sentence("GPGSA", {"A", "3", "17"}) +
-                            Sentence("GPGSV", {"3", "3", "99", "17", "45", "270", "38", "33", "05", "010", "", "", "", "", ""}) +
-                            Sentence("GPGSV", {"3", "9", "11", "01", "01", "001", "01"}) +
-                            Sentence("GPGSV", {"3", "0", "11", "01", "01", "001", "01"}),
-                            start);
+  const GpsFix fix =
+      Parsed(Sentence("GPGSA", {"A", "3", "17"}) +
+                 Sentence("GPGSV", {"3", "3", "99", "17", "45", "270", "38", "33", "05", "010", "", "", "", "", ""}) +
+                 Sentence("GPGSV", {"3", "9", "11", "01", "01", "001", "01"}) +
+                 Sentence("GPGSV", {"3", "0", "11", "01", "01", "001", "01"}),
+             start);
   EXPECT_EQ(fix.satellitesInView, kMaxSatellites);  // 99 clamped; messages 9 and 0 ignored
   const GpsSatellite& s = fix.satellites[8];
   EXPECT_EQ(s.prn, 17);
@@ -227,15 +304,19 @@ TEST(NmeaParse, GsvFillsItsFourEntriesInTableOrder) {
 // The satellite table always holds one whole cycle: the last message of a cycle replaces
 // the table, and a cycle that lost its first messages leaves their entries empty.
 TEST(NmeaParse, GsvCycleReplacesTheTable) {
-  const std::string twelve = Sentence("GPGSV", {"3", "1", "12", "1", "10", "10", "30", "2", "20", "20", "30", "3", "30", "30", "30", "4", "40", "40", "30"}) +
-                             Sentence("GPGSV", {"3", "2", "12", "5", "10", "50", "30", "6", "20", "60", "30", "7", "30", "70", "30", "8", "40", "80", "30"}) +
-                             Sentence("GPGSV", {"3", "3", "12", "9", "10", "90", "30", "10", "20", "99", "30", "11", "30", "11", "30", "12", "40", "12", "30"});
+  const std::string twelve = Sentence("GPGSV", {"3", "1", "12", "1", "10", "10", "30", "2", "20", "20", "30", "3", "30",
+                                                "30", "30", "4", "40", "40", "30"}) +
+                             Sentence("GPGSV", {"3", "2", "12", "5", "10", "50", "30", "6", "20", "60", "30", "7", "30",
+                                                "70", "30", "8", "40", "80", "30"}) +
+                             Sentence("GPGSV", {"3", "3", "12", "9", "10", "90", "30", "10", "20", "99", "30", "11",
+                                                "30", "11", "30", "12", "40", "12", "30"});
   const GpsFix full = Parsed(twelve);
   ASSERT_EQ(full.satellitesInView, 12);
   ASSERT_EQ(full.satellites[11].prn, 12);
 
   // The first message of a new cycle leaves the published table alone.
-  const std::string firstOfFive = Sentence("GPGSV", {"2", "1", "5", "21", "95", "400", "120", "22", "45", "90", "40", "23", "5", "5", "5", "24", "6", "6", "6"});
+  const std::string firstOfFive = Sentence("GPGSV", {"2", "1", "5", "21", "95", "400", "120", "22", "45", "90", "40",
+                                                     "23", "5", "5", "5", "24", "6", "6", "6"});
   const GpsFix half = Parsed(firstOfFive, full);
   EXPECT_TRUE(std::equal(std::begin(half.satellites), std::end(half.satellites), std::begin(full.satellites)));
   EXPECT_EQ(half.satellitesInView, 12);

@@ -179,7 +179,8 @@ TEST_F(Receiver, ReadersNeverSeeHalfOfAFix) {
   CNmeaReceiver receiver;
   ASSERT_TRUE(receiver.Start(u"COM5:", 4800));
   const std::string north = Rmc("6000.000", "02500.000");
-  const std::string south = Sentence("GPRMC", {"101011", "A", "3400.000", "S", "07000.000", "W", "30.0", "45.0", "010125"});
+  const std::string south =
+      Sentence("GPRMC", {"101011", "A", "3400.000", "S", "07000.000", "W", "30.0", "45.0", "010125"});
 
   std::atomic<bool> done{false};
   std::atomic<int> mixed{0}, seen{0};

@@ -63,7 +63,8 @@ TEST(NmeaStream, ReadBoundariesDoNotChangeThePublishedFixes) {
 // The receiver's standard RMC with the position fields and magnetic variation given.
 std::string Damaged(const std::string& latitude, const std::string& north, const std::string& longitude,
                     const std::string& east, const std::string& variation = "003.1") {
-  return Sentence("GPRMC", {"123520", "A", latitude, north, longitude, east, "022.4", "084.4", "230394", variation, "W"});
+  return Sentence("GPRMC",
+                  {"123520", "A", latitude, north, longitude, east, "022.4", "084.4", "230394", variation, "W"});
 }
 
 // Which of two good RMCs (north at 10 degrees, then 20) survive damage around them.
@@ -88,11 +89,18 @@ TEST(NmeaStream, DamagedStreams) {
       {"noise and NULs between", noise + first + noise + second + noise, 2, 20},
       {"no line ends", first.substr(0, first.size() - 2) + second.substr(0, second.size() - 2), 2, 20},
       {"address of 7", Sentence("GPRMCXY", {"x"}) + first, 1, 10},
-      {"data of 499 kept", Sentence("GPRMC", {"000001", "A", "1000.000", "N", "01000.000", "E", "", "", "", std::string(464, '0')}), 1, 10},
-      {"data of 500", Sentence("GPRMC", {"000001", "A", "1000.000", "N", "01000.000", "E", "", "", "", std::string(465, '0')}), 0, 0},
+      {"data of 499 kept",
+       Sentence("GPRMC", {"000001", "A", "1000.000", "N", "01000.000", "E", "", "", "", std::string(464, '0')}), 1, 10},
+      {"data of 500",
+       Sentence("GPRMC", {"000001", "A", "1000.000", "N", "01000.000", "E", "", "", "", std::string(465, '0')}), 0, 0},
       {"proprietary", Sentence("PSRFTXT", {"x"}) + Sentence("PGRME", {"1", "M"}) + first, 2, 10},
       // Damage that keeps the checksum: a NUL changes no XOR, two lost '0' bytes cancel out.
-      {"NUL inside the latitude", first + Damaged(std::string("4807.\0" "038", 9), "N", "01131.000", "E"), 1, 10},
+      {"NUL inside the latitude",
+       first + Damaged(std::string("4807.\0"
+                                   "038",
+                                   9),
+                       "N", "01131.000", "E"),
+       1, 10},
       {"NUL before S", first + Damaged("4807.038", std::string("\0S", 2), "01131.000", "E"), 1, 10},
       {"NUL before W", first + Damaged("4807.038", "N", "01131.000", std::string("\0W", 2)), 1, 10},
       {"byte above 0x7E", first + Damaged("4807.038", "N", "01131.000", "E", "\xb0"), 1, 10},

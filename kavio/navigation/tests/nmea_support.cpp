@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kMinutesPerDegree = 60.0;
 // A fixed sky: PRN, elevation, azimuth, SNR.
-constexpr int kSky[][4] = {{2, 75, 120, 45}, {5, 60, 40, 42},  {7, 48, 300, 40}, {9, 35, 210, 38},
+constexpr int kSky[][4] = {{2, 75, 120, 45}, {5, 60, 40, 42},   {7, 48, 300, 40},  {9, 35, 210, 38},
                            {12, 30, 90, 36}, {15, 22, 160, 33}, {18, 15, 250, 30}, {21, 10, 330, 28},
                            {24, 8, 20, 25},  {26, 5, 270, 0},   {29, 3, 180, 0},   {31, 2, 60, 0}};
 constexpr int kSkySize = sizeof kSky / sizeof kSky[0];
@@ -71,7 +71,8 @@ std::string ReceiverModel::Second(const DrivePoint& p) {
   const std::string lat = Coordinate(p.latitude, 2), ns = p.latitude < 0 ? "S" : "N";
   const std::string lon = Coordinate(p.longitude, 3), ew = p.longitude < 0 ? "W" : "E";
 
-  std::string out = Sentence(talker_ + "GGA", {time, lat, ns, lon, ew, "1", "06", "1.1", "52.5", "M", "47.0", "M", "", ""});
+  std::string out =
+      Sentence(talker_ + "GGA", {time, lat, ns, lon, ew, "1", "06", "1.1", "52.5", "M", "47.0", "M", "", ""});
   std::vector<std::string> gsa = {"A", "3"};
   for (int i = 0; i < 12; ++i) gsa.push_back(i < std::min(kSatellitesUsed, inView_) ? Format("%02d", kSky[i][0]) : "");
   gsa.insert(gsa.end(), {"2.1", "1.1", "1.8"});
@@ -85,8 +86,8 @@ std::string ReceiverModel::Second(const DrivePoint& p) {
     }
     out += Sentence(talker_ + "GSV", gsv);
   }
-  out += Sentence(talker_ + "RMC", {time, "A", lat, ns, lon, ew, Format("%.2f", p.knots), Format("%.2f", p.course), date,
-                                    "", "", "A"});
+  out += Sentence(talker_ + "RMC",
+                  {time, "A", lat, ns, lon, ew, Format("%.2f", p.knots), Format("%.2f", p.course), date, "", "", "A"});
   Tick(now_);
   return out;
 }

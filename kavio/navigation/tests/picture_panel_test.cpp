@@ -83,7 +83,7 @@ TEST(ManeuverPicture, VisibleFrameAndArrowHeads) {
   struct Point {
     POINT p;
     bool visible;
-  } points[] = {{{13, 13}, true}, {{12, 13}, false}, {{13, 12}, false},   {{188, 154}, true},
+  } points[] = {{{13, 13}, true},    {{12, 13}, false},   {{13, 12}, false}, {{188, 154}, true},
                 {{189, 154}, false}, {{188, 155}, false}, {{100, 80}, true}};
   for (const Point& v : points) EXPECT_EQ(CManeuverPicture::Visible(v.p, 200, 160), v.visible) << v.p.x << "," << v.p.y;
   // Nothing is inside the frame of a picture under 25 x 19.
@@ -175,10 +175,10 @@ TEST(NavPanel, TurnIcons) {
   struct Case {
     int turn;
     UINT kilometres, miles;
-  } cases[] = {{kTurnLeft, 232, 211},      {kTurnRight, 233, 212},     {kTurnSlightLeft, 234, 214},
-               {kTurnKeepLeft, 234, 214},  {kTurnSlightRight, 235, 215}, {kTurnKeepRight, 235, 215},
-               {kTurnUTurnRight, 501, 500}, {kTurnUTurnLeft, 236, 216}, {kTurnStop, 270, 270},
-               {kTurnRoundabout, 401, 400}, {kTurnStraight, 231, 213},  {kTurnLastEntry, 231, 213},
+  } cases[] = {{kTurnLeft, 232, 211},       {kTurnRight, 233, 212},       {kTurnSlightLeft, 234, 214},
+               {kTurnKeepLeft, 234, 214},   {kTurnSlightRight, 235, 215}, {kTurnKeepRight, 235, 215},
+               {kTurnUTurnRight, 501, 500}, {kTurnUTurnLeft, 236, 216},   {kTurnStop, 270, 270},
+               {kTurnRoundabout, 401, 400}, {kTurnStraight, 231, 213},    {kTurnLastEntry, 231, 213},
                {kTurnDestination, 231, 213}};
   for (const Case& c : cases) {
     EXPECT_EQ(CNavPanel::TurnIcon(c.turn, true), c.kilometres) << c.turn;
@@ -194,25 +194,73 @@ TEST(NavPanel, LayoutRectanglesByModeAndView) {
     CRect name, icon, picture, distance, toGo;
   } cases[] = {
       // 240 x 320: narrow strip, narrow box, whole view.
-      {1, {0, 0, 240, 320}, {0, 264, 197, 320}, {196, 264, 240, 320}, {2, 265, 45, 298}, {1, 299, 45, 319}, {197, 299, 239, 319}},
-      {2, {0, 0, 240, 320}, {0, 178, 240, 319}, {0, 150, 240, 179}, {80, 206, 239, 319}, {1, 206, 80, 319}, {36, 154, 239, 178}},
+      {1,
+       {0, 0, 240, 320},
+       {0, 264, 197, 320},
+       {196, 264, 240, 320},
+       {2, 265, 45, 298},
+       {1, 299, 45, 319},
+       {197, 299, 239, 319}},
+      {2,
+       {0, 0, 240, 320},
+       {0, 178, 240, 319},
+       {0, 150, 240, 179},
+       {80, 206, 239, 319},
+       {1, 206, 80, 319},
+       {36, 154, 239, 178}},
       {3, {0, 0, 240, 320}, {0, 28, 240, 319}, {0, 0, 240, 29}, {80, 56, 239, 319}, {1, 56, 80, 319}, {36, 4, 239, 28}},
       // 320 x 240: wide strip, wide box (top at the view's top), whole view.
-      {1, {0, 0, 320, 240}, {0, 206, 240, 240}, {239, 206, 320, 240}, {2, 207, 35, 239}, {36, 214, 79, 232}, {275, 214, 319, 232}},
-      {2, {0, 0, 320, 240}, {140, 28, 320, 240}, {140, 0, 320, 29}, {220, 56, 319, 240}, {141, 56, 220, 240}, {176, 4, 319, 28}},
-      {3, {0, 0, 320, 240}, {0, 28, 320, 239}, {0, 0, 320, 29}, {160, 56, 319, 239}, {1, 56, 160, 239}, {36, 4, 319, 28}},
+      {1,
+       {0, 0, 320, 240},
+       {0, 206, 240, 240},
+       {239, 206, 320, 240},
+       {2, 207, 35, 239},
+       {36, 214, 79, 232},
+       {275, 214, 319, 232}},
+      {2,
+       {0, 0, 320, 240},
+       {140, 28, 320, 240},
+       {140, 0, 320, 29},
+       {220, 56, 319, 240},
+       {141, 56, 220, 240},
+       {176, 4, 319, 28}},
+      {3,
+       {0, 0, 320, 240},
+       {0, 28, 320, 239},
+       {0, 0, 320, 29},
+       {160, 56, 319, 239},
+       {1, 56, 160, 239},
+       {36, 4, 319, 28}},
       // 240 x 240: narrow.
-      {1, {0, 0, 240, 240}, {0, 184, 197, 240}, {196, 184, 240, 240}, {2, 185, 45, 218}, {1, 219, 45, 239}, {197, 219, 239, 239}},
-      {2, {0, 0, 240, 240}, {0, 98, 240, 239}, {0, 70, 240, 99}, {80, 126, 239, 239}, {1, 126, 80, 239}, {36, 74, 239, 98}},
+      {1,
+       {0, 0, 240, 240},
+       {0, 184, 197, 240},
+       {196, 184, 240, 240},
+       {2, 185, 45, 218},
+       {1, 219, 45, 239},
+       {197, 219, 239, 239}},
+      {2,
+       {0, 0, 240, 240},
+       {0, 98, 240, 239},
+       {0, 70, 240, 99},
+       {80, 126, 239, 239},
+       {1, 126, 80, 239},
+       {36, 74, 239, 98}},
       {3, {0, 0, 240, 240}, {0, 28, 240, 239}, {0, 0, 240, 29}, {80, 56, 239, 239}, {1, 56, 80, 239}, {36, 4, 239, 28}},
       // A wide view taller than 240: the box stands at the bottom.
-      {2, {0, 0, 400, 300}, {220, 158, 400, 300}, {220, 130, 400, 159}, {300, 186, 399, 300}, {221, 186, 300, 300}, {256, 134, 399, 158}},
+      {2,
+       {0, 0, 400, 300},
+       {220, 158, 400, 300},
+       {220, 130, 400, 159},
+       {300, 186, 399, 300},
+       {221, 186, 300, 300},
+       {256, 134, 399, 158}},
   };
   for (const Case& c : cases) {
     CNavPanel panel;
     panel.Layout(c.mode, c.view);
-    const std::string what = std::to_string(c.mode) + " in " + std::to_string(c.view.Width()) + "x" +
-                             std::to_string(c.view.Height());
+    const std::string what =
+        std::to_string(c.mode) + " in " + std::to_string(c.view.Width()) + "x" + std::to_string(c.view.Height());
     EXPECT_EQ(panel.AreaRect(A::kName), c.name) << what;
     EXPECT_EQ(panel.AreaRect(A::kIcon), c.icon) << what;
     EXPECT_EQ(panel.AreaRect(A::kPicture), c.picture) << what;
@@ -227,11 +275,11 @@ TEST(TextDirections, LineIconsAndTheFirstSelection) {
     int kind;
     bool last;
     UINT icon;
-  } cases[] = {{kLineSummary, false, 246},   {kLineStart, false, 1300},      {kTurnLeft, false, 1302},
-               {kTurnRight, false, 1303},    {kTurnSlightLeft, false, 1304}, {kTurnKeepLeft, false, 1304},
-               {kTurnSlightRight, false, 1305}, {kTurnKeepRight, false, 1305}, {kTurnUTurnLeft, false, 1306},
-               {kTurnUTurnRight, false, 502}, {kTurnStop, false, 1307},      {kTurnRoundabout, false, 402},
-               {kTurnStraight, false, 1301}, {kTurnLastEntry, false, 1301},  {kTurnLastEntry, true, 1308},
+  } cases[] = {{kLineSummary, false, 246},      {kLineStart, false, 1300},      {kTurnLeft, false, 1302},
+               {kTurnRight, false, 1303},       {kTurnSlightLeft, false, 1304}, {kTurnKeepLeft, false, 1304},
+               {kTurnSlightRight, false, 1305}, {kTurnKeepRight, false, 1305},  {kTurnUTurnLeft, false, 1306},
+               {kTurnUTurnRight, false, 502},   {kTurnStop, false, 1307},       {kTurnRoundabout, false, 402},
+               {kTurnStraight, false, 1301},    {kTurnLastEntry, false, 1301},  {kTurnLastEntry, true, 1308},
                {kTurnLeft, true, 1308}};
   for (const Case& c : cases) EXPECT_EQ(CTextDirectionsDlg::LineIcon(c.kind, c.last), c.icon) << c.kind;
 

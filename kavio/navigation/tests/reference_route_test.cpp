@@ -51,9 +51,9 @@ class ReferenceRoutes : public ::testing::Test {
     for (size_t i = 0; i < route.size(); ++i) {
       const RouteRecord& r = route[i];
       BinPoint* points = nullptr;
-      const int32_t n = TgxBinFeaturePoints(map_->reader(), r.ref.key, r.ref.source | uint32_t{r.ref.part} << 16,
-                                            r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16,
-                                            &points);
+      const int32_t n =
+          TgxBinFeaturePoints(map_->reader(), r.ref.key, r.ref.source | uint32_t{r.ref.part} << 16,
+                              r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16, &points);
       if (n < 2) {
         ADD_FAILURE() << "record " << i << " has no points";
         return {};
@@ -83,8 +83,9 @@ TEST_F(ReferenceRoutes, BlocksAndGatesKeepTheRelaxationToTheClosedStretch) {
         R({At(2, 0), At(3, 0)}, kMotorway, "E75"), R({At(3, 0), At(4, 0)}, kMotorway, "E75")});
   const auto route = Reference(kConfigDefault, 0, 3);
   EXPECT_EQ(Roads(route), (std::vector<size_t>{0, 1, 2, 3}));
-  EXPECT_EQ(notices_.shown, std::vector<CString>{
-                                u"Reference route is found only when not considering any blocks and gates in some areas!"});
+  EXPECT_EQ(
+      notices_.shown,
+      std::vector<CString>{u"Reference route is found only when not considering any blocks and gates in some areas!"});
   EXPECT_TRUE(notices_.plain.empty());
 }
 
@@ -122,8 +123,9 @@ TEST_F(ReferenceRoutes, TheVehicleVariantRelaxesOnlyTheBarredTurn) {
 
   const auto route = Reference(kConfigVehicle, 0, 3);
   EXPECT_EQ(Roads(route), (std::vector<size_t>{0, 1, 2, 3}));
-  EXPECT_EQ(notices_.shown, std::vector<CString>{
-                                u"Reference route is found only when not considering your vehicle configuration in some areas!"});
+  EXPECT_EQ(notices_.shown,
+            std::vector<CString>{
+                u"Reference route is found only when not considering your vehicle configuration in some areas!"});
 }
 
 TEST_F(ReferenceRoutes, ThePlainVariantIsTheRelaxedRouteWithoutAMessage) {

@@ -196,7 +196,7 @@ TEST(RoadsNear, TheCourseChoosesAmongCrossingRoads) {
   TestMap map({directions_test::R({At(0, 0), At(4, 0)}, "3 D    2", "Itä"),
                directions_test::R({At(2, -2), At(2, 2)}, "3 D    2", "Pohjoinen")});
   ASSERT_TRUE(map.error().empty()) << map.error();
-  GeodexerCatFilter(map.reader(), 'R', "7");  // the roads, as the view asks for them
+  GeodexerCatFilter(map.reader(), 'R', "7");                     // the roads, as the view asks for them
   const int32_t x = 2 * directions_test::kBlock + 100, y = 300;  // 100 from the north road, 300 from the east one
   RouteRecord hits[kMaxCandidates] = {};
   ASSERT_GT(FindRoadsNear(map.reader(), x, y, 500, 20.0, 90.0, hits), 0);
@@ -206,8 +206,12 @@ TEST(RoadsNear, TheCourseChoosesAmongCrossingRoads) {
   EXPECT_EQ(hits[0].feature, map.Whole(1).feature);
   EXPECT_EQ(FindRoadsNear(map.reader(), x, 20 * directions_test::kBlock, 500, 0.0, 0.0, hits), 0);
   // 3360 is the last radius: a road 3300 away is found, one 3400 away is not.
-  EXPECT_GT(FindRoadsNear(map.reader(), 2 * directions_test::kBlock, 3300 + 2 * directions_test::kBlock, 500, 0.0, 0.0, hits), 0);
-  EXPECT_EQ(FindRoadsNear(map.reader(), 2 * directions_test::kBlock, 3400 + 2 * directions_test::kBlock, 500, 0.0, 0.0, hits), 0);
+  EXPECT_GT(
+      FindRoadsNear(map.reader(), 2 * directions_test::kBlock, 3300 + 2 * directions_test::kBlock, 500, 0.0, 0.0, hits),
+      0);
+  EXPECT_EQ(
+      FindRoadsNear(map.reader(), 2 * directions_test::kBlock, 3400 + 2 * directions_test::kBlock, 500, 0.0, 0.0, hits),
+      0);
 }
 
 }  // namespace

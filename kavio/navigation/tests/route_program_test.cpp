@@ -145,7 +145,8 @@ TEST(RouteProgram, AMotorwayDestinationUnderNoHwyGivesThreeTriesTheQuestionAndNo
     h.Tap(h.ControlCentre(IDOK));  // yes
 
     ASSERT_EQ(h.ModalDepth(), 1u);
-    EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"The PathwerkFind() failed to find a route after\n4 thorough attempts."));
+    EXPECT_EQ(h.ControlText(IDC_STATIC),
+              CString(u"The PathwerkFind() failed to find a route after\n4 thorough attempts."));
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);

@@ -27,10 +27,11 @@ enum RoadIndex { kOrigin, kA, kB, kTarget, kC, kD, kE };
 // numbered 7 and " PE<mark>" numbered 8, both on both roads as the engine reads a ban, each
 // with its own copy of the condition when one is given.
 std::vector<Road> BarredTurn(const std::string& mark, const std::string& condition) {
-  std::vector<Road> roads = {R({At(-2, 0), At(0, 0)}, kStreet, "Origin st"), R({At(0, 0), At(2, 0)}, kStreet, "A st"),
-                             R({At(2, 0), At(2, 2)}, kStreet, "B st"),       R({At(2, 2), At(4, 2)}, kStreet, "Target st"),
-                             R({At(0, 0), At(0, 4)}, kStreet, "C st"),       R({At(0, 4), At(2, 4)}, kStreet, "D st"),
-                             R({At(2, 4), At(2, 2)}, kStreet, "E st")};
+  std::vector<Road> roads = {
+      R({At(-2, 0), At(0, 0)}, kStreet, "Origin st"), R({At(0, 0), At(2, 0)}, kStreet, "A st"),
+      R({At(2, 0), At(2, 2)}, kStreet, "B st"),       R({At(2, 2), At(4, 2)}, kStreet, "Target st"),
+      R({At(0, 0), At(0, 4)}, kStreet, "C st"),       R({At(0, 4), At(2, 4)}, kStreet, "D st"),
+      R({At(2, 4), At(2, 2)}, kStreet, "E st")};
   if (mark.empty()) return roads;
   for (Road* road : {&roads[kA], &roads[kB]}) {
     road->extraTexts.push_back({"27B+", " PB" + mark, "7"});
@@ -117,10 +118,9 @@ TEST_F(RouteRulesSearch, ABarredTurnIsDrivenRoundOnlyByTheVehiclesItBars) {
 // Under the default configuration a motorway and its ramps are closed: the only way over
 // them is no way; another configuration drives it.
 TEST_F(RouteRulesSearch, TheDefaultConfigurationKeepsOffMotorways) {
-  const std::vector<Road> roads = {R({At(-2, 0), At(0, 0)}, kStreet, "Origin st"),
-                                   R({At(0, 0), At(2, 0)}, "11L    4", "I-75"),
-                                   R({At(2, 0), At(2, 2)}, "9EF    2", "Ramp", '+'),
-                                   R({At(2, 2), At(4, 2)}, kStreet, "Target st")};
+  const std::vector<Road> roads = {
+      R({At(-2, 0), At(0, 0)}, kStreet, "Origin st"), R({At(0, 0), At(2, 0)}, "11L    4", "I-75"),
+      R({At(2, 0), At(2, 2)}, "9EF    2", "Ramp", '+'), R({At(2, 2), At(4, 2)}, kStreet, "Target st")};
   TestMap map(roads);
   ASSERT_EQ(map.error(), "");
   EXPECT_EQ(Route(map, roads.size(), kConfigVehicle), kThrough);
@@ -150,10 +150,18 @@ TEST_F(RouteRulesSearch, TheSampleTownsBarredTurns) {
     bool takesTheTurn;
   } cases[] = {
       {"type 12 at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350}, 12, true},
-      {"the default configuration at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350},
-       kConfigDefault, true},
-      {"no vehicle restrictions at the turn barred to type 10", {150, -500}, {200, -450}, {200, -350},
-       kConfigNoRestrictions, true},
+      {"the default configuration at the turn barred to type 10",
+       {150, -500},
+       {200, -450},
+       {200, -350},
+       kConfigDefault,
+       true},
+      {"no vehicle restrictions at the turn barred to type 10",
+       {150, -500},
+       {200, -450},
+       {200, -350},
+       kConfigNoRestrictions,
+       true},
       {"type 10 round the turn barred to it", {150, -500}, {200, -450}, {200, -350}, kConfigVehicle, false},
       {"type 10 at the turn barred at night", {-150, 600}, {-100, 650}, {-100, 750}, kConfigVehicle, true},
   };

@@ -10,8 +10,8 @@ TEST(FormatDuration, MarginOfATenthAnd45Seconds) {
     int seconds;
     const char16_t* text;
   } const cases[] = {
-      {0, u"0.8 min"}, {3300, u"1hr, 1 min"}, {3232, u"1hr, "}, {600, u"11.8 min"},
-      {7200, u"2hr, 13 min"}, {-5000, u""},
+      {0, u"0.8 min"},    {3300, u"1hr, 1 min"},  {3232, u"1hr, "},
+      {600, u"11.8 min"}, {7200, u"2hr, 13 min"}, {-5000, u""},
   };
   for (const Case& c : cases) {
     CString text(u"old");
@@ -45,9 +45,9 @@ TEST(BuildDirectionTexts, SummaryStartAndOneLinePerEntry) {
   std::vector<int> kinds{1};
   CRouteSummary summary;
   EXPECT_EQ(summary.BuildDirectionTexts(texts, kinds, rows.data(), 4, names, false), 1);
-  const std::vector<CString> expected{CString(u" Summary: Dist:3.00 mi, Time:6.6 min"),
-                                      CString(u" Start on: MAIN ST"), CString(u" 1.00 mi   ELM North"),
-                                      CString(u" 1.50 mi   OAK//Q"), CString(u" 0.50 mi   Dest.:12 OAK")};
+  const std::vector<CString> expected{CString(u" Summary: Dist:3.00 mi, Time:6.6 min"), CString(u" Start on: MAIN ST"),
+                                      CString(u" 1.00 mi   ELM North"), CString(u" 1.50 mi   OAK//Q"),
+                                      CString(u" 0.50 mi   Dest.:12 OAK")};
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(kinds, (std::vector<int>{6, 5, 2, -1, -5}));
   // The shown names are stored back.

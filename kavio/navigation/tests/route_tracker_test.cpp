@@ -59,7 +59,8 @@ DirectionSet MakeRoute(const std::vector<Leg>& legs) {
   for (int i = set.rowCount - 2; i >= 0; --i) {
     const RouteSegmentRow& n = set.rows[static_cast<size_t>(i) + 1];
     set.rows[static_cast<size_t>(i)].milesToGo = n.milesToGo + n.lengthMiles;
-    set.rows[static_cast<size_t>(i)].secondsToGo = n.secondsToGo + static_cast<int>(n.lengthMiles * 3600.0f / n.speedMph);
+    set.rows[static_cast<size_t>(i)].secondsToGo =
+        n.secondsToGo + static_cast<int>(n.lengthMiles * 3600.0f / n.speedMph);
   }
   set.rows.resize(set.rows.size() + 2);
   return set;
@@ -110,8 +111,8 @@ TEST(RouteTracker, OffRouteScaleRingAndHeadingTolerance) {
     int row;
     float hdop;
     std::vector<int32_t> offsets;  // one fix each, halfway along the row
-    double courseOff;               // degrees from the row's heading
-    int offAt;                      // index of the fix first reported off route, -1 none
+    double courseOff;              // degrees from the row's heading
+    int offAt;                     // index of the fix first reported off route, -1 none
   } cases[] = {
       {3, 1.0f, {300}, 0, -1},  // p = 25: on the route
       {3, 1.0f, {301}, 0, 0},
@@ -119,7 +120,7 @@ TEST(RouteTracker, OffRouteScaleRingAndHeadingTolerance) {
       {3, 0.0f, {433}, 0, 0},
       {0, 1.0f, {1500}, 0, -1},  // five times wider at the first row
       {0, 1.0f, {1501}, 0, 0},
-      {3, 1.0f, {329}, 0, 0},  // one sample of p = 30
+      {3, 1.0f, {329}, 0, 0},                 // one sample of p = 30
       {3, 1.0f, {199, 199, 199, 199}, 0, 3},  // four of 11
       {3, 1.0f, {0}, 5 * 28.0 * 0.99, -1},    // h just below 25 at 30 mph
       {3, 1.0f, {0}, 5 * 28.0 * 1.01, 0},
@@ -238,9 +239,9 @@ TEST(RouteTracker, DecisionTable) {
     int row;
     Fix fix;
     double course;
-    int fixes;       // the same decision this many times
-    int wantRow;     // the row after the first fix
-    int wantState;   // after all fixes
+    int fixes;      // the same decision this many times
+    int wantRow;    // the row after the first fix
+    int wantState;  // after all fixes
     int promptDue, leave, backOnRoute;
   } cases[] = {
       {"on the first row", 0, Along(rows[0], 0.5), 0, 5, 0, kTracking, 1, 0, 0},
@@ -332,7 +333,8 @@ TEST(RouteTracker, PanelValuesBeforeOnAndPastARow) {
        rows[0].secondsToGo + static_cast<int>(2000 * unitMiles * 3600 / 30)},
       {"past a row: from the next row", 2, Fix{0, 3200}, 30, 7000 * unitMiles, 800 * unitMiles + rows[3].milesToGo,
        rows[2].secondsToGo + static_cast<int>(200 * unitMiles * 3600 / 30)},
-      {"past the last row", 19, Fix{10300, 10000}, 30, 0, 300 * unitMiles, 0 + static_cast<int>(300 * unitMiles * 3600 / 30)},
+      {"past the last row", 19, Fix{10300, 10000}, 30, 0, 300 * unitMiles,
+       0 + static_cast<int>(300 * unitMiles * 3600 / 30)},
   };
   for (const Case& c : cases) {
     CRouteTracker t;
@@ -367,7 +369,8 @@ TEST(RouteTracker, RoadUnderThePositionWhenOffRoute) {
     main.push_back(At(i, 0));
     side.push_back(At(i, 3));
   }
-  directions_test::TestMap map({directions_test::R(main, "3 D    2", "MAIN"), directions_test::R(side, "3 D    2", "SIDE")});
+  directions_test::TestMap map(
+      {directions_test::R(main, "3 D    2", "MAIN"), directions_test::R(side, "3 D    2", "SIDE")});
   ASSERT_EQ(map.error(), "");
   const std::vector<RouteRecord> records{map.Whole(0)};
   DirectionSet set;

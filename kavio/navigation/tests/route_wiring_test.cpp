@@ -263,7 +263,8 @@ TEST(RouteWiring, NoMapOpensWhileARouteIsBeingCalculated) {
     // it too, so it ends in its own message rather than a route).
     h.Tap(h.ControlCentre(IDOK));
     ASSERT_EQ(h.ModalDepth(), 1u);
-    EXPECT_EQ(h.ControlText(IDC_STATIC), CString(u"The PathwerkFind() failed to find a route after\n4 thorough attempts."));
+    EXPECT_EQ(h.ControlText(IDC_STATIC),
+              CString(u"The PathwerkFind() failed to find a route after\n4 thorough attempts."));
     h.Tap(h.ControlCentre(IDOK));
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Query<RouteContext*>([] { return View()->route; }), handle);

@@ -61,8 +61,8 @@ TEST(SampleTownDirections, LinesOfARouteAcrossTheTown) {
   for (int i = 0; i < set.rowCount; ++i) {
     if (rows[i].rowInEntry != 0) continue;
     EXPECT_EQ(kinds[line], rows[i].turn) << "line " << line;
-    const CString expected = CString(u" ") + FormatDistance(rows[i].toManeuverMiles) + u" mi   " +
-                             set.names[rows[i].entryIndex + 1];
+    const CString expected =
+        CString(u" ") + FormatDistance(rows[i].toManeuverMiles) + u" mi   " + set.names[rows[i].entryIndex + 1];
     EXPECT_EQ(texts[line], expected) << "line " << line;
     ++line;
   }

@@ -59,8 +59,8 @@ struct RoadTexts {
 RoadTexts TextsOf(const RouteRecord& r) {
   char code[kTextBytes] = {}, roadClass[kTextBytes] = {}, name[kTextBytes] = {};
   TgxFeatureOneAttr(View()->reader, r.ref.key, r.ref.source | uint32_t{r.ref.part} << 16,
-                    r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16, 0, code,
-                    roadClass, name);
+                    r.feature | uint32_t{r.firstPoint} << 16, r.lastPoint | uint32_t{r.flags} << 16, 0, code, roadClass,
+                    name);
   return {code, name};
 }
 
@@ -100,10 +100,10 @@ constexpr Spot kEastEntryRamp{4250, 150};  // from US-23 east of the bridge onto
 constexpr Spot kWestExitRamp{3750, 150};   // from I-75 south onto US-23 west of the bridge
 constexpr Spot kRoundabout{-21, -21};      // its south-west quarter
 constexpr Spot kRoundaboutNorthWest{-21, 21};
-constexpr Spot kVaahterarinne{-200, 100};  // second street north off Keskuskatu west of the square
-constexpr Spot kHaapakujaSouth{-400, 50};  // fourth street north off Keskuskatu west of the square
-constexpr Spot kHaapakujaNorth{-400, 150}; // the same street's next block
-constexpr Spot kOffJalavatie{-200, 250};   // the first street off one-way Jalavatie eastward
+constexpr Spot kVaahterarinne{-200, 100};   // second street north off Keskuskatu west of the square
+constexpr Spot kHaapakujaSouth{-400, 50};   // fourth street north off Keskuskatu west of the square
+constexpr Spot kHaapakujaNorth{-400, 150};  // the same street's next block
+constexpr Spot kOffJalavatie{-200, 250};    // the first street off one-way Jalavatie eastward
 
 // Every route keeps to the one-way roads' directions (the ramps, the roundabout, Jalavatie
 // eastward); each case names roads it must drive and roads it must not.
@@ -116,9 +116,13 @@ TEST(SampleTownRoutes, ADriversRoutesFollowTheRoadsAndTheRouteOption) {
     bool routed;
   } cases[] = {
       {"a long trip takes the motorway, onto it by the ramp made for its direction",
-       {600, 0}, {3700, 10400}, kFastest, {kMotorway, kEastEntryRamp}, {kWestExitRamp}, true},
-      {"with No Hwy the same trip has no way onto the motorway", {600, 0}, {3700, 10400}, kNoHighways, {}, {},
-       false},
+       {600, 0},
+       {3700, 10400},
+       kFastest,
+       {kMotorway, kEastEntryRamp},
+       {kWestExitRamp},
+       true},
+      {"with No Hwy the same trip has no way onto the motorway", {600, 0}, {3700, 10400}, kNoHighways, {}, {}, false},
       // Westward along Jalavatie is 200 m; the route leaves it eastward and comes round.
       {"a one-way street is left in its direction", {-250, 300}, {-450, 300}, kFastest, {kOffJalavatie}, {}, true},
       // Three quarters of the roundabout are longer than the streets round the square, but on
@@ -127,8 +131,13 @@ TEST(SampleTownRoutes, ADriversRoutesFollowTheRoadsAndTheRouteOption) {
       {"Shortest round it on the streets", {-250, 0}, {0, 250}, kShortest, {kVaahterarinne}, {kRoundabout}, true},
       // From Tuomiväylä northward the way round the square turns left three times, onto
       // Leppäkatu, Haapakuja and Tuomipolku; from Keskuskatu the way through it turns right.
-      {"right turns through the square rather than three left turns round it", {600, 0}, {-350, 100}, kFastest,
-       {kRoundaboutNorthWest, kHaapakujaSouth}, {kHaapakujaNorth}, true},
+      {"right turns through the square rather than three left turns round it",
+       {600, 0},
+       {-350, 100},
+       kFastest,
+       {kRoundaboutNorthWest, kHaapakujaSouth},
+       {kHaapakujaNorth},
+       true},
   };
   kaviotest::SampleTown town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {

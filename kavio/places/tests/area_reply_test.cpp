@@ -20,8 +20,8 @@ TEST(AreaReply, FieldsNamesAndSizes) {
       {"Lehtola|345678|60.1|24.9\r\nmore", true, "Lehtola", 345678},
       {"Lehtola|1099511627776|60.1|24.9\r\n", true, "Lehtola", int64_t{1} << 40},
       {"Lehtola|1|60.1|24.9|x\r\n", true, "Lehtola", 1},  // the last field runs to the line end
-      {"Lehtola|345678|60.1\r\n", false, "", 0},           // three fields
-      {"Lehtola|345678|60.1|24.9", false, "", 0},          // no CR LF
+      {"Lehtola|345678|60.1\r\n", false, "", 0},          // three fields
+      {"Lehtola|345678|60.1|24.9", false, "", 0},         // no CR LF
       {"Lehtola|0|60.1|24.9\r\n", false, "", 0},
       {"Lehtola|-1|60.1|24.9\r\n", false, "", 0},
       {"Lehtola|abc|60.1|24.9\r\n", false, "", 0},

@@ -17,7 +17,8 @@ TEST(ContactLookup, FoundPlaceTextJoinsOnlyTheFieldsPresent) {
       {{u"Anna", u"", u"", u"", u"17100", u""}, u"Anna!17100!!"},
       {{u"Anna", u"", u"", u"CA", u"", u""}, u"Anna!CA !!"},
   };
-  for (const PlaceCase& c : cases) EXPECT_EQ(kavio::ContactPlaceText(c.contact), CString(c.text)) << CString(c.text).ToUtf8();
+  for (const PlaceCase& c : cases)
+    EXPECT_EQ(kavio::ContactPlaceText(c.contact), CString(c.text)) << CString(c.text).ToUtf8();
 }
 
 TEST(ContactLookup, PickerStreetTextPutsTheDirectionBehindTheType) {

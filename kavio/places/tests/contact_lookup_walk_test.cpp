@@ -201,8 +201,10 @@ TEST(ContactWalk, OddTextsReachTheSearchAndTheMapKeyEndsIt) {
   kaviotest::SampleTown town;
   addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   const std::string longStreet(500, 'K');
-  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\"Odd\" \xC3\x96\xC3\x85! one\\; two\\, three\\n\r\n"
-                           "ADR;TYPE=home:;;12 " + longStreet + "!;Leh!tola;;17100;\r\nEND:VCARD\r\n";
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\"Odd\" \xC3\x96\xC3\x85! one\\; two\\, three\\n\r\n"
+      "ADR;TYPE=home:;;12 " +
+      longStreet + "!;Leh!tola;;17100;\r\nEND:VCARD\r\n";
   WriteCard(town.root, "odd.vcf", card);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();

@@ -52,8 +52,8 @@ TEST(ContactLabel, ReadsTheFieldsAndThePoint) {
       {u"N!!LEPP\u00c4KATU!LEHTOLA, ETEL\u00c4-SUOMI 17100!1201!8000, -3000", u"LEPP\u00c4KATU", u"LEHTOLA",
        u"ETEL\u00c4-SUOMI", u"17100", u"1201", 8000, -3000},
       // A contact's place: no house number field, a ZIP+4.
-      {u"N!!123 N MAIN ST!SAN PEDRO, CA 90731-1234!!-45, 67", u"123 N MAIN ST", u"SAN PEDRO", u"CA", u"90731-1234",
-       u"", -45, 67},
+      {u"N!!123 N MAIN ST!SAN PEDRO, CA 90731-1234!!-45, 67", u"123 N MAIN ST", u"SAN PEDRO", u"CA", u"90731-1234", u"",
+       -45, 67},
       // A place without a state writes "city, code".
       {u"N!!KATU 5!LEHTOLA, 17100!!1, 2", u"KATU 5", u"LEHTOLA", u"", u"17100", u"", 1, 2},
       {u"N!!KATU!, CA !!1, 2", u"KATU", u"", u"CA", u"", u"", 1, 2},
@@ -110,8 +110,11 @@ TEST(PositionText, SplitGivesBothPartsOrNeither) {
   const struct {
     const char16_t *text, *work, *home;
   } cases[] = {
-      {u"W1,2;H3,4", u"W1,2", u"H3,4"}, {u";H3,4", u"", u"H3,4"}, {u"W1,2;", u"W1,2", u""},
-      {u"W1,2", u"", u""},              {u"", u"", u""},
+      {u"W1,2;H3,4", u"W1,2", u"H3,4"},
+      {u";H3,4", u"", u"H3,4"},
+      {u"W1,2;", u"W1,2", u""},
+      {u"W1,2", u"", u""},
+      {u"", u"", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf8(c.text));

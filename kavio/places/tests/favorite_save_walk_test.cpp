@@ -17,14 +17,14 @@
 #include "address/tests/keypad_typing.h"
 #include "address/tests/region_profile.h"
 #include "address/tests/town_walks.h"
+#include "file_size_limit.h"
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
-#include "full_menu.h"
 #include "frame/map_view.h"
+#include "full_menu.h"
 #include "places_files.h"
 #include "resources/resource.h"
-#include "file_size_limit.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -187,10 +187,8 @@ TEST(FavoriteSaveWalk, EachSavePlaceItemStoresItsPointAndMarksIt) {
     SavePlaceItem item;
     testhost::HostOptions screen;
   } cases[] = {
-      {"map centre on a road", kMapCentre, {240, 320}},
-      {"map centre off the roads", kMapCentre, {320, 240}},
-      {"destination", kDestination, {320, 240}},
-      {"origin", kOrigin, {240, 320}},
+      {"map centre on a road", kMapCentre, {240, 320}},    {"map centre off the roads", kMapCentre, {320, 240}},
+      {"destination", kDestination, {320, 240}},           {"origin", kOrigin, {240, 320}},
       {"latitude and longitude", kTypedPoint, {320, 240}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -342,9 +340,15 @@ TEST(FavoriteSaveWalk, SavesLeaveTheBookInOrder) {
     std::string after;
   } cases[] = {
       {"HOME into no book", "", {u"HOME"}, 0, header + "*HOME" + kTypedPointText},
-      {"C, A, B", "", {u"C", u"A", u"B"}, 0,
+      {"C, A, B",
+       "",
+       {u"C", u"A", u"B"},
+       0,
        header + "*A" + kTypedPointText + "*B" + kTypedPointText + "*C" + kTypedPointText},
-      {"overwrite, yes", Book({{"A", 1, 2}, {"HOME", 3, 4}, {"Z", 5, 6}}), {u"HOME"}, IDOK,
+      {"overwrite, yes",
+       Book({{"A", 1, 2}, {"HOME", 3, 4}, {"Z", 5, 6}}),
+       {u"HOME"},
+       IDOK,
        header + "*A!1!2*HOME" + kTypedPointText + "*Z!5!6"},
       {"overwrite, no", Book({{"A", 1, 2}, {"HOME", 3, 4}}), {u"HOME"}, IDCANCEL, Book({{"A", 1, 2}, {"HOME", 3, 4}})},
       {"an old book", Book({{"B", 1, 2}}, true), {u"A"}, 0, header + "*A" + kTypedPointText + "*B!1!2"},
@@ -398,14 +402,17 @@ TEST(FavoriteSaveWalk, DamagedOrUnwritableBookIsKept) {
     WriteFile(BookPath(town), c.book);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       SaveTypedPlace(h, "12.5", false, "45.25", true);
-      if (c.failWrites) WithWritesFailing([&] { SaveAsFavorite(h, u"HOME"); });
-      else SaveAsFavorite(h, u"HOME");
+      if (c.failWrites)
+        WithWritesFailing([&] { SaveAsFavorite(h, u"HOME"); });
+      else
+        SaveAsFavorite(h, u"HOME");
       ExpectMessage(h, c.message);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Query<int>([] {
         auto* doc = dynamic_cast<CKavio6Doc*>(GetMainFrame()->GetActiveDocument());
         return doc->favoritesShown;
-      }), 0);
+      }),
+                0);
     });
     EXPECT_EQ(ReadFile(BookPath(town)), c.book);
     for (const auto& entry : std::filesystem::directory_iterator(Documents(town)))
@@ -450,9 +457,8 @@ TEST(FavoriteSaveWalk, ClearFavoritesRemovesTheMarker) {
     ChooseCommand(h, u"Clear", ID_CLEAR_FAVORITES);
     EXPECT_FALSE(MarkerShownAt(h, marked));
     const std::vector<ui::MenuRowInfo> rows = SubMenuRows(h, u"Clear");
-    const auto clear = std::find_if(rows.begin(), rows.end(), [](const ui::MenuRowInfo& row) {
-      return row.id == ID_CLEAR_FAVORITES;
-    });
+    const auto clear =
+        std::find_if(rows.begin(), rows.end(), [](const ui::MenuRowInfo& row) { return row.id == ID_CLEAR_FAVORITES; });
     ASSERT_NE(clear, rows.end());
     EXPECT_FALSE(clear->enabled);
     h.Key(VK_ESCAPE);

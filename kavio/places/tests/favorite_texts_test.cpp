@@ -26,7 +26,8 @@ TEST(FavoriteTexts, ExportLineInDegrees) {
   const std::string previous = saved ? saved : "C";
   std::setlocale(LC_ALL, "de_DE.UTF-8");
   for (const auto& c : cases) EXPECT_EQ(kavio::FavoriteExportLine(c.entry), c.line) << c.entry;
-  EXPECT_EQ(kavio::FavoritesExportText({"B!0!0", "NO POINT", "A!0!0"}), "B, 0.000000, 0.000000\r\nA, 0.000000, 0.000000\r\n");
+  EXPECT_EQ(kavio::FavoritesExportText({"B!0!0", "NO POINT", "A!0!0"}),
+            "B, 0.000000, 0.000000\r\nA, 0.000000, 0.000000\r\n");
   std::setlocale(LC_ALL, previous.c_str());
 }
 
@@ -36,9 +37,9 @@ TEST(FavoriteTexts, TypedDegreesInMapUnits) {
     double limit;
     std::optional<int32_t> units;
   } cases[] = {
-      {"12.5", 90, 9320675},       {"-45.25", 180, -33740845}, {" 90", 90, 67108864},
+      {"12.5", 90, 9320675},       {"-45.25", 180, -33740845},      {" 90", 90, 67108864},
       {"-180", 180, -134217728},   {"90.000001", 90, std::nullopt}, {"1e2", 180, std::nullopt},
-      {"1.2.3", 90, std::nullopt}, {"", 90, std::nullopt},       {"-", 90, std::nullopt},
+      {"1.2.3", 90, std::nullopt}, {"", 90, std::nullopt},          {"-", 90, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(kavio::TypedMapUnits(c.text, c.limit), c.units) << c.text;
 }

@@ -15,6 +15,7 @@
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
 #include "address/tests/town_walks.h"
+#include "file_size_limit.h"
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
@@ -24,7 +25,6 @@
 #include "places/waypoint_book_file.h"
 #include "places_files.h"
 #include "resources/resource.h"
-#include "file_size_limit.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "ui/drawlog.h"
@@ -70,8 +70,8 @@ BinPoint Mantyrinne() { return HousePoint("M\xC3\xA4ntyrinne", 1251); }
 
 // Names of the town's two houses, more than the list opens with at once.
 std::vector<placesfiles::Favorite> TownBook() {
-  return {At("ALPHA", Leppakatu()), At("BAKERY", Mantyrinne()), At("EAST GATE", Leppakatu()),
-          At("ELM", Mantyrinne()),  At("HOME", Leppakatu()),    At("OFFICE", Mantyrinne()),
+  return {At("ALPHA", Leppakatu()), At("BAKERY", Mantyrinne()),  At("EAST GATE", Leppakatu()),
+          At("ELM", Mantyrinne()),  At("HOME", Leppakatu()),     At("OFFICE", Mantyrinne()),
           At("POOL", Leppakatu()),  At("\xC9TAGE", Mantyrinne())};
 }
 
@@ -111,10 +111,10 @@ TEST(FavoritesFilter, NamesMatchByTheirBeginningPlainOrFolded) {
     bool matches;
   };
   const Case cases[] = {
-      {u"\u00C9TAGE", u"E", true},  {u"\u00C6BLE", u"E", true},     {u"\u00B5SEUM", u"U", true},
-      {u"\u00DDR", u"U", true},     {u"\u00D8ST", u"OS", true},     {u"\u00E9tage", u"ET", true},
-      {u"ALPHA", u"", true},        {u"EAST", u"EAST", true},       {u"BE", u"E", false},
-      {u"E", u"EA", false},         {u"\u00D1ANDU", u"N", false},   {u"\u00C9TAGE", u"EX", false},
+      {u"\u00C9TAGE", u"E", true}, {u"\u00C6BLE", u"E", true},   {u"\u00B5SEUM", u"U", true},
+      {u"\u00DDR", u"U", true},    {u"\u00D8ST", u"OS", true},   {u"\u00E9tage", u"ET", true},
+      {u"ALPHA", u"", true},       {u"EAST", u"EAST", true},     {u"BE", u"E", false},
+      {u"E", u"EA", false},        {u"\u00D1ANDU", u"N", false}, {u"\u00C9TAGE", u"EX", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kavio::FavoriteNameMatches(c.name, c.typed), c.matches)
@@ -354,8 +354,10 @@ TEST(FavoritesPickWalk, BackKeysReturnToTheMenuAndCancelEndsThePicker) {
           h.Tap(h.ControlCentre(exit == kListBack ? IDC_PICK_EXTRA : IDCANCEL));
           break;
       }
-      if (exit == kKeypadBack || exit == kListBack) EXPECT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-      else EXPECT_EQ(h.ModalDepth(), base);
+      if (exit == kKeypadBack || exit == kListBack)
+        EXPECT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+      else
+        EXPECT_EQ(h.ModalDepth(), base);
       ExpectNoMark(h);
       EXPECT_EQ(ReadBytes(BookPath(town)), bytes);
     });
@@ -396,8 +398,7 @@ TEST(FavoritesPickWalk, BooksWithoutFavoritesSayWhyAndStayAsTheyAre) {
 // nothing, neither the map nor the book.
 TEST(FavoritesPickWalk, AFavoriteOutsideTheWorldIsRefused) {
   kaviotest::SampleTown town;
-  const std::string bytes =
-      placesfiles::Book({{"FAR", kWorldTop + 1, Leppakatu().x}, At("HOME", Leppakatu())});
+  const std::string bytes = placesfiles::Book({{"FAR", kWorldTop + 1, Leppakatu().x}, At("HOME", Leppakatu())});
   WriteBytes(BookPath(town), bytes);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();

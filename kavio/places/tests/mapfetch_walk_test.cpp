@@ -104,7 +104,8 @@ class MapfetchWalk : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Documents())) {
       const std::string name = entry.path().filename().string();
-      if (name != "lehtola.tgx" && name != "lehtola.inx" && name != "EUR" && name != "registry.ini") names.push_back(name);
+      if (name != "lehtola.tgx" && name != "lehtola.inx" && name != "EUR" && name != "registry.ini")
+        names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -205,9 +206,10 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
 
     const std::vector<loopback::Request> requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].line, "GET /TervoCorridor/GetArea.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
-                                "&city=&zip=&addr=&xstr=&kavio=7.00&style=Exact&radius=5.0&lat=" +
-                                    latitude.ToUtf8() + "&lon=" + longitude.ToUtf8() + " HTTP/1.0");
+    EXPECT_EQ(requests[0].line,
+              "GET /TervoCorridor/GetArea.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
+              "&city=&zip=&addr=&xstr=&kavio=7.00&style=Exact&radius=5.0&lat=" +
+                  latitude.ToUtf8() + "&lon=" + longitude.ToUtf8() + " HTTP/1.0");
     for (const loopback::Request& r : requests) EXPECT_EQ(r.Header("User-Agent"), "Tervo Maps");
   });
 }
@@ -236,15 +238,14 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
     bool asks;            // the reply is well formed: the overwrite question comes
     std::string message;  // shown at the end; empty: none
   } cases[] = {
-      {"three fields", "Uusi|" + size + "|61.0\r\n", loopback::Ok(map),
-       loopback::Ok(index), false, ""},
+      {"three fields", "Uusi|" + size + "|61.0\r\n", loopback::Ok(map), loopback::Ok(index), false, ""},
       {"bad name", AreaReplyText("..\\x", size), loopback::Ok(map), loopback::Ok(index), false, ""},
       {"slash in the name", AreaReplyText("a/b", size), loopback::Ok(map), loopback::Ok(index), false, ""},
       {"size abc", AreaReplyText(kNewName, "abc"), loopback::Ok(map), loopback::Ok(index), false, ""},
       {"size 0", AreaReplyText(kNewName, "0"), loopback::Ok(map), loopback::Ok(index), false, ""},
       {"size -1", AreaReplyText(kNewName, "-1"), loopback::Ok(map), loopback::Ok(index), false, ""},
-      {"server error", replies::ErrorReply("No map for this place") + "\r\n", loopback::Ok(map),
-       loopback::Ok(index), false, "No map for this place"},
+      {"server error", replies::ErrorReply("No map for this place") + "\r\n", loopback::Ok(map), loopback::Ok(index),
+       false, "No map for this place"},
       {"map 404", AreaReplyText(kNewName, size), loopback::Ok("gone", 404), loopback::Ok(index), true,
        "Open Request Error"},
       {"map cut by the connection", AreaReplyText(kNewName, size),
@@ -253,8 +254,8 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
       {"map shorter than announced", AreaReplyText(kNewName, size), loopback::Ok(half), loopback::Ok(index), true,
        "Could not read data from server"},
       {"index cut", AreaReplyText(kNewName, size), loopback::Ok(map),
-       loopback::Reply{{Headers(index.size()) + index.substr(0, index.size() / 2)}, -1,
-                       loopback::Reply::Ending::kReset, false},
+       loopback::Reply{
+           {Headers(index.size()) + index.substr(0, index.size() / 2)}, -1, loopback::Reply::Ending::kReset, false},
        true, "Could not read data from server"},
   };
   PlaceOldPair();
@@ -305,7 +306,8 @@ TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
   PlaceOldPair();
   const std::string longer = map + std::string(5000, 'x');
   server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
-  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", HeldAt(longer, longer.size() * 6 / 10));
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            HeldAt(longer, longer.size() * 6 / 10));
   loopback::Reply heldIndex;
   heldIndex.pieces = {Headers(index.size()), index};
   heldIndex.holdBefore = 1;
@@ -425,9 +427,10 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
 
     const std::vector<loopback::Request> requests = server.Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0].line, "GET /TervoCorridor/GetCorridor.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
-                                "&city=&zip=90210&addr=&xstr=&kavio=7.00&style=Exact&radius=0.5&rev=0&oLat=" +
-                                    latitude.ToUtf8() + "&oLon=" + longitude.ToUtf8() + "&dLat=&dLon= HTTP/1.0");
+    EXPECT_EQ(requests[0].line,
+              "GET /TervoCorridor/GetCorridor.aspx?U=driver&PW=C1D89BA16357&country=USA&state=CA"
+              "&city=&zip=90210&addr=&xstr=&kavio=7.00&style=Exact&radius=0.5&rev=0&oLat=" +
+                  latitude.ToUtf8() + "&oLon=" + longitude.ToUtf8() + "&dLat=&dLon= HTTP/1.0");
     const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
     ASSERT_EQ(doc->mapCount, 1);
     EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\My Documents\\Uusi.tgx");

@@ -247,8 +247,7 @@ TEST_F(OnlineRequestTest, DataConnectionOnlyWhenTheServerCannotBeReached) {
   PointAt(u"OnlinePrimary0", RefusedPort());
   clock_.Advance(3000);
   EXPECT_EQ(TextRequest(), 0);
-  EXPECT_EQ(DataConnectionCalls(),
-            (std::vector<std::string>{"destination 0", "establish net0", "poll", "release 0"}));
+  EXPECT_EQ(DataConnectionCalls(), (std::vector<std::string>{"destination 0", "establish net0", "poll", "release 0"}));
   EXPECT_EQ(ShownMessages().back(), CString(kSendRequestErrorText));
 
   // A base the requests cannot use ends like a closed session: kept for the hour.

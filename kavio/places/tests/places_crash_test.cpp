@@ -3,8 +3,8 @@
 // between two versions; the test kills it after delays spread over the time one save takes,
 // many times with a fixed seed. The expected bytes come from the independent writer of the
 // formats, so a save that writes something else fails as a torn one does.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "frame/tests/fake_message_box.h"
 #include "places/home_file.h"
 #include "places/recent_destinations_file.h"
@@ -29,7 +30,6 @@
 #include "places/waypoint_book.h"
 #include "places_files.h"
 #include "platform/file.h"
-#include "file_size_limit.h"
 #include "temp_root.h"
 
 namespace {
@@ -84,8 +84,8 @@ std::vector<placesfiles::TripPoint> WriterPoints(const std::vector<BinPoint>& po
 // A destination text of a whole slot, told apart by its number.
 std::string Destination(int i) {
   const std::string rest = "!LEHTOLA!FINLAND!" + std::to_string(9320675 + i) + ", -33740845";
-  return "STREET " + std::to_string(i) + std::string(kavio::kRecentTextMaxBytes - rest.size() - 7 -
-                                                         std::to_string(i).size(), 'X') + rest;
+  return "STREET " + std::to_string(i) +
+         std::string(kavio::kRecentTextMaxBytes - rest.size() - 7 - std::to_string(i).size(), 'X') + rest;
 }
 
 // One of the user's files: its two versions, a save of either through the program's calls,
@@ -123,7 +123,8 @@ SavedFile BookFile() {
     const CString name(CString::FromUtf8(FavoriteName(kChangedFavorite)));
     int index = 0;
     saver.FindName(name, index);
-    saver.Write(kReplaceMode, index, kavio::WaypointEntryText(kavio::BookNameBytes(name), changed[v][0], changed[v][1]));
+    saver.Write(kReplaceMode, index,
+                kavio::WaypointEntryText(kavio::BookNameBytes(name), changed[v][0], changed[v][1]));
   };
   return file;
 }
@@ -149,7 +150,8 @@ SavedFile RecentFile() {
             const auto texts = read();
             return texts ? texts->size() : 0;
           },
-          kavio::kRecentDestinationSlots, kKillsOfASmallFile};
+          kavio::kRecentDestinationSlots,
+          kKillsOfASmallFile};
 }
 
 SavedFile HomeFile() {
@@ -163,7 +165,8 @@ SavedFile HomeFile() {
             const auto bytes = kavio::ReadUserFilePrefix(DevicePath(u"Kavio.home"), kavio::kHomeReadBytes);
             return static_cast<size_t>(kavio::ReadHomeText(bytes.bytes).has_value());
           },
-          1, kKillsOfASmallFile};
+          1,
+          kKillsOfASmallFile};
 }
 
 SavedFile TripFile() {
@@ -177,7 +180,8 @@ SavedFile TripFile() {
             const auto file = kavio::ReadUserFile(DevicePath(u"Long.trp"), kTripReadBound);
             return kavio::ReadTripFileBytes(file.bytes).size();
           },
-          kTripPoints, kKillsOfALargeFile};
+          kTripPoints,
+          kKillsOfALargeFile};
 }
 
 // An old book written, then converted by a load.
@@ -187,10 +191,14 @@ SavedFile OldBookFile() {
   return {u"Old.wpb",
           {oldBytes, placesfiles::Book(old)},
           [oldBytes, load = BookLoader(u"Old.wpb")](int v) {
-            if (v == 0) kavio::ReplaceUserFile(DevicePath(u"Old.wpb"), oldBytes);
-            else load();
+            if (v == 0)
+              kavio::ReplaceUserFile(DevicePath(u"Old.wpb"), oldBytes);
+            else
+              load();
           },
-          BookLoader(u"Old.wpb"), kOldBookFavorites, kKillsOfALargeFile};
+          BookLoader(u"Old.wpb"),
+          kOldBookFavorites,
+          kKillsOfALargeFile};
 }
 
 std::vector<SavedFile> UserFiles() { return {BookFile(), RecentFile(), HomeFile(), TripFile(), OldBookFile()}; }
@@ -338,7 +346,8 @@ enum ReadOnlySave { kRefused, kNoUnprivilegedUser, kFolderWritable, kWritten, kN
 constexpr uid_t kUnprivilegedId = 65534;
 
 int SaveIntoReadOnlyFolder(const std::filesystem::path& folder) {
-  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0))
+  if (::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0))
     return kNoUnprivilegedUser;
   if (::access(folder.c_str(), W_OK) == 0) return kFolderWritable;
   std::vector<std::string> entries = LoadedEntries(u"Kavio.wpb");

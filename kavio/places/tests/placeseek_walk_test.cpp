@@ -121,7 +121,7 @@ TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           EXPECT_EQ(h.Title(), CString(u"Food"));
           EXPECT_EQ(citytest::Rows(h), (std::vector<CString>{u"Kahvila/Cafe Kukka Kirkkokatu 3, Lehtola FI",
-                                                              u"Baari/Bar Kulma Torikatu 1, Lehtola FI"}));
+                                                             u"Baari/Bar Kulma Torikatu 1, Lehtola FI"}));
           h.Tap(h.ControlCentre(IDCANCEL));
           const std::vector<std::string> lines = t.Lines();
           ASSERT_EQ(lines.size(), 1u);

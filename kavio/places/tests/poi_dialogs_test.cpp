@@ -154,7 +154,7 @@ TEST(PoiDialogs, OneCategoryOfTwoMapsSetsBothPairsAndItsPoiNamesAFeature) {
           // Four POIs, KAHVILA of both maps once: the list is up at once.
           auto poi = OpenKeywords(h, maps, chosen->pairs);
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
-                EXPECT_EQ(Rows(h), (std::vector<CString>{u"BAARI", u"KAHVILA", u"\u00C9MILIA"}));
+          EXPECT_EQ(Rows(h), (std::vector<CString>{u"BAARI", u"KAHVILA", u"\u00C9MILIA"}));
           Shoot(h, "poi-keyword-list-" + ScreenName(screen));
           h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
           EXPECT_EQ(h.ModalDepth(), 0u) << "the list's back leaves the keyword dialog";

@@ -21,9 +21,9 @@ std::string Stored(std::string plain) {
 }
 
 // The Part's example record stored, and its "602101|Cash\r\n" list line.
-const std::string kExampleRecord =
-    Bytes({0x4B, 0x4F, 0x51, 0x4E, 0x03, 0x52, 0x48, 0x4A, 0x51, 0x4D, 0x03, 0x3E, 0x03, 0x3D, 0x03, 0x3C, 0x03, 0x03, 0x3A,
-           0x03, 0x39, 0x03, 0x4A, 0x4A, 0x4A, 0x52, 0x4E, 0x4D, 0x4C, 0x4B, 0x03, 0x27, 0x03, 0x4E, 0x51, 0x4D, 0x4A, 0x55});
+const std::string kExampleRecord = Bytes({0x4B, 0x4F, 0x51, 0x4E, 0x03, 0x52, 0x48, 0x4A, 0x51, 0x4D, 0x03, 0x3E, 0x03,
+                                          0x3D, 0x03, 0x3C, 0x03, 0x03, 0x3A, 0x03, 0x39, 0x03, 0x4A, 0x4A, 0x4A, 0x52,
+                                          0x4E, 0x4D, 0x4C, 0x4B, 0x03, 0x27, 0x03, 0x4E, 0x51, 0x4D, 0x4A, 0x55});
 const std::string kCashLine = Bytes({0x49, 0x4F, 0x4D, 0x4E, 0x4F, 0x4E, 0x03, 0x3C, 0x1E, 0x0C, 0x17, 0x72, 0x75});
 
 struct Row {
@@ -49,10 +49,12 @@ TEST(PoiCategoryList, RowsAsStored) {
        poiwrite::CategoryListFile({{"581208", "Food"}, {"733403A", "Parks"}, {"123456", "Other"}}),
        {{"581208", "Food", 304}, {"733403A", "Parks", 322}, {"123456", "Other", 363}}},
       {"a last line without CR is lost", Stored("602101|Cash\r\n554101|Fuel"), {{"602101", "Cash", 301}}},
-      {"an empty code is every category", Stored("|(All Categories)\r\n"),
+      {"an empty code is every category",
+       Stored("|(All Categories)\r\n"),
        {{"AllCategories", "(All Categories)", 363}}},
       {"codes that are no file name are not offered",
-       Stored("../x|Up\r\n7 1|Space\r\n\xC4\xD6|Wide\r\n701101|Hotel\r\n"), {{"701101", "Hotel", 303}}},
+       Stored("../x|Up\r\n7 1|Space\r\n\xC4\xD6|Wide\r\n701101|Hotel\r\n"),
+       {{"701101", "Hotel", 303}}},
       {"a second '|' belongs to the name", Stored("A|B|C\r\n"), {{"A", "B|C", 363}}},
       {"a line without '|' is skipped", Stored("junk\r\n602101|Cash\r\n"), {{"602101", "Cash", 301}}},
       {"names keep their 8-bit characters", Stored("000000|Caf\xE9\r\n"), {{"000000", "Caf\xC3\xA9", 300}}},
@@ -74,7 +76,9 @@ TEST(PoiCategoryList, KeepsAtMost97Rows) {
   }
 }
 
-TEST(PoiFiles, FilePathByCode) { EXPECT_EQ(kavio::PoiFilePath(CString(u"602101")).ToUtf8(), "\\My Documents\\602101.POI"); }
+TEST(PoiFiles, FilePathByCode) {
+  EXPECT_EQ(kavio::PoiFilePath(CString(u"602101")).ToUtf8(), "\\My Documents\\602101.POI");
+}
 
 TEST(FoundPoiRecord, ParsesOrSkips) {
   const struct {
@@ -122,7 +126,7 @@ TEST(FoundPoiRecord, EntryFields) {
     const char* listLine;
     const char* address2;
   } cases[] = {
-      {"A|B||D|E|F|p|x|", "A/B D, E F", "D"},            // an empty address 1 takes address 2
+      {"A|B||D|E|F|p|x|", "A/B D, E F", "D"},             // an empty address 1 takes address 2
       {"A|B|C|D||F|p|x|2.00", "2.00mi A/B C, D F", "D"},  // an empty address 3 takes address 2
       {"A|B|C|D|E|F|p|x|3", "3mi A/B C, E F", "D"},       // address 2 shows nowhere else
       {"A|B||tail", "A/B tail,  ", ""},                   // a last address 2 fills address 1
@@ -174,7 +178,8 @@ TEST(FoundPois, FileFromWriter) {
   ASSERT_EQ(pois.names.size(), 2u);
   EXPECT_EQ(pois.latitudes[0], 45857723);
   EXPECT_EQ(pois.longitudes[1], 112742891);
-  EXPECT_EQ(kavio::PoiListLine(kavio::SplitPoiEntry(pois.names[0])).ToUtf8(), "0.50mi Cafe/Kahvila Torikatu 1, Lehtola ");
+  EXPECT_EQ(kavio::PoiListLine(kavio::SplitPoiEntry(pois.names[0])).ToUtf8(),
+            "0.50mi Cafe/Kahvila Torikatu 1, Lehtola ");
 }
 
 TEST(DialableNumber, OnlyPlainNumbers) {

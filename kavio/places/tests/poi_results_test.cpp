@@ -60,8 +60,8 @@ std::vector<std::string> NamesAndMiles(const std::string& stored) {
 
 std::string Search(const std::string& file, double latitude, double longitude, const char16_t* keyword = u"",
                    int limit = kLimit) {
-  return kavio::SearchQuickCategoryBytes(file, kavio::MakePoiSearchBox(latitude, longitude, kRadiusMiles, true),
-                                         limit, CString(keyword));
+  return kavio::SearchQuickCategoryBytes(file, kavio::MakePoiSearchBox(latitude, longitude, kRadiusMiles, true), limit,
+                                         CString(keyword));
 }
 
 TEST(PoiSearch, BoxEdgesAreInclusive) {
@@ -71,10 +71,14 @@ TEST(PoiSearch, BoxEdgesAreInclusive) {
   EXPECT_DOUBLE_EQ(box.longitudeMin, -box.latitudeMax);
   const auto beyond = [](double v) { return std::nextafter(v, v < 0 ? -1.0 : 1.0); };
   const std::string file = poiwrite::QuickCategoryFile({
-      At(box.latitudeMin, 0, "south"), At(beyond(box.latitudeMin), 0, "out-south"),
-      At(0, box.longitudeMax, "east"), At(0, beyond(box.longitudeMax), "out-east"),
-      At(0, box.longitudeMin, "west"), At(0, beyond(box.longitudeMin), "out-west"),
-      At(box.latitudeMax, 0, "north"), At(beyond(box.latitudeMax), 0, "out-north"),
+      At(box.latitudeMin, 0, "south"),
+      At(beyond(box.latitudeMin), 0, "out-south"),
+      At(0, box.longitudeMax, "east"),
+      At(0, beyond(box.longitudeMax), "out-east"),
+      At(0, box.longitudeMin, "west"),
+      At(0, beyond(box.longitudeMin), "out-west"),
+      At(box.latitudeMax, 0, "north"),
+      At(beyond(box.latitudeMax), 0, "out-north"),
   });
   std::vector<std::string> names;
   for (const std::string& r : Written(Search(file, 0, 0))) names.emplace_back(kavio::PoiRecordField(r, 2));
@@ -90,9 +94,12 @@ TEST(PoiSearch, DistancesCorrectedForLatitude) {
     std::vector<QuickRecord> records;
     std::vector<std::string> written;
   } cases[] = {
-      {0, 0, {At(0.1, 0, "north"), At(0.05, 0.05, "northeast"), At(0, -0.17, "west")},
+      {0,
+       0,
+       {At(0.1, 0, "north"), At(0.05, 0.05, "northeast"), At(0, -0.17, "west")},
        {"northeast 4.88", "north 6.90", "west 11.74"}},
-      {61, 23,
+      {61,
+       23,
        {At(61, 23.32863427074538, "east11"), At(61, 23.38838595633545, "east13"), At(61.159325056, 23, "north11"),
         At(61, 23.1, "east")},
        {"east 3.35", "east11 11.00", "north11 11.00"}},
@@ -180,7 +187,8 @@ TEST(PoiSearch, NearestUpToTheLimit) {
 
 // Equal distances are never exchanged: 2, 2, 1 as read are written third, second, first.
 TEST(PoiSearch, ExchangeOrderOfEqualDistances) {
-  const std::string file = poiwrite::QuickCategoryFile({At(-0.02, 0, "first"), At(0, 0.02, "second"), At(0, -0.01, "third")});
+  const std::string file =
+      poiwrite::QuickCategoryFile({At(-0.02, 0, "first"), At(0, 0.02, "second"), At(0, -0.01, "third")});
   std::vector<std::string> names;
   for (const std::string& r : Written(Search(file, 0, 0))) names.emplace_back(kavio::PoiRecordField(r, 2));
   EXPECT_EQ(names, (std::vector<std::string>{"third", "second", "first"}));

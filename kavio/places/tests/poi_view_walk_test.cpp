@@ -59,9 +59,7 @@ poiwrite::PoiRecord TownPoi(double east, double north, const std::string& name2,
 }
 
 // The record of the format's own example, far from the town.
-poiwrite::PoiRecord ExampleRecord() {
-  return {40.1, -75.2, "A", "B", "C", "", "E", "F", "555-1234", "X", "1.25"};
-}
+poiwrite::PoiRecord ExampleRecord() { return {40.1, -75.2, "A", "B", "C", "", "E", "F", "555-1234", "X", "1.25"}; }
 
 // The map units the program makes of a record's degrees (truncated toward zero).
 BinPoint MapPointOf(const poiwrite::PoiRecord& r) {
@@ -161,7 +159,8 @@ TEST(PoiViewWalk, ACategoryListedShownAndMadeTheDestination) {
           h.Tap(h.ControlCentre(IDOK));
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
           EXPECT_EQ(Shown(h.ControlText(IDC_MESSAGE_TEXT)), "A\nB\nC, E F\n555-1234\nX");
-          for (int id : {IDOK, IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA2, IDCANCEL}) EXPECT_TRUE(h.ControlVisible(id)) << id;
+          for (int id : {IDOK, IDC_MESSAGE_EXTRA1, IDC_MESSAGE_EXTRA2, IDCANCEL})
+            EXPECT_TRUE(h.ControlVisible(id)) << id;
           citytest::Shoot(h, "poi-details-" + name);
           h.Tap(h.ControlCentre(IDCANCEL));
           EXPECT_EQ(h.ModalDepth(), 0u);
@@ -221,8 +220,8 @@ TEST(PoiViewWalk, FilesTooShortAreDeletedAndNoneGivesTheMessage) {
 }
 
 // A hold on one POI shows its details, on two (or forty) their list "POIs Found" and then the
-// chosen one's details, on none it pans. Stop adds a multi-stop. The call dials "1" and the digits; a 6-character number
-// is not dialled. Clear > "POIs Found" takes the icons away.
+// chosen one's details, on none it pans. Stop adds a multi-stop. The call dials "1" and the digits; a 6-character
+// number is not dialled. Clear > "POIs Found" takes the icons away.
 TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
   PoiTown t;
   const poiwrite::PoiRecord alone = TownPoi(-150, -120, "Automaatti", "555-1234");

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "frame/tests/fake_message_box.h"
 #include "places/contact_store.h"
-#include "file_size_limit.h"
 #include "temp_root.h"
 
 namespace {
@@ -21,9 +21,12 @@ constexpr const char* kPositionProperty = "X-KAVIO-POSITION";
 std::string SmithCard(const std::string& version, const std::string& home, const std::string& extra = "") {
   return "BEGIN:VCARD\r\nVERSION:" + version +
          "\r\nUID:smith\r\nFN:Smith\\, John\r\nN:Smith;John;;;\r\n"
-         "item1.ADR;TYPE=home:;;" + home + ";Lehtola;;17100;\r\n"
+         "item1.ADR;TYPE=home:;;" +
+         home +
+         ";Lehtola;;17100;\r\n"
          "ADR;type=WORK:;;5 Koivukatu;Lehtola;;17120;\r\n"
-         "X-OTHER-APP:keep me\r\n" + extra + "END:VCARD\r\n";
+         "X-OTHER-APP:keep me\r\n" +
+         extra + "END:VCARD\r\n";
 }
 
 const std::string kOther =
@@ -68,27 +71,73 @@ TEST(PositionWriter, StoresIntoTheMatchingCardsPartOnly) {
     const char* changedFile;
     const char* position;
   } cases[] = {
-      {"home street holds the text", {{"a.vcf", SmithCard("3.0", "12 Pihatie")}, {"b.vcf", kOther}}, 10, -20,
-       u"SMITH, JOHN", u"PIHATIE", true, "a.vcf", ";H10,-20"},
-      {"work street holds the text", {{"a.vcf", SmithCard("3.0", "12 Pihatie")}}, 10, 20, u"smith, john",
-       u"koivukatu", true, "a.vcf", "W10,20;"},
+      {"home street holds the text",
+       {{"a.vcf", SmithCard("3.0", "12 Pihatie")}, {"b.vcf", kOther}},
+       10,
+       -20,
+       u"SMITH, JOHN",
+       u"PIHATIE",
+       true,
+       "a.vcf",
+       ";H10,-20"},
+      {"work street holds the text",
+       {{"a.vcf", SmithCard("3.0", "12 Pihatie")}},
+       10,
+       20,
+       u"smith, john",
+       u"koivukatu",
+       true,
+       "a.vcf",
+       "W10,20;"},
       // A stored work part stays when the home part is written, and the other way round.
       {"home part beside a work part",
-       {{"a.vcf", SmithCard("4.0", "12 Pihatie", "X-KAVIO-POSITION:W1\\,2\\;H3\\,4\r\n")}}, 5, 6, u"Smith, John",
-       u"Pihatie", true, "a.vcf", "W1,2;H5,6"},
+       {{"a.vcf", SmithCard("4.0", "12 Pihatie", "X-KAVIO-POSITION:W1\\,2\\;H3\\,4\r\n")}},
+       5,
+       6,
+       u"Smith, John",
+       u"Pihatie",
+       true,
+       "a.vcf",
+       "W1,2;H5,6"},
       // The first card of the name does not hold the street; the second does.
       {"second card of the name",
-       {{"a.vcf", SmithCard("3.0", "7 Maantie")}, {"b.vcf", SmithCard("3.0", "12 Pihatie")}}, 1, 2,
-       u"SMITH, JOHN", u"PIHATIE", true, "b.vcf", ";H1,2"},
+       {{"a.vcf", SmithCard("3.0", "7 Maantie")}, {"b.vcf", SmithCard("3.0", "12 Pihatie")}},
+       1,
+       2,
+       u"SMITH, JOHN",
+       u"PIHATIE",
+       true,
+       "b.vcf",
+       ";H1,2"},
       // A card of an older version is never rewritten: the next card of the name takes it.
       {"older card passed over",
-       {{"a.vcf", SmithCard("2.1", "12 Pihatie")}, {"b.vcf", SmithCard("3.0", "12 Pihatie")}}, 1, 2,
-       u"SMITH, JOHN", u"PIHATIE", true, "b.vcf", ";H1,2"},
-      {"no street holds the text", {{"a.vcf", SmithCard("3.0", "12 Pihatie")}}, 1, 2, u"SMITH, JOHN",
-       u"MAANTIE", false, nullptr, nullptr},
+       {{"a.vcf", SmithCard("2.1", "12 Pihatie")}, {"b.vcf", SmithCard("3.0", "12 Pihatie")}},
+       1,
+       2,
+       u"SMITH, JOHN",
+       u"PIHATIE",
+       true,
+       "b.vcf",
+       ";H1,2"},
+      {"no street holds the text",
+       {{"a.vcf", SmithCard("3.0", "12 Pihatie")}},
+       1,
+       2,
+       u"SMITH, JOHN",
+       u"MAANTIE",
+       false,
+       nullptr,
+       nullptr},
       {"no card of the name", {{"b.vcf", kOther}}, 1, 2, u"SMITH, JOHN", u"PIHATIE", false, nullptr, nullptr},
-      {"the point 0, 0", {{"a.vcf", SmithCard("3.0", "12 Pihatie")}}, 0, 0, u"SMITH, JOHN", u"PIHATIE", false,
-       nullptr, nullptr},
+      {"the point 0, 0",
+       {{"a.vcf", SmithCard("3.0", "12 Pihatie")}},
+       0,
+       0,
+       u"SMITH, JOHN",
+       u"PIHATIE",
+       false,
+       nullptr,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

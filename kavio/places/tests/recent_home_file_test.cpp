@@ -17,8 +17,7 @@ using namespace std::string_literals;
 const std::string kHomeText = "Home!!!9320675, -33740845";
 
 // The file the first recorded destination makes: length 25, ten zero lengths, count 1.
-const std::string kOneTextFile =
-    "\x19\0\0\0"s + std::string(40, '\0') + "\x01\0\0\0"s + kHomeText;
+const std::string kOneTextFile = "\x19\0\0\0"s + std::string(40, '\0') + "\x01\0\0\0"s + kHomeText;
 
 std::string Word(uint32_t value) {
   std::string bytes;
@@ -64,7 +63,8 @@ TEST(RecentDestinationsFile, RecordingKeepsOrderAndCount) {
   } cases[] = {
       {"fifth moves to the front", n[5], {n[5], n[0], n[1], n[2], n[3], n[4], n[6], n[7], n[8], n[9], n[10]}},
       {"last moves to the front", n[10], {n[10], n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9]}},
-      {"twelfth drops the oldest", "New!Lehtola!!2, 2",
+      {"twelfth drops the oldest",
+       "New!Lehtola!!2, 2",
        {"New!Lehtola!!2, 2", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9]}},
   };
   for (const Case& c : cases) {
@@ -148,7 +148,8 @@ TEST(RecentDestinationsFile, ChooserRows) {
       {u"Home!!!9320675, -33740845", u"Home, "},
       {u"9320675, -33740845", u"9320675, -33740845, "},
   };
-  for (const Case& c : cases) EXPECT_EQ(kavio::RecentDestinationRow(c.text), CString(c.row)) << CString(c.text).ToUtf8();
+  for (const Case& c : cases)
+    EXPECT_EQ(kavio::RecentDestinationRow(c.text), CString(c.row)) << CString(c.text).ToUtf8();
 }
 
 TEST(HomeFile, FixtureReadsAndWrites) {
@@ -200,10 +201,27 @@ TEST(HomeFile, AcceptedSpellings) {
 
 TEST(HomeFile, BadHomesAreFormatErrors) {
   const std::string cases[] = {
-      "",          "12.5",          "12.5;-45.25", "abc,def",   "12.5x,3",     "1e10,5",
-      "5,1e10",    "90.000001,0",   "0,180.5",     "-91,0",     "12.5,-45.25,3", "+,5",
-      ".,5",       "1.2.3,4",       "--1,2",       "inf,0",     "nan,0",       "0x10,0",
-      "99999999999999999999,0",     "12.5,\0"s,    "1 2,3",
+      "",
+      "12.5",
+      "12.5;-45.25",
+      "abc,def",
+      "12.5x,3",
+      "1e10,5",
+      "5,1e10",
+      "90.000001,0",
+      "0,180.5",
+      "-91,0",
+      "12.5,-45.25,3",
+      "+,5",
+      ".,5",
+      "1.2.3,4",
+      "--1,2",
+      "inf,0",
+      "nan,0",
+      "0x10,0",
+      "99999999999999999999,0",
+      "12.5,\0"s,
+      "1 2,3",
   };
   for (const std::string& text : cases) EXPECT_FALSE(kavio::ReadHomeText(text).has_value()) << text;
 }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "address/tests/city_dialogs.h"
+#include "file_size_limit.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
 #include "resources/resource.h"
-#include "file_size_limit.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"

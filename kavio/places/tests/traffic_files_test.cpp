@@ -32,14 +32,18 @@ TEST(TrafficCityList, RowsAsStored) {
     std::string stored;  // before the XOR
     std::vector<std::string> codes, names;
   } cases[] = {
-      {"the reply's marker line is no row", replies::ListReply({{"602101", "Seattle"}, {"602102", "Tacoma"}}),
-       {"602101", "602102"}, {"Seattle", "Tacoma"}},
+      {"the reply's marker line is no row",
+       replies::ListReply({{"602101", "Seattle"}, {"602102", "Tacoma"}}),
+       {"602101", "602102"},
+       {"Seattle", "Tacoma"}},
       {"a list without the marker", "A!Alpha\r\nB!Beta\r\n", {"A", "B"}, {"Alpha", "Beta"}},
       {"a marker-like first row is a row", "$BRISEL!X\r\n", {"$BRISEL"}, {"X"}},
       {"a row without '!' is skipped", "A!Alpha\r\nbroken\r\nB!Beta\r\n", {"A", "B"}, {"Alpha", "Beta"}},
       {"a name without CR ends the list", "A!Alpha\r\nB!Beta", {"A"}, {"Alpha"}},
       {"nothing", "", {}, {}},
-      {"bytes above 127 and zero bytes are kept", std::string("\xE4!K\xF6ln\0x\r\n", 10), {"\xC3\xA4"},
+      {"bytes above 127 and zero bytes are kept",
+       std::string("\xE4!K\xF6ln\0x\r\n", 10),
+       {"\xC3\xA4"},
        {std::string("K\xC3\xB6ln\0x", 7)}},
   };
   for (const auto& c : cases) {
@@ -61,7 +65,9 @@ TEST(TrafficCityList, KeepsAtMost98Cities) {
   }
 }
 
-std::string TrafficFileBytes(uint8_t city, const std::string& reply) { return std::string(1, static_cast<char>(city)) + reply; }
+std::string TrafficFileBytes(uint8_t city, const std::string& reply) {
+  return std::string(1, static_cast<char>(city)) + reply;
+}
 
 TEST(TrafficFile, SegmentsEndRecordAndText) {
   const replies::Segment a{6100000, 2550000, 10, 3}, b{-6100000, -2550000, -1, 255};

@@ -14,8 +14,8 @@
 #include "address/tests/city_dialogs.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
-#include "full_menu.h"
 #include "frame/map_view.h"
+#include "full_menu.h"
 #include "loopback_server.h"
 #include "online_replies.h"
 #include "platform/http.h"
@@ -70,7 +70,8 @@ struct TrafficTown {
   fs::path Documents() const { return town.root.Path() / "My Documents"; }
   fs::path TrafficFile() const { return Documents() / "mTraffic.dat"; }
   void WriteCityList(int count) const {
-    std::ofstream(Documents() / "mTraffic.lst", std::ios::binary) << replies::Scrambled(replies::ListReply(Cities(count)));
+    std::ofstream(Documents() / "mTraffic.lst", std::ios::binary)
+        << replies::Scrambled(replies::ListReply(Cities(count)));
   }
   void WriteTraffic(uint8_t city, const std::string& reply) const {
     std::ofstream(TrafficFile(), std::ios::binary) << static_cast<char>(city) << reply;
@@ -127,7 +128,8 @@ void Answer(Host& h, const CString& text, int button) {
 
 // The "Flowwatch Display" message for the stored file: its city and its local date.
 CString DisplayText(const fs::path& file, const std::string& city) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(file)));
+  const std::time_t t =
+      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(file)));
   std::tm local{};
   localtime_r(&t, &local);
   char date[64];
@@ -264,7 +266,8 @@ TEST(TrafficWalk, DrawingRules) {
     std::vector<UINT> icons;
   } cases[] = {
       {"one segment is drawn", {At(0, 0, 10)}, {IDI_TRAFFIC_STOPPED}},
-      {"slow traffic at every report", {At(0, 0, 10), At(1, 0, 10), At(2, 0, 15)},
+      {"slow traffic at every report",
+       {At(0, 0, 10), At(1, 0, 10), At(2, 0, 15)},
        {IDI_TRAFFIC_STOPPED, IDI_TRAFFIC_STOPPED, IDI_TRAFFIC_STOPPED}},
       {"speed classes",
        {At(0, 0, 0), At(200, 0, 16), At(400, 0, 30), At(600, 0, 31), At(800, 0, 45), At(1000, 0, 46),
@@ -272,13 +275,14 @@ TEST(TrafficWalk, DrawingRules) {
        {IDI_TRAFFIC_STOPPED, IDI_TRAFFIC_SLOW, IDI_TRAFFIC_SLOW, IDI_TRAFFIC_MEDIUM, IDI_TRAFFIC_MEDIUM,
         IDI_TRAFFIC_FAST, IDI_TRAFFIC_FAST}},
       // Gaps against half the scale (100) above 45 mph, an eighth (25) above 30 mph.
-      {"fast traffic thinned", {At(0, 0, 50), At(60, 39, 50), At(160, 39, 50)},
-       {IDI_TRAFFIC_FAST, IDI_TRAFFIC_FAST}},
-      {"medium traffic thinned", {At(0, 0, 40), At(24, 0, 40), At(49, 0, 40)},
+      {"fast traffic thinned", {At(0, 0, 50), At(60, 39, 50), At(160, 39, 50)}, {IDI_TRAFFIC_FAST, IDI_TRAFFIC_FAST}},
+      {"medium traffic thinned",
+       {At(0, 0, 40), At(24, 0, 40), At(49, 0, 40)},
        {IDI_TRAFFIC_MEDIUM, IDI_TRAFFIC_MEDIUM}},
       {"a negative speed draws nothing", {At(0, 0, -1), At(500, 0, -32768)}, {}},
       {"outside the view draws nothing", {At(100000, 0, 10), At(0, -100000, 10)}, {}},
-      {"direction codes beyond eight", {At(0, 0, 10, 9), At(300, 0, 10, 255)},
+      {"direction codes beyond eight",
+       {At(0, 0, 10, 9), At(300, 0, 10, 255)},
        {IDI_TRAFFIC_STOPPED, IDI_TRAFFIC_STOPPED}},
   };
   TrafficTown t;
@@ -374,8 +378,8 @@ TEST(TrafficWalk, NothingCloserInThanScale20) {
 TEST(TrafficWalk, IncidentAndCameraHeldThenCleared) {
   TrafficTown t;
   t.WriteCityList(3);
-  const replies::Incident incident{"Main St", "Accident", "Left lane", "Slow", "E", "Mon 10:00", "Mon 12:00",
-                                   61.002, 25.504};
+  const replies::Incident incident{"Main St",   "Accident",  "Left lane", "Slow", "E",
+                                   "Mon 10:00", "Mon 12:00", 61.002,      25.504};
   const replies::MarkedPoint camera{"Bridge cam", "tel:none", 60.998, 25.496};
   t.WriteTraffic(1, replies::TrafficReply({At(0, 0, 10)}, {incident}, {camera}));
   Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
@@ -387,7 +391,8 @@ TEST(TrafficWalk, IncidentAndCameraHeldThenCleared) {
       return p;
     });
     auto screenOf = [&](double lat, double lon) {
-      const POINT p = RoadPoint(h, {static_cast<int32_t>(lat * 100000 + 0.5), static_cast<int32_t>(lon * 100000 + 0.5), 0, 0});
+      const POINT p =
+          RoadPoint(h, {static_cast<int32_t>(lat * 100000 + 0.5), static_cast<int32_t>(lon * 100000 + 0.5), 0, 0});
       return CPoint(origin.x + p.x, origin.y + p.y);
     };
     h.Hold(screenOf(incident.lat, incident.lon).x, screenOf(incident.lat, incident.lon).y, kHoldMs);
@@ -427,8 +432,7 @@ TEST(TrafficWalk, FailuresKeepTheOldTraffic) {
       const char16_t* message;
     } failures[] = {
         {"not found", loopback::Ok("gone", 404), u"Send Request Error"},
-        {"a cut body", {{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + old.substr(0, 20)}},
-         u"Send Request Error"},
+        {"a cut body", {{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + old.substr(0, 20)}}, u"Send Request Error"},
         {"the server's error", loopback::Ok("$ERROR|No such market"), u"No such market"},
     };
     const std::string stored = ReadFile(t.TrafficFile());

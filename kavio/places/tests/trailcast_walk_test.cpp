@@ -11,20 +11,20 @@
 
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
-#include "full_menu.h"
-#include "receiver_walks.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
+#include "full_menu.h"
 #include "loopback_server.h"
 #include "navigation/auto_open.h"
 #include "navigation/nmea_receiver.h"
 #include "nmea_support.h"
+#include "online_replies.h"
 #include "platform/http.h"
 #include "pseudo_terminal.h"
+#include "receiver_walks.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
-#include "online_replies.h"
 #include "town_layout.h"
 #include "town_picks.h"
 
@@ -53,7 +53,7 @@ constexpr char kFailed[] = "Failed to send tracking data.\nTracking stopped";
 constexpr char kCipheredSecret[] = "C1D89BA16357";
 
 const std::vector<replies::Friend> kSixFriends = {
-    {"a1", "Anna", 61.002, 25.504}, {"b2", "Bo", 61.003, 25.496}, {"c3", "Cai", 60.998, 25.505},
+    {"a1", "Anna", 61.002, 25.504}, {"b2", "Bo", 61.003, 25.496},  {"c3", "Cai", 60.998, 25.505},
     {"d4", "Dan", 61.001, 25.5},    {"e5", "Eve", 60.999, 25.497}, {"f6", "Fia", 61.0, 25.503},
 };
 
@@ -87,9 +87,9 @@ class Receiver {
   void Valid(Host& h) { Send(h, model_.Second({kTownLatitude, kTownLongitude, kKnots, 90})); }
   // A position the receiver does not vouch for.
   void Warning(Host& h) {
-    Send(h, nmea_test::Sentence("GPRMC", {"150405", "V", nmea_test::Coordinate(kTownLatitude, 2), "N",
-                                          nmea_test::Coordinate(kTownLongitude, 3), "E", "0.0", "0.0", "121226", "",
-                                          ""}));
+    Send(h,
+         nmea_test::Sentence("GPRMC", {"150405", "V", nmea_test::Coordinate(kTownLatitude, 2), "N",
+                                       nmea_test::Coordinate(kTownLongitude, 3), "E", "0.0", "0.0", "121226", "", ""}));
   }
 
  private:
@@ -123,9 +123,7 @@ std::string WithoutPassword(const std::string& line) {
   return line.substr(0, start + 4) + "*" + line.substr(end);
 }
 
-void TapCheckRow(Host& h, int row) {
-  h.Tap(h.List(IDC_CHECK_LIST).rows[static_cast<size_t>(row)].rect.CenterPoint());
-}
+void TapCheckRow(Host& h, int row) { h.Tap(h.List(IDC_CHECK_LIST).rows[static_cast<size_t>(row)].rect.CenterPoint()); }
 
 std::vector<std::string> RowTexts(const Host::ListState& list) {
   std::vector<std::string> texts;
@@ -141,9 +139,8 @@ class TrailcastWalk : public ::testing::Test {
     server.On(kLoginPath, [this](const loopback::Request&) {
       return loginFailing ? loopback::Ok("", 404) : loopback::Ok(loginReply);
     });
-    server.On(kUpdatePath, [this](const loopback::Request&) {
-      return failing ? loopback::Ok("", 500) : loopback::Ok(updateReply);
-    });
+    server.On(kUpdatePath,
+              [this](const loopback::Request&) { return failing ? loopback::Ok("", 500) : loopback::Ok(updateReply); });
     server.On(kEndPath, loopback::Ok(replies::Marker()));
     WriteSettings("");
   }

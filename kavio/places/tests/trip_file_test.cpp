@@ -27,7 +27,18 @@ std::string Utf16Le(std::u16string_view text) {
 
 // "12!-3\n-7!40\n": latitude first, each character two bytes, no byte-order mark.
 constexpr std::string_view kTwoPointTrip =
-    "1\0" "2\0" "!\0" "-\0" "3\0" "\n\0" "-\0" "7\0" "!\0" "4\0" "0\0" "\n\0"sv;
+    "1\0"
+    "2\0"
+    "!\0"
+    "-\0"
+    "3\0"
+    "\n\0"
+    "-\0"
+    "7\0"
+    "!\0"
+    "4\0"
+    "0\0"
+    "\n\0"sv;
 const std::vector<BinPoint> kTwoPoints = {{-3, 12}, {40, -7}};
 
 TEST(TripFile, WritesUtf16LinesLatitudeFirst) {
@@ -87,9 +98,11 @@ TEST(TripLog, HeaderNamesTheColumns) {
 TEST(TripLog, LinesCarryTheFixAndTheLocalDate) {
   const SYSTEMTIME local{2026, 3, 0, 7, 9, 5, 2, 0};
   const GpsFix fix = FixAt(61.5, -23.75, 350.4, 60.5, 90.25);
-  EXPECT_EQ(kavio::TripLogLine(fix, false, local), " 61.500000, -23.750000,  350, 60.50, 90.25,  03/07/2026 09:05:02\r\n");
+  EXPECT_EQ(kavio::TripLogLine(fix, false, local),
+            " 61.500000, -23.750000,  350, 60.50, 90.25,  03/07/2026 09:05:02\r\n");
   // The simulation reports twice the speed it drives at.
-  EXPECT_EQ(kavio::TripLogLine(fix, true, local), " 61.500000, -23.750000,  350, 30.25, 90.25,  03/07/2026 09:05:02\r\n");
+  EXPECT_EQ(kavio::TripLogLine(fix, true, local),
+            " 61.500000, -23.750000,  350, 30.25, 90.25,  03/07/2026 09:05:02\r\n");
   const SYSTEMTIME late{1999, 12, 0, 31, 23, 59, 58, 0};
   EXPECT_EQ(kavio::TripLogLine(FixAt(-33.865, -151.2094, 1e20, 1e15, 359.999), true, late),
             "-33.865000,-151.209400,100000000000000000000,500000000000000.00,360.00,  12/31/1999 23:59:58\r\n");

@@ -16,15 +16,15 @@
 #include "address/tests/keypad_typing.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
-#include "full_menu.h"
-#include "receiver_walks.h"
 #include "frame/map_view.h"
 #include "frame/utility.h"
+#include "full_menu.h"
 #include "navigation/auto_open.h"
 #include "navigation/nmea_receiver.h"
 #include "nmea_support.h"
 #include "places_files.h"
 #include "pseudo_terminal.h"
+#include "receiver_walks.h"
 #include "resources/resource.h"
 #include "temp_root.h"
 #include "testhost/host.h"
@@ -245,7 +245,8 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
     TurnGpsOn(h);
     StartRecording(h, u"OLD");
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(), EditText(u"OLD.trp already exists. \r\n\r\nOverwrite?").ToUtf8());
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(),
+              EditText(u"OLD.trp already exists. \r\n\r\nOverwrite?").ToUtf8());
     h.Tap(h.ControlCentre(IDCANCEL));
     // No keeps both files and asks the name again; cancel starts nothing.
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
@@ -259,8 +260,7 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(RecordingChecked(h));
     EXPECT_EQ(ReadFile(Doc("OLD.trp")), "");
-    EXPECT_EQ(ReadFile(Doc("OLD.txt")),
-              "  Latitude   Longitude  Alt.  Speed Heading  Date       Time    \r\n");
+    EXPECT_EQ(ReadFile(Doc("OLD.txt")), "  Latitude   Longitude  Alt.  Speed Heading  Date       Time    \r\n");
     // The command again ends the recording.
     EXPECT_TRUE(ChooseFromMenu(h, u"Tools", ID_RECORD_TRIP_TRACE));
     EXPECT_EQ(h.ModalDepth(), 0u);
@@ -269,7 +269,8 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
     // A text file of that name without a trip (an export) would become the log: asked too.
     StartRecording(h, u"NOTES");
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(), EditText(u"NOTES.txt already exists. \r\n\r\nOverwrite?").ToUtf8());
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(),
+              EditText(u"NOTES.txt already exists. \r\n\r\nOverwrite?").ToUtf8());
     h.Tap(h.ControlCentre(IDCANCEL));
     ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
     h.Tap(h.ControlCentre(IDCANCEL));
@@ -481,8 +482,9 @@ TEST_F(TripWalk, TraceListLoadsTheChosenTripFitsItAndDrawsIt) {
     // Out of the map: asked; no leaves the view, yes fits the whole box.
     ChooseTrace(h, u"far.trp");
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(),
-              EditText(u"Some parts of the trip is out of map boundary.\r\nDo you want to view trip trace anyway?").ToUtf8());
+    EXPECT_EQ(
+        h.ControlText(IDC_MESSAGE_TEXT).ToUtf8(),
+        EditText(u"Some parts of the trip is out of map boundary.\r\nDo you want to view trip trace anyway?").ToUtf8());
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(PlaceOfView(h), fitted);

@@ -127,7 +127,8 @@ TEST(WaypointBook, DamagedBooksAreRefusedWhole) {
       {"truncated header", kHeader.substr(0, 20)},
       {"other header", "$$$BRISEL KAVIO WAYPOINT BOOX$$$*A!1!2"},
       {"no separator after the header", kHeader + "A!1!2"},
-      {"a marked separator after a current header", kHeader + "\xAA" "A!1!2"},
+      {"a marked separator after a current header", kHeader + "\xAA"
+                                                              "A!1!2"},
       {"header only partly marked", halfMarked},
       {"NUL inside the entries", kHeader + "*A!1!2*B!3" + std::string(1, '\0') + "!4*C!5!6"},
       {"NUL as the last byte", kHeader + "*A!1!2" + std::string(1, '\0')},
@@ -159,7 +160,9 @@ TEST(WaypointBook, NamesThatWouldSplitOrCutAnEntryAreRefused) {
     bool storable;
   } cases[] = {
       {"HOME", true},
-      {"\xC9" "COLE 2", true},
+      {"\xC9"
+       "COLE 2",
+       true},
       {"", false},
       {"A*B", false},
       {"*", false},

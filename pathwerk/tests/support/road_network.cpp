@@ -70,8 +70,8 @@ std::vector<Road> RandomPlanarNetwork(int32_t cols, int32_t rows, uint32_t seed,
   std::vector<tgxwrite::Point> nodes;
   for (int32_t j = 0; j < rows; ++j)
     for (int32_t i = 0; i < cols; ++i)
-      nodes.push_back({i * kBlock + dice.Below(2 * kJitter + 1) - kJitter,
-                       j * kBlock + dice.Below(2 * kJitter + 1) - kJitter});
+      nodes.push_back(
+          {i * kBlock + dice.Below(2 * kJitter + 1) - kJitter, j * kBlock + dice.Below(2 * kJitter + 1) - kJitter});
   auto node = [&](int32_t i, int32_t j) { return nodes[j * cols + i]; };
   std::vector<Road> roads;
   auto add = [&](tgxwrite::Point a, tgxwrite::Point b) {
@@ -85,8 +85,10 @@ std::vector<Road> RandomPlanarNetwork(int32_t cols, int32_t rows, uint32_t seed,
       if (i + 1 < cols) add(node(i, j), node(i + 1, j));
       if (j + 1 < rows) add(node(i, j), node(i, j + 1));
       if (i + 1 < cols && j + 1 < rows && dice.Chance(30)) {
-        if (dice.Chance(50)) add(node(i, j), node(i + 1, j + 1));
-        else add(node(i + 1, j), node(i, j + 1));
+        if (dice.Chance(50))
+          add(node(i, j), node(i + 1, j + 1));
+        else
+          add(node(i + 1, j), node(i, j + 1));
       }
     }
   // A ban from road a onto road b needs a's last point to be b's first.

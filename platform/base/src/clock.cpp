@@ -38,7 +38,8 @@ std::atomic<std::thread::id> g_uiSleepThread{};
 
 uint64_t RealClock::NowMs() {
   return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 SYSTEMTIME RealClock::LocalTime() {

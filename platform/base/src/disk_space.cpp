@@ -31,7 +31,7 @@ BOOL GetDiskFreeSpaceEx(LPCTSTR directory, uint64_t* freeToCaller, uint64_t* tot
     fixed = g_freeOverride;
   }
   const std::optional<std::string> host = DeviceToHost(CString(directory));
-  struct statvfs figures{};
+  struct statvfs figures {};
   const bool examined = host && ::statvfs(host->c_str(), &figures) == 0;
   if (!examined && !fixed) return FALSE;
   const uint64_t unit = examined ? figures.f_frsize : 0;

@@ -24,7 +24,9 @@ DWORD ErrorOf(int err) {
   switch (err) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INVALID_PARAMETER;
@@ -48,7 +50,7 @@ DWORD AttributesOf(const fs::path& host, bool atRoot) {
   if (::stat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
   if (S_ISDIR(st.st_mode)) {
     return atRoot && platform::IsStorageCard(CString::FromUtf8(host.filename().string())) ? kCardAttributes
-                                                                                         : FILE_ATTRIBUTE_DIRECTORY;
+                                                                                          : FILE_ATTRIBUTE_DIRECTORY;
   }
   return ::access(host.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
@@ -206,8 +208,8 @@ BOOL CFile::Open(LPCTSTR path, UINT flags, CFileException* error) {
     SetLastError(code);
     if (error) {
       error->m_lOsError = static_cast<LONG>(code);
-      error->m_cause = code == ERROR_FILE_NOT_FOUND ? CFileException::fileNotFound
-                       : code == ERROR_ACCESS_DENIED ? CFileException::accessDenied
+      error->m_cause = code == ERROR_FILE_NOT_FOUND                                 ? CFileException::fileNotFound
+                       : code == ERROR_ACCESS_DENIED                                ? CFileException::accessDenied
                        : code == ERROR_INVALID_NAME || code == ERROR_PATH_NOT_FOUND ? CFileException::badPath
                                                                                     : CFileException::genericException;
     }

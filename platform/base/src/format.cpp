@@ -106,7 +106,8 @@ void Formatter::Fault(const char16_t* start, const char16_t* end) {
 }
 
 void Formatter::Text(const Directive& directive, std::u16string_view text) {
-  if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) text = text.substr(0, directive.precision);
+  if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision))
+    text = text.substr(0, directive.precision);
   const size_t pad = directive.width > static_cast<int>(text.size()) ? directive.width - text.size() : 0;
   const bool left = directive.flags.find('-') != std::string::npos;
   if (!left) out_.append(pad, u' ');
@@ -148,13 +149,24 @@ void Formatter::Convert(const Directive& directive, const char16_t* start, const
   const FormatArg* arg = Next();
   const bool integral = arg && (arg->kind == Kind::Signed || arg->kind == Kind::Unsigned);
   switch (c) {
-    case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
       if (!integral) return Fault(start, end);
       return Number(directive, *arg);
-    case u'e': case u'E': case u'f': case u'F': case u'g': case u'G':
+    case u'e':
+    case u'E':
+    case u'f':
+    case u'F':
+    case u'g':
+    case u'G':
       if (!arg || arg->kind != Kind::Double) return Fault(start, end);
       return Number(directive, *arg);
-    case u'c': case u'C': {
+    case u'c':
+    case u'C': {
       if (!integral) return Fault(start, end);
       const auto ch = static_cast<char16_t>(arg->kind == Kind::Signed ? arg->i : static_cast<int64_t>(arg->u));
       return Text(Directive{directive.flags, directive.width, -1, 0, c}, std::u16string_view(&ch, 1));
@@ -163,16 +175,17 @@ void Formatter::Convert(const Directive& directive, const char16_t* start, const
       if (!arg || (arg->kind != Kind::Wide && !(arg->kind == Kind::Pointer && !arg->pointer))) return Fault(start, end);
       return Text(directive, arg->wide ? std::u16string_view(arg->wide) : std::u16string_view(u"(null)"));
     case u'S':
-      if (!arg || (arg->kind != Kind::Narrow && !(arg->kind == Kind::Pointer && !arg->pointer))) return Fault(start, end);
+      if (!arg || (arg->kind != Kind::Narrow && !(arg->kind == Kind::Pointer && !arg->pointer)))
+        return Fault(start, end);
       return Text(directive, arg->narrow ? Latin1(arg->narrow) : std::u16string(u"(null)"));
     case u'p': {
       if (!arg || arg->kind != Kind::Pointer) return Fault(start, end);
       char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(arg->pointer)));
+      std::snprintf(buffer, sizeof buffer, "%08llX",
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(arg->pointer)));
       return Text(directive, Widen(buffer));
     }
-    default:
-      return Fault(start, end);
+    default: return Fault(start, end);
   }
 }
 

@@ -62,8 +62,10 @@ namespace platform {
 
 void SetLibraryPath(std::u16string_view name, const std::filesystem::path& hostPath) {
   std::lock_guard lock(mutex);
-  if (hostPath.empty()) overrides.erase(Key(name));
-  else overrides[Key(name)] = hostPath;
+  if (hostPath.empty())
+    overrides.erase(Key(name));
+  else
+    overrides[Key(name)] = hostPath;
 }
 
 std::optional<std::filesystem::path> LibraryPath(std::u16string_view name) {

@@ -40,8 +40,7 @@ std::optional<std::string> CanonicalPortName(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   if (text.size() < 5 || !text.starts_with("COM") || !text.ends_with(':')) return std::nullopt;
   const std::string digits = text.substr(3, text.size() - 4);
-  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
-    return std::nullopt;
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
   return text;
 }
 

@@ -36,12 +36,18 @@ std::string Escape(const std::u16string& text, std::string_view special) {
   std::string out;
   for (char c : Utf16ToUtf8(text)) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (byte < 0x20 || byte == 0x7f) out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
-    else if (c == '\\' || special.find(c) != std::string_view::npos) out += std::string("\\") + c;
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (byte < 0x20 || byte == 0x7f)
+      out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    else if (c == '\\' || special.find(c) != std::string_view::npos)
+      out += std::string("\\") + c;
+    else
+      out += c;
   }
   return out;
 }
@@ -64,9 +70,12 @@ std::optional<std::string> Unescape(std::string_view line, size_t& pos, char sto
     }
     if (pos >= line.size()) return std::nullopt;
     c = line[pos++];
-    if (c == 'n') out += '\n';
-    else if (c == 'r') out += '\r';
-    else if (c == 't') out += '\t';
+    if (c == 'n')
+      out += '\n';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == 't')
+      out += '\t';
     else if (c == 'x') {
       if (pos + 2 > line.size()) return std::nullopt;
       const auto hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
@@ -115,7 +124,8 @@ std::optional<Value> ParseValue(std::string_view text) {
 std::string FormatValue(const Value& value) {
   static constexpr char kHex[] = "0123456789abcdef";
   if (const auto* number = std::get_if<DWORD>(&value)) return std::string(kDwordTag) + std::to_string(*number);
-  if (const auto* text = std::get_if<std::u16string>(&value)) return std::string(kStringTag) + "\"" + Escape(*text, "\"") + "\"";
+  if (const auto* text = std::get_if<std::u16string>(&value))
+    return std::string(kStringTag) + "\"" + Escape(*text, "\"") + "\"";
   std::string out(kBinaryTag);
   for (BYTE b : std::get<std::vector<BYTE>>(value)) {
     if (out.size() > kBinaryTag.size()) out += ',';
@@ -208,7 +218,8 @@ struct Profile::Store {
     s->entries.push_back(Entry{entry, std::move(value)});
   }
   void Remove(LPCTSTR section, LPCTSTR entry) {
-    if (Section* s = FindSection(section)) std::erase_if(s->entries, [&](const Entry& e) { return SameName(e.name, entry); });
+    if (Section* s = FindSection(section))
+      std::erase_if(s->entries, [&](const Entry& e) { return SameName(e.name, entry); });
   }
   void RemoveSection(LPCTSTR section) {
     std::erase_if(sections, [&](const Section& s) { return SameName(s.name, section); });
@@ -222,8 +233,10 @@ struct Profile::Store {
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == ';') continue;
-      if (store.ParseLine(line)) ++readLines;
-      else ++skippedLines;
+      if (store.ParseLine(line))
+        ++readLines;
+      else
+        ++skippedLines;
     }
     return store;
   }
@@ -305,9 +318,12 @@ BOOL Profile::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) 
   const CString path = SectionPath(section);
   if (path.FindOneOf(kSectionStops) >= 0) return FALSE;
   return Update([&](Store& store) {
-    if (!entry) store.RemoveSection(path);
-    else if (!value) store.Remove(path, entry);
-    else store.Set(path, entry, Value(std::u16string(value)));
+    if (!entry)
+      store.RemoveSection(path);
+    else if (!value)
+      store.Remove(path, entry);
+    else
+      store.Set(path, entry, Value(std::u16string(value)));
   });
 }
 

@@ -187,10 +187,8 @@ std::optional<ProfileValue> ValueOf(DWORD type, const BYTE* data, DWORD size) {
       text.resize(std::min(text.size(), text.find(u'\0')));
       return ProfileValue(std::move(text));
     }
-    case REG_BINARY:
-      return ProfileValue(size ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>());
-    default:
-      return std::nullopt;
+    case REG_BINARY: return ProfileValue(size ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>());
+    default: return std::nullopt;
   }
 }
 
@@ -227,13 +225,12 @@ LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result) {
   return OpenOrCreate(key, subKey, false, result, nullptr);
 }
 
-LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY result,
-                    DWORD* disposition) {
+LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY result, DWORD* disposition) {
   return OpenOrCreate(key, subKey, true, result, disposition);
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, DWORD* nameLength, DWORD*, LPTSTR className,
-                  DWORD* classLength, void*) {
+LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, DWORD* nameLength, DWORD*, LPTSTR className, DWORD* classLength,
+                  void*) {
   if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
   CString subKey;
   if (const LONG result = SubKeyOf(key, index, subKey); result != ERROR_SUCCESS) return result;

@@ -102,7 +102,8 @@ void RemoveStaleTemporaries(const fs::path& file) {
   std::error_code ec;
   for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (IsTemporaryOf(it->path().filename().string(), name) && it->is_regular_file(typeError)) ::unlink(it->path().c_str());
+    if (IsTemporaryOf(it->path().filename().string(), name) && it->is_regular_file(typeError))
+      ::unlink(it->path().c_str());
   }
 }
 

@@ -25,8 +25,8 @@ bool IsCharacterDevice(const struct stat& status) { return S_ISCHR(status.st_mod
 
 std::optional<speed_t> TermiosSpeed(DWORD baud) {
   static const std::map<DWORD, speed_t> speeds = {
-      {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},     {4800, B4800},
-      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+      {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
       {230400, B230400}, {460800, B460800}, {921600, B921600},
   };
   const auto it = speeds.find(baud);
@@ -38,15 +38,12 @@ PortError ErrorKind(int error) {
   switch (error) {
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-      return PortError::NotFound;
+    case ENXIO: return PortError::NotFound;
     case EACCES:
     case EPERM:
     case EBUSY:
-    case EWOULDBLOCK:
-      return PortError::AccessDenied;
-    default:
-      return PortError::Other;
+    case EWOULDBLOCK: return PortError::AccessDenied;
+    default: return PortError::Other;
   }
 }
 

@@ -221,8 +221,10 @@ BOOL StartProcessIn(LPCTSTR program, LPCTSTR folder) {
 
 void SetProgramPath(std::u16string_view devicePath, const std::filesystem::path& hostPath) {
   std::lock_guard lock(g_mutex);
-  if (hostPath.empty()) g_programOverrides.erase(ProgramKey(devicePath));
-  else g_programOverrides[ProgramKey(devicePath)] = hostPath;
+  if (hostPath.empty())
+    g_programOverrides.erase(ProgramKey(devicePath));
+  else
+    g_programOverrides[ProgramKey(devicePath)] = hostPath;
 }
 
 }  // namespace platform

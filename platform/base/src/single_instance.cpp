@@ -59,7 +59,8 @@ bool IsPrivateFolder(const fs::path& folder) {
 // The user's runtime folder, else a private folder of the user in the temporary folder;
 // nothing when neither can be used.
 std::optional<fs::path> RuntimeFolder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime)) return runtime;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime))
+    return runtime;
   std::error_code ec;
   const fs::path fallback = fs::temp_directory_path(ec) / ("kavio-" + std::to_string(::geteuid()));
   if (ec) return std::nullopt;
@@ -82,7 +83,8 @@ Lock LockFile(const std::string& path, int& fd) {
       fd = -1;
       return held ? Lock::Held : Lock::Impossible;
     }
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
         locked.st_ino == named.st_ino) {
       return Lock::Taken;
@@ -179,13 +181,9 @@ bool SingleInstance::Acquire(std::function<void()> onRaise) {
   const std::string socketPath = socket->string();
   lockPath_ = fs::path(*socket).replace_extension(".lock").string();
   switch (LockFile(lockPath_, lockFd_)) {
-    case Lock::Impossible:
-      return true;
-    case Lock::Held:
-      AskToRaise(socketPath);
-      return false;
-    case Lock::Taken:
-      break;
+    case Lock::Impossible: return true;
+    case Lock::Held: AskToRaise(socketPath); return false;
+    case Lock::Taken: break;
   }
   auto listener = std::make_unique<Listener>();
   listener->onRaise = std::move(onRaise);

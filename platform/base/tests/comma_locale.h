@@ -20,8 +20,10 @@ class CommaLocale {
     available_ = std::setlocale(LC_ALL, "") && std::strcmp(std::localeconv()->decimal_point, ",") == 0;
   }
   ~CommaLocale() {
-    if (savedEnv_) ::setenv("LC_ALL", savedEnv_->c_str(), 1);
-    else ::unsetenv("LC_ALL");
+    if (savedEnv_)
+      ::setenv("LC_ALL", savedEnv_->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
     std::setlocale(LC_ALL, saved_.c_str());
   }
   CommaLocale(const CommaLocale&) = delete;

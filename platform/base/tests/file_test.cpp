@@ -63,7 +63,8 @@ TEST(Files, CFileReadsWritesSeeksAndKeepsNewNames) {
   file.Close();
   EXPECT_TRUE(std::filesystem::exists(root.path() / "My Documents" / "Recent.Dst"));
 
-  ASSERT_TRUE(file.Open(u"\\my documents\\recent.dst", CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate));
+  ASSERT_TRUE(
+      file.Open(u"\\my documents\\recent.dst", CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate));
   EXPECT_EQ(file.GetLength(), 11u);
   EXPECT_EQ(file.Seek(6, CFile::begin), 6u);
   char buffer[16] = {};
@@ -93,12 +94,19 @@ TEST(Files, WildcardMatching) {
     bool match;
   };
   const Case cases[] = {
-      {u"*", u"", true},           {u"*.dat", u"x.DAT", true},   {u"*.dat", u"x.dat.bak", false},
-      {u"???_*", u"EUR_A", true},  {u"???_*", u"EU_A", false},   {u"a*b*c", u"aXbYbZc", true},
-      {u"a*b*c", u"aXbYc!", false}, {u"*.*", u"noext", true},    {u"\u00c4*", u"\u00e4x", true},
+      {u"*", u"", true},
+      {u"*.dat", u"x.DAT", true},
+      {u"*.dat", u"x.dat.bak", false},
+      {u"???_*", u"EUR_A", true},
+      {u"???_*", u"EU_A", false},
+      {u"a*b*c", u"aXbYbZc", true},
+      {u"a*b*c", u"aXbYc!", false},
+      {u"*.*", u"noext", true},
+      {u"\u00c4*", u"\u00e4x", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << CString(c.pattern).ToUtf8() << " " << CString(c.name).ToUtf8();
+    EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match)
+        << CString(c.pattern).ToUtf8() << " " << CString(c.name).ToUtf8();
 }
 
 }  // namespace

@@ -81,7 +81,11 @@ TEST_F(HttpTest, EachReplyTellsItsOutcome) {
   const std::vector<ReplyCase> cases = {
       {"whole", loopback::Ok("0123456789"), true, 200, {4, 4, 2, 0}, HttpError::kNone},
       {"no length, ends at close", Raw({"HTTP/1.0 200 OK\r\n\r\n012345"}), true, 200, {4, 2, 0}, HttpError::kNone},
-      {"chunked", Raw({chunkedHead + "5\r\n01234\r\n5\r\n56789\r\n0\r\n\r\n"}), true, 200, {4, 4, 2, 0},
+      {"chunked",
+       Raw({chunkedHead + "5\r\n01234\r\n5\r\n56789\r\n0\r\n\r\n"}),
+       true,
+       200,
+       {4, 4, 2, 0},
        HttpError::kNone},
       {"not found", loopback::Ok("gone", 404), true, 404, {4, 0}, HttpError::kNone},
       {"server error", loopback::Ok("", 500), true, 500, {0}, HttpError::kNone},
@@ -92,8 +96,7 @@ TEST_F(HttpTest, EachReplyTellsItsOutcome) {
       {"stalls after the headers", Raw({head10 + "01234"}, Ending::kStall), true, 200, {4, -1}, HttpError::kTimeout},
       {"cut short of its length", Raw({head10 + "01234"}), true, 200, {4, -1}, HttpError::kCut},
       {"reset in the body", Raw({head10 + "01234"}, Ending::kReset), true, 200, {4, -1}, HttpError::kCut},
-      {"chunked, cut in a chunk", Raw({chunkedHead + "5\r\n01234\r\n5\r\n56"}), true, 200, {4, -1},
-       HttpError::kCut},
+      {"chunked, cut in a chunk", Raw({chunkedHead + "5\r\n01234\r\n5\r\n56"}), true, 200, {4, -1}, HttpError::kCut},
       {"chunked, no last chunk", Raw({chunkedHead + "5\r\n01234\r\n"}), true, 200, {4, -1}, HttpError::kCut},
   };
   for (const ReplyCase& c : cases) {
@@ -143,16 +146,11 @@ TEST_F(HttpTest, OnlyHttpOverDottedIpv4IsAsked) {
     std::string target;
   };
   const std::vector<Case> cases = {
-      {{"http", "localhost", port}, "/x"},
-      {{"http", "127.1", port}, "/x"},
-      {{"http", "127.0.0.01", port}, "/x"},
-      {{"http", "", port}, "/x"},
-      {{"ftp", "127.0.0.1", port}, "/x"},
-      {{"http", "127.0.0.1", 0}, "/x"},
-      {{"http", "127.0.0.1", 65536}, "/x"},
-      {Base(), "http://localhost:" + std::to_string(port) + "/x"},
-      {Base(), "http://user@" + self + "/x"},
-      {Base(), "http://" + self + ":x/x"},
+      {{"http", "localhost", port}, "/x"},    {{"http", "127.1", port}, "/x"},
+      {{"http", "127.0.0.01", port}, "/x"},   {{"http", "", port}, "/x"},
+      {{"ftp", "127.0.0.1", port}, "/x"},     {{"http", "127.0.0.1", 0}, "/x"},
+      {{"http", "127.0.0.1", 65536}, "/x"},   {Base(), "http://localhost:" + std::to_string(port) + "/x"},
+      {Base(), "http://user@" + self + "/x"}, {Base(), "http://" + self + ":x/x"},
       {Base(), "file:///etc/passwd"},
   };
   for (const Case& c : cases) {

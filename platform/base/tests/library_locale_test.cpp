@@ -37,8 +37,9 @@ TEST(Locale, EnvironmentNamesMapToIdentifiers) {
     const char* name;
     LCID id;
   } cases[] = {
-      {"en_US.UTF-8", 0x409}, {"en_US", 0x409}, {"C", 0x409},       {"POSIX", 0x409},      {"C.UTF-8", 0x409},
-      {"en_GB.UTF-8", 0x809}, {"fi_FI@euro", 0x40B}, {"de_DE.ISO-8859-1", 0x407}, {"xx_YY", LOCALE_NEUTRAL},
+      {"en_US.UTF-8", 0x409},    {"en_US", 0x409},       {"C", 0x409},          {"POSIX", 0x409},
+      {"C.UTF-8", 0x409},        {"en_GB.UTF-8", 0x809}, {"fi_FI@euro", 0x40B}, {"de_DE.ISO-8859-1", 0x407},
+      {"xx_YY", LOCALE_NEUTRAL},
   };
   for (const auto& c : cases) {
     platform::SetSystemLocaleName(c.name);

@@ -15,15 +15,15 @@ namespace loopback {
 struct Request {
   std::string line;  // "GET /path?q HTTP/1.0"
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string Target() const;                       // "/path?q"
+  std::string Target() const;                         // "/path?q"
   std::string Header(const std::string& name) const;  // compared without case; "" if absent
 };
 
 struct Reply {
   enum class Ending {
-    kClose,     // close the connection after the last piece
-    kStall,     // keep it open and send nothing more until the server stops
-    kReset,     // reset it (RST) after the last piece
+    kClose,  // close the connection after the last piece
+    kStall,  // keep it open and send nothing more until the server stops
+    kReset,  // reset it (RST) after the last piece
   };
   // Bytes written as they stand, one write (and flush) each; the status line and headers are
   // the first piece's business.

@@ -94,8 +94,8 @@ TEST(DataConnectionTest, AnswersFromItsScriptAndRecordsEachCall) {
   EXPECT_NE(handle, nullptr);
   EXPECT_EQ(platform::DataConnectionStatus(handle), platform::kDataStatusConnected);
   platform::DataConnectionRelease(handle, 3600);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"destination 5", "destination 6", "establish net5", "poll",
-                                                "release 3600"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"destination 5", "destination 6", "establish net5", "poll", "release 3600"}));
 
   platform::SetDataConnectionScript({.destinations = 1, .refuseEstablish = true});
   EXPECT_FALSE(platform::DataConnectionDestination(1, network));
@@ -113,14 +113,14 @@ TEST(DataConnectionTest, AnswersFromItsScriptAndRecordsEachCall) {
   EXPECT_EQ(statuses[2], kFailed);
   platform::DataConnectionRelease(handle, 0);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"destination 1", "establish net0", "establish net0", "poll", "poll",
-                                                "poll", "release 0"}));
+                                               "poll", "release 0"}));
   platform::SetDataConnectionScript({});
 }
 
 TEST(FreeSpaceTest, TellsTheFileSystemsFiguresOrTheFixedOne) {
   TempDataRoot root;
   root.Put("Storage Card/x");
-  struct statvfs real{};
+  struct statvfs real {};
   ASSERT_EQ(::statvfs(root.path().c_str(), &real), 0);
   const uint64_t realTotal = static_cast<uint64_t>(real.f_blocks) * real.f_frsize;
 

@@ -29,8 +29,8 @@ TEST(PhoneCall, DialerGetsTheNumberAsItsOnlyArgument) {
   const std::filesystem::path out = root.path() / "dialled";
   // The script writes its argument count and its first argument: a shell between the
   // program and the dialer would split the spaces or run the ";".
-  WriteFile(dialer, "#!/bin/sh\nprintf '%s:%s' \"$#\" \"$1\" > \"" + out.string() + ".tmp\" && mv \"" +
-                        out.string() + ".tmp\" \"" + out.string() + "\"\n");
+  WriteFile(dialer, "#!/bin/sh\nprintf '%s:%s' \"$#\" \"$1\" > \"" + out.string() + ".tmp\" && mv \"" + out.string() +
+                        ".tmp\" \"" + out.string() + "\"\n");
   std::filesystem::permissions(dialer, std::filesystem::perms::owner_all);
   ::setenv("KAVIO_PHONE_DIALER", dialer.c_str(), 1);
   platform::TakeDeviceCalls();

@@ -53,16 +53,19 @@ TEST(Profile, FileIsPrivate) {
 // kept beside it, byte for byte, before the first write replaces it.
 TEST(Profile, DamagedLinesAreSkippedAndUnreadableFilesKept) {
   const std::string settings = "[Software\\Brisel\\Kavio\\Settings]\n";
-  const std::string elf("\x7f" "ELF\x02\x01\x01\x00\n[[[", 12);
+  const std::string elf(
+      "\x7f"
+      "ELF\x02\x01\x01\x00\n[[[",
+      12);
   const struct {
     std::string content;
     UINT naviView;  // 5: the default
     bool keptAside;
   } cases[] = {
       {settings + "this is junk\nNaviView=dword:1\n[[[\n=\nHeadingUp=dword:1\n", 1, false},
-      {settings + "NaviView=1\nHeadingUp=dword:1\n", 5, false},  // untyped value
+      {settings + "NaviView=1\nHeadingUp=dword:1\n", 5, false},                            // untyped value
       {settings + "ComPort=sz:\"COM1:\nHeadingUp=dword:1\nNaviView=dword:1\n", 1, false},  // open quote
-      {"NaviView=dword:1\n", 5, true},  // value outside a section
+      {"NaviView=dword:1\n", 5, true},                                                     // value outside a section
       {elf, 5, true},
   };
   for (const auto& c : cases) {
@@ -131,7 +134,7 @@ TEST(Profile, DamagedCopiesAreNumbered) {
 TEST(Profile, WriteRemovesStaleTemporaries) {
   TempDataRoot root;
   const char* stale[] = {"registry.ini.kavio-AbC123", "registry.ini.kavio-x9y8z7"};
-  const char* kept[] = {"registry.ini.damaged", "registry.ini.backup",       "registry.ini.AbC123",
+  const char* kept[] = {"registry.ini.damaged",     "registry.ini.backup",        "registry.ini.AbC123",
                         "registry.ini.kavio-AbC12", "registry.ini.kavio-AbC1234", "registry.ini.kavio-Ab-123",
                         "other.ini.kavio-AbC123"};
   for (const char* name : stale) root.Put(name, "half a write");

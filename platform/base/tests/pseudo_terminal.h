@@ -4,9 +4,9 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 

@@ -98,7 +98,8 @@ TEST(Registry, OpenFindsKeysBySectionAndKeepsTheRootsApart) {
   HKEY items = Open(HKEY_LOCAL_MACHINE, kItems);
   HKEY kavio = Open(items, u"kavio");
   DWORD enabled = 0, size = sizeof enabled;
-  EXPECT_EQ(RegQueryValueEx(kavio, u"Enabled", nullptr, nullptr, reinterpret_cast<BYTE*>(&enabled), &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(kavio, u"Enabled", nullptr, nullptr, reinterpret_cast<BYTE*>(&enabled), &size),
+            ERROR_SUCCESS);
   EXPECT_EQ(enabled, 1u);
   RegCloseKey(kavio);
   RegCloseKey(items);
@@ -135,7 +136,8 @@ TEST(Registry, QueryGivesTypedBytesWithinTheCallersBuffer) {
     const std::string label = CString(c.name).ToUtf8() + " in " + std::to_string(c.room);
     std::vector<BYTE> buffer(kLarge, kUntouched);
     DWORD type = REG_NONE, size = c.room;
-    EXPECT_EQ(RegQueryValueEx(c.key, c.name, nullptr, &type, c.room ? buffer.data() : nullptr, &size), c.result) << label;
+    EXPECT_EQ(RegQueryValueEx(c.key, c.name, nullptr, &type, c.room ? buffer.data() : nullptr, &size), c.result)
+        << label;
     EXPECT_EQ(type, c.type) << label;
     EXPECT_EQ(size, c.bytes.size()) << label;
     if (c.result == ERROR_SUCCESS && c.room) {
@@ -165,8 +167,10 @@ TEST(Registry, ClosedHandlesAreRefused) {
   char16_t name[64];
   DWORD length = 64;
   HKEY sub = nullptr;
-  EXPECT_EQ(RegQueryValueEx(key, u"DLL", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegSetValueEx(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof value), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueEx(key, u"DLL", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegSetValueEx(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof value),
+            ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegEnumKeyEx(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegOpenKeyEx(key, u"Kavio", 0, 0, &sub), ERROR_INVALID_HANDLE);
   EXPECT_EQ(RegCreateKeyEx(key, u"New", 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_INVALID_HANDLE);
@@ -248,7 +252,8 @@ TEST(Registry, CreatedKeysAndSetValuesReachTheFile) {
   const DWORD flags = 30;
   const auto dll = Utf16Bytes(u"Glimtile.dll");
   const BYTE logo[] = {0, 0xff, '\n'};
-  EXPECT_EQ(RegSetValueEx(key, u"Flags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), sizeof flags), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueEx(key, u"Flags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), sizeof flags),
+            ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueEx(key, u"DLL", 0, REG_SZ, dll.data(), static_cast<DWORD>(dll.size())), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueEx(key, u"Logo", 0, REG_BINARY, logo, sizeof logo), ERROR_SUCCESS);
   const struct {
@@ -257,11 +262,15 @@ TEST(Registry, CreatedKeysAndSetValuesReachTheFile) {
     const BYTE* data;
     DWORD size;
   } refused[] = {
-      {u"Short", REG_DWORD, logo, 3}, {u"Null", REG_BINARY, nullptr, 3}, {u"Multi", 7, logo, 3},
-      {u"", REG_DWORD, reinterpret_cast<const BYTE*>(&flags), 4}, {nullptr, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), 4},
+      {u"Short", REG_DWORD, logo, 3},
+      {u"Null", REG_BINARY, nullptr, 3},
+      {u"Multi", 7, logo, 3},
+      {u"", REG_DWORD, reinterpret_cast<const BYTE*>(&flags), 4},
+      {nullptr, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), 4},
   };
   for (const auto& r : refused) {
-    EXPECT_EQ(RegSetValueEx(key, r.name, 0, r.type, r.data, r.size), ERROR_INVALID_PARAMETER) << CString(r.name).ToUtf8();
+    EXPECT_EQ(RegSetValueEx(key, r.name, 0, r.type, r.data, r.size), ERROR_INVALID_PARAMETER)
+        << CString(r.name).ToUtf8();
   }
   RegCloseKey(key);
   ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"software\\microsoft\\today\\ITEMS\\kavio", 0, nullptr, 0, 0, nullptr,
@@ -269,9 +278,9 @@ TEST(Registry, CreatedKeysAndSetValuesReachTheFile) {
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
   RegCloseKey(key);
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Brisel\\Kavio\\Settings", 0, nullptr, 0, 0, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Brisel\\Kavio\\Settings", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   const DWORD naviView = 3;
   EXPECT_EQ(RegSetValueEx(key, u"NaviView", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&naviView), sizeof naviView),
             ERROR_SUCCESS);
@@ -348,7 +357,8 @@ TEST(RegistryFile, TwoProcessesWritingLoseNoValue) {
     }
     for (DWORD i = 0; i < kWrites; ++i) {
       const CString name = CString::FromUtf8("H" + std::to_string(i));
-      if (RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) != ERROR_SUCCESS) return false;
+      if (RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) != ERROR_SUCCESS)
+        return false;
     }
     return RegCloseKey(key) == ERROR_SUCCESS;
   });
@@ -362,7 +372,8 @@ TEST(RegistryFile, TwoProcessesWritingLoseNoValue) {
     EXPECT_EQ(profile.GetProfileInt(u"HKLM\\Software\\Microsoft\\today\\items\\Kavio", u"H" + index, -1),
               static_cast<UINT>(i));
   }
-  EXPECT_EQ(profile.GetProfileString(u"HKLM\\Software\\Microsoft\\today\\items\\Kavio", u"DLL"), CString(u"Glimtile.dll"));
+  EXPECT_EQ(profile.GetProfileString(u"HKLM\\Software\\Microsoft\\today\\items\\Kavio", u"DLL"),
+            CString(u"Glimtile.dll"));
 }
 
 // A value another process wrote after this one read the file survives this one's next
@@ -376,7 +387,8 @@ TEST(RegistryFile, AnotherProcessesWriteIsKeptAndSeen) {
     HKEY key = nullptr;
     const DWORD flags = 16;
     return RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\today\\items\\Kavio", 0, 0, &key) == ERROR_SUCCESS &&
-           RegSetValueEx(key, u"Flags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), sizeof flags) == ERROR_SUCCESS;
+           RegSetValueEx(key, u"Flags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), sizeof flags) ==
+               ERROR_SUCCESS;
   })));
   ASSERT_TRUE(here.WriteProfileInt(u"Settings", u"NaviView", 1));
 

@@ -70,9 +70,9 @@ TEST_F(SdlSound, UnplayableFilesPlayNothing) {
   root_.Put("Program Files/Kavio/8bit.wav", eightBitBytes);
   root_.Put("Program Files/Kavio/text.wav", "RIFF, but not a sound");
   Put("empty.wav", WaveSound{8000, 1, {}});
-  const char16_t* names[] = {u"\\Program Files\\Kavio\\missing.wav", u"\\Program Files\\Kavio\\8bit.wav",
-                             u"\\Program Files\\Kavio\\text.wav",   u"\\Program Files\\Kavio\\empty.wav",
-                             u"\\Program Files\\Kavio",             u"\\..\\outside.wav"};
+  const char16_t* names[] = {
+      u"\\Program Files\\Kavio\\missing.wav", u"\\Program Files\\Kavio\\8bit.wav", u"\\Program Files\\Kavio\\text.wav",
+      u"\\Program Files\\Kavio\\empty.wav",   u"\\Program Files\\Kavio",           u"\\..\\outside.wav"};
   for (const char16_t* name : names) {
     for (const UINT flags : {SND_SYNC, SND_ASYNC | SND_NODEFAULT})
       EXPECT_FALSE(sndPlaySound(name, flags)) << CString(name).ToUtf8();

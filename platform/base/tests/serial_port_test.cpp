@@ -33,7 +33,8 @@ TEST(SerialPort, OnlyMappedNamesOfTheFormComNResolve) {
 // A map saved by an editor with CRLF line ends, blanks around '=' or an indented line.
 TEST(SerialPort, MapLinesIgnoreCarriageReturnsAndBlanks) {
   TempDataRoot root;
-  root.Put(".ports", "# receivers\r\nCOM4: = /dev/ttyUSB0 \r\n\tCOM5:=/dev/rfcomm0\r\n  # COM6:=/dev/x\r\nCOM7: =\r\n \r\n");
+  root.Put(".ports",
+           "# receivers\r\nCOM4: = /dev/ttyUSB0 \r\n\tCOM5:=/dev/rfcomm0\r\n  # COM6:=/dev/x\r\nCOM7: =\r\n \r\n");
   EXPECT_EQ(platform::ResolvePort(u"COM4:"), "/dev/ttyUSB0");
   EXPECT_EQ(platform::ResolvePort(u"COM5:"), "/dev/rfcomm0");
   EXPECT_FALSE(platform::ResolvePort(u"COM6:").has_value());

@@ -53,7 +53,8 @@ enum ReadOnlyRun { kOk, kNoUnprivilegedUser, kRootWritable, kFirstRefused, kSeco
 constexpr uid_t kUnprivilegedId = 65534;
 
 int RunTwoCopiesOnReadOnlyRoot(const std::filesystem::path& root) {
-  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0))
+  if (::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0))
     return kNoUnprivilegedUser;
   if (::access(root.c_str(), W_OK) == 0) return kRootWritable;
   std::atomic<int> raised{0};
@@ -74,8 +75,8 @@ TEST(SingleInstance, ReadOnlyDataRootStillRunsOneCopy) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ::chmod(root.path().c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(status));
-  const char* const outcome[] = {"ok", "no unprivileged user", "root writable", "first copy refused",
-                                 "second copy ran", "first copy not raised"};
+  const char* const outcome[] = {
+      "ok", "no unprivileged user", "root writable", "first copy refused", "second copy ran", "first copy not raised"};
   EXPECT_EQ(WEXITSTATUS(status), kOk) << outcome[std::min(WEXITSTATUS(status), static_cast<int>(kFirstNotRaised))];
 }
 

@@ -2,8 +2,8 @@
 // refuses every other format and every damaged layout without reading past the bytes.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "platform/wave_file.h"
 #include "temp_root.h"
@@ -33,8 +33,8 @@ void Put16(std::string& b, size_t at, uint16_t v) {
 }
 
 // Offsets in the 44-byte header the writer produces.
-constexpr size_t kRiffSize = 4, kTag = 20, kChannels = 22, kRate = 24, kByteRate = 28, kBlockAlign = 32,
-                 kBits = 34, kDataId = 36, kDataSize = 40;
+constexpr size_t kRiffSize = 4, kTag = 20, kChannels = 22, kRate = 24, kByteRate = 28, kBlockAlign = 32, kBits = 34,
+                 kDataId = 36, kDataSize = 40;
 
 TEST(WaveFile, WrittenSoundsReadBackWhateverTheChunkOrder) {
   for (const uint16_t channels : {1, 2}) {
@@ -69,10 +69,24 @@ TEST(WaveFile, OtherFormatsAndDamagedLayoutsAreRefused) {
       {"not WAVE", [](std::string& b) { b[8] = 'X'; }},
       {"float samples", [](std::string& b) { Put16(b, kTag, 3); }},
       {"extensible format", [](std::string& b) { Put16(b, kTag, 0xFFFE); }},
-      {"8-bit samples", [](std::string& b) { Put16(b, kBits, 8); Put16(b, kBlockAlign, 1); Put32(b, kByteRate, 22050); }},
+      {"8-bit samples",
+       [](std::string& b) {
+         Put16(b, kBits, 8);
+         Put16(b, kBlockAlign, 1);
+         Put32(b, kByteRate, 22050);
+       }},
       {"no channels", [](std::string& b) { Put16(b, kChannels, 0); }},
-      {"three channels", [](std::string& b) { Put16(b, kChannels, 3); Put16(b, kBlockAlign, 6); Put32(b, kByteRate, 6 * 22050); }},
-      {"rate 0", [](std::string& b) { Put32(b, kRate, 0); Put32(b, kByteRate, 0); }},
+      {"three channels",
+       [](std::string& b) {
+         Put16(b, kChannels, 3);
+         Put16(b, kBlockAlign, 6);
+         Put32(b, kByteRate, 6 * 22050);
+       }},
+      {"rate 0",
+       [](std::string& b) {
+         Put32(b, kRate, 0);
+         Put32(b, kByteRate, 0);
+       }},
       {"byte rate off", [](std::string& b) { Put32(b, kByteRate, 12345); }},
       {"block size off", [](std::string& b) { Put16(b, kBlockAlign, 4); }},
       {"short format chunk", [](std::string& b) { Put32(b, 16, 14); }},
@@ -98,7 +112,7 @@ TEST(WaveFile, OtherFormatsAndDamagedLayoutsAreRefused) {
 TEST(WaveFile, FilesThatCannotBeReadGiveNothing) {
   TempDataRoot root;
   const auto path = root.path() / "a.wav";
-  EXPECT_FALSE(platform::ReadWaveFile(path));  // missing
+  EXPECT_FALSE(platform::ReadWaveFile(path));         // missing
   EXPECT_FALSE(platform::ReadWaveFile(root.path()));  // a folder
   ASSERT_TRUE(platform::WriteWaveFile(path, Sample(1)));
   const auto read = platform::ReadWaveFile(path);

@@ -24,8 +24,8 @@ struct CallLog {
   // Read first and alone: the wrappers also run in a death test's child, on a stack of
   // one page, where they must do nothing else.
   std::atomic<bool> recording = false;
-  std::string root;               // calls on paths under this folder are recorded
-  std::string failing;            // this call fails once recorded
+  std::string root;     // calls on paths under this folder are recorded
+  std::string failing;  // this call fails once recorded
   std::vector<std::string> calls;
 };
 
@@ -92,8 +92,8 @@ int __wrap_close(int fd) {
 
 int __wrap_rename(const char* from, const char* to) {
   std::error_code ec;
-  if (g_log.recording &&
-      Note("rename", std::filesystem::weakly_canonical(from, ec).string(), std::filesystem::weakly_canonical(to, ec).string())) {
+  if (g_log.recording && Note("rename", std::filesystem::weakly_canonical(from, ec).string(),
+                              std::filesystem::weakly_canonical(to, ec).string())) {
     errno = EIO;
     return -1;
   }
@@ -126,13 +126,20 @@ class Recording {
 // on the disk when the write returns; a damaged file's copy is on the disk before the
 // file is replaced. An existing file is read again first (its close comes first).
 TEST(ReplaceFile, ProfileWriteSyncsBeforeAndAfterTheRename) {
-  const std::vector<std::string> replacement = {"write registry.ini.kavio-XXXXXX", "fsync registry.ini.kavio-XXXXXX",
+  const std::vector<std::string> replacement = {"write registry.ini.kavio-XXXXXX",
+                                                "fsync registry.ini.kavio-XXXXXX",
                                                 "close registry.ini.kavio-XXXXXX",
-                                                "rename registry.ini.kavio-XXXXXX registry.ini", "fsync .", "close ."};
+                                                "rename registry.ini.kavio-XXXXXX registry.ini",
+                                                "fsync .",
+                                                "close ."};
   std::vector<std::string> afterRead = {"close registry.ini"};
   afterRead.insert(afterRead.end(), replacement.begin(), replacement.end());
-  std::vector<std::string> afterDamage = {"close registry.ini", "write registry.ini.damaged", "fsync registry.ini.damaged",
-                                          "close registry.ini.damaged", "fsync .", "close ."};
+  std::vector<std::string> afterDamage = {"close registry.ini",
+                                          "write registry.ini.damaged",
+                                          "fsync registry.ini.damaged",
+                                          "close registry.ini.damaged",
+                                          "fsync .",
+                                          "close ."};
   afterDamage.insert(afterDamage.end(), replacement.begin(), replacement.end());
   const struct {
     const char* existing;

@@ -19,10 +19,10 @@ CDC* DcOf(HDC dc) { return reinterpret_cast<CDC*>(dc); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHomeScreenWnd, CFrameWnd)
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
-  ON_WM_TIMER()
-  ON_MESSAGE(TODAYM_DRAWWATERMARK, OnDrawWatermark)
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_MESSAGE(TODAYM_DRAWWATERMARK, OnDrawWatermark)
 END_MESSAGE_MAP()
 
 BOOL CHomeScreenWnd::CreateHomeScreen() {

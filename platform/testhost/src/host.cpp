@@ -2,12 +2,12 @@
 #include "testhost/host.h"
 
 #include <QAbstractItemView>
-#include <QGuiApplication>
-#include <QWindow>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <thread>
@@ -157,14 +157,10 @@ void SendMouse(QEvent::Type type, int x, int y, int gapMs = kStepMs) {
 // The modifier a key is, if any.
 Qt::KeyboardModifier ModifierOf(int key) {
   switch (key) {
-    case Qt::Key_Control:
-      return Qt::ControlModifier;
-    case Qt::Key_Shift:
-      return Qt::ShiftModifier;
-    case Qt::Key_Alt:
-      return Qt::AltModifier;
-    default:
-      return Qt::NoModifier;
+    case Qt::Key_Control: return Qt::ControlModifier;
+    case Qt::Key_Shift: return Qt::ShiftModifier;
+    case Qt::Key_Alt: return Qt::AltModifier;
+    default: return Qt::NoModifier;
   }
 }
 
@@ -200,7 +196,6 @@ CWnd* FindControl(int id) {
   }
   return nullptr;
 }
-
 
 }  // namespace
 
@@ -315,7 +310,8 @@ Host::ListState Host::List(int id) {
       for (int i = 0; i < view->GetItemCount(); ++i) {
         LVITEM item{LVIF_IMAGE, i, 0, 0, 0, nullptr, -1};
         view->GetItem(&item);
-        state.rows.push_back({view->GetItemText(i, 0), view->GetItemState(i, LVIS_SELECTED) != 0, item.iImage, CRect()});
+        state.rows.push_back(
+            {view->GetItemText(i, 0), view->GetItemState(i, LVIS_SELECTED) != 0, item.iImage, CRect()});
       }
     }
     ui::WindowRecord* rec = control ? ui::FindWindow(control->m_hWnd) : nullptr;

@@ -51,8 +51,8 @@ class Application : public QApplication {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-  ON_COMMAND(ID_APP_EXIT, OnAppExit)
-  ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
 END_MESSAGE_MAP()
 
 CWinApp* AfxGetApp() { return theApplication; }
@@ -128,11 +128,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
     case CCommandLineInfo::FileNew:
       if (!templates_.empty()) templates_.front()->OpenDocumentFile(nullptr);
       break;
-    case CCommandLineInfo::FileOpen:
-      OpenDocumentFile(info.m_strFileName);
-      break;
-    case CCommandLineInfo::FileNothing:
-      break;
+    case CCommandLineInfo::FileOpen: OpenDocumentFile(info.m_strFileName); break;
+    case CCommandLineInfo::FileNothing: break;
   }
   return m_pMainWnd != nullptr;
 }
@@ -254,8 +251,10 @@ constexpr int kExitRetryMs = 100;
 void ExitHeadlessRun() {
   CWnd* main = AfxGetMainWnd();
   const bool onlyTheProgramsLoop = ui::LoopDepth() == 1 && AfxModalStack().empty();
-  if (main && onlyTheProgramsLoop) main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
-  else ui::QuitAllLoops();
+  if (main && onlyTheProgramsLoop)
+    main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+  else
+    ui::QuitAllLoops();
   QTimer::singleShot(kExitRetryMs, &ExitHeadlessRun);
 }
 

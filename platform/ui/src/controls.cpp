@@ -268,7 +268,8 @@ CWnd* CreateControl(const AfxControlTemplate& tpl, CWnd* dialog, const AfxResour
   WindowRecord* rec = FindWindow(object->m_hWnd);
   rec->text = tpl.text ? tpl.text : u"";
   if (tpl.kind == AfxControlKind::Picture) {
-    if (const AfxBitmapResource* res = AfxFindBitmapIn(resources ? resources : AfxGetResources(), tpl.text)) static_cast<PictureWidget*>(widget)->picture = LoadPng(res->png, res->size);
+    if (const AfxBitmapResource* res = AfxFindBitmapIn(resources ? resources : AfxGetResources(), tpl.text))
+      static_cast<PictureWidget*>(widget)->picture = LoadPng(res->png, res->size);
   } else {
     const QSignalBlocker quiet(widget);
     ApplyWindowText(*rec);
@@ -296,7 +297,8 @@ WindowRecord* NextInTabOrder(HWND parent, HWND from, bool backwards) {
     if (TakesFocus(*rec)) order.push_back(rec);
   }
   if (order.empty()) return nullptr;
-  const auto it = std::find_if(order.begin(), order.end(), [from](const WindowRecord* rec) { return rec->hwnd == from; });
+  const auto it =
+      std::find_if(order.begin(), order.end(), [from](const WindowRecord* rec) { return rec->hwnd == from; });
   if (it == order.end()) return backwards ? order.back() : order.front();
   const size_t at = static_cast<size_t>(it - order.begin());
   const size_t n = order.size();
@@ -326,11 +328,16 @@ void SetButtonChecked(const WindowRecord& rec, bool checked) {
 
 void ApplyWindowText(WindowRecord& rec) {
   const QString text = ToQ(rec.text);
-  if (auto* label = qobject_cast<QLabel*>(rec.widget)) label->setText(text);
-  else if (auto* button = qobject_cast<QAbstractButton*>(rec.widget)) button->setText(text);
-  else if (auto* line = qobject_cast<QLineEdit*>(rec.widget)) line->setText(text);
-  else if (auto* edit = qobject_cast<QPlainTextEdit*>(rec.widget)) edit->setPlainText(text);
-  else if (rec.widget == DeviceScreenWidget()) rec.widget->setWindowTitle(text);
+  if (auto* label = qobject_cast<QLabel*>(rec.widget))
+    label->setText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(rec.widget))
+    button->setText(text);
+  else if (auto* line = qobject_cast<QLineEdit*>(rec.widget))
+    line->setText(text);
+  else if (auto* edit = qobject_cast<QPlainTextEdit*>(rec.widget))
+    edit->setPlainText(text);
+  else if (rec.widget == DeviceScreenWidget())
+    rec.widget->setWindowTitle(text);
 }
 
 CString CurrentWindowText(const WindowRecord& rec) {

@@ -7,8 +7,8 @@
 
 #include "gdi.h"
 #include "raster.h"
-#include "win32_handles.h"
 #include "ui/drawlog.h"
+#include "win32_handles.h"
 
 namespace {
 
@@ -198,7 +198,8 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   if (IsNullPen(pen)) {
     // Without a pen GDI fills one pixel less on the right and at the bottom.
     if (state_->brush->created)
-      QPainter(image).fillRect(QRect(left, top, right - left - 1, bottom - top - 1), ui::ToQColor(state_->brush->color));
+      QPainter(image).fillRect(QRect(left, top, right - left - 1, bottom - top - 1),
+                               ui::ToQColor(state_->brush->color));
     return TRUE;
   }
   if (state_->brush->created)
@@ -288,8 +289,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
 
 // SRCCOPY replaces the pixels, SRCINVERT exclusive-ors the source into them; neither
 // smooths a stretched picture.
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
-                     int srcHeight, DWORD rop) {
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                     DWORD rop) {
   QImage* image = state_->Target();
   QImage* from = src ? src->state_->Target() : nullptr;
   if (!image || !from || (rop != SRCCOPY && rop != SRCINVERT)) return FALSE;
@@ -482,8 +483,10 @@ int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
     const QString s = ui::ToQ(line);
     const int w = fm.horizontalAdvance(s);
     int x = box.left;
-    if (format & DT_CENTER) x = box.left + (box.Width() - w) / 2;
-    else if (format & DT_RIGHT) x = box.right - w;
+    if (format & DT_CENTER)
+      x = box.left + (box.Width() - w) / 2;
+    else if (format & DT_RIGHT)
+      x = box.right - w;
     if (state_->backMode == OPAQUE) p.fillRect(QRect(x, y, w, lineHeight), ui::ToQColor(state_->backColour));
     RecordText(*state_, x, y, line, 0);
     p.setPen(ui::ToQColor(state_->textColour));

@@ -4,8 +4,8 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, OnOK)
-  ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 namespace {
@@ -28,7 +28,8 @@ BOOL CDialog::CreateFromTemplate(const AfxDialogTemplate& tpl) {
   CWnd* owner = parent_ ? parent_ : AfxGetMainWnd();
   m_hWnd = ui::RegisterWindow(this, widget, owner ? owner->m_hWnd : HWND(), tpl.id, tpl.style, false);
   ui::FindWindow(m_hWnd)->text = tpl.caption ? tpl.caption : u"";
-  for (size_t i = 0; i < tpl.controlCount; ++i) controls_.emplace_back(ui::CreateControl(tpl.controls[i], this, resources_));
+  for (size_t i = 0; i < tpl.controlCount; ++i)
+    controls_.emplace_back(ui::CreateControl(tpl.controls[i], this, resources_));
   widget->show();
   widget->raise();
   ui::KeepBarsOnTop();
@@ -94,18 +95,15 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
     case VK_RETURN: {
       CWnd* focus = GetFocus();
       ui::WindowRecord* rec = focus ? ui::FindWindow(focus->m_hWnd) : nullptr;
-      if (rec && rec->parent == m_hWnd && ui::IsPushButton(*rec)) ui::ClickButton(*rec);
-      else PostMessage(WM_COMMAND, IDOK, 0);
+      if (rec && rec->parent == m_hWnd && ui::IsPushButton(*rec))
+        ui::ClickButton(*rec);
+      else
+        PostMessage(WM_COMMAND, IDOK, 0);
       return TRUE;
     }
-    case VK_ESCAPE:
-      PostMessage(WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    case VK_TAB:
-      NextDlgCtrl(QApplication::keyboardModifiers() & Qt::ShiftModifier);
-      return TRUE;
-    default:
-      return FALSE;
+    case VK_ESCAPE: PostMessage(WM_COMMAND, IDCANCEL, 0); return TRUE;
+    case VK_TAB: NextDlgCtrl(QApplication::keyboardModifiers() & Qt::ShiftModifier); return TRUE;
+    default: return FALSE;
   }
 }
 
@@ -116,8 +114,10 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
   CWnd* item = dx->m_pDlgWnd->GetDlgItem(id);
   if (!item) return;
-  if (dx->m_bSaveAndValidate) item->GetWindowText(value);
-  else item->SetWindowText(value);
+  if (dx->m_bSaveAndValidate)
+    item->GetWindowText(value);
+  else
+    item->SetWindowText(value);
 }
 
 namespace {
@@ -132,11 +132,17 @@ class PlainMessageBox : public CDialog {
   PlainMessageBox(LPCTSTR text, LPCTSTR caption) : CDialog(0) {
     const CRect d = ui::WindowedDesktop();
     const int w = d.Width(), h = d.Height();
-    items_[0] = {AfxControlKind::Static, IDC_STATIC, text, 0,
-                    {kBoxMargin, kBoxMargin, w - kBoxMargin, h - 2 * kBoxMargin - kBoxButtonHeight}};
-    items_[1] = {AfxControlKind::DefButton, IDOK, u"OK", 0,
-                    {(w - kBoxButtonWidth) / 2, h - kBoxMargin - kBoxButtonHeight, (w + kBoxButtonWidth) / 2,
-                     h - kBoxMargin}};
+    items_[0] = {AfxControlKind::Static,
+                 IDC_STATIC,
+                 text,
+                 0,
+                 {kBoxMargin, kBoxMargin, w - kBoxMargin, h - 2 * kBoxMargin - kBoxButtonHeight}};
+    items_[1] = {
+        AfxControlKind::DefButton,
+        IDOK,
+        u"OK",
+        0,
+        {(w - kBoxButtonWidth) / 2, h - kBoxMargin - kBoxButtonHeight, (w + kBoxButtonWidth) / 2, h - kBoxMargin}};
     template_ = {0, caption, DS_FULLSCREEN, {0, 0, w, h}, items_, 2};
     UseTemplate(&template_);
   }

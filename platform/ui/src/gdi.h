@@ -12,8 +12,8 @@ struct BitmapImage {
 };
 
 struct DcState {
-  HWND window;           // the window whose surface is drawn, or none
-  bool memory = false;   // a memory DC draws on its selected bitmap
+  HWND window;          // the window whose surface is drawn, or none
+  bool memory = false;  // a memory DC draws on its selected bitmap
   QImage scratch{1, 1, QImage::Format_RGB32};
   CBitmap* bitmap = nullptr;
   CPen* pen = nullptr;

@@ -17,15 +17,15 @@ struct KeyPair {
 // Desktop keys: arrows and Enter are the hardware keys, F1..F6 the soft keys 0xFFFA..0xFFFF,
 // F7..F10 the device's further keys 0xFFF6..0xFFF9.
 constexpr KeyPair kKeys[] = {
-    {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},  {Qt::Key_Backspace, VK_BACK},
-    {Qt::Key_Space, VK_SPACE},   {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},       {Qt::Key_Home, VK_HOME},    {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},  {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Delete, VK_DELETE}, {Qt::Key_F1, 0xFFFA},       {Qt::Key_F2, 0xFFFB},
-    {Qt::Key_F3, 0xFFFC},        {Qt::Key_F4, 0xFFFD},       {Qt::Key_F5, 0xFFFE},
-    {Qt::Key_F6, 0xFFFF},        {Qt::Key_F7, 0xFFF6},       {Qt::Key_F8, 0xFFF7},
-    {Qt::Key_F9, 0xFFF8},        {Qt::Key_F10, 0xFFF9},      {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},     {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_F1, 0xFFFA},          {Qt::Key_F2, 0xFFFB},
+    {Qt::Key_F3, 0xFFFC},          {Qt::Key_F4, 0xFFFD},          {Qt::Key_F5, 0xFFFE},
+    {Qt::Key_F6, 0xFFFF},          {Qt::Key_F7, 0xFFF6},          {Qt::Key_F8, 0xFFF7},
+    {Qt::Key_F9, 0xFFF8},          {Qt::Key_F10, 0xFFF9},         {Qt::Key_Plus, VK_OEM_PLUS},
     {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Control, VK_CONTROL},
 };
 
@@ -75,20 +75,11 @@ bool IsInsideTopModal(const QWidget* w) {
 bool MouseMessage(QEvent::Type type, const QMouseEvent& me, UINT& message) {
   if (me.button() != Qt::LeftButton && type != QEvent::MouseMove) return false;
   switch (type) {
-    case QEvent::MouseButtonPress:
-      message = WM_LBUTTONDOWN;
-      return true;
-    case QEvent::MouseButtonDblClick:
-      message = WM_LBUTTONDBLCLK;
-      return true;
-    case QEvent::MouseButtonRelease:
-      message = WM_LBUTTONUP;
-      return true;
-    case QEvent::MouseMove:
-      message = WM_MOUSEMOVE;
-      return (me.buttons() & Qt::LeftButton) != 0;
-    default:
-      return false;
+    case QEvent::MouseButtonPress: message = WM_LBUTTONDOWN; return true;
+    case QEvent::MouseButtonDblClick: message = WM_LBUTTONDBLCLK; return true;
+    case QEvent::MouseButtonRelease: message = WM_LBUTTONUP; return true;
+    case QEvent::MouseMove: message = WM_MOUSEMOVE; return (me.buttons() & Qt::LeftButton) != 0;
+    default: return false;
   }
 }
 

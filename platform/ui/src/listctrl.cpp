@@ -221,8 +221,10 @@ BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
   for (int i = first; i <= last; ++i) {
     QTreeWidgetItem* item = view->topLevelItem(i);
     if (mask & LVIS_FOCUSED) {
-      if (state & LVIS_FOCUSED) view->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-      else if (view->currentItem() == item) view->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+      if (state & LVIS_FOCUSED)
+        view->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+      else if (view->currentItem() == item)
+        view->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
     }
     if (mask & LVIS_SELECTED) item->setSelected(state & LVIS_SELECTED);
   }

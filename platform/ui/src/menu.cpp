@@ -260,8 +260,10 @@ struct Tracking {
   void Point(size_t level, int row) {
     MenuPopup& popup = *levels[level];
     popup.SetHighlight(row);
-    if (popup.OpensSubMenu(row)) OpenSubMenu(level, row, false);
-    else CloseInside(level);
+    if (popup.OpensSubMenu(row))
+      OpenSubMenu(level, row, false);
+    else
+      CloseInside(level);
   }
 
   // The innermost open level under a device-screen point and its row there (-1 between
@@ -315,27 +317,26 @@ struct Tracking {
     MenuPopup& popup = Innermost();
     const int row = popup.Highlight();
     switch (key) {
-      case Qt::Key_Up:
-        popup.MoveHighlight(-1);
-        break;
-      case Qt::Key_Down:
-        popup.MoveHighlight(1);
-        break;
+      case Qt::Key_Up: popup.MoveHighlight(-1); break;
+      case Qt::Key_Down: popup.MoveHighlight(1); break;
       case Qt::Key_Right:
         if (popup.OpensSubMenu(row)) OpenSubMenu(levels.size() - 1, row, true);
         break;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        if (popup.OpensSubMenu(row)) OpenSubMenu(levels.size() - 1, row, true);
-        else if (popup.Choosable(row)) Finish(popup.Item(row).id);
+        if (popup.OpensSubMenu(row))
+          OpenSubMenu(levels.size() - 1, row, true);
+        else if (popup.Choosable(row))
+          Finish(popup.Item(row).id);
         break;
       case Qt::Key_Escape:
       case Qt::Key_Left:
-        if (levels.size() > 1) CloseInside(levels.size() - 2);
-        else Finish(0);
+        if (levels.size() > 1)
+          CloseInside(levels.size() - 2);
+        else
+          Finish(0);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 };
@@ -346,8 +347,10 @@ Tracking* tracking = nullptr;
 // the top-level window and the widget under the point both give it.
 QPoint OnDeviceScreen(QObject* receiver, const QMouseEvent& e) {
   QPointF global = e.globalPosition();
-  if (auto* w = qobject_cast<QWidget*>(receiver)) global = w->mapToGlobal(e.position());
-  else if (auto* window = qobject_cast<QWindow*>(receiver)) global = window->mapToGlobal(e.position());
+  if (auto* w = qobject_cast<QWidget*>(receiver))
+    global = w->mapToGlobal(e.position());
+  else if (auto* window = qobject_cast<QWindow*>(receiver))
+    global = window->mapToGlobal(e.position());
   return DeviceScreenWidget()->mapFromGlobal(global).toPoint();
 }
 
@@ -366,11 +369,8 @@ bool MenuTracking() { return tracking && !tracking->done && !tracking->levels.em
 // on to a widget and no event is acted on twice.
 bool MenuInput(QObject* receiver, QEvent* event) {
   switch (event->type()) {
-    case QEvent::KeyPress:
-      tracking->Key(static_cast<QKeyEvent*>(event)->key());
-      return true;
-    case QEvent::KeyRelease:
-      return true;
+    case QEvent::KeyPress: tracking->Key(static_cast<QKeyEvent*>(event)->key()); return true;
+    case QEvent::KeyRelease: return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
@@ -379,12 +379,10 @@ bool MenuInput(QObject* receiver, QEvent* event) {
       // its own where a window appears under the pointer's last place.)
       const auto& me = static_cast<const QMouseEvent&>(*event);
       const bool drag = event->type() == QEvent::MouseMove && (me.buttons() & Qt::LeftButton);
-      if (drag || me.button() == Qt::LeftButton)
-        tracking->Stylus(event->type(), OnDeviceScreen(receiver, me));
+      if (drag || me.button() == Qt::LeftButton) tracking->Stylus(event->type(), OnDeviceScreen(receiver, me));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -518,7 +516,8 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
   state.owner = ownerWindow;
   auto* popup = new ui::MenuPopup(m_hMenu);
   const CSize screen = ui::ScreenSize();
-  popup->move(std::max(0, std::min(x, screen.cx - popup->width())), std::max(0, std::min(y, screen.cy - popup->height())));
+  popup->move(std::max(0, std::min(x, screen.cx - popup->width())),
+              std::max(0, std::min(y, screen.cy - popup->height())));
   popup->raise();
   popup->show();
   state.levels.push_back(popup);

@@ -147,8 +147,10 @@ void DropQueued(HWND hwnd, UINT message, WPARAM wParam) {
 
 void DispatchMessage(const MSG& msg) {
   if (msg.message == WM_QUIT) {
-    if (quitHook) quitHook();
-    else QuitAllLoops();
+    if (quitHook)
+      quitHook();
+    else
+      QuitAllLoops();
     return;
   }
   WindowRecord* rec = FindWindow(msg.hwnd);

@@ -42,9 +42,7 @@ void RasterLine(QImage& image, QPoint from, QPoint to, QRgb colour, DashState* d
   }
 }
 
-void DashState::Skip(int64_t pixels) {
-  position = static_cast<int>((position + pixels) % (kDashOn + kDashOff));
-}
+void DashState::Skip(int64_t pixels) { position = static_cast<int>((position + pixels) % (kDashOn + kDashOff)); }
 
 bool DashState::NextOn() {
   const bool on = position < kDashOn;

@@ -2,8 +2,8 @@
 
 #include <QImage>
 
-#include <cstdint>
 #include <QPoint>
+#include <cstdint>
 
 namespace ui {
 

@@ -140,7 +140,8 @@ void SetWindowFullScreen(HWND hwnd, bool on) {
 }  // namespace
 
 bool SetScreenSize(int width, int height) {
-  const bool known = (width == 240 && height == 320) || (width == 320 && height == 240) || (width == 240 && height == 240);
+  const bool known =
+      (width == 240 && height == 320) || (width == 320 && height == 240) || (width == 240 && height == 240);
   if (!known) return false;
   screenSize = CSize(width, height);
   return true;

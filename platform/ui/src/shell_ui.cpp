@@ -90,12 +90,9 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT) {
 int GetSystemMetrics(int index) {
   const CSize screen = ui::ScreenSize();
   switch (index) {
-    case SM_CXSCREEN:
-      return screen.cx;
-    case SM_CYSCREEN:
-      return screen.cy;
-    default:
-      return 0;
+    case SM_CXSCREEN: return screen.cx;
+    case SM_CYSCREEN: return screen.cy;
+    default: return 0;
   }
 }
 

@@ -84,14 +84,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
   switch (message) {
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    default:
-      return 0;
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    default: return 0;
   }
 }
 
@@ -127,8 +122,10 @@ BOOL CWnd::ShowWindow(int cmd) {
   if (!rec) return FALSE;
   const bool wasVisible = rec->widget->isVisible();
   rec->widget->setVisible(cmd != SW_HIDE);
-  if (cmd != SW_HIDE) rec->style |= WS_VISIBLE;
-  else rec->style &= ~WS_VISIBLE;
+  if (cmd != SW_HIDE)
+    rec->style |= WS_VISIBLE;
+  else
+    rec->style &= ~WS_VISIBLE;
   return wasVisible;
 }
 

@@ -117,8 +117,10 @@ void ExpectTitles(Host& h, bool shown) {
   for (int top : kBandTops) {
     SCOPED_TRACE(top);
     const CRect band(kTextLeft, kTopBar + top, kTextLeft + kBandWidth, kTopBar + top + kBandHeight);
-    if (shown) EXPECT_GT(CountWhite(screen, band), 40);
-    else EXPECT_EQ(CountWhite(screen, band), 0);
+    if (shown)
+      EXPECT_GT(CountWhite(screen, band), 40);
+    else
+      EXPECT_EQ(CountWhite(screen, band), 0);
     EXPECT_EQ(screen.Pixel(230, kTopBar + top + 5), kNavy);
   }
 }
@@ -171,7 +173,10 @@ TEST(DialogControls, DisablingTheFocusedKeyLeavesTheFocusInTheDialog) {
       {"next key", kFirstKey + 1, {}, 0, kFirstKey + 2},
       {"skips disabled keys", kFirstKey + 1, {kFirstKey + 2}, 0, kFirstKey + 3},
       {"wraps round within the dialog", kFirstKey + 3, {}, 0, kFirstKey},
-      {"dialog itself when no key is left", kFirstKey + 3, {kFirstKey, kFirstKey + 1, kFirstKey + 2}, 0,
+      {"dialog itself when no key is left",
+       kFirstKey + 3,
+       {kFirstKey, kFirstKey + 1, kFirstKey + 2},
+       0,
        static_cast<int>(kKeysDlg)},
   };
   for (const Case& c : cases) {

@@ -86,7 +86,7 @@ TEST(Drawing, WidePensAreRoundAndDashedWidePensSolid) {
         EXPECT_EQ(h.Pixel(70, kTop + 102), kBlue);
         EXPECT_EQ(h.Pixel(70, kTop + 104), kWhite);
         EXPECT_EQ(h.Pixel(121, kTop + 100), kBlue);  // the round cap passes the end point
-        EXPECT_EQ(h.Pixel(20, kTop + 150), kRed);     // a one-pixel dashed pen has gaps
+        EXPECT_EQ(h.Pixel(20, kTop + 150), kRed);    // a one-pixel dashed pen has gaps
         EXPECT_EQ(h.Pixel(27, kTop + 150), kWhite);
       });
 }
@@ -124,7 +124,7 @@ TEST(Drawing, TextHasItsColourTwoColoursOnlyAndExtentsMatchDrawing) {
   WithDrawing(
       [&](CDC* dc) {
         LOGFONT lf{};
-        lf.lfHeight = 16;  // cell height
+        lf.lfHeight = 16;   // cell height
         lf.lfWeight = 100;  // a thin weight draws the regular face
         std::u16string face = u"Tahoma";
         std::copy(face.begin(), face.end(), lf.lfFaceName);
@@ -182,7 +182,7 @@ TEST(Fonts, FaceNamesWeightsAndHeights) {
       });
     };
     const CSize tahoma = extent(Font(u"Tahoma", -12, 400));
-    EXPECT_EQ(extent(Font(u"Small Fonts", -12, 400)), tahoma);  // both DejaVu Sans
+    EXPECT_EQ(extent(Font(u"Small Fonts", -12, 400)), tahoma);   // both DejaVu Sans
     EXPECT_LT(extent(Font(u"Arial", -12, 400)).cx, tahoma.cx);   // Liberation Sans is narrower
     EXPECT_EQ(extent(Font(u"Tahoma", -12, 100)), tahoma);        // a thin weight draws regular
     EXPECT_GT(extent(Font(u"Tahoma", -12, 700)).cx, tahoma.cx);  // bold

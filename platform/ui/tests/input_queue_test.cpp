@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "internal.h"
 #include "test_app.h"
 #include "testhost/host.h"
-#include "internal.h"
 #include "ui/device.h"
 
 // Qt's entry point for keys from the window system.
@@ -67,13 +67,13 @@ TEST(Input, KeyboardKeysArriveAsTheDeviceKeyCodes) {
     int qtKey;
     UINT vk;
   } keys[] = {
-      {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},
-      {Qt::Key_Down, VK_DOWN},       {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
-      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_Plus, VK_OEM_PLUS},
+      {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},
+      {Qt::Key_Down, VK_DOWN},       {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
+      {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},   {Qt::Key_Plus, VK_OEM_PLUS},
       {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Q, 'Q'},
-      {Qt::Key_F1, 0xFFFA},          {Qt::Key_F2, 0xFFFB},        {Qt::Key_F3, 0xFFFC},
-      {Qt::Key_F4, 0xFFFD},          {Qt::Key_F5, 0xFFFE},        {Qt::Key_F6, 0xFFFF},
-      {Qt::Key_F7, 0xFFF6},          {Qt::Key_F8, 0xFFF7},        {Qt::Key_F9, 0xFFF8},
+      {Qt::Key_F1, 0xFFFA},          {Qt::Key_F2, 0xFFFB},          {Qt::Key_F3, 0xFFFC},
+      {Qt::Key_F4, 0xFFFD},          {Qt::Key_F5, 0xFFFE},          {Qt::Key_F6, 0xFFFF},
+      {Qt::Key_F7, 0xFFF6},          {Qt::Key_F8, 0xFFF7},          {Qt::Key_F9, 0xFFF8},
       {Qt::Key_F10, 0xFFF9},
   };
   testhost::FreshDataRoot root;

@@ -58,10 +58,10 @@ class ListsDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(ListsDialog, CDialog)
-  ON_LBN_SELCHANGE(kListBox, OnSelChange)
-  ON_LBN_DBLCLK(kListBox, OnDoubleTap)
-  ON_NOTIFY(NM_CLICK, kListView, OnClick)
-  ON_NOTIFY(LVN_ITEMCHANGED, kListView, OnItemChanged)
+ON_LBN_SELCHANGE(kListBox, OnSelChange)
+ON_LBN_DBLCLK(kListBox, OnDoubleTap)
+ON_NOTIFY(NM_CLICK, kListView, OnClick)
+ON_NOTIFY(LVN_ITEMCHANGED, kListView, OnItemChanged)
 END_MESSAGE_MAP()
 
 std::vector<std::string> TakeLog(Host& h, ListsDialog*& dlg) {

@@ -161,7 +161,8 @@ TEST(Menu, KeysMoveOverTheEnabledRowsAndNeverReachTheView) {
 
 std::vector<ui::MenuRowInfo> RowsOfLevel(const std::vector<ui::MenuRowInfo>& rows, int level) {
   std::vector<ui::MenuRowInfo> out;
-  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out), [&](const ui::MenuRowInfo& r) { return r.level == level; });
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(out),
+               [&](const ui::MenuRowInfo& r) { return r.level == level; });
   return out;
 }
 
@@ -222,7 +223,8 @@ TEST(Menu, TapsOpenSubMenusBesideTheirRowsAndChooseInThem) {
                 popup.Track(h, TPM_LEFTALIGN, c.at.x, c.at.y, kNestedMenuId);
                 std::vector<ui::MenuRowInfo> rows = h.MenuRows();
                 ASSERT_EQ(rows.size(), 3u);
-                const CRect outer(rows[0].rect.left - 1, rows[0].rect.top - 1, rows[2].rect.right + 1, rows[2].rect.bottom + 1);
+                const CRect outer(rows[0].rect.left - 1, rows[0].rect.top - 1, rows[2].rect.right + 1,
+                                  rows[2].rect.bottom + 1);
                 h.Tap(RowNamed(rows, u"File")->rect.CenterPoint());
                 rows = h.MenuRows();
                 const std::vector<ui::MenuRowInfo> file = RowsOfLevel(rows, 1);

@@ -34,6 +34,7 @@ class InnerDialog : public CDialog {
  public:
   InnerDialog() : CDialog(kInnerId) {}
   int ticks = 0;
+
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -47,7 +48,7 @@ class InnerDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(InnerDialog, CDialog)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class OuterDialog : public CDialog {
@@ -55,6 +56,7 @@ class OuterDialog : public CDialog {
   OuterDialog() : CDialog(kOuterId) {}
   INT_PTR innerResult = 0;
   int innerTicks = 0;
+
  protected:
   afx_msg void OnOpenInner() {
     InnerDialog inner;
@@ -65,7 +67,7 @@ class OuterDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(OuterDialog, CDialog)
-  ON_BN_CLICKED(kOpenInner, OnOpenInner)
+ON_BN_CLICKED(kOpenInner, OnOpenInner)
 END_MESSAGE_MAP()
 
 TEST(Modal, DialogInDialogWithATimerFiringInTheInnerLoop) {

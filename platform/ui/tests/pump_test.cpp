@@ -37,9 +37,9 @@ class BusyWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(BusyWindow, CWnd)
-  ON_MESSAGE(kWmLog, OnLog)
-  ON_MESSAGE(kWmBusy, OnBusy)
-  ON_WM_TIMER()
+ON_MESSAGE(kWmLog, OnLog)
+ON_MESSAGE(kWmBusy, OnBusy)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 void Create(BusyWindow& wnd) { wnd.Create(nullptr, u"", WS_CHILD, CRect(0, 0, 10, 10), AfxGetMainWnd(), 1); }

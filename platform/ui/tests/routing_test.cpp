@@ -54,7 +54,8 @@ TEST(Routing, PreTranslateWalksFromTheTargetUpToTheFrame) {
       h.Key(vk);
       return h.Query<std::vector<std::string>>([] { return CallLog(); });
     };
-    EXPECT_EQ(keyLog(VK_LEFT), (std::vector<std::string>{"view:pretranslate", "frame:pretranslate", "view:keydown:37"}));
+    EXPECT_EQ(keyLog(VK_LEFT),
+              (std::vector<std::string>{"view:pretranslate", "frame:pretranslate", "view:keydown:37"}));
     // The soft keys come from the desktop's F-keys with their own codes.
     EXPECT_EQ(keyLog(0xFFFF).back(), "view:keydown:65535");
     h.Do([] { ActiveTestView()->eatKeys = true; });

@@ -14,13 +14,13 @@ TestApp testApp;
 
 IMPLEMENT_DYNCREATE(TestDoc, CDocument)
 BEGIN_MESSAGE_MAP(TestDoc, CDocument)
-  ON_COMMAND(200, OnDocCommand)
+ON_COMMAND(200, OnDocCommand)
 END_MESSAGE_MAP()
 
 IMPLEMENT_DYNAMIC(BaseView, CView)
 BEGIN_MESSAGE_MAP(BaseView, CView)
-  ON_COMMAND(100, OnBaseCommand)
-  ON_COMMAND(300, OnShared)
+ON_COMMAND(100, OnBaseCommand)
+ON_COMMAND(300, OnShared)
 END_MESSAGE_MAP()
 
 void BaseView::OnDraw(CDC* dc) {
@@ -29,15 +29,15 @@ void BaseView::OnDraw(CDC* dc) {
 
 IMPLEMENT_DYNCREATE(TestView, BaseView)
 BEGIN_MESSAGE_MAP(TestView, BaseView)
-  ON_COMMAND(300, OnShared)
-  ON_COMMAND(400, OnZoom)
-  ON_UPDATE_COMMAND_UI(400, OnUpdateZoom)
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_MOUSEMOVE()
-  ON_MESSAGE(WM_TEST_CHAIN, OnChainMessage)
+ON_COMMAND(300, OnShared)
+ON_COMMAND(400, OnZoom)
+ON_UPDATE_COMMAND_UI(400, OnUpdateZoom)
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_TEST_CHAIN, OnChainMessage)
 END_MESSAGE_MAP()
 
 void TestView::LogMouse(const char* what, UINT flags, CPoint p) {
@@ -65,13 +65,13 @@ BOOL TestFrame::PreTranslateMessage(MSG* msg) {
 
 IMPLEMENT_DYNCREATE(TestFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
-  ON_COMMAND(500, OnFrameCommand)
-  ON_COMMAND(200, OnDocCommandToo)
+ON_COMMAND(500, OnFrameCommand)
+ON_COMMAND(200, OnDocCommandToo)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
-  ON_COMMAND(600, OnAppCommand)
-  ON_COMMAND(500, OnFrameCommandToo)
+ON_COMMAND(600, OnAppCommand)
+ON_COMMAND(500, OnFrameCommandToo)
 END_MESSAGE_MAP()
 
 BOOL TestApp::InitInstance() {

@@ -23,6 +23,7 @@ class BaseView : public CView {
  public:
   void OnDraw(CDC* dc) override;
   std::function<void(CDC*)> draw;
+
  protected:
   afx_msg void OnBaseCommand() { CallLog().push_back("baseview:100"); }
   afx_msg void OnShared() { CallLog().push_back("baseview:300"); }
@@ -35,6 +36,7 @@ class TestView : public BaseView {
   bool zoomEnabled = true;
   bool eatKeys = false;
   BOOL PreTranslateMessage(MSG* msg) override;
+
  protected:
   afx_msg void OnKeyDown(UINT key, UINT, UINT);
   afx_msg void OnLButtonDown(UINT flags, CPoint p) { LogMouse("down", flags, p); }
@@ -53,6 +55,7 @@ class TestFrame : public CFrameWnd {
   DECLARE_DYNCREATE(TestFrame)
  public:
   BOOL PreTranslateMessage(MSG* msg) override;
+
  protected:
   afx_msg void OnFrameCommand() { CallLog().push_back("frame:500"); }
   afx_msg void OnDocCommandToo() { CallLog().push_back("frame:200"); }
@@ -63,6 +66,7 @@ class TestApp : public CWinApp {
  public:
   TestApp() : CWinApp(u"Kavio") {}
   BOOL InitInstance() override;
+
  protected:
   afx_msg void OnAppCommand() { CallLog().push_back("app:600"); }
   afx_msg void OnFrameCommandToo() { CallLog().push_back("app:500"); }

@@ -22,6 +22,7 @@ std::vector<Tick>& Ticks() {
 class TimerWindow : public CWnd {
  public:
   UINT_PTR killAfterFirst = 0;
+
  protected:
   afx_msg void OnTimer(UINT_PTR id) {
     Ticks().push_back({id, GetTickCount()});
@@ -31,7 +32,7 @@ class TimerWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(TimerWindow, CWnd)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(Timers, FireInDueOrderWithTheClockAtTheirDueTime) {

@@ -17,11 +17,10 @@ const char* const kFolders[] = {"Program Files/Kavio", "Program Files/Kavio/Cust
 // Every name the program plays, written out here rather than read from the build's table,
 // so a name missing from the table fails.
 const char* const kSoundNames[] = {
-    "sltrn1.wav",  "sltrn2.wav",  "ltrn1.wav",   "ltrn2.wav",   "srtrn1.wav", "srtrn2.wav", "rtrn1.wav",
-    "rtrn2.wav",   "utrn.wav",    "hwyext1.wav", "hwyext2.wav", "hwyjnc1.wav", "hwyjnc2.wav", "onlt.wav",
-    "onrt.wav",    "rndabt.wav",  "1ext.wav",    "2ext.wav",    "3ext.wav",   "4ext.wav",   "5ext.wav",
-    "6ext.wav",    "7ext.wav",    "8ext.wav",    "9ext.wav",    "dest.wav",   "opps.wav",   "reroute.wav",
-    "Voicbeep.wav", "Alarm2.wav", "Default.wav"};
+    "sltrn1.wav", "sltrn2.wav",  "ltrn1.wav",   "ltrn2.wav",   "srtrn1.wav",   "srtrn2.wav", "rtrn1.wav",  "rtrn2.wav",
+    "utrn.wav",   "hwyext1.wav", "hwyext2.wav", "hwyjnc1.wav", "hwyjnc2.wav",  "onlt.wav",   "onrt.wav",   "rndabt.wav",
+    "1ext.wav",   "2ext.wav",    "3ext.wav",    "4ext.wav",    "5ext.wav",     "6ext.wav",   "7ext.wav",   "8ext.wav",
+    "9ext.wav",   "dest.wav",    "opps.wav",    "reroute.wav", "Voicbeep.wav", "Alarm2.wav", "Default.wav"};
 constexpr double kMaxSeconds = 3.0;
 // A peak below this (about -30 dB of full scale) would not be heard in a car.
 constexpr int kAudiblePeak = 1000;
@@ -51,7 +50,8 @@ TEST(VoiceFiles, EveryPlayedNameIsAShortAudibleMonoSoundInBothFolders) {
 }
 
 TEST(VoiceFiles, APromptPlayedThroughTheRealDeviceReachesTheCardUnchanged) {
-  const std::filesystem::path card = std::filesystem::temp_directory_path() / ("kavio-card-" + std::to_string(::getpid()));
+  const std::filesystem::path card =
+      std::filesystem::temp_directory_path() / ("kavio-card-" + std::to_string(::getpid()));
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", card.c_str(), 1);
   ::setenv("SDL_DISKAUDIODELAY", "1", 1);  // milliseconds per buffer, not its playing time

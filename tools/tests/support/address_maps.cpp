@@ -31,8 +31,7 @@ bool writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 
 // The map from its description, then its index from the built map's roads.
 bool writeMapAndIndex(const std::filesystem::path& folder, const std::string& stem, const std::string& description,
-                      inxwrite::Index index,
-                      const std::map<std::string, int32_t>& cityNumbers, std::string* error) {
+                      inxwrite::Index index, const std::map<std::string, int32_t>& cityNumbers, std::string* error) {
   std::filesystem::create_directories(folder);
   std::istringstream in(description);
   std::vector<uint8_t> bytes;
@@ -68,7 +67,8 @@ constexpr double kUsLatitude = 33.74, kUsLongitude = -118.29;
 BinPoint usPoint(double east, double north) {
   const double lat = kUsLatitude + north / kMetresPerDegree;
   const double lon = kUsLongitude + east / (kMetresPerDegree * std::cos(kUsLatitude * std::numbers::pi / 180));
-  return {static_cast<int32_t>(std::lround(lon * kUnitsPerDegree)), static_cast<int32_t>(std::lround(lat * kUnitsPerDegree))};
+  return {static_cast<int32_t>(std::lround(lon * kUnitsPerDegree)),
+          static_cast<int32_t>(std::lround(lat * kUnitsPerDegree))};
 }
 
 struct Box {
@@ -112,7 +112,8 @@ bool writeUsMap(const std::filesystem::path& folder, std::string* error) {
   index.header = {"1.00", centre.x, centre.y, "CA"};
   const std::map<std::string, int32_t> numbers{{"LOS ANGELES", 1}, {"LONG BEACH", 2}};
   inxwrite::CountyRecord county{"LOS ANGELES", {1, 2}};
-  for (const auto& [city, number] : numbers) index.entries.push_back({city, {{number, city, streets[city]}}, {}, {county}});
+  for (const auto& [city, number] : numbers)
+    index.entries.push_back({city, {{number, city, streets[city]}}, {}, {county}});
   for (const auto& [zip, b] : boxes) index.codes.push_back({zip, b.west, b.south, b.east, b.north});
   return writeMapAndIndex(folder, "sanpedro", d.str(), index, numbers, error);
 }
@@ -124,12 +125,14 @@ bool writeTwinMap(const std::filesystem::path& folder, std::string* error) {
   constexpr double kEast = 30000;
   townmap::StreetGrid grid{kEast, 0, 5, 150, koskela, 7, {}, {}};
   townmap::addStreetGrid(grid, map.features, &map.houses);
-  map.features.push_back(townmap::point(4, townmap::PointRow::kSettlement, "village", "Koskela", townmap::at(kEast + 60, 60)));
+  map.features.push_back(
+      townmap::point(4, townmap::PointRow::kSettlement, "village", "Koskela", townmap::at(kEast + 60, 60)));
   map.places = {koskela};
   map.startCentre = townmap::at(kEast, 0);
   map.areaName = "Etel\xC3\xA4-Suomi";
   std::ostringstream d;
-  if (!townmap::writeDescription(d, {"Koskela, the address search's second test map", "koskela.tgx", "Koskela (invented)"},
+  if (!townmap::writeDescription(d,
+                                 {"Koskela, the address search's second test map", "koskela.tgx", "Koskela (invented)"},
                                  map.features, error))
     return false;
   inxwrite::Index index;

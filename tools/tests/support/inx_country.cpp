@@ -27,16 +27,75 @@ class Random {
 };
 
 // Latin-1 syllables; the writer upper-cases them.
-const char* const kSyllables[] = {
-    "ka", "la", "m\xE4", "n\xF6", "ri", "s\xE9", "tu", "v\xE5", "be", "do", "f\xFC", "gra", "hel", "j\xE4r",
-    "l\xF8", "mon", "na", "p\xE9", "ro", "san", "t\xE8", "vil", "\xF8s", "\xE5r", "co", "di", "el", "fa",
-    "gu", "ho", "in", "jo", "ke", "lu", "mi", "ne", "o", "pa", "qui", "ra", "so", "ti", "u", "va", "\xE7" "a",
-    "wen", "xa", "yo", "zu", "br\xFB", "cl\xE2", "dr\xEE", "\xF1o", "st\xF4"};
+const char* const kSyllables[] = {"ka",
+                                  "la",
+                                  "m\xE4",
+                                  "n\xF6",
+                                  "ri",
+                                  "s\xE9",
+                                  "tu",
+                                  "v\xE5",
+                                  "be",
+                                  "do",
+                                  "f\xFC",
+                                  "gra",
+                                  "hel",
+                                  "j\xE4r",
+                                  "l\xF8",
+                                  "mon",
+                                  "na",
+                                  "p\xE9",
+                                  "ro",
+                                  "san",
+                                  "t\xE8",
+                                  "vil",
+                                  "\xF8s",
+                                  "\xE5r",
+                                  "co",
+                                  "di",
+                                  "el",
+                                  "fa",
+                                  "gu",
+                                  "ho",
+                                  "in",
+                                  "jo",
+                                  "ke",
+                                  "lu",
+                                  "mi",
+                                  "ne",
+                                  "o",
+                                  "pa",
+                                  "qui",
+                                  "ra",
+                                  "so",
+                                  "ti",
+                                  "u",
+                                  "va",
+                                  "\xE7"
+                                  "a",
+                                  "wen",
+                                  "xa",
+                                  "yo",
+                                  "zu",
+                                  "br\xFB",
+                                  "cl\xE2",
+                                  "dr\xEE",
+                                  "\xF1o",
+                                  "st\xF4"};
 constexpr size_t kSyllableCount = std::size(kSyllables);
-const char* const kStreetEndings[] = {" street", " road", " lane", " way", "gatan", "stra\xDF" "e", "v\xE4gen", " all\xE9" "e"};
+const char* const kStreetEndings[] = {" street",
+                                      " road",
+                                      " lane",
+                                      " way",
+                                      "gatan",
+                                      "stra\xDF"
+                                      "e",
+                                      "v\xE4gen",
+                                      " all\xE9"
+                                      "e"};
 constexpr size_t kStreetNames = 7919;  // a prime: any stride below it visits distinct names
-constexpr int kCommonEvery = 20;  // one city in so many takes a name of cities in several counties
-constexpr int kCommonUses = 15;   // cities that share such a name
+constexpr int kCommonEvery = 20;       // one city in so many takes a name of cities in several counties
+constexpr int kCommonUses = 15;        // cities that share such a name
 constexpr int kCommonNamesAtMost = 100;
 constexpr int kHamletEvery = 10;
 constexpr double kWest = 5, kEast = 30, kSouth = 45, kNorth = 70;  // the country's box in degrees
@@ -70,7 +129,8 @@ std::vector<std::string> streetPool(Random& r) {
   std::vector<std::string> pool;
   std::set<std::string> used;
   while (pool.size() < kStreetNames) {
-    const std::string name = syllableName(r, 2 + static_cast<int>(r.below(2))) + kStreetEndings[r.below(std::size(kStreetEndings))];
+    const std::string name =
+        syllableName(r, 2 + static_cast<int>(r.below(2))) + kStreetEndings[r.below(std::size(kStreetEndings))];
     if (used.insert(name).second) pool.push_back(name);
   }
   return pool;
@@ -171,7 +231,8 @@ Country generateCountry(const CountryPlan& plan) {
   size_t widest = 0;
   for (const auto& [name, files] : filesOf) {
     if (held[name] == 1 && country.onceCity.empty()) country.onceCity = inxwrite::upperLatin1(name);
-    if (held[name] > 1 && files.size() > widest) widest = files.size(), country.sharedCity = inxwrite::upperLatin1(name);
+    if (held[name] > 1 && files.size() > widest)
+      widest = files.size(), country.sharedCity = inxwrite::upperLatin1(name);
   }
   country.bigCounty = inxwrite::upperLatin1(counties[0]);
   country.code = all[0].codes.empty() ? std::string() : all[0].codes[0].code;

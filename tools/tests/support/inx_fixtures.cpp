@@ -30,14 +30,17 @@ std::vector<Index> threeMaps() {
                     {{9, "ORANGE HILLS", {}}},
                     {{"ORANGE", {2, 3}}}},
                    {"SPRINGFIELD", {{3, "SPRINGFIELD", mainStreets}}, {}, {{"ORANGE", {3}}}},
-                   {"ORANGE", {{1, "RIVERSIDE", {"MARKET ST"}}, {2, "SPRINGDALE", {"OAK AVE"}}, {3, "SPRINGFIELD", mainStreets}},
-                    {{9, "ORANGE HILLS", {}}}, {{"ORANGE", {1, 2, 3}}}},
+                   {"ORANGE",
+                    {{1, "RIVERSIDE", {"MARKET ST"}}, {2, "SPRINGDALE", {"OAK AVE"}}, {3, "SPRINGFIELD", mainStreets}},
+                    {{9, "ORANGE HILLS", {}}},
+                    {{"ORANGE", {1, 2, 3}}}},
                    {"", {}, {{10, "RURAL ROUTE 1", {}}}, {}}},
                   {{"92501", -117.40, 33.95, -117.35, 34.00}, {"92801", -117.95, 33.80, -117.90, 33.85}});
-  Index ca1 = map("CA",
-                  {{"RIVERSIDE", {{4, "RIVERSIDE", {"PINE ST"}}}, {}, {{"SAN BERNARDINO", {4}}}},
-                   {"SPRINGFIELD", {{5, "SPRINGFIELD", {"MAIN ST"}}}, {{11, "SPRINGFIELD HEIGHTS", {}}}, {{"ORANGE", {5}}}}},
-                  {{"92501", -117.45, 33.90, -117.40, 33.95}, {"92401", -117.30, 34.10, -117.25, 34.15}});
+  Index ca1 =
+      map("CA",
+          {{"RIVERSIDE", {{4, "RIVERSIDE", {"PINE ST"}}}, {}, {{"SAN BERNARDINO", {4}}}},
+           {"SPRINGFIELD", {{5, "SPRINGFIELD", {"MAIN ST"}}}, {{11, "SPRINGFIELD HEIGHTS", {}}}, {{"ORANGE", {5}}}}},
+          {{"92501", -117.45, 33.90, -117.40, 33.95}, {"92401", -117.30, 34.10, -117.25, 34.15}});
   Index can = map("CAN", {{"RIVERSIDE", {{1, "RIVERSIDE", {"KING ST"}}}, {}, {{"ONTARIO", {1}}}}},
                   {{"K1A", -75.70, 45.40, -75.65, 45.45}});
   return {ca0, ca1, can};

@@ -34,11 +34,11 @@ struct ContactAddress {
 // One card's fields as the program sees them, text unescaped.
 struct Contact {
   ContactId id;
-  CString fileAs;                               // FN
-  CString firstName, middleName, lastName;      // N: given, additional, family
-  ContactAddress home;                          // first ADR typed home, else first untyped ADR
-  ContactAddress work;                          // first ADR typed work
-  CString position;                             // X-KAVIO-POSITION
+  CString fileAs;                           // FN
+  CString firstName, middleName, lastName;  // N: given, additional, family
+  ContactAddress home;                      // first ADR typed home, else first untyped ADR
+  ContactAddress work;                      // first ADR typed work
+  CString position;                         // X-KAVIO-POSITION
   // False for cards of an older version, which are never rewritten.
   bool writable = true;
 };

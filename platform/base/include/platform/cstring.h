@@ -25,8 +25,7 @@ struct FormatArg {
   const void* pointer = nullptr;
 
   template <class T>
-    requires(std::is_integral_v<T> || std::is_enum_v<T>)
-  FormatArg(T v) {
+  requires(std::is_integral_v<T> || std::is_enum_v<T>) FormatArg(T v) {
     if constexpr (std::is_enum_v<T>) {
       kind = Kind::Signed;
       i = static_cast<int64_t>(v);
@@ -77,11 +76,26 @@ class CString {
   void SetAt(int i, char16_t ch) { s_.at(static_cast<size_t>(i)) = ch; }
   char16_t operator[](int i) const { return GetAt(i); }
 
-  CString& operator=(const char16_t* text) { s_ = text ? text : u""; return *this; }
-  CString& operator=(char16_t ch) { s_.assign(1, ch); return *this; }
-  CString& operator+=(const CString& s) { s_ += s.s_; return *this; }
-  CString& operator+=(const char16_t* text) { if (text) s_ += text; return *this; }
-  CString& operator+=(char16_t ch) { s_ += ch; return *this; }
+  CString& operator=(const char16_t* text) {
+    s_ = text ? text : u"";
+    return *this;
+  }
+  CString& operator=(char16_t ch) {
+    s_.assign(1, ch);
+    return *this;
+  }
+  CString& operator+=(const CString& s) {
+    s_ += s.s_;
+    return *this;
+  }
+  CString& operator+=(const char16_t* text) {
+    if (text) s_ += text;
+    return *this;
+  }
+  CString& operator+=(char16_t ch) {
+    s_ += ch;
+    return *this;
+  }
 
   friend CString operator+(const CString& a, const CString& b) { return CString(a.s_ + b.s_); }
   friend CString operator+(const CString& a, const char16_t* b) { return CString(a.s_ + (b ? b : u"")); }
@@ -127,9 +141,18 @@ class CString {
   CString& TrimRight();
   CString& TrimRight(char16_t ch);
   CString& TrimRight(const char16_t* set);
-  CString& Trim() { TrimRight(); return TrimLeft(); }
-  CString& Trim(char16_t ch) { TrimRight(ch); return TrimLeft(ch); }
-  CString& Trim(const char16_t* set) { TrimRight(set); return TrimLeft(set); }
+  CString& Trim() {
+    TrimRight();
+    return TrimLeft();
+  }
+  CString& Trim(char16_t ch) {
+    TrimRight(ch);
+    return TrimLeft(ch);
+  }
+  CString& Trim(const char16_t* set) {
+    TrimRight(set);
+    return TrimLeft(set);
+  }
 
   int Replace(char16_t from, char16_t to);
   int Replace(const char16_t* from, const char16_t* to);

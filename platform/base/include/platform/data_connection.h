@@ -39,7 +39,7 @@ struct DataConnectionCall {
 struct DataConnectionScript {
   int destinations = 6;
   bool refuseEstablish = false;
-  int connectingPolls = 0;    // polls that answer "connecting" before the answer below
+  int connectingPolls = 0;  // polls that answer "connecting" before the answer below
   uint32_t finalStatus = kDataStatusConnected;
 };
 void SetDataConnectionScript(const DataConnectionScript& script);

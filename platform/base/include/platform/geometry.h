@@ -27,15 +27,29 @@ class CPoint : public POINT {
   static constexpr CPoint FromLParam(LPARAM l) {
     return CPoint(static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l)));
   }
-  constexpr void Offset(int dx, int dy) { x += dx; y += dy; }
-  constexpr void SetPoint(int nx, int ny) { x = nx; y = ny; }
+  constexpr void Offset(int dx, int dy) {
+    x += dx;
+    y += dy;
+  }
+  constexpr void SetPoint(int nx, int ny) {
+    x = nx;
+    y = ny;
+  }
   friend constexpr bool operator==(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
   constexpr CPoint operator+(CSize s) const { return {x + s.cx, y + s.cy}; }
   constexpr CPoint operator-(CSize s) const { return {x - s.cx, y - s.cy}; }
   constexpr CSize operator-(CPoint p) const { return {x - p.x, y - p.y}; }
   constexpr CPoint operator-() const { return {-x, -y}; }
-  constexpr CPoint& operator+=(CSize s) { x += s.cx; y += s.cy; return *this; }
-  constexpr CPoint& operator-=(CSize s) { x -= s.cx; y -= s.cy; return *this; }
+  constexpr CPoint& operator+=(CSize s) {
+    x += s.cx;
+    y += s.cy;
+    return *this;
+  }
+  constexpr CPoint& operator-=(CSize s) {
+    x -= s.cx;
+    y -= s.cy;
+    return *this;
+  }
 };
 
 class CRect : public RECT {
@@ -56,16 +70,36 @@ class CRect : public RECT {
   constexpr bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
   constexpr bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 
-  constexpr void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  constexpr void SetRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   constexpr void SetRectEmpty() { SetRect(0, 0, 0, 0); }
   constexpr void CopyRect(const RECT* r) { *this = *r; }
-  constexpr void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+  constexpr void OffsetRect(int dx, int dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
   constexpr void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
   constexpr void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
   constexpr void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
   constexpr void MoveToXY(POINT p) { MoveToXY(p.x, p.y); }
-  constexpr void InflateRect(int dx, int dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
-  constexpr void InflateRect(int l, int t, int r, int b) { left -= l; top -= t; right += r; bottom += b; }
+  constexpr void InflateRect(int dx, int dy) {
+    left -= dx;
+    top -= dy;
+    right += dx;
+    bottom += dy;
+  }
+  constexpr void InflateRect(int l, int t, int r, int b) {
+    left -= l;
+    top -= t;
+    right += r;
+    bottom += b;
+  }
   constexpr void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
   constexpr void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
   constexpr void NormalizeRect() {
@@ -83,9 +117,13 @@ class CRect : public RECT {
   }
   constexpr BOOL UnionRect(const RECT& a, const RECT& b) {
     const CRect ra(a), rb(b);
-    if (ra.IsRectEmpty()) *this = rb;
-    else if (rb.IsRectEmpty()) *this = ra;
-    else SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
+    if (ra.IsRectEmpty())
+      *this = rb;
+    else if (rb.IsRectEmpty())
+      *this = ra;
+    else
+      SetRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom));
     if (IsRectEmpty()) {
       SetRectEmpty();
       return FALSE;

@@ -36,12 +36,12 @@ struct HttpBase {
 
 enum class HttpError {
   kNone,
-  kConnect,    // nothing answered at the address, or the connect time-out passed
-  kSend,       // the request could not be sent, or no headers came back
-  kTimeout,    // the reply stalled longer than the stall time-out
-  kCut,        // the body ended short of its announced length or framing
+  kConnect,  // nothing answered at the address, or the connect time-out passed
+  kSend,     // the request could not be sent, or no headers came back
+  kTimeout,  // the reply stalled longer than the stall time-out
+  kCut,      // the body ended short of its announced length or framing
   kCancelled,
-  kBadBase,    // the base is not "http"/"https" over a dotted IPv4 host
+  kBadBase,  // the base is not "http"/"https" over a dotted IPv4 host
 };
 
 struct HttpTimeouts {

@@ -32,11 +32,11 @@ BOOL MessageBeep(UINT type);
 namespace platform {
 
 struct SoundEvent {
-  CString name;           // the wave file; empty for a beep
-  UINT beep = 0;          // the message box type of a beep
-  bool isBeep = false;    // a MessageBeep call (its type may be MB_OK, 0)
+  CString name;         // the wave file; empty for a beep
+  UINT beep = 0;        // the message box type of a beep
+  bool isBeep = false;  // a MessageBeep call (its type may be MB_OK, 0)
   bool synchronous = false;
-  uint64_t timeMs = 0;    // the current clock's time of the call
+  uint64_t timeMs = 0;  // the current clock's time of the call
 };
 
 class SoundDevice {

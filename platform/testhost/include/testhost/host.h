@@ -47,8 +47,8 @@ class Host {
   // The program: the application object's InitInstance with these arguments; at the end
   // the main window is closed (ID_APP_EXIT) and ExitInstance runs. Returns what ExitInstance
   // returned, the program's exit status.
-  static int RunProgram(CWinApp& app, const std::vector<std::string>& args,
-                         const std::function<void(Host&)>& scenario, HostOptions options = {});
+  static int RunProgram(CWinApp& app, const std::vector<std::string>& args, const std::function<void(Host&)>& scenario,
+                        HostOptions options = {});
 
   void Do(const std::function<void()>& fn);
   template <class T>

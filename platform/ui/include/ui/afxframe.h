@@ -23,8 +23,7 @@ class CFrameWnd : public CWnd {
  public:
   // Creates the frame over the visible desktop, titled by string `resourceId`'s first
   // field; the context's view is created as the pane AFX_IDW_PANE_FIRST.
-  virtual BOOL LoadFrame(UINT resourceId, DWORD style = 0, CWnd* parent = nullptr,
-                         CCreateContext* context = nullptr);
+  virtual BOOL LoadFrame(UINT resourceId, DWORD style = 0, CWnd* parent = nullptr, CCreateContext* context = nullptr);
   CView* GetActiveView() const { return activeView_; }
   void SetActiveView(CView* view, BOOL notify = TRUE);
   CDocument* GetActiveDocument();

@@ -171,8 +171,8 @@ class CDC {
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
   BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
   BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
-  BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
-                  int srcHeight, DWORD rop);
+  BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                  DWORD rop);
   BOOL DrawIcon(int x, int y, HICON icon);
   COLORREF GetPixel(int x, int y) const;
   COLORREF SetPixel(int x, int y, COLORREF color);

@@ -73,12 +73,11 @@ constexpr UINT ILC_COLOR = 0x0000;
 constexpr UINT ILC_MASK = 0x0001;
 
 // ON_NOTIFY(code, id, fn): fn(NMHDR*, LRESULT*).
-#define ON_NOTIFY(code, id, fn)                                                        \
-  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),   \
-   [](AFX_THUNK_ARGS) -> LRESULT {                                                     \
-     LRESULT result = 0;                                                               \
-     AFX_SELF->fn(reinterpret_cast<NMHDR*>(l), &result);                               \
-     return result;                                                                    \
+#define ON_NOTIFY(code, id, fn)                                                                                      \
+  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), [](AFX_THUNK_ARGS) -> LRESULT { \
+     LRESULT result = 0;                                                                                             \
+     AFX_SELF->fn(reinterpret_cast<NMHDR*>(l), &result);                                                             \
+     return result;                                                                                                  \
    }},
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)

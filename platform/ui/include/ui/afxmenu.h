@@ -104,8 +104,8 @@ void AfxEndMenuTracking();
 
 // WM_INITMENUPOPUP: the menu being opened, its position in its parent and the system-menu
 // flag.
-#define ON_WM_INITMENUPOPUP()                                                                      \
-  {WM_INITMENUPOPUP, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                      \
+#define ON_WM_INITMENUPOPUP()                                                                        \
+  {WM_INITMENUPOPUP, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                        \
      AFX_SELF->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(w)), LOWORD(l), HIWORD(l)); \
-     return 0;                                                                                     \
+     return 0;                                                                                       \
    }},

@@ -137,20 +137,19 @@ class CObject {
 };
 
 #define RUNTIME_CLASS(theClass) (&theClass::class##theClass)
-#define DECLARE_DYNAMIC(theClass)                \
- public:                                         \
-  static const CRuntimeClass class##theClass;    \
+#define DECLARE_DYNAMIC(theClass)             \
+ public:                                      \
+  static const CRuntimeClass class##theClass; \
   const CRuntimeClass* GetRuntimeClass() const override;
 #define DECLARE_DYNCREATE(theClass) \
   DECLARE_DYNAMIC(theClass)         \
   static CObject* CreateObject();
-#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                   \
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                    \
   const CRuntimeClass theClass::class##theClass = {#theClass, nullptr, RUNTIME_CLASS(baseClass)}; \
   const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
-#define IMPLEMENT_DYNCREATE(theClass, baseClass)                                         \
-  CObject* theClass::CreateObject() { return new theClass; }                            \
-  const CRuntimeClass theClass::class##theClass = {#theClass, &theClass::CreateObject, \
-                                                   RUNTIME_CLASS(baseClass)};           \
+#define IMPLEMENT_DYNCREATE(theClass, baseClass)                                                                  \
+  CObject* theClass::CreateObject() { return new theClass; }                                                      \
+  const CRuntimeClass theClass::class##theClass = {#theClass, &theClass::CreateObject, RUNTIME_CLASS(baseClass)}; \
   const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
 
 // The state a command's update handler sets: Enable and SetCheck.
@@ -178,50 +177,75 @@ class CCmdUI {
     using ThisClass [[maybe_unused]] = theClass;                                    \
     using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                     \
-  {0, 0, 0, 0, nullptr}                                                       \
-  }                                                                           \
-  ;                                                                           \
+#define END_MESSAGE_MAP()                                                    \
+  { 0, 0, 0, 0, nullptr }                                                    \
+  }                                                                          \
+  ;                                                                          \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
-  return &map;                                                                \
+  return &map;                                                               \
   }
 
 #define AFX_SELF static_cast<ThisClass*>(self)
-#define AFX_THUNK_ARGS CCmdTarget *self, [[maybe_unused]] WPARAM w, [[maybe_unused]] LPARAM l, [[maybe_unused]] void *extra
+#define AFX_THUNK_ARGS \
+  CCmdTarget *self, [[maybe_unused]] WPARAM w, [[maybe_unused]] LPARAM l, [[maybe_unused]] void *extra
 
-#define ON_COMMAND(id, fn) \
-  {WM_COMMAND, CN_COMMAND, (id), (id), [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->fn(); return 1; }},
-#define ON_COMMAND_RANGE(first, last, fn) \
-  {WM_COMMAND, CN_COMMAND, (first), (last), [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->fn(static_cast<UINT>(w)); return 1; }},
-#define ON_UPDATE_COMMAND_UI(id, fn)                                                  \
-  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (id), (id), [](AFX_THUNK_ARGS) -> LRESULT {      \
-     AFX_SELF->fn(static_cast<CCmdUI*>(extra));                                       \
-     return 1;                                                                        \
+#define ON_COMMAND(id, fn)                                             \
+  {WM_COMMAND, CN_COMMAND, (id), (id), [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->fn();                                                   \
+     return 1;                                                         \
    }},
-#define ON_CONTROL(code, id, fn) \
-  {WM_COMMAND, (code), (id), (id), [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->fn(); return 1; }},
+#define ON_COMMAND_RANGE(first, last, fn)                                   \
+  {WM_COMMAND, CN_COMMAND, (first), (last), [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->fn(static_cast<UINT>(w));                                    \
+     return 1;                                                              \
+   }},
+#define ON_UPDATE_COMMAND_UI(id, fn)                                             \
+  {WM_COMMAND, CN_UPDATE_COMMAND_UI, (id), (id), [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->fn(static_cast<CCmdUI*>(extra));                                  \
+     return 1;                                                                   \
+   }},
+#define ON_CONTROL(code, id, fn)                                   \
+  {WM_COMMAND, (code), (id), (id), [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->fn();                                               \
+     return 1;                                                     \
+   }},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
-#define ON_MESSAGE(message, fn) \
-  {(message), 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { return AFX_SELF->fn(w, l); }},
-#define ON_WM_TIMER() \
-  {WM_TIMER, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->OnTimer(static_cast<UINT_PTR>(w)); return 0; }},
-#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->OnPaint(); return 0; }},
+#define ON_MESSAGE(message, fn) {(message), 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { return AFX_SELF->fn(w, l); }},
+#define ON_WM_TIMER()                                 \
+  {WM_TIMER, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->OnTimer(static_cast<UINT_PTR>(w));     \
+     return 0;                                        \
+   }},
+#define ON_WM_PAINT()                                 \
+  {WM_PAINT, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->OnPaint();                             \
+     return 0;                                        \
+   }},
 #define ON_WM_CREATE() \
-  {WM_CREATE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { return AFX_SELF->OnCreate(reinterpret_cast<CREATESTRUCT*>(l)); }},
-#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->OnDestroy(); return 0; }},
-#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { AFX_SELF->OnClose(); return 0; }},
-#define ON_WM_SIZE()                                                                      \
-  {WM_SIZE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                      \
+  {WM_CREATE, 0, 0, 0, \
+   [](AFX_THUNK_ARGS) -> LRESULT { return AFX_SELF->OnCreate(reinterpret_cast<CREATESTRUCT*>(l)); }},
+#define ON_WM_DESTROY()                                 \
+  {WM_DESTROY, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->OnDestroy();                             \
+     return 0;                                          \
+   }},
+#define ON_WM_CLOSE()                                 \
+  {WM_CLOSE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { \
+     AFX_SELF->OnClose();                             \
+     return 0;                                        \
+   }},
+#define ON_WM_SIZE()                                                                                       \
+  {WM_SIZE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                                       \
      AFX_SELF->OnSize(static_cast<UINT>(w), static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l))); \
-     return 0;                                                                            \
+     return 0;                                                                                             \
    }},
 #define ON_WM_ERASEBKGND() \
   {WM_ERASEBKGND, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT { return AFX_SELF->OnEraseBkgnd(reinterpret_cast<CDC*>(l)); }},
-#define AFX_MOUSE_ENTRY(message, fn)                                                       \
-  {(message), 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                     \
-     AFX_SELF->fn(static_cast<UINT>(w), CPoint::FromLParam(l));                            \
-     return 0;                                                                             \
+#define AFX_MOUSE_ENTRY(message, fn)                            \
+  {(message), 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {          \
+     AFX_SELF->fn(static_cast<UINT>(w), CPoint::FromLParam(l)); \
+     return 0;                                                  \
    }},
 #define ON_WM_LBUTTONDOWN() AFX_MOUSE_ENTRY(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() AFX_MOUSE_ENTRY(WM_LBUTTONUP, OnLButtonUp)

@@ -13,7 +13,20 @@ constexpr int IDC_STATIC = -1;
 
 // Radio buttons in a row of the template form one group, of which one at most is checked;
 // a control with WS_GROUP starts a new group.
-enum class AfxControlKind { Static, Picture, Button, DefButton, BitmapButton, Edit, MultiLineEdit, ListBox, ListView, Slider, Progress, RadioButton };
+enum class AfxControlKind {
+  Static,
+  Picture,
+  Button,
+  DefButton,
+  BitmapButton,
+  Edit,
+  MultiLineEdit,
+  ListBox,
+  ListView,
+  Slider,
+  Progress,
+  RadioButton
+};
 
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_READONLY = 0x0800;
@@ -25,7 +38,7 @@ struct AfxControlTemplate {
   int id;
   LPCTSTR text;  // caption; for a picture the bitmap name, or null
   DWORD style;
-  RECT rect;     // in the dialog's client area, device pixels
+  RECT rect;  // in the dialog's client area, device pixels
 };
 
 // A dialog with the full-screen style covers the visible desktop whatever its rectangle.

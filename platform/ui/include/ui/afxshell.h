@@ -69,14 +69,14 @@ bool WaitCursorShown();
 }  // namespace ui
 
 // WM_ACTIVATE: state (WA_*), the other window, minimised flag.
-#define ON_WM_ACTIVATE()                                                                              \
-  {WM_ACTIVATE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                             \
+#define ON_WM_ACTIVATE()                                                                            \
+  {WM_ACTIVATE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                            \
      AFX_SELF->OnActivate(LOWORD(w), CWnd::FromHandle(HWND(static_cast<uintptr_t>(l))), HIWORD(w)); \
-     return 0;                                                                                        \
+     return 0;                                                                                      \
    }},
 // WM_SETTINGCHANGE: the changed setting's flag and the section text.
-#define ON_WM_SETTINGCHANGE()                                                                 \
-  {WM_SETTINGCHANGE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                                 \
-     AFX_SELF->OnSettingChange(static_cast<UINT>(w), reinterpret_cast<LPCTSTR>(l));            \
-     return 0;                                                                                \
+#define ON_WM_SETTINGCHANGE()                                                       \
+  {WM_SETTINGCHANGE, 0, 0, 0, [](AFX_THUNK_ARGS) -> LRESULT {                       \
+     AFX_SELF->OnSettingChange(static_cast<UINT>(w), reinterpret_cast<LPCTSTR>(l)); \
+     return 0;                                                                      \
    }},

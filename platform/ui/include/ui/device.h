@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/geometry.h"
 #include "platform/cstring.h"
+#include "platform/geometry.h"
 
 namespace ui {
 

@@ -142,8 +142,7 @@ constexpr UINT DI_NORMAL = 0x0003;
 // picture of that size when the icon has one, else its nearest picture scaled. Null when
 // the instance has no such icon.
 HANDLE LoadImage(HINSTANCE instance, LPCTSTR name, UINT type, int width, int height, UINT flags);
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
-                UINT flags);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree, UINT flags);
 BOOL DestroyIcon(HICON icon);
 
 // ---- Dialogs of a procedure ------------------------------------------------------------
