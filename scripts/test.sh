@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every target under AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, runs the GPS receiver's thread tests
-# under ThreadSanitizer, builds the tests and benchmarks once more optimised (Release)
-# and runs the tests there too, and fuzzes each fuzz target for twenty seconds.
+# Installs what is missing, checks that every source file is laid out as .clang-format says,
+# builds every target under AddressSanitizer and UndefinedBehaviorSanitizer, runs every test,
+# runs the GPS receiver's thread tests under ThreadSanitizer, builds the tests and benchmarks
+# once more optimised (Release) and runs the tests there too, and fuzzes each fuzz target for
+# twenty seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
+
+git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' | xargs -0 -n 40 -P "$(nproc)" clang-format --dry-run --Werror
 
 jobs=$(nproc)
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_SANITIZE=ON -DKAVIO_WERROR=ON
