@@ -3,11 +3,13 @@
 #include "frame/main_frame.h"
 #include "frame/profile_settings.h"
 #include "resources/resource.h"
+#include "ui/host.h"
 
 namespace {
 
 BOOL enabled = FALSE;
 BOOL shownAtStart = FALSE;
+BOOL warningAccepted = FALSE;
 CStartupSplash* current = nullptr;
 
 // The landscape picture only when the frame is clearly wider than high: a portrait frame
@@ -28,6 +30,7 @@ void CStartupSplash::Enable(BOOL enable) { enabled = enable; }
 BOOL CStartupSplash::IsEnabled() { return enabled; }
 CStartupSplash* CStartupSplash::Current() { return current; }
 void CStartupSplash::SetShownAtStart(BOOL shown) { shownAtStart = shown; }
+void CStartupSplash::SetWarningAccepted(BOOL accepted) { warningAccepted = accepted; }
 
 // The window is owned by the frame and so belongs in front of it for its three seconds.
 void CStartupSplash::KeepInFront() {
@@ -96,7 +99,7 @@ void CStartupSplash::Finish() {
   DestroyWindow();  // deletes this object
   CMainFrame* frame = GetMainFrame();
   if (!frame) return;
-  const INT_PTR answer = frame->RunWarningDialog();
+  const INT_PTR answer = warningAccepted ? kWarningAccepted : frame->RunWarningDialog();
   // The program may have been closed while the warning was up: the frame is gone then.
   frame = GetMainFrame();
   if (!frame) return;
@@ -108,4 +111,5 @@ void CStartupSplash::Finish() {
   }
   const UINT first = ReadSetting(kOpenDialogSetting) == 0 ? ID_FILE_OPEN : ID_FILE_MRU_FILE1;
   frame->SendMessage(WM_COMMAND, first);
+  ui::StartSettled();
 }

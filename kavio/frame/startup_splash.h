@@ -25,6 +25,9 @@ class CStartupSplash : public CWnd {
   // tests of the rest of the program run without it (and so without the warning and the
   // first map that follow it), tests of the start turn it on.
   static void SetShownAtStart(BOOL shown);
+  // A developer's run that shows the program without a user (run.sh without a display)
+  // takes the warning as accepted instead of showing it.
+  static void SetWarningAccepted(BOOL accepted);
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -1,6 +1,6 @@
 // homescreen: the phone's home screen with its items, in a real window or headless under
 // QT_QPA_PLATFORM=offscreen. Developer options as kavio's: --screenshot FILE --quit-after MS
-// --screen WxH --zoom N.
+// --quit-when-settled MS --screen WxH --zoom N.
 #include "homescreen/home_screen_app.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "homescreen/home_screen_wnd.h"
 #include "homescreen/item_keys.h"
+#include "ui/host.h"
 
 BOOL CHomeScreenApp::InitInstance() {
   homescreen::EnsureProductItem();
@@ -9,5 +10,7 @@ BOOL CHomeScreenApp::InitInstance() {
   // A window that failed to come up has deleted itself.
   if (!home->CreateHomeScreen()) return FALSE;
   m_pMainWnd = home;
+  // The items are on the screen: nothing more comes before the user's first tap.
+  ui::StartSettled();
   return TRUE;
 }

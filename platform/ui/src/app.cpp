@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "internal.h"
@@ -217,6 +218,7 @@ namespace {
 struct DeveloperOptions {
   std::string screenshot;
   int quitAfterMs = -1;
+  bool quitWhenSettled = false;
 };
 
 // Developer options, each with its value, are taken out of the arguments wherever they
@@ -229,6 +231,9 @@ DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
       o.screenshot = value;
     } else if (args[i] == "--quit-after") {
       o.quitAfterMs = std::atoi(value.c_str());
+    } else if (args[i] == "--quit-when-settled") {
+      o.quitAfterMs = std::atoi(value.c_str());
+      o.quitWhenSettled = true;
     } else if (args[i] == "--screen") {
       int w = 0, h = 0;
       if (std::sscanf(value.c_str(), "%dx%d", &w, &h) == 2) ui::SetScreenSize(w, h);
@@ -258,16 +263,35 @@ void ExitHeadlessRun() {
   QTimer::singleShot(kExitRetryMs, &ExitHeadlessRun);
 }
 
+// The headless run's end: set once, taken once, whether the program's start settles first or
+// the time runs out.
+std::optional<DeveloperOptions> pendingQuit;
+
+void QuitHeadlessRun() {
+  if (!pendingQuit) return;
+  if (!pendingQuit->screenshot.empty()) ui::SaveScreenshot(pendingQuit->screenshot);
+  pendingQuit.reset();
+  ExitHeadlessRun();
+}
+
 // Armed before the application starts, so that a run that stops at a box still ends.
 void ArmQuitAfter(const DeveloperOptions& options) {
   if (options.quitAfterMs < 0) return;
-  QTimer::singleShot(options.quitAfterMs, [screenshot = options.screenshot] {
-    if (!screenshot.empty()) ui::SaveScreenshot(screenshot);
-    ExitHeadlessRun();
-  });
+  pendingQuit = options;
+  QTimer::singleShot(options.quitAfterMs, &QuitHeadlessRun);
 }
 
 }  // namespace
+
+namespace ui {
+
+void StartSettled() {
+  if (!pendingQuit || !pendingQuit->quitWhenSettled) return;
+  // Once the paints the start queued are done, so that the screenshot shows the settled screen.
+  QTimer::singleShot(0, &QuitHeadlessRun);
+}
+
+}  // namespace ui
 
 namespace {
 

@@ -17,6 +17,9 @@ void StartWindowSystem(int& argc, char** argv);
 void StopWindowSystem();
 // The device screen as a PNG file.
 bool SaveScreenshot(const std::string& path);
+// The program's start (its first screens) is done and waits for the user: a run given
+// --quit-when-settled writes its --screenshot now and ends.
+void StartSettled();
 // The end of the program's run loop (WM_QUIT) calls this in place of ending the loops.
 void SetQuitHook(std::function<void()> hook);
 // Every WM_COMMAND posted since the last call, from any thread.
