@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <QImage>
+
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
 #include "platform/single_instance.h"
@@ -162,6 +164,38 @@ TEST(KavioApp, HeadlessRunEndsWhileTheFirstMapsMessageIsUp) {
   ASSERT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// A developer's headless run (run.sh without a display) ends once the start has settled on
+// the first map, whatever the machine's speed, and its screenshot shows that map: the Menu
+// button's dark face where the start picture or the warning would be.
+TEST(KavioApp, HeadlessRunEndsOnTheSettledMap) {
+  constexpr int kHangTries = 6000;  // a minute, against a bound of ten
+  testhost::FreshDataRoot root;
+  const std::string map = PlaceSampleMap(root);
+  const std::filesystem::path shot = root.Path() / "shot.png";
+  const pid_t pid =
+      StartProgram({"--screenshot", shot.string(), "--quit-when-settled", "600000", "--accept-warning", map});
+  int status = -1;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kHangTries);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const QImage picture(QString::fromStdString(shot.string()));
+  ASSERT_FALSE(picture.isNull());
+  // The Menu button in the bottom-left corner: most of the corner is its dark blue face.
+  const QRect corner(0, 240, 60, 56);
+  int dark = 0;
+  for (int y = corner.top(); y <= corner.bottom(); ++y) {
+    for (int x = corner.left(); x <= corner.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() < 80 && c.blue() > c.red() + 40) ++dark;
+    }
+  }
+  EXPECT_GT(dark, corner.width() * corner.height() / 3);
 }
 
 TEST(KavioApp, StartsAgainAfterTheRunningCopyWasKilled) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "internal.h"
 #include "platform/clock.h"
@@ -285,10 +286,14 @@ void ArmQuitAfter(const DeveloperOptions& options) {
 
 namespace ui {
 
+// At the next idle, once the paints the start queued are done, so that the screenshot shows
+// the settled screen. A headless developer's run has no test host, whose hook this is.
 void StartSettled() {
   if (!pendingQuit || !pendingQuit->quitWhenSettled) return;
-  // Once the paints the start queued are done, so that the screenshot shows the settled screen.
-  QTimer::singleShot(0, &QuitHeadlessRun);
+  SetIdleHook([quitScheduled = false]() mutable {
+    if (std::exchange(quitScheduled, true)) return;
+    QTimer::singleShot(0, &QuitHeadlessRun);
+  });
 }
 
 }  // namespace ui
