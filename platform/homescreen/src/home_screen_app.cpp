@@ -4,7 +4,7 @@
 #include "homescreen/item_keys.h"
 
 BOOL CHomeScreenApp::InitInstance() {
-  homescreen::EnsureProductItem();
+  homescreen::EnsureProductItem(product_);
   auto* home = new CHomeScreenWnd;
   // A window that failed to come up has deleted itself.
   if (!home->CreateHomeScreen()) return FALSE;

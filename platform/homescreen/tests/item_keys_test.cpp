@@ -89,7 +89,7 @@ TEST(ItemKeys, AThousandSubkeysInNameOrder) {
   EXPECT_EQ(keys[999].name, u"Item999");
   EXPECT_EQ(keys[999].dll, u"Other.dll");
   EXPECT_EQ(keys.back().name, u"Zz");
-  homescreen::EnsureProductItem();
+  homescreen::EnsureProductItem(kProduct);
   EXPECT_EQ(ReadItemKeys().size(), 1001u);
 }
 
@@ -107,7 +107,7 @@ TEST(ItemKeys, AKeyNameTooLongIsPassedOver) {
     for (const ItemKey& key : ReadItemKeys()) names.push_back(key.name);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Mine", u"Zz"}));
     const std::string before = ReadProfileFile(root);
-    homescreen::EnsureProductItem();
+    homescreen::EnsureProductItem(kProduct);
     EXPECT_EQ(ReadProfileFile(root), before);
   }
 }
@@ -136,14 +136,14 @@ TEST(ItemKeys, FirstStartInstallsTheProductsItem) {
       const auto* bytes = reinterpret_cast<const BYTE*>(dll.data());
       WriteItem(subkey, {RegValue{u"DLL", REG_SZ, std::vector<BYTE>(bytes, bytes + dll.size() * 2 + 2)}});
     }
-    homescreen::EnsureProductItem();
+    homescreen::EnsureProductItem(kProduct);
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Enabled").has_value(), c.installs);
     if (!c.installs) continue;
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Enabled"), 1u);
     EXPECT_TRUE(homescreen::ListsModule(ReadItemKeys(), u"Glimtile.dll"));
     // Run again, the installed key is found and nothing more is written.
     const size_t count = ReadItemKeys().size();
-    homescreen::EnsureProductItem();
+    homescreen::EnsureProductItem(kProduct);
     EXPECT_EQ(ReadItemKeys().size(), count);
   }
 }
