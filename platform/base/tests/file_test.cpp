@@ -111,8 +111,9 @@ TEST(Files, CFileOpensOnlyRegularFiles) {
         CFileException error;
         EXPECT_FALSE(file.Open(u"\\My Documents\\lehtola.inx", mode, &error));
         EXPECT_FALSE(file.IsOpen());
-        if (mode == modes[0])
+        if (mode == modes[0]) {
           EXPECT_EQ(error.m_cause, dangling ? CFileException::fileNotFound : CFileException::accessDenied);
+        }
       }
       if (writer >= 0) ::close(writer);
       std::error_code ec;
