@@ -85,11 +85,7 @@ struct MapFolder {
     std::ifstream sample(KAVIO_SAMPLE_MAP, std::ios::binary);
     const std::vector<uint8_t> town{std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()};
     WriteFile(folder / "half.tgx", std::vector<uint8_t>(town.begin(), town.begin() + town.size() / 2));
-    for (const standin::StandIn& standIn : standin::kStandIns)
-      EXPECT_TRUE(standin::Put(folder / StandInName(standIn), standIn.kind));
   }
-  // "named pipe.tgx" and so on.
-  static std::string StandInName(const standin::StandIn& standIn) { return std::string(standIn.what) + ".tgx"; }
   std::string Host(const std::string& name) const { return (folder / name).string(); }
   std::filesystem::path folder;
 };
@@ -161,6 +157,9 @@ TEST(KavioDoc, OneMapGetsAMillionBytesAndSeveralShareEightHundredThousandEach) {
 TEST(KavioDoc, MapThatCannotBeOpenedLeavesTheListAndTheOthersStayOpen) {
   testhost::FreshDataRoot root;
   MapFolder maps(root);
+  // "named pipe.tgx" and so on: what stands in a map's place and is no file.
+  for (const standin::StandIn& standIn : standin::kStandIns)
+    ASSERT_TRUE(standin::Put(maps.folder / (std::string(standIn.what) + ".tgx"), standIn.kind));
   const struct {
     const char16_t* name;
     const char16_t* message;
