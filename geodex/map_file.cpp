@@ -61,10 +61,12 @@ bool openMapFile(TgxMapFile* file) {
   if (file->fd >= 0) return true;
   Geodexer* handle = file->owner;
   if (handle->openFiles >= handle->fileLimit) closeLongestIdle(handle);
-  const int fd = open(file->path, O_RDONLY | O_CLOEXEC);
+  // The open does not wait: a named pipe in the map's place would hold it for good. What is
+  // not a regular file is refused on the descriptor, so nothing is swapped in between.
+  const int fd = open(file->path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
     close(fd);
     return false;
   }

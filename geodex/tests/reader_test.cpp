@@ -1,8 +1,10 @@
 // The handle, opening, the index, the record walk and the held records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -132,6 +134,14 @@ TEST(Opening, MemoryFilesAndIdentifiers) {
   EXPECT_EQ(-3, GeodexerError(h));
   EXPECT_EQ(0, GeodexerOpen(h, dir.file("missing.tgx").c_str(), kArenaBytes));
   EXPECT_EQ(-4, GeodexerError(h));
+  // A pipe, a folder or a device in a map's place is no map, and the open never waits on it.
+  ASSERT_EQ(0, mkfifo(dir.file("pipe.tgx").c_str(), 0600));
+  std::filesystem::create_directory(dir.file("folder.tgx"));
+  std::filesystem::create_symlink("/dev/null", dir.file("device.tgx"));
+  for (const char* name : {"pipe.tgx", "folder.tgx", "device.tgx"}) {
+    EXPECT_EQ(0, GeodexerOpen(h, dir.file(name).c_str(), kArenaBytes)) << name;
+    EXPECT_EQ(-4, GeodexerError(h)) << name;
+  }
   EXPECT_EQ(0, GeodexerOpen(h, nullptr, 0));
   EXPECT_EQ(-2, GeodexerError(h));
   // A path longer than a file record holds cannot be opened, though it names

@@ -40,6 +40,8 @@ BOOL CNmeaReceiver::Start(const CString& portName, DWORD baud) {
   if (worker_.joinable()) worker_.join();
   if (!OpenPort(portName, baud, FALSE)) return FALSE;
   stream_ = NmeaStream(Snapshot());
+  confirmedSentences_ = 0;
+  confirmedAtMs_ = GetTickCount();
   {
     std::lock_guard lock(mailboxMutex_);
     mailbox_.clear();
@@ -158,7 +160,20 @@ void CNmeaReceiver::ReadGpsPort() {
   } else {
     stream_.EmptyRead();
   }
+  WithdrawUnconfirmedFix();
   PublishWorking();
+}
+
+// Bytes that never parse keep the empty-read count at zero, so the silence rule alone would
+// keep showing the last fix as tracking for as long as the damage lasts.
+void CNmeaReceiver::WithdrawUnconfirmedFix() {
+  const DWORD now = GetTickCount();
+  if (stream_.ReadSentences() != confirmedSentences_) {
+    confirmedSentences_ = stream_.ReadSentences();
+    confirmedAtMs_ = now;
+  } else if (now - confirmedAtMs_ >= kUnconfirmedFixMs) {
+    stream_.Fix().status = 'X';
+  }
 }
 
 void CNmeaReceiver::PublishWorking() {

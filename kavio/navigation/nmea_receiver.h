@@ -38,6 +38,9 @@ class CNmeaReceiver {
   // A reopen waits this long between the close and the open.
   static constexpr DWORD kReopenPauseMs = 200;
   static constexpr size_t kReadSize = 1024;
+  // A fix that no sentence read has confirmed for this long is withdrawn (status 'X'), even
+  // while damaged bytes keep arriving.
+  static constexpr DWORD kUnconfirmedFixMs = 3000;
 
   CNmeaReceiver();
   // Stops and joins the worker, then closes the port.
@@ -100,6 +103,7 @@ class CNmeaReceiver {
   void ReadGpsPort();
   void ServeRequests();
   void Serve(const Request& request);
+  void WithdrawUnconfirmedFix();
   void PublishWorking();
 
   platform::SerialPort port_;  // the worker's while it runs
@@ -109,6 +113,9 @@ class CNmeaReceiver {
   std::atomic<bool> stop_{false};
   std::thread worker_;
   NmeaStream stream_;  // the worker's working copy
+  // The worker's: the stream's count of sentences read, and when it last grew.
+  uint64_t confirmedSentences_ = 0;
+  DWORD confirmedAtMs_ = 0;
 
   mutable std::mutex fixMutex_;
   GpsFix published_{};

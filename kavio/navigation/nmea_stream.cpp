@@ -40,6 +40,7 @@ void NmeaStream::EndSentence(char secondDigit, const SentenceHook& hook) {
   if (ChecksumDigits(firstDigit_, secondDigit) != checksum_) return;
   if (ParseNmeaSentence(fix_, address_, data_)) {
     emptyReads_ = 0;
+    ++readSentences_;
   } else {
     EmptyRead();
   }

@@ -1,11 +1,12 @@
 #include "places/poi_results.h"
 
-#include <fstream>
-#include <optional>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "frame/message_box.h"
 #include "places/user_files.h"
-#include "platform/device_paths.h"
+#include "platform/file.h"
 #include "ui/afxshell.h"
 
 namespace {
@@ -16,21 +17,18 @@ constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
 void ShowPoiMessage(const CString& text) { ShowMessageBox(text, kOneButton, 0, 0); }
 
 // Feeds the quick category file to the scan until it has what it needs; false when the file
-// cannot be opened.
+// cannot be opened (a pipe, folder or device in its place is no file).
 bool ScanQuickCategoryFile(const CString& source, kavio::PoiQuickScan& scan) {
-  const std::optional<std::string> host = platform::DeviceToHost(source);
-  if (!host) return false;
-  std::ifstream in(*host, std::ios::binary);
-  if (!in) return false;
+  CFile file;
+  if (!file.Open(source, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
   std::string chunk(kReadChunkBytes, '\0');
   std::size_t total = 0;
-  while (in && total < kavio::kQuickCategoryFileMaxBytes) {
-    in.read(chunk.data(),
-            static_cast<std::streamsize>(std::min(chunk.size(), kavio::kQuickCategoryFileMaxBytes - total)));
-    const auto got = static_cast<std::size_t>(in.gcount());
+  while (total < kavio::kQuickCategoryFileMaxBytes) {
+    const auto want = static_cast<UINT>(std::min(chunk.size(), kavio::kQuickCategoryFileMaxBytes - total));
+    const std::size_t got = file.Read(chunk.data(), want);
     if (got == 0) break;
     total += got;
-    if (!scan.Feed(std::string_view(chunk.data(), got))) break;
+    if (!scan.Feed(std::string_view(chunk.data(), got)) || got < want) break;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "address/address_parser.h"
 #include "address/suffix_table.h"
 #include "frame/tests/fake_message_box.h"
+#include "stand_in_files.h"
 #include "suffix_table_writer.h"
 #include "temp_root.h"
 
@@ -237,6 +238,16 @@ TEST_F(AddressParserTest, DamagedTablesLeaveTheLineWithOneMessagePerCall) {
       EXPECT_EQ(line, CString(u"MAIN ST APT 5"));
       EXPECT_EQ(ShownMessages(), std::vector<CString>{c.message});
     }
+  }
+  // What is no file in the table's place is a table that cannot be opened.
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    ASSERT_TRUE(standin::Put(root_.path() / kTablePath, standIn.kind));
+    ShownMessages().clear();
+    CString line = u"MAIN ST";
+    EXPECT_EQ(parser_.TakeStreetSuffix(line), CString());
+    EXPECT_EQ(ShownMessages(), std::vector<CString>{kTableNotOpened});
+    std::filesystem::remove_all(root_.path() / kTablePath);
   }
 }
 

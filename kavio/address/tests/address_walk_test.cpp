@@ -19,6 +19,7 @@
 #include "frame/map_view.h"
 #include "navigation/road_info.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -105,6 +106,28 @@ TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
     EXPECT_EQ(lastRoad.MakeUpper(), destinationStreet);
     EXPECT_EQ(h.Query<int>([] { return View()->address.streetSegments.Count(); }), 0);
   });
+}
+
+// A region file that is no file (a pipe, a folder, a device, a dangling link) gives no city
+// names: Find > Address > City Name opens the keys with every letter, as for a region without
+// a file.
+TEST(AddressWalk, ARegionFileThatIsNoFileGivesNoCityNames) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    kaviotest::SampleTown town;
+    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    ASSERT_TRUE(standin::Put(town.root.Path() / "My Documents" / "EUR" / "FIN_Etel\xC3\xA4-Suomi.src", standIn.kind));
+    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+      h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+      ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+      h.Tap(h.ControlCentre(kCityNameItem));
+      ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+      h.Tap(h.ControlCentre(kKeepRegionItem));
+      ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+      EXPECT_EQ(citytest::EnabledLetters(h), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+      while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDCANCEL));
+    });
+  }
 }
 
 // KOSKELA stands in the sample town and in a second map: the street is chosen over both maps,

@@ -9,6 +9,7 @@
 #include "frame/kavio_doc.h"
 #include "index_writer.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "testhost/host.h"
 #include "tgx_writer.h"
 #include "ui_sleeps.h"
@@ -156,6 +157,9 @@ TEST(KavioDoc, OneMapGetsAMillionBytesAndSeveralShareEightHundredThousandEach) {
 TEST(KavioDoc, MapThatCannotBeOpenedLeavesTheListAndTheOthersStayOpen) {
   testhost::FreshDataRoot root;
   MapFolder maps(root);
+  // "named pipe.tgx" and so on: what stands in a map's place and is no file.
+  for (const standin::StandIn& standIn : standin::kStandIns)
+    ASSERT_TRUE(standin::Put(maps.folder / (std::string(standIn.what) + ".tgx"), standIn.kind));
   const struct {
     const char16_t* name;
     const char16_t* message;
@@ -169,9 +173,15 @@ TEST(KavioDoc, MapThatCannotBeOpenedLeavesTheListAndTheOthersStayOpen) {
       {u"half.tgx", u"Kavio can not recognize \r\nmap file. It may be corrupted.", 4000},
       {u"short.tgx", u"Map File Number Error.", 0},
       {u"missing.tgx", u"Map file open failed.", 0},
+      // What is no file is refused at once, as a file that cannot be opened.
+      {u"named pipe.tgx", u"Map file open failed.", 0},
+      {u"folder.tgx", u"Map file open failed.", 0},
+      {u"device.tgx", u"Map file open failed.", 0},
+      {u"dangling link.tgx", u"Map file open failed.", 0},
       {nullptr, u"Map file open failed.", 4000},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? CString(c.name).ToUtf8() : "deep");
     Host::RunProgram(theApp, {maps.Host("a.tgx")}, [&](Host& h) {
       const uint64_t before = h.Now();
       Open(h, c.name ? Device(c.name) : *platform::HostToDevice((maps.folder / DeepFolder() / "deep.tgx").string()));

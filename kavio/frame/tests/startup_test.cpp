@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "frame/bluetooth_module.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
 #include "frame/startup_splash.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -146,22 +150,30 @@ TEST(Startup, StartPictureInFrontOfAMapFromTheCommandLine) {
   }
 }
 
-// A map on the command line whose index file is missing: its message comes once, and the
-// most recent map that the warning's answer opens is that map, already open.
+// A map on the command line whose index file is missing, or has in its place what is no file:
+// its message comes once, and the most recent map that the warning's answer opens is that
+// map, already open.
 TEST(Startup, MapFromTheCommandLineWithoutItsIndexIsReportedOnce) {
-  kaviotest::SampleTown town;
-  std::filesystem::remove(town.root.Path() / "My Documents" / "lehtola.inx");
-  RunWithStartWindow({town.Map()}, [&](Host& h) {
-    h.Advance(3000);
-    ASSERT_EQ(h.ModalDepth(), 2u);
-    ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
-    h.Tap(h.ControlCentre(IDOK));
-    ASSERT_EQ(h.ModalDepth(), 1u);
-    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
-    h.Tap(h.ControlCentre(IDOK));
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
-  });
+  std::vector<std::optional<standin::StandIn>> cases{std::nullopt};
+  cases.insert(cases.end(), std::begin(standin::kStandIns), std::end(standin::kStandIns));
+  for (const auto& standIn : cases) {
+    SCOPED_TRACE(standIn ? standIn->what : "missing");
+    kaviotest::SampleTown town;
+    const auto index = town.root.Path() / "My Documents" / "lehtola.inx";
+    std::filesystem::remove(index);
+    if (standIn) ASSERT_TRUE(standin::Put(index, standIn->kind));
+    RunWithStartWindow({town.Map()}, [&](Host& h) {
+      h.Advance(3000);
+      ASSERT_EQ(h.ModalDepth(), 2u);
+      ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+      h.Tap(h.ControlCentre(IDOK));
+      ASSERT_EQ(h.ModalDepth(), 1u);
+      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Error to open index file"));
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u"\\My Documents\\lehtola.tgx"));
+    });
+  }
 }
 
 // The tap that ends the start window is consumed: it lands where "I Agree" is about to

@@ -95,6 +95,36 @@ TEST_F(Receiver, AVanishedDeviceReadsAsNoDataWithinNineReads) {
   EXPECT_TRUE(ShownMessages().empty());
 }
 
+// Bytes keep coming but nothing parses (each sentence fails its checksum): the last good fix
+// is withdrawn once no sentence has confirmed it for three seconds, and the next good
+// sentence brings it back.
+TEST_F(Receiver, AFixThatOnlyDamagedSentencesFollowIsWithdrawnAfterThreeSeconds) {
+  std::string damaged = Rmc("4807.038", "01131.000");
+  damaged[damaged.find("4807")] = '5';  // the checksum no longer holds
+  CNmeaReceiver receiver;
+  ASSERT_TRUE(receiver.Start(u"COM5:", 4800));
+  Feed(Rmc("4807.038", "01131.000"));
+  clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+  ASSERT_EQ(receiver.Snapshot().status, 'A');
+  constexpr DWORD kReadsToWithdraw = CNmeaReceiver::kUnconfirmedFixMs / CNmeaReceiver::kReadPeriodMs;
+  for (DWORD read = 1; read <= kReadsToWithdraw; ++read) {
+    Feed(damaged);
+    clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+    EXPECT_EQ(receiver.Snapshot().status, read < kReadsToWithdraw ? 'A' : 'X') << read;
+  }
+  for (int read = 0; read < 20; ++read) {  // long damage keeps it withdrawn
+    Feed(damaged);
+    clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+  }
+  EXPECT_EQ(receiver.Snapshot().status, 'X');
+  Feed(Rmc("4807.040", "01131.000"));
+  clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+  EXPECT_EQ(receiver.Snapshot().status, 'A');
+  EXPECT_NEAR(receiver.Snapshot().latitude, 48.1173333, 1e-6);
+  receiver.StopAndWait();
+  receiver.ClosePort();
+}
+
 TEST_F(Receiver, OpenFailuresAndTheirMessages) {
   CNmeaReceiver receiver;
   EXPECT_FALSE(receiver.Start(u"COM6:", 4800));  // unmapped: no message from Start

@@ -22,6 +22,7 @@
 #include "full_menu.h"
 #include "poi_writer.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
@@ -251,6 +252,34 @@ TEST(PoiSearchWalk, ARoadOnAHighwayMapIsPassedOver) {
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_EQ(h.ModalDepth(), 0u);
   });
+}
+
+// A quick file that is no file (a pipe, a folder, a device, a dangling link) cannot be opened:
+// choosing its category says so at once and the search goes on in the index, which writes no
+// POI file.
+TEST(PoiSearchWalk, AQuickFileThatIsNoFileCannotBeOpened) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    PoiSearchTown t;
+    t.WriteQuickFile(".cash", {TownPoi(-90, 60, "Otto")});
+    ASSERT_TRUE(standin::Put(t.Documents() / "lehtola.food", standIn.kind));
+    Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+      OpenFromFindMenu(h);
+      TapMenuItem(h, kNearMe);
+      ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+      TapMenuItem(h, kFood);
+      ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+      h.Tap(h.ControlCentre(IDOK));
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      CString shown = h.ControlText(IDC_MESSAGE_TEXT);
+      shown.Replace(u"\r\n", u"\n");
+      EXPECT_EQ(shown, CString(u"Error to open:\n\n\\My Documents\\lehtola.food"));
+      h.Tap(h.ControlCentre(IDOK));
+      ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);  // the index search's categories
+      while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDCANCEL));
+      EXPECT_FALSE(fs::exists(t.Documents() / (std::string(kFoodCode) + ".POI")));
+    });
+  }
 }
 
 // "Other State" with a stored country index past the table starts the country list at the

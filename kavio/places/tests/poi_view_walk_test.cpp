@@ -16,6 +16,7 @@
 #include "platform/shell.h"
 #include "poi_writer.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -217,6 +218,21 @@ TEST(PoiViewWalk, FilesTooShortAreDeletedAndNoneGivesTheMessage) {
     h.Tap(h.ControlCentre(IDCANCEL));
     EXPECT_TRUE(fs::exists(t.PoiFile("602101")));
   });
+  // What is no file in a POI file's place is no POI file, and is left where it is.
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    PoiTown other;
+    ASSERT_TRUE(standin::Put(other.PoiFile("602101"), standIn.kind));
+    Host::RunProgram(theApp, {other.town.Map()}, [&](Host& h) {
+      ASSERT_TRUE(fullmenu::Choose(h, u"View", ID_VIEW_POIS_FOUND));
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(Shown(h.ControlText(IDC_MESSAGE_TEXT)), kNoPoiFound);
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+    });
+    std::error_code ec;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(other.PoiFile("602101"), ec)));
+  }
 }
 
 // A hold on one POI shows its details, on two (or forty) their list "POIs Found" and then the

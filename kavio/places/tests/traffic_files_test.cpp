@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "online_replies.h"
+#include "places/poi_files.h"
 #include "places/traffic_files.h"
+#include "places/user_files.h"
+#include "stand_in_files.h"
+#include "temp_root.h"
 
 namespace {
 
@@ -128,6 +132,23 @@ TEST(TrafficFile, Bounds) {
   const std::string longest(kavio::kTrafficIncidentTextMaxBytes, 'x');
   EXPECT_EQ(ReadTrafficFile(head + longest).status, TrafficFileStatus::kRead);
   EXPECT_EQ(ReadTrafficFile(head + longest + "x").status, TrafficFileStatus::kDamaged);
+}
+
+// The lists and the traffic file are read only when they are files: what stands in their place
+// reads as a file that cannot be read (a dangling link as no file), without waiting on it.
+TEST(TrafficFile, WhatIsNoFileIsNotRead) {
+  for (const char16_t* path : {kavio::kTrafficCityListPath, kavio::kTrafficFilePath, kavio::kPoiCategoryListPath}) {
+    for (const standin::StandIn& standIn : standin::kStandIns) {
+      SCOPED_TRACE(CString(path).ToUtf8() + " " + standIn.what);
+      TempDataRoot root;
+      root.Put("My Documents/kept");
+      ASSERT_TRUE(standin::Put(*platform::DeviceToHost(path), standIn.kind));
+      const auto expected = standIn.kind == standin::Kind::kDanglingLink ? kavio::UserFileStatus::kMissing
+                                                                         : kavio::UserFileStatus::kUnreadable;
+      EXPECT_EQ(kavio::ReadUserFile(path, kavio::kTrafficCityListMaxBytes).status, expected);
+      EXPECT_EQ(kavio::ReadUserFilePrefix(path, kavio::kTrafficFileReadLimit).status, expected);
+    }
+  }
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ DWORD ErrorOf(int err) {
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
+    case EROFS:
+    case EISDIR: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INVALID_PARAMETER;
@@ -188,6 +189,25 @@ BOOL MoveFile(LPCTSTR from, LPCTSTR to) {
   return ::rename(source->c_str(), target->c_str()) == 0 ? TRUE : Fail(ErrorOf(errno));
 }
 
+int platform::OpenRegularFile(const char* hostPath, int flags, unsigned mode) {
+  const int fd = ::open(hostPath, flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    // A pipe opened for writing without a reader is refused by the non-blocking open itself.
+    if (errno == ENXIO) errno = EACCES;
+    return -1;
+  }
+  struct stat st {};
+  const int blocking = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || blocking < 0 ||
+      ::fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) != 0) {
+    const int err = S_ISREG(st.st_mode) ? errno : EACCES;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 CFile::~CFile() { Close(); }
 
 BOOL CFile::Open(LPCTSTR path, UINT flags, CFileException* error) {
@@ -195,14 +215,8 @@ BOOL CFile::Open(LPCTSTR path, UINT flags, CFileException* error) {
   const auto host = Host(path);
   int mode = (flags & modeReadWrite) ? O_RDWR : (flags & modeWrite) ? O_WRONLY : O_RDONLY;
   if (flags & modeCreate) mode |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
-  fd_ = host ? ::open(host->c_str(), mode | O_CLOEXEC, 0600) : -1;
-  struct stat st {};
-  int err = errno;
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is no file, as on the device
-    ::close(fd_);
-    fd_ = -1;
-    err = EACCES;
-  }
+  fd_ = host ? platform::OpenRegularFile(host->c_str(), mode) : -1;
+  const int err = errno;
   if (fd_ < 0) {
     const DWORD code = host ? ErrorOf(err) : ERROR_INVALID_NAME;
     SetLastError(code);

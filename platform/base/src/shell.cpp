@@ -142,15 +142,9 @@ std::vector<std::string> TakeDeviceCalls() {
 
 namespace {
 
-// Programs the device starts by path, and their host files beside the running program.
-struct DefaultProgram {
-  const char16_t* devicePath;
-  const char* file;
-};
-constexpr DefaultProgram kDefaultPrograms[] = {
-    {u"\\Program Files\\Kavio\\Kavio.exe", "kavio"},
-};
-
+// Programs the device starts by path: the files beside the running program that the host
+// named at its start, and the host paths tests point them at.
+std::map<CString, std::string, std::less<>> g_installedPrograms;
 std::map<CString, std::filesystem::path, std::less<>> g_programOverrides;
 
 // Device paths are compared without regard to case, as the device's shell does.
@@ -168,14 +162,15 @@ std::filesystem::path RunningProgramFolder() {
 
 std::optional<std::filesystem::path> ProgramHostPath(std::u16string_view devicePath) {
   const CString key = ProgramKey(devicePath);
+  std::string fileName;
   {
     std::lock_guard lock(g_mutex);
     if (auto it = g_programOverrides.find(key); it != g_programOverrides.end()) return it->second;
+    const auto installed = g_installedPrograms.find(key);
+    if (installed == g_installedPrograms.end()) return std::nullopt;
+    fileName = installed->second;
   }
-  for (const DefaultProgram& p : kDefaultPrograms) {
-    if (ProgramKey(p.devicePath) == key) return RunningProgramFolder() / p.file;
-  }
-  return std::nullopt;
+  return RunningProgramFolder() / fileName;
 }
 
 // The started program lives on by itself; a thread of ours collects its exit status so
@@ -217,6 +212,11 @@ BOOL StartProcessIn(LPCTSTR program, LPCTSTR folder) {
     if (!workingFolder) return FALSE;
   }
   return Spawn(*host, workingFolder) ? TRUE : FALSE;
+}
+
+void SetInstalledProgram(std::u16string_view devicePath, const std::string& fileName) {
+  std::lock_guard lock(g_mutex);
+  g_installedPrograms[ProgramKey(devicePath)] = fileName;
 }
 
 void SetProgramPath(std::u16string_view devicePath, const std::filesystem::path& hostPath) {

@@ -2,12 +2,17 @@
 // what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/contact_folder.h"
@@ -131,6 +136,37 @@ TEST(ContactFolderOpen, WhatIsReadAndWhenOpenFails) {
     EXPECT_FALSE(folder.Open());
     fs::permissions(ContactsPath(root), fs::perms::owner_all);
   }
+}
+
+// A named pipe called "*.vcf" is no card file: it is never opened, so a program at its other
+// end can neither hold the folder's reading up nor slip a card in. The feeder here waits for a
+// reader and then writes a card, so a pipe that were opened would show that card.
+TEST(ContactFolderOpen, APipeNamedAsACardIsNeverOpened) {
+  TempDataRoot root;
+  root.Put("Contacts/a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Filed\r\nEND:VCARD\r\n");
+  const fs::path pipe = ContactsPath(root) / "piped.vcf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    while (!done) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds once a reader is there
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Piped\r\nEND:VCARD\r\n";
+      EXPECT_EQ(::write(fd, card.data(), card.size()), static_cast<ssize_t>(card.size()));
+      ::close(fd);
+    }
+  });
+  ContactFolder folder;
+  const bool opened = folder.Open();
+  done = true;
+  feeder.join();
+  EXPECT_TRUE(opened);
+  std::vector<std::string> names;
+  for (const Contact& c : folder.Contacts()) names.push_back(c.fileAs.ToUtf8());
+  EXPECT_EQ(names, std::vector<std::string>{"Filed"});
 }
 
 // A user may make the folder a link to one that a sync tool keeps.

@@ -1,9 +1,12 @@
 // Files and searches by device path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <vector>
 
 #include "platform/file.h"
+#include "stand_in_files.h"
 #include "temp_root.h"
 
 namespace {
@@ -85,6 +88,49 @@ TEST(Files, CFileReadsWritesSeeksAndKeepsNewNames) {
   EXPECT_FALSE(file.Open(u"\\..\\outside.dat", CFile::modeCreate | CFile::modeWrite, &error));
   EXPECT_EQ(error.m_cause, CFileException::badPath);
   EXPECT_FALSE(std::filesystem::exists(root.path().parent_path() / "outside.dat"));
+}
+
+// Only a regular file opens: whatever else stands in a file's place fails at once with its
+// cause, whatever the mode, and is left as it was.
+TEST(Files, CFileOpensOnlyRegularFiles) {
+  const UINT modes[] = {CFile::modeRead | CFile::shareDenyNone, CFile::modeReadWrite,
+                        CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate};
+  for (const bool writerAttached : {false, true}) {
+    for (const standin::StandIn& standIn : standin::kStandIns) {
+      SCOPED_TRACE(std::string(standIn.what) + (writerAttached ? " with a writer" : ""));
+      TempDataRoot root;
+      root.Put("My Documents/lehtola.inx", "regular");
+      const std::filesystem::path at = root.path() / "My Documents" / "lehtola.inx";
+      ASSERT_TRUE(standin::Put(at, standIn.kind));
+      const int writer = writerAttached ? ::open(at.c_str(), O_RDWR | O_NONBLOCK) : -1;
+      for (const UINT mode : modes) {
+        // Creating through a dangling link makes the file it names, as it should.
+        const bool dangling = standIn.kind == standin::Kind::kDanglingLink;
+        if (dangling && (mode & CFile::modeCreate)) continue;
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(u"\\My Documents\\lehtola.inx", mode, &error));
+        EXPECT_FALSE(file.IsOpen());
+        if (mode == modes[0]) {
+          EXPECT_EQ(error.m_cause, dangling ? CFileException::fileNotFound : CFileException::accessDenied);
+        }
+      }
+      if (writer >= 0) ::close(writer);
+      std::error_code ec;
+      EXPECT_FALSE(std::filesystem::is_regular_file(at, ec));
+    }
+  }
+  // The descriptor of a regular file blocks as usual once open.
+  TempDataRoot root;
+  root.Put("My Documents/a.dat", "bytes");
+  CFile file;
+  ASSERT_TRUE(file.Open(u"\\My Documents\\a.dat", CFile::modeRead));
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u);
+  const int fd = platform::OpenRegularFile((root.path() / "My Documents" / "a.dat").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  ::close(fd);
 }
 
 TEST(Files, WildcardMatching) {

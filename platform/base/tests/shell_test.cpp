@@ -45,6 +45,27 @@ TEST(StartProcessIn, RefusesWhatItCannotStartAndRecordsIt) {
   platform::TakeDeviceCalls();
 }
 
+// The installed program that the host names at its start is the file beside the running
+// program; a test's override comes before it and, removed, leaves it in force again.
+TEST(StartProcessIn, StartsTheInstalledProgramBesideTheRunningOne) {
+  TempDataRoot root;
+  root.Put("Work/keep");
+  const std::filesystem::path beside =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "shell-test-installed";
+  std::filesystem::copy_file("/bin/true", beside, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_FALSE(platform::StartProcessIn(u"\\Program Files\\Tool\\Tool.exe", u"\\Work"));
+  platform::SetInstalledProgram(u"\\Program Files\\Tool\\Tool.exe", "shell-test-installed");
+  EXPECT_TRUE(platform::StartProcessIn(u"\\program files\\tool\\TOOL.EXE", u"\\Work"));
+  platform::SetProgramPath(u"\\Program Files\\Tool\\Tool.exe", root.path() / "none.sh");
+  EXPECT_FALSE(platform::StartProcessIn(u"\\Program Files\\Tool\\Tool.exe", u"\\Work"));
+  platform::SetProgramPath(u"\\Program Files\\Tool\\Tool.exe", {});
+  EXPECT_TRUE(platform::StartProcessIn(u"\\Program Files\\Tool\\Tool.exe", u"\\Work"));
+  platform::SetInstalledProgram(u"\\Program Files\\Tool\\Tool.exe", "shell-test-missing");
+  EXPECT_FALSE(platform::StartProcessIn(u"\\Program Files\\Tool\\Tool.exe", u"\\Work"));
+  std::filesystem::remove(beside);
+  platform::TakeDeviceCalls();
+}
+
 TEST(PowerStatus, FixedBatteryComesBackAndHostStatusForgetsIt) {
   SYSTEM_POWER_STATUS_EX status{};
   platform::SetPowerStatus(AC_LINE_ONLINE, 8, 57);

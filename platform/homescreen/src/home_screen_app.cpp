@@ -5,7 +5,7 @@
 #include "ui/host.h"
 
 BOOL CHomeScreenApp::InitInstance() {
-  homescreen::EnsureProductItem();
+  homescreen::EnsureProductItem(product_);
   auto* home = new CHomeScreenWnd;
   // A window that failed to come up has deleted itself.
   if (!home->CreateHomeScreen()) return FALSE;

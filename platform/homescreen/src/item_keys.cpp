@@ -104,8 +104,8 @@ bool InstallItemKey(std::u16string_view subkey, std::u16string_view module) {
   return written;
 }
 
-void EnsureProductItem() {
-  if (!ListsModule(ReadItemKeys(), kProductModule)) InstallItemKey(kProductItemKey, kProductModule);
+void EnsureProductItem(const ProductItem& product) {
+  if (!ListsModule(ReadItemKeys(), product.module)) InstallItemKey(product.key, product.module);
 }
 
 }  // namespace homescreen

@@ -61,7 +61,7 @@ class HomeScreenTest : public ::testing::Test {
   }
 
   static void RunHome(const std::function<void(testhost::Host&)>& scenario, testhost::HostOptions options = {}) {
-    CHomeScreenApp app;
+    CHomeScreenApp app(kProduct);
     testhost::Host::Run([&](testhost::Host&) { app.InitInstance(); }, scenario, {}, options);
   }
 

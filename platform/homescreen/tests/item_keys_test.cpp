@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "homescreen/item_layout.h"
@@ -15,6 +16,11 @@
 namespace {
 
 using homescreen::ItemKey;
+
+std::string ReadProfileFile(const testhost::FreshDataRoot& root) {
+  std::ifstream in(root.Path() / "registry.ini", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 using homescreen::ReadItemKeys;
 
 struct KeyCase {
@@ -83,8 +89,27 @@ TEST(ItemKeys, AThousandSubkeysInNameOrder) {
   EXPECT_EQ(keys[999].name, u"Item999");
   EXPECT_EQ(keys[999].dll, u"Other.dll");
   EXPECT_EQ(keys.back().name, u"Zz");
-  homescreen::EnsureProductItem();
+  homescreen::EnsureProductItem(kProduct);
   EXPECT_EQ(ReadItemKeys().size(), 1001u);
+}
+
+// A key name longer than a registry name may be (over 255 characters) is passed over, and the
+// items after it are read as ever: the product's item among them stays listed, and a first
+// start writes nothing into the user's registry.
+TEST(ItemKeys, AKeyNameTooLongIsPassedOver) {
+  for (const size_t length : {size_t{256}, size_t{300}, size_t{5000}}) {
+    SCOPED_TRACE(length);
+    testhost::FreshDataRoot root;
+    WriteItem(std::u16string(length, u'A'), {Text(u"DLL", u"Other.dll")});
+    WriteItem(u"Mine", {Text(u"DLL", u"Glimtile.dll"), Dword(u"Enabled", 1)});
+    WriteItem(u"Zz", {Text(u"DLL", u"Clock.dll")});
+    std::vector<std::u16string> names;
+    for (const ItemKey& key : ReadItemKeys()) names.push_back(key.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Mine", u"Zz"}));
+    const std::string before = ReadProfileFile(root);
+    homescreen::EnsureProductItem(kProduct);
+    EXPECT_EQ(ReadProfileFile(root), before);
+  }
 }
 
 struct FirstStartCase {
@@ -111,14 +136,14 @@ TEST(ItemKeys, FirstStartInstallsTheProductsItem) {
       const auto* bytes = reinterpret_cast<const BYTE*>(dll.data());
       WriteItem(subkey, {RegValue{u"DLL", REG_SZ, std::vector<BYTE>(bytes, bytes + dll.size() * 2 + 2)}});
     }
-    homescreen::EnsureProductItem();
+    homescreen::EnsureProductItem(kProduct);
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Enabled").has_value(), c.installs);
     if (!c.installs) continue;
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Enabled"), 1u);
     EXPECT_TRUE(homescreen::ListsModule(ReadItemKeys(), u"Glimtile.dll"));
     // Run again, the installed key is found and nothing more is written.
     const size_t count = ReadItemKeys().size();
-    homescreen::EnsureProductItem();
+    homescreen::EnsureProductItem(kProduct);
     EXPECT_EQ(ReadItemKeys().size(), count);
   }
 }

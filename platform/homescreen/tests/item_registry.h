@@ -26,6 +26,9 @@ inline RegValue Text(std::u16string name, const std::u16string& text) {
   return {std::move(name), REG_SZ, std::vector<BYTE>(bytes, bytes + (text.size() + 1) * sizeof(char16_t))};
 }
 
+// The product's item as the host program names it.
+inline constexpr homescreen::ProductItem kProduct{u"Glimtile.dll", u"Kavio"};
+
 inline std::u16string ItemPath(std::u16string_view subkey) {
   return std::u16string(homescreen::kItemsKey) + u"\\" + std::u16string(subkey);
 }

@@ -16,7 +16,14 @@ namespace {
 
 CSize screenSize(240, 320);
 std::unordered_set<HWND> fullScreenWindows;
-CString title = u"Kavio";
+CString title;
+
+// Set before any window exists, perhaps while other globals are still being made.
+CString& ScreenTitle() {
+  static CString text;
+  return text;
+}
+
 CString leftLabel, rightLabel;
 int raisedCount = 0;
 
@@ -168,6 +175,8 @@ void KeepBarsOnTop() {
   screen->bottomBar.raise();
 }
 
+void SetScreenTitle(const CString& text) { ScreenTitle() = text; }
+
 void SetTitleText(const CString& text) {
   title = text;
   if (!screen) return;
@@ -196,7 +205,11 @@ void DeviceScreenClose() {
 }
 
 QWidget* CreateDeviceScreen() {
-  if (!screen) screen = new DeviceScreen;
+  if (!screen) {
+    const CWinApp* app = AfxGetApp();
+    title = !ScreenTitle().IsEmpty() ? ScreenTitle() : CString(app ? app->m_pszAppName : u"");
+    screen = new DeviceScreen;
+  }
   platform::SetFullScreenSink([](HWND hwnd, DWORD flags) {
     if (flags & SHFS_HIDETASKBAR) SetWindowFullScreen(hwnd, true);
     if (flags & SHFS_SHOWTASKBAR) SetWindowFullScreen(hwnd, false);
@@ -220,7 +233,7 @@ void DestroyDeviceScreen() {
   delete screen;
   screen = nullptr;
   fullScreenWindows.clear();
-  title = u"Kavio";
+  title.Empty();
   leftLabel.Empty();
   rightLabel.Empty();
   raisedCount = 0;

@@ -41,6 +41,13 @@ BOOL MoveFile(LPCTSTR from, LPCTSTR to);
 namespace platform {
 // '*' and '?' against a name, ignoring letter case.
 bool WildcardMatch(std::u16string_view pattern, std::u16string_view name);
+
+// Opens a host file only when it is a regular file: a named pipe, folder, device or socket
+// in a data file's place would block the open or the reads for good, or read as endless
+// bytes. The open does not wait and the type is read from the open descriptor, so nothing
+// can be swapped in between; the descriptor returned blocks as usual and is closed on exec.
+// -1 with errno set when it fails; EACCES for what is not a regular file.
+int OpenRegularFile(const char* hostPath, int flags, unsigned mode = 0600);
 }  // namespace platform
 
 class CFileException {

@@ -49,11 +49,14 @@ void SetFullScreenSink(std::function<BOOL(HWND, DWORD)> sink);
 BOOL StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts the program of a device path with no argument, in the host folder of the device
-// folder `folder`: "\Program Files\Kavio\Kavio.exe" is the installed `kavio` beside the
-// running program; tests point a device path elsewhere with SetProgramPath. Recorded as
-// "StartProcess <device path> in <folder>". TRUE when a process was started.
+// folder `folder`: the installed program that the host named for that path (SetInstalledProgram),
+// or where a test pointed it (SetProgramPath). Recorded as "StartProcess <device path> in
+// <folder>". TRUE when a process was started.
 BOOL StartProcessIn(LPCTSTR program, LPCTSTR folder);
-// Points a program's device path at a host file; an empty path returns it to its default.
+// At the host's start: the device path names the file `fileName` beside the running program
+// (the product's installed program, which the layer does not know by itself).
+void SetInstalledProgram(std::u16string_view devicePath, const std::string& fileName);
+// Points a program's device path at a host file; an empty path returns it to the installed one.
 void SetProgramPath(std::u16string_view devicePath, const std::filesystem::path& hostPath);
 
 // Adds a stand-in's call to the record (the UI layer's stand-ins use it).

@@ -2,10 +2,14 @@
 // home screen window is the main window.
 #pragma once
 
+#include "homescreen/item_keys.h"
 #include "ui/afxwin.h"
 
 class CHomeScreenApp : public CWinApp {
  public:
-  CHomeScreenApp() : CWinApp(u"Home") {}
+  explicit CHomeScreenApp(const homescreen::ProductItem& product) : CWinApp(u"Home"), product_(product) {}
   BOOL InitInstance() override;
+
+ private:
+  homescreen::ProductItem product_;
 };

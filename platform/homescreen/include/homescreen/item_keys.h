@@ -11,9 +11,13 @@
 namespace homescreen {
 
 inline constexpr std::u16string_view kItemsKey = u"Software\\Microsoft\\today\\items";
-// The product's own item and the key an installer gives it.
-inline constexpr std::u16string_view kProductModule = u"Glimtile.dll";
-inline constexpr std::u16string_view kProductItemKey = u"Kavio";
+
+// The product's own item, which the host names at its start: its module's device name and
+// the key an installer gives it.
+struct ProductItem {
+  std::u16string_view module;
+  std::u16string_view key;
+};
 
 struct ItemKey {
   std::u16string name;
@@ -33,6 +37,6 @@ bool ListsModule(const std::vector<ItemKey>& keys, std::u16string_view module);
 // registry cannot be written.
 bool InstallItemKey(std::u16string_view subkey, std::u16string_view module);
 // On a first start no item names the product's module: its key is written.
-void EnsureProductItem();
+void EnsureProductItem(const ProductItem& product);
 
 }  // namespace homescreen

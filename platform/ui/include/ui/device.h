@@ -19,6 +19,10 @@ bool SetScreenSize(int width, int height);
 CSize ScreenSize();
 // The screen without the top and bottom bars; the whole screen in full-screen mode.
 CRect VisibleDesktop();
+// Before the framework starts: the device window's name, which the top bar also shows until
+// a window sets its own text. Without it the running application's name (CWinApp's) is used;
+// a host whose application is named otherwise than the window it shows names it here.
+void SetScreenTitle(const CString& text);
 void SetTitleText(const CString& text);
 CString TitleText();
 void SetSoftKeyLabels(const CString& left, const CString& right);
