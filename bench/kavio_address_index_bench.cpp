@@ -3,9 +3,13 @@
 // for a name held once, a name held in every file and a prefix no name equals, and the ZIP
 // loader; the city search for a city held once, for a name of cities in several counties and
 // for the county of 200 cities, each over the directory the city loader gives (loaded before
-// the clock runs), with the first candidate taken in place of the pick list. The files are written once into a folder
-// of the temporary directory and read from disk (warm page cache) at the offsets the readers ask for. Each benchmark
-// reports, beside the time, the bytes read and the peak heap of one call.
+// the clock runs), with the first candidate taken in place of the pick list. The files are
+// written once into a data root in the temporary directory, opened as the program opens
+// them (`CFile`, kept open like the address lookup's files) and read through the program's
+// own byte source (`CFileSource`), made afresh for each call as each load makes it. Each
+// runs with a warm page cache and a cold one (the files' cached pages dropped before every
+// call, `POSIX_FADV_DONTNEED`). Each benchmark reports, beside the time, the bytes read and
+// the peak heap of one call.
 //
 //   kavio_address_index_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -23,7 +27,9 @@
 
 #include "address/city_search.h"
 #include "address/index_core.h"
+#include "address/index_file.h"
 #include "inx_fixtures.h"
+#include "platform/device_paths.h"
 
 namespace {
 
@@ -61,65 +67,108 @@ using namespace kavio::inx;
 
 constexpr int kParts = 10;
 
-// An index file read with pread, counting the bytes it hands out.
-class FileSource : public ByteSource {
+// The program's byte source for one call, counting the bytes it hands out.
+class CountingSource : public ByteSource {
  public:
-  explicit FileSource(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY)), size_(std::filesystem::file_size(path)) {}
-  ~FileSource() override { ::close(fd_); }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  std::uint64_t Size() const override { return size_; }
+  explicit CountingSource(CFile& file) : source_(file) {}
+  std::uint64_t Size() const override { return source_.Size(); }
   std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t count) override {
-    const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
-    if (got <= 0) return 0;
-    bytesRead += static_cast<std::size_t>(got);
-    return static_cast<std::size_t>(got);
+    const std::size_t got = source_.ReadAt(offset, out, count);
+    bytesRead += got;
+    return got;
   }
   std::size_t bytesRead = 0;
 
  private:
-  int fd_;
-  std::uint64_t size_;
+  CFileSource source_;
 };
 
 struct Country {
-  std::vector<std::unique_ptr<FileSource>> files;
-  std::vector<ByteSource*> sources;
+  std::vector<std::filesystem::path> paths;
+  std::vector<std::unique_ptr<CFile>> files;
   std::vector<std::string> bases;
   std::string area, onceCity, sharedCity, noCity, bigCounty, code;
   // The city loader's entries for onceCity, sharedCity and bigCounty.
   std::vector<std::string> onceDirectory, sharedDirectory, countyDirectory;
 };
 
-// The written files go with the process.
+// The sources of one call over the country's open files.
+struct CallSources {
+  std::vector<std::unique_ptr<CountingSource>> counting;
+  std::vector<ByteSource*> pointers;
+  explicit CallSources(Country& c) {
+    for (auto& f : c.files) {
+      counting.push_back(std::make_unique<CountingSource>(*f));
+      pointers.push_back(counting.back().get());
+    }
+  }
+  std::size_t BytesRead() const {
+    std::size_t bytes = 0;
+    for (const auto& s : counting) bytes += s->bytesRead;
+    return bytes;
+  }
+};
+
+// Drops the file's pages from the page cache (written back beforehand, so none is dirty).
+void DropCachedPages(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+void SyncFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The data root of the written files; they go with the process.
 struct Folder {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("kavio-inx-bench-" + std::to_string(::getpid()));
+  Folder() {
+    std::filesystem::create_directories(path);
+    platform::SetDataRoot(path);
+  }
   ~Folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
 } gFolder;
 
+// The device path of a file in the data root's top folder.
+CString DevicePath(const std::filesystem::path& host) {
+  const std::string name = host.filename().string();
+  return CString(u"\\") + CString(std::u16string(name.begin(), name.end()).c_str());
+}
+
+LoadReport LoadCitiesOf(Country& c, std::string_view typed) {
+  CallSources sources(c);
+  return LoadCities(sources.pointers, c.bases, typed);
+}
+
 Country& CountryOf(int cities, int files) {
   static std::map<std::pair<int, int>, Country> made;
   const auto found = made.find({cities, files});
   if (found != made.end()) return found->second;
   const inxfixtures::Country generated = inxfixtures::generateCountry(inxfixtures::countryOfSize(cities, files));
-  std::filesystem::create_directories(gFolder.path);
   std::vector<std::filesystem::path> paths;
   std::string error;
   const std::string stem = "country" + std::to_string(cities) + "-" + std::to_string(files) + "-";
   if (!inxfixtures::writeIndexFiles(generated.files, gFolder.path, stem, &paths, &error))
     throw std::runtime_error(error);
   Country& c = made[{cities, files}];
+  c.paths = paths;
   for (const std::filesystem::path& p : paths) {
-    c.files.push_back(std::make_unique<FileSource>(p));
-    c.sources.push_back(c.files.back().get());
+    SyncFile(p);
+    c.files.push_back(std::make_unique<CFile>());
+    if (!c.files.back()->Open(DevicePath(p), CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
+      throw std::runtime_error("cannot open " + p.string());
   }
   c.area = generated.files.at(0).header.areaName;
-  c.bases.assign(c.sources.size(), c.area + "!0");
+  c.bases.assign(c.files.size(), c.area + "!0");
   c.onceCity = generated.onceCity;
   c.sharedCity = generated.sharedCity;
   // The once-held name less its last letter: a prefix of names that, in these countries,
@@ -127,52 +176,61 @@ Country& CountryOf(int cities, int files) {
   c.noCity = c.onceCity.substr(0, c.onceCity.size() - 1);
   c.code = generated.code;
   c.bigCounty = generated.bigCounty;
-  c.onceDirectory = LoadCities(c.sources, c.bases, c.onceCity).entries;
-  c.sharedDirectory = LoadCities(c.sources, c.bases, c.sharedCity).entries;
-  c.countyDirectory = LoadCities(c.sources, c.bases, c.bigCounty).entries;
+  c.onceDirectory = LoadCitiesOf(c, c.onceCity).entries;
+  c.sharedDirectory = LoadCitiesOf(c, c.sharedCity).entries;
+  c.countyDirectory = LoadCitiesOf(c, c.bigCounty).entries;
   return c;
 }
 
+// One call over sources made for it, as each load of the program makes them; with a cold
+// page cache the files' pages are dropped before the clock runs.
 template <class Call>
 void Measure(benchmark::State& state, Call call) {
   Country& c = CountryOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const bool cold = state.range(2) != 0;
   std::size_t entries = 0, bytes = 0, peak = 0;
   for (auto _ : state) {
-    for (auto& f : c.files) f->bytesRead = 0;
+    if (cold) {
+      state.PauseTiming();
+      for (const std::filesystem::path& p : c.paths) DropCachedPages(p);
+      state.ResumeTiming();
+    }
     const std::size_t before = gHeapInUse;
     gHeapPeak = before;
-    const LoadReport report = call(c);
+    CallSources sources(c);
+    const LoadReport report = call(c, sources.pointers);
     peak = gHeapPeak - before;
     benchmark::DoNotOptimize(report);
     if (!report.ok) state.SkipWithError("the load failed");
     entries = report.entries.size();
-    bytes = 0;
-    for (auto& f : c.files) bytes += f->bytesRead;
+    bytes = sources.BytesRead();
   }
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["bytes_read"] = static_cast<double>(bytes);
   state.counters["peak_heap"] = static_cast<double>(peak);
 }
 
+using Maps = const std::vector<ByteSource*>&;
+
 void BM_CountryList(benchmark::State& state) {
-  Measure(state, [](Country& c) { return LoadCountryList(c.sources, c.area); });
+  Measure(state, [](Country& c, Maps maps) { return LoadCountryList(maps, c.area); });
 }
 void BM_CityHeldOnce(benchmark::State& state) {
-  Measure(state, [](Country& c) { return LoadCities(c.sources, c.bases, c.onceCity); });
+  Measure(state, [](Country& c, Maps maps) { return LoadCities(maps, c.bases, c.onceCity); });
 }
 void BM_CityInEveryFile(benchmark::State& state) {
-  Measure(state, [](Country& c) { return LoadCities(c.sources, c.bases, c.sharedCity); });
+  Measure(state, [](Country& c, Maps maps) { return LoadCities(maps, c.bases, c.sharedCity); });
 }
 void BM_CityPrefixOfNone(benchmark::State& state) {
-  Measure(state, [](Country& c) { return LoadCities(c.sources, c.bases, c.noCity); });
+  Measure(state, [](Country& c, Maps maps) { return LoadCities(maps, c.bases, c.noCity); });
 }
 void BM_PostalCode(benchmark::State& state) {
-  Measure(state, [](Country& c) { return LoadPostalCodes(c.sources, c.bases, c.code); });
+  Measure(state, [](Country& c, Maps maps) { return LoadPostalCodes(maps, c.bases, c.code); });
 }
 
 // The search for `typed` over `directory`, the first candidate chosen; its records as entries.
-LoadReport FindCity(Country& c, const std::vector<std::string>& directory, const std::string& typed) {
-  const CitySearch search = StartCitySearch(c.sources, c.bases, directory, typed);
+LoadReport FindCity(Country& c, Maps maps, const std::vector<std::string>& directory, const std::string& typed) {
+  const CitySearch search = StartCitySearch(maps, c.bases, directory, typed);
   LoadReport report;
   report.ok = search.ok && !search.candidates.empty();
   if (report.ok) report.entries = ChooseCity(search, search.candidates.front()).output;
@@ -180,19 +238,20 @@ LoadReport FindCity(Country& c, const std::vector<std::string>& directory, const
 }
 
 void BM_FindPlainCity(benchmark::State& state) {
-  Measure(state, [](Country& c) { return FindCity(c, c.onceDirectory, c.onceCity); });
+  Measure(state, [](Country& c, Maps maps) { return FindCity(c, maps, c.onceDirectory, c.onceCity); });
 }
 void BM_FindSharedName(benchmark::State& state) {
-  Measure(state, [](Country& c) { return FindCity(c, c.sharedDirectory, c.sharedCity); });
+  Measure(state, [](Country& c, Maps maps) { return FindCity(c, maps, c.sharedDirectory, c.sharedCity); });
 }
 void BM_FindCounty(benchmark::State& state) {
-  Measure(state, [](Country& c) { return FindCity(c, c.countyDirectory, c.bigCounty + " COUNTY"); });
+  Measure(state, [](Country& c, Maps maps) { return FindCity(c, maps, c.countyDirectory, c.bigCounty + " COUNTY"); });
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int cities : {1000, 10000, 30000})
-    for (int files : {1, kParts}) b->Args({cities, files});
-  b->ArgNames({"cities", "files"})->Unit(benchmark::kMillisecond);
+  for (int cold : {0, 1})
+    for (int cities : {1000, 10000, 30000})
+      for (int files : {1, kParts}) b->Args({cities, files, cold});
+  b->ArgNames({"cities", "files", "cold"})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_CountryList)->Apply(Sizes);

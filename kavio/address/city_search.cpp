@@ -81,16 +81,15 @@ std::string KeptCounty(std::string_view record) {
 
 enum class Run { Cities, Blanks, Counties };
 
-void TakeRecords(std::string_view text, Run run, std::vector<std::string>& out, std::vector<Damage>& messages) {
-  const Damage cut = run == Run::Cities   ? Damage::CityRecord
-                     : run == Run::Blanks ? Damage::BlankCityRecord
-                                          : Damage::CountyRecord;
+Damage RecordDamage(Run run) {
+  return run == Run::Cities ? Damage::CityRecord : run == Run::Blanks ? Damage::BlankCityRecord : Damage::CountyRecord;
+}
+
+// The run's whole records into `out`; false when it ends in a record cut short.
+bool TakeRecords(std::string_view text, Run run, std::vector<std::string>& out) {
   while (!text.empty()) {
     const std::size_t end = text.find(kRecordEnd);
-    if (end == std::string_view::npos) {
-      messages.push_back(cut);
-      return;
-    }
+    if (end == std::string_view::npos) return false;
     const std::string_view record = text.substr(0, end);
     text.remove_prefix(end + 1);
     if (run == Run::Counties) {
@@ -98,12 +97,10 @@ void TakeRecords(std::string_view text, Run run, std::vector<std::string>& out, 
       continue;
     }
     std::optional<std::string> kept = KeptCity(record);
-    if (!kept) {
-      messages.push_back(cut);
-      return;
-    }
+    if (!kept) return false;
     out.push_back(std::move(*kept));
   }
+  return true;
 }
 
 // Merges per-map kept records by name, each with its map's prefix.
@@ -276,9 +273,12 @@ Damage ReadCityBlock(ByteSource& source, std::int64_t base, std::int64_t offset,
   for (const auto& r : runs) {
     if (r.length < 0) return Damage::NotifyMapTeam;
     if (r.length == 0) continue;
+    // A stored 0 ends the run's text there, as the byte transform stops at it: the records
+    // before it are kept and the run is told as damaged, even when the 0 follows a '#'.
     std::string run;
-    if (!ReadText(source, base + r.offset, r.length, run)) return Damage::NotifyMapTeam;
-    TakeRecords(run, r.run, *r.out, messages);
+    bool cut = false;
+    if (!ReadTextUpToZero(source, base + r.offset, r.length, run, cut)) return Damage::NotifyMapTeam;
+    if (!TakeRecords(run, r.run, *r.out) || cut) messages.push_back(RecordDamage(r.run));
   }
   return Damage::None;
 }

@@ -27,8 +27,8 @@ struct CityRecords {
 
 // Reads the city block of `length` bytes at the absolute `offset`, its record runs at
 // `base` + their offsets, into `records`. A run cut short (a record without its '#', a city
-// record short of its four fields) adds its message to `messages` and ends there; the
-// records before it stay. Any other damage is returned, and the block counts as unread.
+// record short of its four fields, a stored 0) adds its message to `messages` and ends
+// there; the records before it stay. Any other damage is returned, and the block counts as unread.
 Damage ReadCityBlock(ByteSource& source, std::int64_t base, std::int64_t offset, std::int64_t length,
                      CityRecords& records, std::vector<Damage>& messages);
 

@@ -99,8 +99,8 @@ Damage ReadCityTable(ByteSource& source, std::int64_t base, std::vector<std::str
     // The record's last byte is a filler, never part of its fields.
     std::string_view record =
         std::string_view(records).substr(static_cast<std::size_t>(i * w), static_cast<std::size_t>(w - 1));
-    // Blanks pad the fields to the width; they belong to no field.
-    while (!record.empty() && record.back() == ' ') record.remove_suffix(1);
+    // Blanks or NUL bytes (stored 0x80) pad the fields to the width; they belong to no field.
+    while (!record.empty() && (record.back() == ' ' || record.back() == '\0')) record.remove_suffix(1);
     std::optional<std::string> entry = CityEntry(record, header.Area(), base, source);
     if (!entry) return Damage::NotifyMapTeam;
     entries.push_back(std::move(*entry));
@@ -220,6 +220,15 @@ std::optional<std::string_view> Field(std::string_view text, std::size_t index) 
 bool ReadText(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& text) {
   if (!ReadRaw(source, offset, count, text)) return false;
   if (text.find('\0') != std::string::npos) return false;
+  ScrambleAdd80(text.data());
+  return true;
+}
+
+bool ReadTextUpToZero(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& text, bool& cut) {
+  if (!ReadRaw(source, offset, count, text)) return false;
+  const std::size_t zero = text.find('\0');
+  cut = zero != std::string::npos;
+  if (cut) text.resize(zero);
   ScrambleAdd80(text.data());
   return true;
 }

@@ -83,6 +83,11 @@ bool ReadRaw(ByteSource& source, std::int64_t offset, std::int64_t count, std::s
 // 0x80, and the transform would stop there and leave the rest scrambled).
 bool ReadText(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& text);
 
+// Reads `count` bytes at `offset` as the byte transform does, which stops at a stored 0: the
+// text ends before the first one, and `cut` tells that there was one. False when the range
+// leaves the file or fewer bytes arrive.
+bool ReadTextUpToZero(ByteSource& source, std::int64_t offset, std::int64_t count, std::string& text, bool& cut);
+
 // A length-prefixed block at `offset`: its 20-character length counts the whole block. The
 // block's text, the length field included, goes to `text`. False when the length is below
 // 20, above `maxLength`, or the block does not lie whole inside the file.

@@ -22,6 +22,13 @@ constexpr const char16_t* kDamaged = u"Notify Ordwell for this index file error!
 
 CIndexFile::~CIndexFile() { std::free(header); }
 
+std::uint64_t CFileSource::Size() const {
+  // A file not yet open has nothing to read; its size is taken once it is.
+  if (!file_.IsOpen()) return 0;
+  if (!size_) size_ = file_.GetLength();
+  return *size_;
+}
+
 std::size_t CFileSource::ReadAt(std::uint64_t offset, char* out, std::size_t count) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
   file_.Seek(static_cast<LONGLONG>(offset), CFile::begin);

@@ -10,15 +10,19 @@
 #include "platform/file.h"
 #include "ui/afxwin.h"
 
-// An open file as the index reader's byte source.
+// An open file as the index reader's byte source, made for a load or a dialog while the
+// file stays open. It asks the system for the file's size once: the readers check every
+// record against it, and a system call each time costs a key press tens of milliseconds. A
+// file that shrinks meanwhile still reads as damaged, through the short reads it gives.
 class CFileSource : public kavio::inx::ByteSource {
  public:
   explicit CFileSource(CFile& file) : file_(file) {}
-  std::uint64_t Size() const override { return file_.GetLength(); }
+  std::uint64_t Size() const override;
   std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t count) override;
 
  private:
   CFile& file_;
+  mutable std::optional<std::uint64_t> size_;
 };
 
 class CIndexFile {

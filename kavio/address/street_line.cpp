@@ -64,6 +64,16 @@ int LastSeparator(const CString& text) {
   return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
+// Where the last word of the line begins (the separator before it), -1 without one. A
+// direction written with a point or a comma between its letters ("N.E", "S,W") is one word,
+// not "E" or "W" behind a separator.
+int LastWordSeparator(const CString& line) {
+  const int at = LastSeparator(line);
+  if (at <= 0 || (line[at] != u'.' && line[at] != u',')) return at;
+  const int before = LastSeparator(line.Left(at));
+  return before > 0 && !DirectionAbbreviation(line.Mid(before + 1)).IsEmpty() ? before : at;
+}
+
 // A direction found at one end of the line, with the rest of the line beside it: a one-letter
 // one is taken off; a two-letter one is put in front of the rest and not returned.
 CString PlaceDirection(CString& line, const CString& abbreviation, const CString& rest) {
@@ -138,7 +148,7 @@ CString TakeDirection(CString& line) {
     return PlaceDirection(line, first, rest.TrimLeft());
   }
   line.TrimRight(kSeparators);
-  const int at = LastSeparator(line);
+  const int at = LastWordSeparator(line);
   if (at <= 0) return {};
   const CString last = DirectionAbbreviation(line.Mid(at + 1));
   if (last.IsEmpty()) return {};

@@ -32,8 +32,9 @@ std::optional<kavio::RecentDestinations> RecordedSoFar() {
   if (file.status != kavio::UserFileStatus::kRead) return std::nullopt;
   std::optional<kavio::RecentDestinations> stored = kavio::ParseRecentDestinations(file.bytes);
   if (stored) return stored;
-  // A damaged file is kept as it is beside the new one, which starts afresh.
-  if (!kavio::KeepDamagedUserFile(kRecentDestinationsPath, file.bytes)) return std::nullopt;
+  // A damaged file is kept whole beside the new one, which starts afresh: the bytes past
+  // what the reader read are kept too.
+  if (!kavio::KeepDamagedUserFile(kRecentDestinationsPath)) return std::nullopt;
   return kavio::RecentDestinations{};
 }
 

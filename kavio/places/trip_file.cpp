@@ -75,8 +75,10 @@ std::vector<BinPoint> ReadTripFileBytes(std::string_view bytes) {
   std::vector<BinPoint> points;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find(kLineFeed, start);
-    if (end == std::u16string::npos) end = text.size();
+    // The writer ends every line with its line feed: a last line without one is what a cut
+    // write left, and its number may have lost digits.
+    const size_t end = text.find(kLineFeed, start);
+    if (end == std::u16string::npos) break;
     BinPoint point{};
     if (ReadTripLine(std::u16string_view(text).substr(start, end - start), point)) points.push_back(point);
     start = end + 1;

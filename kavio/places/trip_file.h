@@ -25,10 +25,9 @@ std::string TripFileBytes(const std::vector<BinPoint>& points);
 // holds trips of well over 150,000 points; a larger file is refused whole.
 inline constexpr std::size_t kTripFileMaxBytes = std::size_t{8} << 20;
 
-// The points of a trip file's bytes, in file order. A line may end in CR LF and the last
-// needs no line feed. Lines that are not two decimal numbers joined by '!', lines longer
-// than the writer ever writes and points outside the world are skipped; an odd last byte is
-// ignored.
+// The points of a trip file's bytes, in file order. A line may end in CR LF; a last line
+// without its line feed is the rest of a cut write and is dropped. Lines that are not two decimal numbers joined by
+// '!', lines longer than the writer ever writes and points outside the world are skipped; an odd last byte is ignored.
 std::vector<BinPoint> ReadTripFileBytes(std::string_view bytes);
 
 // The trip log's first line, 8-bit, ended by CR LF.

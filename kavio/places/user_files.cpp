@@ -56,9 +56,9 @@ bool ReplaceUserFile(const CString& devicePath, std::string_view bytes) {
   return host && platform::ReplaceFile(*host, bytes);
 }
 
-bool KeepDamagedUserFile(const CString& devicePath, std::string_view bytes) {
+bool KeepDamagedUserFile(const CString& devicePath) {
   const std::optional<std::string> host = platform::DeviceToHost(devicePath);
-  return host && platform::KeepDamagedCopy(*host, bytes);
+  return host && platform::KeepDamagedFile(*host);
 }
 
 CString OverwriteQuestion(const CString& name) { return name + u" already exists. \r\n\r\nOverwrite?"; }

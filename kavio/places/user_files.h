@@ -41,9 +41,10 @@ bool UserFileExists(const CString& devicePath);
 // be written (a missing or read-only folder, a full disk).
 bool ReplaceUserFile(const CString& devicePath, std::string_view bytes);
 
-// Keeps the bytes of a damaged file beside it ("<name>.damaged", a number added when that
-// exists): false when no copy could be written.
-bool KeepDamagedUserFile(const CString& devicePath, std::string_view bytes);
+// Keeps a damaged file whole beside it ("<name>.damaged", a number added when that
+// exists), whatever its size, also beyond what its reader reads: false when no copy could
+// be written.
+bool KeepDamagedUserFile(const CString& devicePath);
 
 // name + " already exists. \r\n\r\nOverwrite?"
 CString OverwriteQuestion(const CString& name);

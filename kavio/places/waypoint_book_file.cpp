@@ -25,13 +25,15 @@ bool HasBookHeader(std::string_view bytes) {
   return bytes.size() == kWaypointBookHeader.size() || bytes[kWaypointBookHeader.size()] == kBookEntrySeparator;
 }
 
-// The older books carry bit 7 on every byte. A current header with a marked byte after it
-// is neither kind: converting it would clear bit 7 of names that need it.
+// An older book: its header, with bit 7 on any of its bytes (older writers did not mark
+// every one), matches once bit 7 is cleared. The program never marks a header byte, so a
+// current header with a marked byte after it is neither kind: converting it would clear
+// bit 7 of names that need it.
 bool HasOldBookHeader(std::string_view bytes) {
   const std::string_view header = bytes.substr(0, kWaypointBookHeader.size());
-  const bool allMarked =
-      std::all_of(header.begin(), header.end(), [](char c) { return (static_cast<unsigned char>(c) & kHighBit) != 0; });
-  return allMarked && HasBookHeader(StripHighBits(bytes.substr(0, kWaypointBookHeader.size() + 1)));
+  const bool anyMarked =
+      std::any_of(header.begin(), header.end(), [](char c) { return (static_cast<unsigned char>(c) & kHighBit) != 0; });
+  return anyMarked && HasBookHeader(StripHighBits(bytes.substr(0, kWaypointBookHeader.size() + 1)));
 }
 
 std::vector<std::string> SplitEntries(std::string_view body) {

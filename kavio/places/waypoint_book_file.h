@@ -25,8 +25,8 @@ inline constexpr int kBookReplaceMode = 6;
 
 enum class BookReadOutcome {
   kRead,
-  // An older book, every header byte carrying bit 7: read with bit 7 cleared on every
-  // byte; the caller replaces the file whole with the converted entries.
+  // An older book, bit 7 on some or all of its header bytes: read with bit 7 cleared on
+  // every byte; the caller replaces the file whole with the converted entries.
   kConverted,
   // Wrong header, a NUL byte or over the size bound: nothing is read and the file must be
   // kept as it is.

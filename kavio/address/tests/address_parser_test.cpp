@@ -84,6 +84,7 @@ TEST_F(AddressParserTest, StreetLinesComeApartInTheCallersOrder) {
       {u"45 NE ELM AVE", 45, u"", u"AVE", u"NE ELM"},
       {u"9 OAK BOULEVARD NORTHWEST", 9, u"", u"BLVD", u"NW OAK"},
       {u"12 ELM STREET SOUTH.", 12, u"S", u"ST", u"ELM"},
+      {u"12 ELM AVE N.E", 12, u"", u"AVE", u"NE ELM"},
       // Words behind the street type are passed over and dropped, a unit number among them.
       {u"MAIN ST APT 5", 0, u"", u"ST", u"MAIN"},
       {u"MAIN ST 12B", 0, u"", u"ST", u"MAIN"},
@@ -122,6 +123,13 @@ TEST(AddressParser, DirectionsAtEitherEnd) {
       {u"MAIN ST EAST", u"E", u"MAIN ST"},
       {u"MAIN ST, S.", u"S", u"MAIN ST"},
       {u"ELM AVE SOUTHWEST", u"", u"SW ELM AVE"},
+      // Written with a point or a comma, a two-letter direction is one word at the end too.
+      {u"ELM AVE N.E", u"", u"NE ELM AVE"},
+      {u"ELM AVE S.W.", u"", u"SW ELM AVE"},
+      {u"ELM AVE, N.W", u"", u"NW ELM AVE"},
+      {u"ELM AVE.S.E", u"", u"SE ELM AVE"},
+      {u"ELM AVE S,W", u"", u"SW ELM AVE"},
+      {u"ELM AVE X.E", u"E", u"ELM AVE X"},
       // One word, or one that is a direction only in part, gives nothing.
       {u"NORTH", u"", u"NORTH"},
       {u"NORTHERN LIGHTS", u"", u"NORTHERN LIGHTS"},

@@ -303,6 +303,12 @@ TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
        1,
        {"CITY - Notify Ordwell for this index file error!"},
        {"0!SPRINGDALE", "0!ORANGE HILLS"}},
+      // The text byte 0x80 is stored as 0: the run ends there and the search goes on.
+      {"a stored 0 inside the last city record",
+       [&](Bytes& b) { Patch(b, block.cities, [](std::string& t) { t[t.rfind('#', t.size() - 2) + 2] = '\x80'; }); },
+       1,
+       {"CITY - Notify Ordwell for this index file error!"},
+       {"0!SPRINGDALE", "0!ORANGE HILLS"}},
       {"block cut by the file's end",
        [&](Bytes& b) { b.resize(block.block.offset + block.block.length - 1); },
        0,

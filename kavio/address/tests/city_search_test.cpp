@@ -78,6 +78,16 @@ TEST(CityBlock, DamagedBlocksAndRuns) {
                           kSound.counties};
   const Runs noBlankEnd = {kSound.cities, "9!ORANGE HILLS!" + X(0) + "!" + X(0), kSound.counties};
   const Runs countyWithoutNumbers = {kSound.cities, kSound.blanks, "ORANGE#"};
+  // The text byte 0x80 is stored as 0, where the byte transform stops.
+  const std::string zero = "\x80";
+  const Runs zeroInCity = {
+      CityRun("1", "RIVERSIDE", 500, 12) + "2!SPRING" + zero + "FIELD!" + X(512) + "!" + X(9) + "#", kSound.blanks,
+      kSound.counties};
+  const Runs zeroAfterCity = {CityRun("1", "RIVERSIDE", 500, 12) + zero + CityRun("2", "SPRINGFIELD", 512, 9),
+                              kSound.blanks, kSound.counties};
+  const Runs zeroFirst = {zero + kSound.cities, kSound.blanks, kSound.counties};
+  const Runs zeroInBlank = {kSound.cities, "9!ORANGE" + zero + " HILLS!" + X(0) + "!" + X(0) + "#", kSound.counties};
+  const Runs zeroInCounty = {kSound.cities, kSound.blanks, "LAKE!2#ORA" + zero + "NGE!1!2  #"};
   auto fields = [](const Runs& r, std::size_t i, long long change) {
     std::array<long long, 6> f = BackToBack(r);
     f[i] += change;
@@ -135,6 +145,37 @@ TEST(CityBlock, DamagedBlocksAndRuns) {
        2,
        0,
        2},
+      // A stored 0 cuts the run there: the records before it stay, the run is told as
+      // damaged and the search goes on with the other runs.
+      {"a 0 inside a city record", zeroInCity, BackToBack(zeroInCity), 0, Damage::None, {Damage::CityRecord}, 1, 1, 2},
+      {"a 0 behind a city's '#'",
+       zeroAfterCity,
+       BackToBack(zeroAfterCity),
+       0,
+       Damage::None,
+       {Damage::CityRecord},
+       1,
+       1,
+       2},
+      {"a 0 first in the city run", zeroFirst, BackToBack(zeroFirst), 0, Damage::None, {Damage::CityRecord}, 0, 1, 2},
+      {"a 0 in a blank city record",
+       zeroInBlank,
+       BackToBack(zeroInBlank),
+       0,
+       Damage::None,
+       {Damage::BlankCityRecord},
+       2,
+       0,
+       2},
+      {"a 0 in a county record",
+       zeroInCounty,
+       BackToBack(zeroInCounty),
+       0,
+       Damage::None,
+       {Damage::CountyRecord},
+       2,
+       1,
+       1},
       {"county without city numbers",
        countyWithoutNumbers,
        BackToBack(countyWithoutNumbers),
@@ -157,6 +198,7 @@ TEST(CityBlock, DamagedBlocksAndRuns) {
   }
   EXPECT_EQ(Read(countyWithoutNumbers, BackToBack(countyWithoutNumbers)).records.counties,
             std::vector<std::string>{"CO!ORANGE (REGION)"});
+  EXPECT_EQ(Read(zeroInCity, BackToBack(zeroInCity)).records.cities, std::vector<std::string>{"1!RIVERSIDE!500!12"});
 }
 
 // Directory lengths from the file are hostile: none reads outside the file.

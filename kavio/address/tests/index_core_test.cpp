@@ -179,6 +179,14 @@ TEST(IndexCityLoader, EntriesOfTheTypedCity) {
   const std::string twoCities = MapFile("CA", {City("", 500), City("RIVERSIDE", 700, "44!7")}, kWidth, kNoZips);
   const std::string riverside = MapFile("CA", {City("RIVERSIDE", 800)}, kWidth, kNoZips);
   const std::string noTable = MapFile("CA", {}, kWidth, kNoZips);
+  // Records padded to their width with NUL bytes (stored 0x80), alone or mixed with blanks.
+  const auto padded = [](std::string record, std::string_view pad) {
+    while (record.size() < kWidth - 1) record += pad[record.size() % pad.size()];
+    return record;
+  };
+  const std::string nulPadded = MapFile(
+      "CA", {padded(City("OAK", 600), std::string(1, '\0')), padded(City("OAKDALE", 700), std::string(" \0", 2))},
+      kWidth, kNoZips);
   const struct {
     const char* name;
     std::vector<std::string> files;
@@ -204,6 +212,8 @@ TEST(IndexCityLoader, EntriesOfTheTypedCity) {
        "RIVERSIDE",
        true,
        {"   1!RIVERSIDE, CA!700!44!7"}},
+      {"NUL padding is no part of the record", {nulPadded}, {"CA!0"}, "OAK", true, {"   0!OAK, CA!600!40"}},
+      {"NUL and blank padding mixed", {nulPadded}, {"CA!0"}, "OAKDALE", true, {"   0!OAKDALE, CA!700!40"}},
       {"a map without a table is skipped",
        {noTable, riverside},
        {"CA!0", "CA!0"},

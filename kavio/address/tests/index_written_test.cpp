@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "address/city_search.h"
+#include "address/index_file.h"
 #include "index_readback.h"
 #include "index_test_files.h"
 #include "inx_fixtures.h"
+#include "temp_root.h"
 #include "town_index.h"
 
 using namespace kavio::inx;
@@ -302,6 +306,48 @@ TEST(WrittenIndex, DamagedBlocksAndStreetLists) {
     EXPECT_EQ(walked.problem, problems[i]) << cases[i].name;
     EXPECT_LE(source.furthestEnd, source.Size()) << cases[i].name;
   }
+}
+
+// The program's byte source over an open file counts how often it asks the system for the
+// file's size.
+class LengthCountingFile : public CFile {
+ public:
+  ULONGLONG GetLength() const override {
+    ++lengthAsks;
+    return CFile::GetLength();
+  }
+  mutable int lengthAsks = 0;
+};
+
+// Every record is checked against the file's size, and a key press reads thousands of
+// them: the program's source asks the system once, and still sees a file that shrinks
+// afterwards as damaged, through its short reads.
+TEST(WrittenIndex, TheProgramsFileSourceAsksTheSizeOnce) {
+  const inxfixtures::Country country = inxfixtures::generateCountry(inxfixtures::countryOfSize(300, 1));
+  TempDataRoot root;
+  std::vector<std::filesystem::path> paths;
+  std::string error;
+  ASSERT_TRUE(inxfixtures::writeIndexFiles(country.files, root.path(), "c", &paths, &error)) << error;
+  LengthCountingFile file;
+  ASSERT_TRUE(file.Open(u"\\c0.inx", CFile::modeRead | CFile::typeBinary));
+  CFileSource source(file);
+  ByteSource* maps[] = {&source};
+  const std::string area = country.files[0].header.areaName;
+  const std::vector<std::string> bases = {area + "!0"};
+  EXPECT_TRUE(LoadCountryList(maps, area).ok);
+  const LoadReport cities = LoadCities(maps, bases, country.bigCounty);
+  ASSERT_TRUE(cities.ok);
+  EXPECT_TRUE(StartCitySearch(maps, bases, cities.entries, country.bigCounty + " COUNTY").ok);
+  EXPECT_TRUE(LoadPostalCodes(maps, bases, country.code).ok);
+  EXPECT_EQ(file.lengthAsks, 1);
+
+  std::filesystem::resize_file(paths[0], 0);
+  const LoadReport shrunk = LoadCities(maps, bases, country.bigCounty);
+  EXPECT_FALSE(shrunk.ok);
+  EXPECT_EQ(shrunk.messages, std::vector<Damage>{Damage::NotifyMapTeam});
+  const CitySearch search = StartCitySearch(maps, bases, cities.entries, country.bigCounty + " COUNTY");
+  EXPECT_FALSE(search.ok);
+  EXPECT_EQ(search.messages, std::vector<Damage>{Damage::NotifyMapTeam});
 }
 
 }  // namespace

@@ -332,6 +332,9 @@ TEST(FavoriteSaveWalk, RefusedNamesAreAskedAgain) {
 TEST(FavoriteSaveWalk, SavesLeaveTheBookInOrder) {
   using placesfiles::Book;
   const std::string header = kHeader;
+  // Older writers marked only some header bytes.
+  std::string partlyMarked = Book({{"B", 1, 2}}, true);
+  for (std::size_t i = 0; i < header.size(); i += 3) partlyMarked[i] = header[i];
   const struct {
     const char* name;
     std::string before;  // empty: no book
@@ -352,6 +355,7 @@ TEST(FavoriteSaveWalk, SavesLeaveTheBookInOrder) {
        header + "*A!1!2*HOME" + kTypedPointText + "*Z!5!6"},
       {"overwrite, no", Book({{"A", 1, 2}, {"HOME", 3, 4}}), {u"HOME"}, IDCANCEL, Book({{"A", 1, 2}, {"HOME", 3, 4}})},
       {"an old book", Book({{"B", 1, 2}}, true), {u"A"}, 0, header + "*A" + kTypedPointText + "*B!1!2"},
+      {"an old book, header partly marked", partlyMarked, {u"A"}, 0, header + "*A" + kTypedPointText + "*B!1!2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -187,14 +187,15 @@ TEST(RecentWalk, ChooserEntriesBackKeyAndUnreadableFiles) {
 }
 
 // One leg of a route through a stop records the stop: in a new file, ahead of eleven (the
-// oldest dropped), and after a damaged file, which is kept beside the new one under a name
-// of its own. A file that cannot be written stays as it was, and the route is announced
-// without a message.
+// oldest dropped), and after a damaged file, which is kept whole beside the new one under a
+// name of its own, also past the 1,445 bytes a reader reads. A file that cannot be written
+// stays as it was, and the route is announced without a message.
 TEST(RecentWalk, ALegRecordsItsStop) {
   const std::string stop = PlaceText("FIRST ST!LEHTOLA!!!", -300, 0);
   std::vector<std::string> eleven;
   for (int i = 0; i < 11; ++i) eleven.push_back(PlaceText("STREET " + std::to_string(i) + "!LEHTOLA!!!", i, i));
   const std::string damaged = placesfiles::RecentDestinations({kPihatie}, "", 12);
+  const auto damagedOfSize = [&](std::size_t size) { return damaged + std::string(size - damaged.size(), 'x'); };
   const std::string earlierCopy = "an earlier damaged file";
   std::vector<std::string> afterEleven{stop};
   afterEleven.insert(afterEleven.end(), eleven.begin(), eleven.end() - 1);
@@ -209,6 +210,10 @@ TEST(RecentWalk, ALegRecordsItsStop) {
        placesfiles::RecentDestinations(afterEleven), ""},
       {"damaged", damaged, false, false, placesfiles::RecentDestinations({stop}), "Recent.Dst.damaged"},
       {"damaged twice", damaged, true, false, placesfiles::RecentDestinations({stop}), "Recent.Dst.damaged.1"},
+      {"damaged, 1,504 bytes", damagedOfSize(1504), false, false, placesfiles::RecentDestinations({stop}),
+       "Recent.Dst.damaged"},
+      {"damaged, 200,000 bytes", damagedOfSize(200000), false, false, placesfiles::RecentDestinations({stop}),
+       "Recent.Dst.damaged"},
       {"write fails", placesfiles::RecentDestinations(eleven), false, true, placesfiles::RecentDestinations(eleven),
        ""},
   };

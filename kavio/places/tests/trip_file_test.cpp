@@ -64,9 +64,9 @@ TEST(TripFile, DamagedFilesGiveOnlyTheirSoundPoints) {
   const DamagedCase cases[] = {
       {"empty", "", {}},
       {"CR LF line ends", Utf16Le(u"12!-3\r\n-7!40\r\n"), kTwoPoints},
-      {"no last line feed", Utf16Le(u"12!-3\n-7!40"), kTwoPoints},
+      {"no last line feed", Utf16Le(u"12!-3\n-7!40"), {{-3, 12}}},
       {"odd last byte", Utf16Le(u"12!-3\n-7!40\n") + "5", kTwoPoints},
-      {"last line feed cut in half", Utf16Le(u"12!-3\n-7!40") + "\n", kTwoPoints},
+      {"last line feed cut in half", Utf16Le(u"12!-3\n-7!40") + "\n", {{-3, 12}}},
       {"garbage lines", Utf16Le(u"hello\n\n12!-3\n!\n5!\n!5\n1!2!3\n 1!2\n1!2x\n+!1\n9\0!1\n-7!40\n"sv), kTwoPoints},
       // The writer's longest line has 23 characters; one more and the line is dropped whole.
       {"longest written line", Utf16Le(u"00000000000000000012!-3\r\n-7!40\n"), kTwoPoints},
@@ -78,6 +78,18 @@ TEST(TripFile, DamagedFilesGiveOnlyTheirSoundPoints) {
       {"the world's edges", Utf16Le(u"67108864!-134217728\n-67108865!0\n0!134217729\n"), {{-134217728, 67108864}}},
   };
   for (const DamagedCase& c : cases) EXPECT_EQ(kavio::ReadTripFileBytes(c.bytes), c.points) << c.what;
+}
+
+// A write cut anywhere in the last line leaves only the points before it: cut to
+// "30784220!-21585" the line would read as a point about 29 degrees away.
+TEST(TripFile, WriteCutInsideTheLastLineLeavesThePointsBeforeIt) {
+  const std::vector<BinPoint> points = {{-3, 12}, {-21585440, 30784220}};
+  const std::string whole = kavio::TripFileBytes(points);
+  const size_t lastLine = kavio::TripFileBytes({points[0]}).size();
+  for (size_t cut = lastLine; cut < whole.size(); ++cut)
+    EXPECT_EQ(kavio::ReadTripFileBytes(std::string_view(whole).substr(0, cut)), std::vector<BinPoint>{points[0]})
+        << "cut after " << cut << " bytes";
+  EXPECT_EQ(kavio::ReadTripFileBytes(whole), points);
 }
 
 GpsFix FixAt(double latitude, double longitude, double altitude, double speed, double course) {

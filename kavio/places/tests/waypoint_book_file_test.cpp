@@ -114,11 +114,45 @@ TEST(WaypointBook, AnOldBookReadsWithoutBit7AndAsksForARewrite) {
   }
 }
 
+// Older writers marked only some header bytes: any pattern of bit 7 over the header (one
+// byte, all but one, halves, alternate and scattered bytes) is an older book, and so is any
+// marking of its entries.
+TEST(WaypointBook, AnOldBookWithAnyPatternOfBit7InItsHeaderIsConverted) {
+  const std::string plain = kHeader + "*HOME!9320675!-33740845*WORK!-5!6";
+  const std::size_t n = kHeader.size();
+  std::vector<std::vector<bool>> patterns;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<bool> one(n, false), allButOne(n, true);
+    one[i] = true;
+    allButOne[i] = false;
+    patterns.push_back(one);
+    patterns.push_back(allButOne);
+  }
+  std::vector<bool> firstHalf(n), alternate(n), scattered(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    firstHalf[i] = i < n / 2;
+    alternate[i] = i % 2 == 0;
+    scattered[i] = (i * 7 + 3) % 5 < 2;
+  }
+  patterns.insert(patterns.end(), {firstHalf, alternate, scattered});
+  for (const std::vector<bool>& pattern : patterns) {
+    for (const std::string& body :
+         {plain.substr(n), Marked(plain.substr(n)), plain.substr(n, 6) + Marked(plain.substr(n + 6))}) {
+      std::string old = kHeader + body;
+      for (std::size_t i = 0; i < n; ++i)
+        if (pattern[i]) old[i] = static_cast<char>(static_cast<unsigned char>(old[i]) | 0x80);
+      const kavio::WaypointBookContent read = kavio::ReadWaypointBook(old);
+      ASSERT_EQ(read.outcome, BookReadOutcome::kConverted) << old;
+      EXPECT_EQ(kavio::SerializeWaypointBook(read.entries), plain) << old;
+    }
+  }
+}
+
 TEST(WaypointBook, DamagedBooksAreRefusedWhole) {
   std::string nulInHeader = kHeader + "*A!1!2";
   nulInHeader[3] = '\0';
-  std::string halfMarked = Marked(kHeader) + "*A!1!2";
-  halfMarked[5] = kHeader[5];
+  std::string halfMarkedWrong = Marked(kHeader) + "*A!1!2";
+  halfMarkedWrong[5] = 'X';
   const std::string overBound = kHeader + "*A!1!" + std::string(kavio::kWaypointBookMaxBytes, '2');
   const struct {
     const char* what;
@@ -129,7 +163,7 @@ TEST(WaypointBook, DamagedBooksAreRefusedWhole) {
       {"no separator after the header", kHeader + "A!1!2"},
       {"a marked separator after a current header", kHeader + "\xAA"
                                                               "A!1!2"},
-      {"header only partly marked", halfMarked},
+      {"a partly marked header that is not the header", halfMarkedWrong},
       {"NUL inside the entries", kHeader + "*A!1!2*B!3" + std::string(1, '\0') + "!4*C!5!6"},
       {"NUL as the last byte", kHeader + "*A!1!2" + std::string(1, '\0')},
       {"NUL in the header", nulInHeader},

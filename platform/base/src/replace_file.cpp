@@ -1,13 +1,16 @@
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -49,12 +52,26 @@ void SyncFolder(const fs::path& folder) {
   ::close(dir);
 }
 
-// Writes `content` to a new file (never an existing one) and syncs it; false when the name
-// is taken (errno EEXIST) or the write failed.
-bool WriteNewFile(const fs::path& path, std::string_view content) {
+// Copies what `from` holds from its start to its end, in pieces of a fixed size.
+bool CopyAll(int from, int to) {
+  constexpr size_t kPieceBytes = 64 * 1024;
+  std::vector<char> piece(kPieceBytes);
+  if (::lseek(from, 0, SEEK_SET) != 0) return false;
+  for (;;) {
+    const ssize_t n = ::read(from, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(to, std::string_view(piece.data(), static_cast<size_t>(n)))) return false;
+  }
+}
+
+// Writes a new file (never an existing one) through `fill` and syncs it; false when the
+// name is taken (errno EEXIST) or the write failed.
+bool WriteNewFile(const fs::path& path, const std::function<bool(int)>& fill) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
+  const bool written = fill(fd) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (written && closed) return true;
   ::unlink(path.c_str());
@@ -114,17 +131,37 @@ bool ReplaceFile(const fs::path& file, std::string_view content) {
   return CommitTemporary(fd, WriteAll(fd, content), temporary, file);
 }
 
-bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
+namespace {
+
+// The first free name of "<name>.damaged", ".damaged.1" ... written through `fill`.
+bool KeepDamaged(const fs::path& file, const std::function<bool(int)>& fill) {
   const std::string base = file.string() + kDamagedSuffix;
   for (int number = 0; number < kMaxDamagedCopies; ++number) {
     const fs::path copy = number == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(number));
-    if (WriteNewFile(copy, content)) {
+    if (WriteNewFile(copy, fill)) {
       SyncFolder(file.parent_path());
       return true;
     }
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+}  // namespace
+
+bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
+  return KeepDamaged(file, [content](int fd) { return WriteAll(fd, content); });
+}
+
+bool KeepDamagedFile(const fs::path& file) {
+  // Without blocking, and only a regular file: a pipe or a device has no content to keep.
+  const int from = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0) return false;
+  struct stat status {};
+  const bool regular = ::fstat(from, &status) == 0 && S_ISREG(status.st_mode);
+  const bool kept = regular && KeepDamaged(file, [from](int fd) { return CopyAll(from, fd); });
+  ::close(from);
+  return kept;
 }
 
 StreamingReplacement::StreamingReplacement(fs::path target) : target_(std::move(target)) {}

@@ -27,6 +27,10 @@ bool IsReplacementTemporary(std::string_view fileName);
 // no copy could be written.
 bool KeepDamagedCopy(const std::filesystem::path& file, std::string_view content);
 
+// The same for the whole of `file` as it is on storage, copied in pieces whatever its size.
+// False when it is not a regular file or no copy could be written.
+bool KeepDamagedFile(const std::filesystem::path& file);
+
 }  // namespace platform
 
 namespace platform {
