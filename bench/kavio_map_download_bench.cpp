@@ -118,8 +118,8 @@ constexpr const char* kIndexTarget = "/TervoCorridor/DownloadMap.aspx?U=u&PW=00&
 // Seconds curl takes for both files, as a process of its own; negative when it failed.
 double CurlSeconds(int port) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const std::string command = "curl -s -o /dev/null -o /dev/null -w '%{time_total} ' '" + base + kMapTarget + "' '" +
-                              base + kIndexTarget + "'";
+  const std::string command =
+      "curl -s -o /dev/null -o /dev/null -w '%{time_total} ' '" + base + kMapTarget + "' '" + base + kIndexTarget + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   double total = 0, one = 0;

@@ -64,7 +64,6 @@ bool TryDestination(int index, platform::DataConnectionHandle& connection) {
   return false;
 }
 
-
 ReadOutcome StoreReplyInto(platform::HttpGet& get, int mode, int modeByte, platform::StreamingReplacement& file,
                            CString& serverMessage) {
   kavio::ReplyStore store(mode, modeByte);

@@ -155,12 +155,7 @@ const AfxDialogTemplate kDialogs[] = {
      {0, 26, 240, 294},
      kMapDownloadControls,
      std::size(kMapDownloadControls)},
-    {IDD_ONLINE_WAIT,
-     u"Kavio",
-     DS_FULLSCREEN,
-     {0, 26, 240, 294},
-     kOnlineWaitControls,
-     std::size(kOnlineWaitControls)},
+    {IDD_ONLINE_WAIT, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kOnlineWaitControls, std::size(kOnlineWaitControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
 };
 
