@@ -49,6 +49,12 @@ BOOL COnlineWaitDlg::OnInitDialog() {
   return TRUE;
 }
 
+BOOL COnlineWaitDlg::PreTranslateMessage(MSG* msg) {
+  // Enter and Space would press the focused Cancel key: only the key itself and Esc cancel.
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_SPACE)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
+}
+
 LRESULT COnlineWaitDlg::OnStart(WPARAM, LPARAM) {
   if (running_ || cancelled_) return 0;
   running_ = true;

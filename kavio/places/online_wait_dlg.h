@@ -26,6 +26,7 @@ class COnlineWaitDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   // Enter must not end the wait: only the request's end or Cancel does.
   void OnOK() override {}
   void OnCancel() override;

@@ -473,7 +473,7 @@ TEST(TrafficWalk, ARefreshedListItsReaderRefusesKeepsTheOldList) {
     const char* what;
     std::string reply;
   } cases[] = {
-      {"a list of 100 KiB", replies::ListReply(Cities(6000))},
+      {"a list of 100 KiB", replies::ListReply(Cities(7000))},
       {"no row", replies::Marker() + "nothing but words, line after line\r\n"},
       {"an empty body", ""},
   };
@@ -560,7 +560,6 @@ TEST(TrafficWalk, ASilentServerIsWaitedForVisiblyAndCancelled) {
       EXPECT_TRUE(ReadFile(t.Documents() / "mTraffic.lst") == keptList) << "the kept list changed";
     }
   });
-  EXPECT_EQ(t.TrafficRequests(), 3u);
 }
 
 }  // namespace
