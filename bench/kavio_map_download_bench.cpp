@@ -2,19 +2,27 @@
 // dispatching messages between chunks as the download dialog does. Reported: the transfer
 // rate and the longest gap between two dispatched messages (a window that always has one
 // message waiting measures it).
+//
+// BM_DialogBesideCurl runs the download dialog itself, bar and text painted, against the
+// same server, and a plain curl of the same two files beside it: run it in a real window,
+// under Xvfb (`xvfb-run -a kavio_map_download_bench`); without a display it runs offscreen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "frame/kavio_app.h"
 #include "loopback_server.h"
 #include "places/map_download.h"
+#include "places/map_download_dlg.h"
 #include "platform/replace_file.h"
+#include "resources/resource.h"
 #include "testhost/host.h"
 
 namespace {
@@ -104,10 +112,97 @@ void BM_MapAndIndexDownload(benchmark::State& state) {
 }
 BENCHMARK(BM_MapAndIndexDownload)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+constexpr const char* kMapTarget = "/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.TGX";
+constexpr const char* kIndexTarget = "/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.INX";
+
+// Seconds curl takes for both files, as a process of its own; negative when it failed.
+double CurlSeconds(int port) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  const std::string command =
+      "curl -s -o /dev/null -o /dev/null -w '%{time_total} ' '" + base + kMapTarget + "' '" + base + kIndexTarget + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double total = 0, one = 0;
+  while (std::fscanf(pipe, "%lf", &one) == 1) total += one;
+  return pclose(pipe) == 0 ? total : -1;
+}
+
+// The dialog from its start timer to its end: the area reply, the map, the index, with its
+// bar and text shown. Seconds, negative when the files did not arrive whole.
+double DialogSeconds(testhost::Host& h, const std::filesystem::path& documents, double& longestGapMs) {
+  PingWindow* ping = h.Query<PingWindow*>([] {
+    auto* window = new PingWindow;
+    window->Create(nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), AfxGetMainWnd(), 1);
+    return window;
+  });
+  h.Do([] {
+    auto* dialog = new CMapDownloadDlg(AfxGetMainWnd(), 0);
+    dialog->requestUrl = u"/TervoCorridor/GetArea.aspx?U=u";
+    dialog->userName = u"u";
+    dialog->password = u"00";
+    dialog->DoModal();
+    delete dialog;
+  });
+  if (h.TopDialogId() != IDD_PICK_LIST) return -1;
+  h.Tap(h.ControlCentre(IDOK));
+  const Clock::time_point start = Clock::now();
+  h.Do([ping, start] {
+    ping->last = start;
+    ping->PostMessage(kPing);
+  });
+  h.Advance(CMapDownloadDlg::kStartDelayMs);
+  while (h.ModalDepth() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  h.Do([ping, &longestGapMs] {
+    ping->running = false;
+    longestGapMs = std::max(longestGapMs, ping->longestGapMs);
+    ping->DestroyWindow();
+    delete ping;
+  });
+  const bool whole = std::filesystem::file_size(documents / "Big.TGX") == kMapBytes &&
+                     std::filesystem::file_size(documents / "Big.INX") == kIndexBytes;
+  return whole ? seconds : -1;
+}
+
+void BM_DialogBesideCurl(benchmark::State& state) {
+  const std::string map(kMapBytes, 'm');
+  const std::string index(kIndexBytes, 'i');
+  loopback::Server server;
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok("Big|" + std::to_string(kMapBytes) + "|61.0|25.5\r\n"));
+  server.On(kMapTarget, [&](const loopback::Request&) { return loopback::Ok(map); });
+  server.On(kIndexTarget, [&](const loopback::Request&) { return loopback::Ok(index); });
+  double longestGapMs = 0, dialogSeconds = 0, curlSeconds = 0;
+  for (auto _ : state) {
+    const double curl = CurlSeconds(server.Port());
+    testhost::FreshDataRoot root;
+    std::filesystem::create_directories(root.Path() / "My Documents");
+    std::ofstream(root.Path() / "registry.ini")
+        << "[Software\\Brisel\\Kavio\\Settings]\nOnlineMap0=sz:\"127.0.0.1:" << server.Port() << "\"\n";
+    double seconds = -1;
+    testhost::Host::RunProgram(
+        theApp, {}, [&](testhost::Host& h) { seconds = DialogSeconds(h, root.Path() / "My Documents", longestGapMs); });
+    if (seconds < 0 || curl <= 0) {
+      state.SkipWithError(seconds < 0 ? "the dialog's transfer failed" : "curl failed");
+      break;
+    }
+    dialogSeconds += seconds;
+    curlSeconds += curl;
+    state.SetIterationTime(seconds);
+  }
+  const double bytes = static_cast<double>(kMapBytes + kIndexBytes) * static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["dialog_MBps"] = dialogSeconds > 0 ? bytes / kBytesPerMb / dialogSeconds : 0;
+  state.counters["curl_MBps"] = curlSeconds > 0 ? bytes / kBytesPerMb / curlSeconds : 0;
+  state.counters["dialog_of_curl_pct"] = dialogSeconds > 0 ? 100.0 * curlSeconds / dialogSeconds : 0;
+  state.counters["longest_gap_ms"] = longestGapMs;
+}
+BENCHMARK(BM_DialogBesideCurl)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A real window where there is a display (Xvfb), offscreen elsewhere.
+  setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 0);
   setenv("QT_NO_GLIB", "1", 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,6 @@
 #include "places/map_download.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "frame/message_box.h"
@@ -10,6 +8,7 @@
 #include "places/online_request.h"
 #include "places/online_servers.h"
 #include "places/online_texts.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -36,7 +35,8 @@ int Percent(int64_t bytes, int64_t expected) {
 }
 
 void ShowProgress(const DownloadDisplay& display, int64_t bytes, int64_t expected) {
-  if (display.bar && Percent(bytes, expected) > display.bar->GetPos()) display.bar->SetPos(Percent(bytes, expected));
+  const int percent = Percent(bytes, expected);
+  if (display.bar && percent > display.bar->GetPos()) display.bar->SetPos(percent);
   if (display.text) {
     CString line;
     line.Format(u"%s\r\n%lld of %lld KB", display.path.GetString(), static_cast<long long>(bytes / kBytesPerKb),
@@ -96,14 +96,13 @@ bool CMapDownload::ResumeAccepted() const {
   return range.starts_with("bytes " + std::to_string(partialBytes_) + "-");
 }
 
-// Opens the request, resuming where that is sound: the kept bytes go first into the file.
+// Opens the request, resuming where that is sound: the kept bytes become the file's start
+// as they lie on the disk, never read back.
 int CMapDownload::OpenResumed(const CString& target, platform::StreamingReplacement* file, int64_t& bytes) {
   if (!OpenUrl(target)) return 0;
   if (partialBytes_ <= 0 || !file) return 1;
   if (ResumeAccepted()) {
-    std::ifstream in(partial_, std::ios::binary);
-    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (static_cast<int64_t>(kept.size()) != partialBytes_ || !file->Write(kept)) return 0;
+    if (!file->ContinueFrom(partial_, static_cast<uintmax_t>(partialBytes_))) return 0;
     bytes += partialBytes_;
     return 1;
   }
@@ -111,6 +110,17 @@ int CMapDownload::OpenResumed(const CString& target, platform::StreamingReplacem
   // A range the server could not honour as asked: the whole map again.
   partialBytes_ = 0;
   return OpenUrl(target);
+}
+
+// Painting the bar and the text at every 4 KB piece took most of a fast transfer's time:
+// they are shown again when the percentage moves, else at most every kProgressIntervalMs.
+bool CMapDownload::ProgressDue(int64_t bytes, int64_t expected) {
+  const int percent = Percent(bytes, expected);
+  const uint64_t now = platform::CurrentClock().NowMs();
+  if (percent == shownPercent_ && now - shownAtMs_ < kProgressIntervalMs) return false;
+  shownPercent_ = percent;
+  shownAtMs_ = now;
+  return true;
 }
 
 int CMapDownload::ReadChunk(char* buffer, size_t size, size_t& count) {
@@ -137,6 +147,7 @@ int CMapDownload::Download(const CString& target, int64_t expectedSize, platform
                            std::string* text, int64_t& bytes, const int* cancelFlag, const DownloadDisplay* display) {
   CWaitCursor wait;
   cancelFlag_ = cancelFlag;
+  shownPercent_ = -1;
   if (!Open()) return 0;
   if (!OpenResumed(target, file, bytes)) {
     Close();
@@ -179,9 +190,10 @@ int CMapDownload::ReadLoop(int64_t expectedSize, platform::StreamingReplacement*
       // Only the first line counts: the rest of a long reply is not waited for.
       if (text->find(kLineEnd) != std::string::npos || text->size() >= kMaxAreaReplyLine) return 1;
     }
-    if (display) ShowProgress(*display, bytes, expectedSize);
+    if (display && ProgressDue(bytes, expectedSize)) ShowProgress(*display, bytes, expectedSize);
     if (count < kChunkBytes) {
-      if (file && !sizeFromReply_ && bytes < expectedSize) {
+      // An empty body is no file, whatever its length said; the map must reach its size.
+      if (file && (bytes == 0 || (!sizeFromReply_ && bytes < expectedSize))) {
         ShowMessageBox(kReadError, 1, 0, 0);
         return 0;
       }

@@ -29,6 +29,7 @@ class CMapDownload : public CCmdTarget {
   static constexpr size_t kChunkBytes = 4096;
   static constexpr int kMessagesPerChunk = 3;
   static constexpr LPCTSTR kAgent = u"Tervo Maps";
+  static constexpr uint64_t kProgressIntervalMs = 100;
 
   explicit CMapDownload(int serverSite);
   ~CMapDownload() override;
@@ -69,6 +70,7 @@ class CMapDownload : public CCmdTarget {
   int ReadLoop(int64_t expectedSize, platform::StreamingReplacement* file, std::string* text, int64_t& bytes,
                const DownloadDisplay* display);
   bool Cancelled() const { return cancelFlag_ && *cancelFlag_; }
+  bool ProgressDue(int64_t bytes, int64_t expected);
 
   platform::HttpBase base_;
   platform::DataConnectionHandle connection_ = nullptr;
@@ -79,4 +81,6 @@ class CMapDownload : public CCmdTarget {
   int64_t partialBytes_ = 0;
   std::string partialValidator_;
   std::string validator_;
+  int shownPercent_ = -1;
+  uint64_t shownAtMs_ = 0;
 };

@@ -41,6 +41,7 @@ constexpr int kSpaceMessageLayout = 1;
 constexpr int kYes = 1;
 constexpr const char* kKeptSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".part.tag";
+constexpr const char* kPreviousSuffix = ".previous";
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,6 +63,28 @@ void DropOtherKeptTransfers(const std::filesystem::path& folder, const std::file
     if (kept && !entry.path().filename().string().starts_with(keep.filename().string()))
       std::filesystem::remove(entry.path(), ignored);
   }
+}
+
+// The old index stays reachable under a second name until the new map is in as well, so that
+// a map that cannot take its place brings the old index back: the pair is replaced whole or
+// not at all.
+bool CommitPair(platform::StreamingReplacement& map, platform::StreamingReplacement& index) {
+  const std::filesystem::path previous = index.Target().string() + kPreviousSuffix;
+  std::error_code ignored;
+  std::filesystem::remove(previous, ignored);
+  const bool hadIndex = std::filesystem::exists(index.Target(), ignored);
+  std::error_code linked;
+  if (hadIndex) std::filesystem::create_hard_link(index.Target(), previous, linked);
+  if (hadIndex && linked && !std::filesystem::copy_file(index.Target(), previous, ignored)) return false;
+  if (index.Commit() && map.Commit()) {
+    std::filesystem::remove(previous, ignored);
+    return true;
+  }
+  if (hadIndex)
+    std::filesystem::rename(previous, index.Target(), ignored);
+  else
+    std::filesystem::remove(index.Target(), ignored);
+  return false;
 }
 
 CString Narrow8(const std::string& text) {
@@ -280,7 +303,7 @@ int CMapDownloadDlg::DownloadMap() {
   progress.ShowWindow(SW_SHOW);
   if (!DownloadFile(kMapExtension, mapPath, mapFile, reply.size, false, &kept)) return 0;
   if (!DownloadFile(kIndexExtension, indexPath, indexFile, reply.size, true, nullptr)) return 0;
-  if (!indexFile.Commit() || !mapFile.Commit()) {
+  if (!CommitPair(mapFile, indexFile)) {
     ShowMessageBox(u"Could not create file:\r\n" + mapPath + u"\r\nIt may be opened already.", 1, 0, 0);
     return 0;
   }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "frame/latin1.h"
@@ -57,6 +59,27 @@ bool FileChangeTime(const CString& devicePath, std::tm& local) {
   return localtime_r(&t, &local) != nullptr;
 }
 
+// The stored bytes of a list reply as its reader would take them: at most `maxBytes`.
+std::optional<std::string> StoredList(const std::filesystem::path& stored, std::size_t maxBytes) {
+  std::ifstream in(stored, std::ios::binary);
+  std::string bytes(maxBytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad() || static_cast<std::size_t>(in.gcount()) > maxBytes) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// A refreshed list replaces the kept one only when its own reader finds rows in it.
+bool CityListReadable(const std::filesystem::path& stored) {
+  const std::optional<std::string> bytes = StoredList(stored, kavio::kTrafficCityListMaxBytes);
+  return bytes && !kavio::ReadTrafficCityList(*bytes).names.empty();
+}
+
+bool CategoryListReadable(const std::filesystem::path& stored) {
+  const std::optional<std::string> bytes = StoredList(stored, kavio::kPoiCategoryListMaxBytes);
+  return bytes && !kavio::ReadPoiCategoryList(*bytes).empty();
+}
+
 std::vector<TrafficCamera> CamerasOf(const std::vector<TrafficExtra>& extras) {
   std::vector<TrafficCamera> cameras;
   for (const TrafficExtra& extra : extras) cameras.push_back({extra.text1, extra.text2, extra.point});
@@ -72,10 +95,10 @@ void CMapView::RefreshServerLists(int which) {
   const int inArea = IsInServiceArea(centre.x, centre.y) ? 1 : 0;
   if (which == 1)
     places.onlineRequest.Request(kReplyBinary, inArea, inArea ? kCityListInArea : kCityListElsewhere,
-                                 kavio::kTrafficCityListPath, kModeByteScramble);
+                                 kavio::kTrafficCityListPath, kModeByteScramble, CityListReadable);
   else
     places.onlineRequest.Request(kReplyText, inArea, inArea ? kCategoriesInArea : kCategoriesElsewhere,
-                                 kavio::kPoiCategoryListPath, kModeByteScramble);
+                                 kavio::kPoiCategoryListPath, kModeByteScramble, CategoryListReadable);
 }
 
 // A list that cannot be read (missing, or too large to be one) is downloaded again.

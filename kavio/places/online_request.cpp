@@ -2,6 +2,7 @@
 // reply replaces its file only once the whole reply passed.
 #include "places/online_request.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "frame/message_box.h"
 #include "places/online_servers.h"
 #include "places/online_texts.h"
+#include "places/online_wait_dlg.h"
 #include "places/reply_store.h"
 #include "platform/device_paths.h"
 #include "platform/http.h"
@@ -17,6 +19,8 @@
 #include "platform/system_time.h"
 
 namespace {
+
+using ReadOutcome = COnlineRequest::Outcome;
 
 constexpr int kDestinations = 6;
 constexpr int kPollsPerDestination = 60;
@@ -60,8 +64,6 @@ bool TryDestination(int index, platform::DataConnectionHandle& connection) {
   return false;
 }
 
-enum class ReadOutcome { kStored, kServerError, kLineTooLong, kReadFailed, kWriteFailed };
-
 ReadOutcome StoreReplyInto(platform::HttpGet& get, int mode, int modeByte, platform::StreamingReplacement& file,
                            CString& serverMessage) {
   kavio::ReplyStore store(mode, modeByte);
@@ -82,13 +84,18 @@ ReadOutcome StoreReplyInto(platform::HttpGet& get, int mode, int modeByte, platf
   return ReadOutcome::kStored;
 }
 
+// A cancelled request says nothing: the user asked for it.
 void ShowReadFailure(ReadOutcome outcome, const CString& serverMessage) {
   switch (outcome) {
     case ReadOutcome::kServerError: Show(serverMessage); break;
     case ReadOutcome::kLineTooLong: Show(kNoMemoryText); break;
+    case ReadOutcome::kOpenFailed:
     case ReadOutcome::kReadFailed: Show(kSendRequestErrorText); break;
+    case ReadOutcome::kCreateFailed:
     case ReadOutcome::kWriteFailed: Show(kCreateFileErrorText); break;
-    case ReadOutcome::kStored: break;
+    case ReadOutcome::kNoData: Show(kNoDataText, kNoDataLayout); break;
+    case ReadOutcome::kStored:
+    case ReadOutcome::kCancelled: break;
   }
 }
 
@@ -130,45 +137,70 @@ void COnlineRequest::EndRequest(int, int releaseNow) {
   ReleaseInternet(connection_, releaseNow ? 0 : kOnlineCacheSeconds);
 }
 
-int COnlineRequest::Request(int mode, int inArea, const CString& path, const CString& fileName, int modeByte) {
-  const platform::HttpBase base = ServiceBase(ServerSite(), inArea ? ServerRole::kSecondary : ServerRole::kPrimary);
-  if (lastRequest_) {
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    const uint16_t elapsed = ElapsedSeconds(*lastRequest_, now);
-    if (elapsed < kSpacingSeconds) platform::CurrentClock().Sleep((kSpacingTargetSeconds - elapsed) * kMsPerSecond);
+// Sleeps out the spacing after the previous request while the wait stays live; false when
+// the user cancelled meanwhile.
+bool COnlineRequest::AwaitSpacing(const WaitPump& pump) {
+  if (!lastRequest_) return true;
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  const uint16_t elapsed = ElapsedSeconds(*lastRequest_, now);
+  if (elapsed >= kSpacingSeconds) return true;
+  for (uint32_t left = (kSpacingTargetSeconds - elapsed) * kMsPerSecond; left > 0;) {
+    const uint32_t step = std::min<uint32_t>(left, platform::HttpGet::kWaitTickMs);
+    platform::CurrentClock().Sleep(step);
+    left -= step;
+    if (pump()) return false;
   }
+  return true;
+}
+
+// The exchange itself, inside the wait: the GET, the reply stored into the temporary and
+// every check it must pass; the caller shows what went wrong once the wait is gone.
+ReadOutcome COnlineRequest::Exchange(const platform::HttpBase& base, const RequestArguments& args,
+                                     platform::StreamingReplacement& file, CString& serverMessage,
+                                     const WaitPump& pump) {
+  CWaitCursor cursor;
+  if (!AwaitSpacing(pump)) return ReadOutcome::kCancelled;
+  bool cancelled = false;
+  platform::HttpGet get;
+  get.SetWaitingHook([&] {
+    cancelled = cancelled || pump();
+    if (cancelled) get.Cancel();
+  });
+  if (!get.Open(base, RequestTarget(args.path), kServiceAgent) || get.Status() != kHttpOk)
+    return cancelled ? ReadOutcome::kCancelled : ReadOutcome::kOpenFailed;
+  if (!file.Begin()) return ReadOutcome::kCreateFailed;
+  const ReadOutcome outcome = StoreReplyInto(get, args.mode, args.modeByte, file, serverMessage);
+  if (cancelled) return ReadOutcome::kCancelled;
+  if (outcome != ReadOutcome::kStored) return outcome;
+  if (HoldsReply(file.TemporaryPath()) != 1) return ReadOutcome::kNoData;
+  if (args.accepts && !args.accepts(file.TemporaryPath())) return ReadOutcome::kNoData;
+  return ReadOutcome::kStored;
+}
+
+int COnlineRequest::Request(int mode, int inArea, const CString& path, const CString& fileName, int modeByte,
+                            const StoredReplyCheck& accepts) {
+  const platform::HttpBase base = ServiceBase(ServerSite(), inArea ? ServerRole::kSecondary : ServerRole::kPrimary);
   if (!ConnectInternet(base.port, CString::FromUtf8(base.host), connection_, 0)) return 0;
-  CWaitCursor wait;
   if (!IsUsableBase(base)) {
     EndRequest(1, 0);
     Show(kConnectionErrorText);
     return 0;
   }
-  platform::HttpGet get;
-  if (!get.Open(base, RequestTarget(path), kServiceAgent) || get.Status() != kHttpOk) {
-    EndRequest(1, 1);
-    Show(kSendRequestErrorText);
-    return 0;
-  }
   const std::optional<std::string> hostPath = platform::DeviceToHost(fileName);
   platform::StreamingReplacement file(hostPath.value_or(std::string()));
-  if (!hostPath || !file.Begin()) {
-    EndRequest(1, 1);
-    Show(kCreateFileErrorText);
-    return 0;
-  }
+  ReadOutcome outcome = ReadOutcome::kCancelled;
   CString serverMessage;
-  const ReadOutcome outcome = StoreReplyInto(get, mode, modeByte, file, serverMessage);
-  EndRequest(1, 0);
+  const RequestArguments args{mode, path, modeByte, accepts};
+  COnlineWaitDlg::Run(AfxGetMainWnd(), [&](const WaitPump& pump) {
+    outcome = hostPath ? Exchange(base, args, file, serverMessage, pump) : ReadOutcome::kCreateFailed;
+  });
+  // A failed send or file hands the connection back at once; anything else keeps it.
+  const bool releaseNow = outcome == ReadOutcome::kOpenFailed || outcome == ReadOutcome::kCreateFailed;
+  EndRequest(1, releaseNow ? 1 : 0);
   if (outcome != ReadOutcome::kStored) {
     file.Abandon();
     ShowReadFailure(outcome, serverMessage);
-    return 0;
-  }
-  if (HoldsReply(file.TemporaryPath()) != 1) {
-    file.Abandon();
-    Show(kNoDataText, kNoDataLayout);
     return 0;
   }
   if (!file.Commit()) {

@@ -27,6 +27,7 @@ target_sources(kavio_core PRIVATE
   places/recent_dest_dlg.cpp
   places/map_view_trips.cpp
   places/online_request.cpp
+  places/online_wait_dlg.cpp
   places/password_cipher.cpp
   places/query_text.cpp
   places/online_servers.cpp

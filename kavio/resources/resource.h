@@ -191,6 +191,10 @@ constexpr UINT IDD_MAP_DOWNLOAD = 294;
 constexpr int IDC_DOWNLOAD_TEXT = 1530;
 constexpr int IDC_DOWNLOAD_PROGRESS = 1260;
 
+// The wait of a Flowwatch or Placeseek request: "Requesting..." and Cancel.
+constexpr UINT IDD_ONLINE_WAIT = 295;
+constexpr int IDC_ONLINE_WAIT_TEXT = 1530;
+
 // The Find menu's place commands: the contact lookup, the place chooser and the favorites
 // picker, each in the place mode its id stands for (0 destination at once, 8 and 2 "Set as:").
 constexpr UINT ID_FIND_CONTACT = 36230;

@@ -92,6 +92,11 @@ const AfxControlTemplate kMapDownloadControls[] = {
     {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {165, 231, 234, 262}},
 };
 
+const AfxControlTemplate kOnlineWaitControls[] = {
+    {AfxControlKind::Static, IDC_ONLINE_WAIT_TEXT, u"", 0, {0, 0, 240, 268}},
+    {AfxControlKind::BitmapButton, IDCANCEL, u"BB11", 0, {165, 231, 234, 262}},
+};
+
 // The zoom slider: the track bar under its two ends' names, position 0 zoomed in.
 const AfxControlTemplate kZoomSliderControls[] = {
     {AfxControlKind::Picture, IDC_STATIC, u"MessageBack", 0, {0, 0, 150, 50}},
@@ -150,6 +155,7 @@ const AfxDialogTemplate kDialogs[] = {
      {0, 26, 240, 294},
      kMapDownloadControls,
      std::size(kMapDownloadControls)},
+    {IDD_ONLINE_WAIT, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kOnlineWaitControls, std::size(kOnlineWaitControls)},
     {IDD_CHECK_LIST, u"Kavio", DS_FULLSCREEN, {0, 26, 240, 294}, kCheckListControls, std::size(kCheckListControls)},
 };
 

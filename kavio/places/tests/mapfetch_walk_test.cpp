@@ -3,6 +3,7 @@
 // way a transfer can go wrong (each leaves the map the user had), and the new map opened and
 // routed along a corridor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -257,6 +258,16 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
        loopback::Reply{
            {Headers(index.size()) + index.substr(0, index.size() / 2)}, -1, loopback::Reply::Ending::kReset, false},
        true, "Could not read data from server"},
+      {"empty map", AreaReplyText(kNewName, size), loopback::Ok(""), loopback::Ok(index), true,
+       "Could not read data from server"},
+      {"empty index", AreaReplyText(kNewName, size), loopback::Ok(map), loopback::Ok(""), true,
+       "Could not read data from server"},
+      {"empty index without a length", AreaReplyText(kNewName, size), loopback::Ok(map),
+       loopback::Reply{{"HTTP/1.0 200 OK\r\n\r\n"}, -1, loopback::Reply::Ending::kClose, false}, true,
+       "Could not read data from server"},
+      {"index shorter than announced", AreaReplyText(kNewName, size), loopback::Ok(map),
+       loopback::Reply{{Headers(index.size()) + index.substr(0, 100)}, -1, loopback::Reply::Ending::kClose, false},
+       true, "Could not read data from server"},
   };
   PlaceOldPair();
   size_t current = 0;
@@ -299,6 +310,27 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
     Settle(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(server.Requests().size(), before + 1);
+  });
+}
+
+// Both files arrived whole but the map cannot take its place (a folder holds its name): the
+// index, whose rename comes first, goes back to the one the user had.
+TEST_F(MapfetchWalk, AMapThatCannotBeRenamedInKeepsTheOldIndex) {
+  ServeWholeMap();
+  fs::create_directories(NewFile(".TGX"));
+  WriteBytes(NewFile(".INX"), kOldIndex);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(MessageText(h), "Could not create file:\n\\My Documents\\Uusi.TGX\nIt may be opened already.");
+    h.Tap(h.ControlCentre(IDOK));
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+    EXPECT_TRUE(fs::is_directory(NewFile(".TGX")));
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
   });
 }
 
@@ -507,32 +539,107 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
   });
 }
 
-// A resumed transfer ends equal to a whole one.
+// A resumed transfer ends equal to a whole one: the kept bytes become the map's start where
+// they lie (the same file, never read back and copied), and only a 206 that starts right
+// after them is appended; one that starts elsewhere is dropped for the whole map.
 TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
   const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
   server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
             [&](const loopback::Request&) { return loopback::Ok(index); });
   const size_t keptSize = 3 * 4096;
-  fs::create_directories(Documents());
-  WriteBytes(Documents() / "Uusi.TGX.part", map.substr(0, keptSize));
-  WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+  const struct {
+    const char* what;
+    size_t rangeStart;  // where the server's 206 says its bytes start
+    bool appended;
+  } cases[] = {
+      {"right after the kept bytes", keptSize, true},
+      {"a chunk before them", keptSize - 4096, false},
+      {"at the map's start", 0, false},
+      {"a chunk after them", keptSize + 4096, false},
+  };
+  size_t current = 0;
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    if (r.Header("Range").empty()) return loopback::Ok(map, 200, {"ETag: \"v1\""});
     EXPECT_EQ(r.Header("Range"), "bytes=" + std::to_string(keptSize) + "-");
-    const std::string body = map.substr(keptSize);
-    return loopback::Ok(body, 206,
-                        {"Content-Range: bytes " + std::to_string(keptSize) + "-" + std::to_string(map.size() - 1) +
-                             "/" + std::to_string(map.size()),
+    const size_t from = cases[current].rangeStart;
+    return loopback::Ok(map.substr(from), 206,
+                        {"Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(map.size() - 1) + "/" +
+                             std::to_string(map.size()),
                          "ETag: \"v1\""});
   });
+  fs::create_directories(Documents());
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    AreaAtMapCentre(h);
-    SaveToFirstRow(h);
-    Settle(h);
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
-    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+    for (current = 0; current < std::size(cases); ++current) {
+      SCOPED_TRACE(cases[current].what);
+      fs::remove(NewFile(".TGX"));
+      fs::remove(NewFile(".INX"));
+      WriteBytes(Documents() / "Uusi.TGX.part", map.substr(0, keptSize));
+      WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+      struct stat kept {};
+      ASSERT_EQ(::stat((Documents() / "Uusi.TGX.part").c_str(), &kept), 0);
+      const size_t before = server.Requests().size();
+      AreaAtMapCentre(h);
+      SaveToFirstRow(h);
+      Settle(h);
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
+      EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+      EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+      struct stat stored {};
+      ASSERT_EQ(::stat(NewFile(".TGX").c_str(), &stored), 0);
+      EXPECT_EQ(stored.st_ino == kept.st_ino, cases[current].appended);
+      // The area, the map with its range, (the whole map again,) the index.
+      EXPECT_EQ(server.Requests().size() - before, cases[current].appended ? 3u : 4u);
+    }
+  });
+}
+
+// A map host that accepts and never answers: Cancel and Esc end the wait at once or after
+// ten seconds, during the area request and during the map's transfer; the old pair stays.
+TEST_F(MapfetchWalk, ASilentServerIsCancelledAtOnceOrAfterTenSeconds) {
+  PlaceOldPair();
+  const struct {
+    const char* what;
+    bool silentArea;  // else the map's transfer is the silent one
+    bool esc;
+    int afterMs;
+  } cases[] = {
+      {"the area request, Cancel at once", true, false, 0},
+      {"the area request, Esc after ten seconds", true, true, 10000},
+      {"the map, Esc at once", false, true, 0},
+      {"the map, Cancel after ten seconds", false, false, 10000},
+  };
+  size_t current = 0;
+  loopback::Reply silent;
+  silent.silent = true;
+  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  server.On("/TervoCorridor/GetArea.aspx",
+            [&](const loopback::Request&) { return cases[current].silentArea ? silent : loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx", silent);
+  platform::SetHttpTimeouts({2000, 30000});
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    for (current = 0; current < std::size(cases); ++current) {
+      SCOPED_TRACE(cases[current].what);
+      AreaAtMapCentre(h);
+      SaveToFirstRow(h);
+      if (!cases[current].silentArea) {
+        Settle(h);
+        AnswerOverwrite(h);
+      }
+      ASSERT_EQ(h.TopDialogId(), IDD_MAP_DOWNLOAD);
+      std::this_thread::sleep_for(std::chrono::milliseconds(cases[current].afterMs));
+      ASSERT_EQ(h.TopDialogId(), IDD_MAP_DOWNLOAD);
+      if (cases[current].esc)
+        h.Key(VK_ESCAPE);
+      else
+        h.Tap(h.ControlCentre(IDCANCEL));
+      Settle(h);
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
+      EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+      EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
+    }
   });
 }
 

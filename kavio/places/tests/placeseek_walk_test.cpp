@@ -3,9 +3,11 @@
 // keeps the old file and what the map shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "address/tests/city_dialogs.h"
@@ -16,12 +18,14 @@
 #include "full_menu.h"
 #include "loopback_server.h"
 #include "online_replies.h"
+#include "online_wait.h"
 #include "platform/http.h"
 #include "poi_writer.h"
 #include "resources/resource.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
+#include "ui/afxshell.h"
 
 using testhost::Host;
 
@@ -77,6 +81,7 @@ void Placeseek(Host& h, std::u16string_view keyword, int row) {
   EXPECT_EQ(h.Title(), CString(u"Categories"));
   citytest::TapRow(h, row);
   h.Tap(h.ControlCentre(IDOK));
+  onlinewait::AwaitRequest(h);
 }
 
 // Placeseek from the touch menu: the menu button, its pages, the service's button.
@@ -185,6 +190,109 @@ TEST(PlaceseekWalk, AFailedRequestKeepsTheOldFileAndTheShownPois) {
     EXPECT_EQ(h.Query<size_t>([] { return View()->places.pois.sets[1].pois.names.size(); }), 1u);
   });
   EXPECT_EQ(ReadFile(t.PoiFile("581208")), old);
+}
+
+constexpr char kCategoriesElsewhere[] = "/TervoFinder/GetCategories.aspx";
+constexpr char16_t kNoData[] =
+    u"No data received from server.\r\n1. Check your user-ID(Email) / password.\r\n2. Or you may need to change "
+    u"request parameters.";
+
+// A message as its box shows it: each CR LF one line break.
+std::string WithoutCarriageReturns(const CString& text) {
+  std::string shown = text.ToUtf8();
+  std::erase(shown, '\r');
+  return shown;
+}
+
+// The category list's refresh row: no keyword, the last row, yes to the question.
+void RefreshCategories(Host& h) {
+  ASSERT_TRUE(fullmenu::Choose(h, u"Tervo Navigator", ID_PLACESEEK));
+  ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+  h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+  citytest::TapRow(h, 2);
+  h.Tap(h.ControlCentre(IDOK));
+  ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+  EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Do you want to refresh POI category list?"));
+  h.Tap(h.ControlCentre(IDOK));
+}
+
+// A refreshed category list that its reader refuses (larger than its bound, without a row,
+// empty) leaves the kept list byte for byte and says that no data came.
+TEST(PlaceseekWalk, ARefreshedCategoryListItsReaderRefusesKeepsTheOldList) {
+  std::vector<replies::ListRow> many;
+  for (int i = 0; i < 6000; ++i) many.push_back({std::to_string(100000 + i), "Category " + std::to_string(i)});
+  const std::string cases[] = {replies::CategoryListReply(many), "nothing but words, line after line\r\n", ""};
+  ASSERT_GT(cases[0].size(), 100u << 10);
+  PlaceseekTown t;
+  const std::string kept = ReadFile(t.Documents() / "mPOI_Cat.lst");
+  size_t current = 0;
+  t.server.On(kCategoriesElsewhere, [&](const loopback::Request&) { return loopback::Ok(cases[current]); });
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    for (current = 0; current < std::size(cases); ++current) {
+      SCOPED_TRACE(current);
+      RefreshCategories(h);
+      onlinewait::AwaitRequest(h);
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(WithoutCarriageReturns(h.ControlText(IDC_MESSAGE_TEXT)), WithoutCarriageReturns(kNoData));
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_TRUE(ReadFile(t.Documents() / "mPOI_Cat.lst") == kept) << "the kept list changed";
+    }
+  });
+}
+
+// Against a server that accepts and never answers, the request shows that it waits and the
+// user ends it, at once or after ten seconds: no message, nothing stored, the old file kept.
+TEST(PlaceseekWalk, ASilentServerIsWaitedForVisiblyAndCancelled) {
+  const struct {
+    const char* what;
+    bool refreshList;
+    bool esc;  // else the Cancel key
+    int afterMs;
+  } cases[] = {
+      {"the category list, Cancel at once", true, false, 0},
+      {"the points, Esc at once", false, true, 0},
+      {"the points, Cancel after ten seconds", false, false, 10000},
+  };
+  PlaceseekTown t;
+  const std::string keptList = ReadFile(t.Documents() / "mPOI_Cat.lst");
+  const std::string old = poiwrite::PoiFileBytes({kFound[0]});
+  WriteFile(t.PoiFile("581208"), old);
+  loopback::Reply silent;
+  silent.silent = true;
+  t.server.On(kPageElsewhere, silent);
+  t.server.On(kCategoriesElsewhere, silent);
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    h.Do([] { platform::SetHttpTimeouts({2000, 30000}); });
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      if (c.refreshList) {
+        RefreshCategories(h);
+      } else {
+        ASSERT_TRUE(fullmenu::Choose(h, u"Tervo Navigator", ID_PLACESEEK));
+        keypad::TypeOnKeys(h, u"BAR");
+        h.Tap(h.ControlCentre(IDOK));
+        citytest::TapRow(h, 1);
+        h.Tap(h.ControlCentre(IDOK));
+      }
+      ASSERT_EQ(h.TopDialogId(), IDD_ONLINE_WAIT);
+      EXPECT_EQ(h.ControlText(IDC_ONLINE_WAIT_TEXT), CString(u"Requesting..."));
+      EXPECT_TRUE(h.Query<bool>([] { return ui::WaitCursorShown(); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+      ASSERT_EQ(h.TopDialogId(), IDD_ONLINE_WAIT);
+      if (c.esc)
+        h.Key(VK_ESCAPE);
+      else
+        h.Tap(h.ControlCentre(IDCANCEL));
+      // Well within the 30 s stall time-out.
+      onlinewait::AwaitRequest(h, 300);
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_FALSE(h.Query<bool>([] { return ui::WaitCursorShown(); }));
+      EXPECT_TRUE(ReadFile(t.Documents() / "mPOI_Cat.lst") == keptList) << "the kept list changed";
+      EXPECT_EQ(ReadFile(t.PoiFile("581208")), old);
+    }
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "address/tests/city_dialogs.h"
@@ -18,11 +19,13 @@
 #include "full_menu.h"
 #include "loopback_server.h"
 #include "online_replies.h"
+#include "online_wait.h"
 #include "platform/http.h"
 #include "resources/resource.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
+#include "ui/afxshell.h"
 #include "ui/drawlog.h"
 
 using testhost::Host;
@@ -185,6 +188,7 @@ TEST(TrafficWalk, ACityChosenDownloadsAndShowsItsTraffic) {
         [&](Host& h) {
           FlowwatchFromTouchMenu(h);
           Answer(h, kRefreshQuestion, IDOK);
+          onlinewait::AwaitRequest(h);
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           EXPECT_EQ(h.Title(), CString(u"Select a City"));
           const std::vector<CString> rows = citytest::Rows(h);
@@ -195,6 +199,7 @@ TEST(TrafficWalk, ACityChosenDownloadsAndShowsItsTraffic) {
           citytest::Shoot(h, "traffic-select-city-" + citytest::ScreenName(screen));
           citytest::TapRow(h, 2);
           h.Tap(h.ControlCentre(IDOK));
+          onlinewait::AwaitRequest(h);
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
           EXPECT_EQ(Shown(h.ControlText(IDC_MESSAGE_TEXT)), Shown(DisplayText(t.TrafficFile(), "City 2")));
           citytest::Shoot(h, "traffic-message-" + citytest::ScreenName(screen));
@@ -234,6 +239,7 @@ TEST(TrafficWalk, TheRefreshRowDownloadsTheListOnly) {
     EXPECT_TRUE(list.rows.back().selected);
     h.Tap(h.ControlCentre(IDOK));
     Answer(h, kRefreshQuestion, IDOK);
+    onlinewait::AwaitRequest(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
     // The refreshed list is the one offered next.
     FlowwatchFromTouchMenu(h);
@@ -442,6 +448,7 @@ TEST(TrafficWalk, FailuresKeepTheOldTraffic) {
       FlowwatchFromTouchMenu(h);
       citytest::TapRow(h, 1);
       h.Tap(h.ControlCentre(IDOK));
+      onlinewait::AwaitRequest(h);
       Answer(h, f.message, IDOK);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_TRUE(ReadFile(t.TrafficFile()) == stored) << "the traffic file changed";
@@ -457,6 +464,102 @@ TEST(TrafficWalk, FailuresKeepTheOldTraffic) {
     Answer(h, u"No Flowwatch file found.\r\n\r\nPlease download Flowwatch from server first.", IDOK);
   });
   EXPECT_EQ(t.TrafficRequests(), 3u);
+}
+
+// A refreshed city list that its reader refuses (larger than the reader's bound, without a
+// row, empty) leaves the kept list byte for byte and says that no data came.
+TEST(TrafficWalk, ARefreshedListItsReaderRefusesKeepsTheOldList) {
+  const struct {
+    const char* what;
+    std::string reply;
+  } cases[] = {
+      {"a list of 100 KiB", replies::ListReply(Cities(7000))},
+      {"no row", replies::Marker() + "nothing but words, line after line\r\n"},
+      {"an empty body", ""},
+  };
+  ASSERT_GT(cases[0].reply.size(), 100u << 10);
+  TrafficTown t;
+  t.WriteCityList(3);
+  const std::string kept = ReadFile(t.Documents() / "mTraffic.lst");
+  size_t current = 0;
+  t.server.On(kCityListTarget, [&](const loopback::Request&) { return loopback::Ok(cases[current].reply); });
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    for (current = 0; current < std::size(cases); ++current) {
+      SCOPED_TRACE(cases[current].what);
+      FlowwatchFromTouchMenu(h);
+      ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+      citytest::TapRow(h, 3);  // "Refresh This List..."
+      h.Tap(h.ControlCentre(IDOK));
+      Answer(h, kRefreshQuestion, IDOK);
+      onlinewait::AwaitRequest(h);
+      Answer(h,
+             u"No data received from server.\r\n1. Check your user-ID(Email) / password.\r\n2. Or you may need to "
+             u"change request parameters.",
+             IDOK);
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_TRUE(ReadFile(t.Documents() / "mTraffic.lst") == kept) << "the kept list changed";
+    }
+    FlowwatchFromTouchMenu(h);
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(citytest::Rows(h).size(), 4u);
+  });
+}
+
+// Against a server that accepts and never answers, the request shows that it waits and the
+// user ends it, at once or after ten seconds, with the Cancel key or Esc: no message, nothing
+// stored. Input during the wait goes to the wait, never to the message that follows it.
+TEST(TrafficWalk, ASilentServerIsWaitedForVisiblyAndCancelled) {
+  enum class End { kCancelKey, kEsc, kStallWithInput };
+  const struct {
+    const char* what;
+    bool refreshList;  // the city list's refresh, else the traffic of a city
+    End end;
+    int afterMs;
+  } cases[] = {
+      {"the list refresh, Cancel at once", true, End::kCancelKey, 0},
+      {"the traffic, Esc at once", false, End::kEsc, 0},
+      {"the traffic, Cancel after ten seconds", false, End::kCancelKey, 10000},
+      {"keys and taps during the wait, then the stall", false, End::kStallWithInput, 0},
+  };
+  TrafficTown t;
+  t.WriteCityList(3);
+  const std::string keptList = ReadFile(t.Documents() / "mTraffic.lst");
+  loopback::Reply silent;
+  silent.silent = true;
+  t.server.On(kCityListTarget, silent);
+  t.server.On(kTrafficTarget, silent);
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      const bool stall = c.end == End::kStallWithInput;
+      h.Do([stall] { platform::SetHttpTimeouts({2000, stall ? 2000 : 30000}); });
+      FlowwatchFromTouchMenu(h);
+      ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+      citytest::TapRow(h, c.refreshList ? 3 : 1);
+      h.Tap(h.ControlCentre(IDOK));
+      if (c.refreshList) Answer(h, kRefreshQuestion, IDOK);
+      ASSERT_EQ(h.TopDialogId(), IDD_ONLINE_WAIT);
+      EXPECT_EQ(h.ControlText(IDC_ONLINE_WAIT_TEXT), CString(u"Requesting..."));
+      EXPECT_TRUE(h.Query<bool>([] { return ui::WaitCursorShown(); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+      ASSERT_EQ(h.TopDialogId(), IDD_ONLINE_WAIT);
+      if (c.end == End::kCancelKey) h.Tap(h.ControlCentre(IDCANCEL));
+      if (c.end == End::kEsc) h.Key(VK_ESCAPE);
+      if (stall) {
+        h.Key(VK_RETURN);
+        h.Key(VK_SPACE);
+        h.Tap(120, 100);
+      }
+      // Well within the 30 s stall time-out when cancelled.
+      onlinewait::AwaitRequest(h, 300);
+      if (stall) {
+        Answer(h, u"Send Request Error", IDOK);
+      }
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_FALSE(fs::exists(t.TrafficFile()));
+      EXPECT_TRUE(ReadFile(t.Documents() / "mTraffic.lst") == keptList) << "the kept list changed";
+    }
+  });
 }
 
 }  // namespace

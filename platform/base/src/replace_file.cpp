@@ -175,6 +175,21 @@ bool StreamingReplacement::Begin() {
   return fd_ >= 0;
 }
 
+bool StreamingReplacement::ContinueFrom(const fs::path& kept, std::uintmax_t bytes) {
+  if (fd_ < 0 || failed_) return false;
+  struct stat status {};
+  const int fd = ::open(kept.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  // Checked on the open file: what is renamed below is what was looked at.
+  failed_ = fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+            static_cast<std::uintmax_t>(status.st_size) != bytes || ::rename(kept.c_str(), temporary_.c_str()) != 0;
+  if (failed_) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(std::exchange(fd_, fd));
+  return true;
+}
+
 bool StreamingReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   failed_ = !WriteAll(fd_, bytes);

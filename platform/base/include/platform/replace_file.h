@@ -8,6 +8,7 @@
 // program runs once per data root), so a temporary found there is never another write's.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -48,6 +49,10 @@ class StreamingReplacement {
 
   // False when the temporary could not be created.
   bool Begin();
+  // After Begin: the file `kept` (in the target's folder, holding `bytes` bytes) becomes the
+  // temporary in place of the empty one, and later writes go on after its end; nothing of it
+  // is read. False when it is not such a file; the replacement is then spoilt.
+  bool ContinueFrom(const std::filesystem::path& kept, std::uintmax_t bytes);
   // False when the bytes could not all be written; the replacement is then spoilt.
   bool Write(std::string_view bytes);
   bool Commit();
