@@ -195,4 +195,34 @@ TEST(StreamingReplacementTest, CreatesAMissingTargetAndRefusesWritesOutsideABegi
   EXPECT_EQ(FolderNames(target.parent_path()), std::vector<std::string>{"reply.txt"});
 }
 
+// A kept partial file becomes the temporary as it lies and is continued after its end; one
+// whose size is not the one given, or that is not a plain file, spoils the replacement and
+// stays where it is.
+TEST(StreamingReplacementTest, ContinuesAKeptFileOfTheGivenSizeOnly) {
+  const struct {
+    const char* name;
+    std::uintmax_t size;
+    bool folder;
+    bool continued;
+  } cases[] = {{"the kept size", 4, false, true}, {"another size", 5, false, false}, {"a folder", 4, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataRoot root;
+    const fs::path target = root.path() / "maps" / "town.map";
+    const fs::path kept = root.path() / "maps" / "town.map.part";
+    root.Put("maps/town.map", "old");
+    if (c.folder)
+      fs::create_directories(kept);
+    else
+      root.Put("maps/town.map.part", "kept");
+    platform::StreamingReplacement replacement(target);
+    ASSERT_TRUE(replacement.Begin());
+    EXPECT_EQ(replacement.ContinueFrom(kept, c.size), c.continued);
+    EXPECT_EQ(replacement.Write(" rest"), c.continued);
+    EXPECT_EQ(replacement.Commit(), c.continued);
+    EXPECT_EQ(ReadFile(target), c.continued ? "kept rest" : "old");
+    EXPECT_EQ(fs::exists(kept), !c.continued);
+  }
+}
+
 }  // namespace
