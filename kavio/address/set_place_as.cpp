@@ -66,7 +66,7 @@ int CMapView::FindStreetInSearchRange(const BinPoint& point) {
 // Nothing at the point: the map moves there so that the user can tap a street.
 static int ReportNoStreet(CMapView& view, const BinPoint& point) {
   ShowMessageBox(kNoStreet, 1, 0, kNoStreetMs);
-  view.SetCenter(point.x, point.y);
+  view.ShowInUncovered(point.x, point.y);
   view.Redraw();
   return 0;
 }

@@ -180,6 +180,8 @@ void CMainFrame::SwitchView(int index) {
   }
   RecalcLayout();
   if (index == kMapViewIndex) static_cast<CMapView*>(view)->ApplyViewSettings();
+  // A hidden satellite view kept what it showed last.
+  if (auto* satellites = dynamic_cast<CSatInfoView*>(view)) satellites->ShowReceiverState();
 }
 
 void CMainFrame::OnMapView() {
@@ -187,7 +189,8 @@ void CMainFrame::OnMapView() {
   currentView = kMapViewIndex;
   if (CMapView* view = MapView()) {
     view->HideTapPopup();
-    view->UpdateNavPanel(TRUE, naviView);
+    // The panel shows only along a guided route; the chosen mode waits in naviView.
+    view->UpdateNavPanel(TRUE, view->IsGuiding() ? naviView : 0);
   }
   LoadComPortSetting();
 }

@@ -28,9 +28,6 @@ constexpr int kScaleBarInset = 2;
 constexpr int kFirstPlaceLevel = 3, kSecondPlaceLevel = 2;
 constexpr int kLowestShownPriority = 5;
 constexpr int kWholeViewPanel = 3;
-// On-screen buttons: two at the bottom, one (two in bird view) at the top.
-constexpr int kMenuButtonX = 1, kSavePlaceButtonX = 61, kBottomButtonRise = 46;
-constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41;
 // The sky and horizon pictures, stretched over the sky rows.
 constexpr int kSkyWidth = 240, kSkyHeight = 48, kHorizonSide = 48;
 constexpr const char16_t* kStartText = u"Tap screen to tell me where you are";
@@ -396,10 +393,8 @@ void CMapView::RenderPasses(CDC* dc) {
   if (places.trafficShown && places.trafficCity >= 0) DrawTraffic(dc);
   DrawGuidanceMarks(dc);
   if (naviMode != kWholeViewPanel) {
-    POINT bottom{proj.client.right, proj.client.bottom};
-    AdjustForNavPanel(bottom);
-    dc->DrawIcon(kMenuButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MENU));
-    dc->DrawIcon(kSavePlaceButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_SAVE_PLACE));
+    DrawScreenButton(dc, ScreenButton::kMenu, IDI_BUTTON_MENU);
+    DrawScreenButton(dc, ScreenButton::kSavePlace, IDI_BUTTON_SAVE_PLACE);
   }
 }
 
@@ -423,12 +418,17 @@ void CMapView::DrawBirdViewSky(CDC* dc) {
 void CMapView::DrawScreenButtons(CDC* dc) {
   if (naviMode == kWholeViewPanel) return;
   if (followGps) {
-    dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_GPS));
+    DrawScreenButton(dc, ScreenButton::kFollow, IDI_BUTTON_GPS);
   } else {
     DrawCenterCrosshair(dc);
-    dc->DrawIcon(kTopButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_CENTRE));
+    DrawScreenButton(dc, ScreenButton::kFollow, IDI_BUTTON_CENTRE);
   }
-  if (proj.birdView) dc->DrawIcon(kBirdButtonX, kTopButtonY, AfxLoadIcon(IDI_BUTTON_BIRD));
+  if (proj.birdView) DrawScreenButton(dc, ScreenButton::kBird, IDI_BUTTON_BIRD);
+}
+
+void CMapView::DrawScreenButton(CDC* dc, ScreenButton button, UINT icon) {
+  const CRect at = ScreenButtonRect(proj, button);
+  dc->DrawIcon(at.left, at.top, AfxLoadIcon(icon));
 }
 
 // The landscape picture when the client area is wider than high, else the portrait one,
@@ -474,4 +474,8 @@ BOOL CMapView::IsGpsOn() const {
 BOOL CMapView::IsSimulating() const {
   const CMainFrame* frame = GetMainFrame();
   return frame && frame->simulationOn ? TRUE : FALSE;
+}
+
+bool CMapView::IsGuiding() const {
+  return routeState.routeCount > 0 && (IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart));
 }

@@ -195,6 +195,8 @@ class CMapView : public CView {
   int refreshKeySeen = 0;
   BOOL IsGpsOn() const;
   BOOL IsSimulating() const;
+  // A route driven in the simulation, or followed with the GPS on from the position.
+  bool IsGuiding() const;
 
   // --- Overlays.
   void DrawGpsCursor(CDC* dc, double heading, int x, int y);
@@ -263,8 +265,12 @@ class CMapView : public CView {
   void ClearRoute(BOOL clearEnds);
   // Fits the view to the records' points: 0x8000000 for a count below 1, else 1.
   int ZoomToFeatures(const RouteRecord* records, int count, double factor);
-  // Centres on the rectangle; with a factor below 2.0 also scales it to fit.
+  // Shows the rectangle's middle in the middle of the uncovered rectangle; with a factor below
+  // 2.0 also scales the rectangle, grown by the factor, to fit it.
   void ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double factor);
+  void FitScaleToBox(double width, double height, double factor);
+  // The map centre moved so that the point shows in the middle of the uncovered rectangle.
+  void ShowInUncovered(int32_t x, int32_t y);
   void ReverseRoute();
   // The roads near the position become the origin: their number, 0 when none lies within
   // the radii that `limit` allows.
@@ -684,6 +690,7 @@ class CMapView : public CView {
   void DrawStartPicture(CDC* dc);
   void RenderPasses(CDC* dc);
   void DrawScreenButtons(CDC* dc);
+  void DrawScreenButton(CDC* dc, ScreenButton button, UINT icon);
   void TakeButtonAreas();
   void DrawBirdViewSky(CDC* dc);
   void PolylineInStyle(CDC* dc, int style, int width, COLORREF colour);

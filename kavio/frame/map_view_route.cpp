@@ -213,15 +213,30 @@ int CMapView::ZoomToFeatures(const RouteRecord* records, int count, double facto
 }
 
 void CMapView::ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double factor) {
-  SetCenter(static_cast<int32_t>((static_cast<int64_t>(x0) + x1) / 2),
-            static_cast<int32_t>((static_cast<int64_t>(y0) + y1) / 2));
-  if (factor >= kScaleFitLimit) return;
-  const int visibleWidth = proj.extents.Width(), visibleHeight = proj.extents.Height();
-  // A visible area without size, or a box of one point, gives no scale to fit: the scale stays.
-  if (visibleWidth <= 0 || visibleHeight <= 0 || (x0 == x1 && y0 == y1)) return;
-  const double height = std::fabs(static_cast<double>(y1) - y0) * factor / visibleHeight;
-  const double width = std::fabs(static_cast<double>(x1) - x0) * factor / visibleWidth * proj.cosLat;
-  SetScale(static_cast<int>(std::min(std::max(height, width), static_cast<double>(INT32_MAX))));
+  const int32_t midX = static_cast<int32_t>((static_cast<int64_t>(x0) + x1) / 2);
+  const int32_t midY = static_cast<int32_t>((static_cast<int64_t>(y0) + y1) / 2);
+  SetCenter(midX, midY);
+  if (factor < kScaleFitLimit) FitScaleToBox(x1 - static_cast<double>(x0), y1 - static_cast<double>(y0), factor);
+  ShowInUncovered(midX, midY);
+}
+
+// The scale at which a box of these map extents, grown by the factor and turned with the
+// view, fits the uncovered rectangle.
+void CMapView::FitScaleToBox(double width, double height, double factor) {
+  const CRect uncovered = UncoveredRect(proj);
+  // An area without size, or a box of one point, gives no scale to fit: the scale stays.
+  if (uncovered.Width() <= 0 || uncovered.Height() <= 0 || (width == 0 && height == 0)) return;
+  const double across = std::fabs(width) * factor * proj.cosLat, down = std::fabs(height) * factor;
+  const double c = std::fabs(proj.rotCos), s = std::fabs(proj.rotSin);
+  const double byWidth = (across * c + down * s) / uncovered.Width();
+  const double byHeight = (across * s + down * c) / uncovered.Height();
+  SetScale(static_cast<int>(std::min(std::ceil(std::max(byWidth, byHeight)), static_cast<double>(INT32_MAX))));
+}
+
+void CMapView::ShowInUncovered(int32_t x, int32_t y) {
+  SetCenter(x, y);
+  const BinPoint centre = CentreShowingInUncovered(proj, x, y);
+  SetCenter(centre.x, centre.y);
 }
 
 void CMapView::ReverseRoute() {

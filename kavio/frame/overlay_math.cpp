@@ -1,5 +1,6 @@
 #include "frame/overlay_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,22 +74,23 @@ ScaleBar ScaleBarKilometres(int scale) {
 bool IsCursorCentred(const Projection& p, int x, int y, double heading) {
   if (p.naviMode == 3) return true;
   if (p.scale < kCentredMinScale) return false;
-  POINT corner{p.extents.right, p.extents.bottom};
-  AdjustForNavPanel(p, corner);
-  const int l = p.extents.left, t = p.extents.top, r = corner.x, b = corner.y;
-  const int wx = (r - l) / 3;
-  const int wy = (b - p.horizonRows - t) / 3;
+  // The car is held in the uncovered rectangle: in its middle third north up, and heading up
+  // no lower than the follow drift below the screen centre, its pixels still inside.
+  const CRect u = UncoveredRect(p);
+  const int wx = u.Width() / 3;
+  const int wy = u.Height() / 3;
   int bottomLimit;
   if (p.headingUp) {
     double ahead = std::fmod(p.rotationDeg + heading, kFullTurn);
     if (!std::isfinite(ahead)) ahead = 0;
     if (ahead < 0) ahead += kFullTurn;
     if (ahead > kAheadLimit && ahead < kFullTurn - kAheadLimit) return false;
-    bottomLimit = p.screenCentreY + (p.birdView ? kBirdViewBottomMargin : kHeadingUpFollowMargin);
+    const int drift = p.birdView ? kBirdViewBottomMargin : kHeadingUpFollowMargin;
+    bottomLimit = std::max<int>(p.screenCentreY, std::min<int>(p.screenCentreY + drift, u.bottom - 1 - kCursorReach));
   } else {
-    bottomLimit = p.birdView ? b - wy / 2 : b - wy;
+    bottomLimit = p.birdView ? u.bottom - wy / 2 : u.bottom - wy;
   }
-  return l + wx <= x && x <= r - wx && t + p.horizonRows + wy <= y && y <= bottomLimit;
+  return u.left + wx <= x && x <= u.right - wx && u.top + wy <= y && y <= bottomLimit;
 }
 
 BinPoint FeatureListPoint(const RouteRecord* features, int count, FeaturePointsFn pointsOf, void* context) {

@@ -22,13 +22,19 @@ constexpr int kInsetPerBand = 30;
 constexpr int kNarrowClient = 240;
 constexpr int kStripLiftNarrow = 56, kStripLiftWide = 34;
 constexpr int kBoxShiftWide = 180, kBoxLiftNarrow = 170;
-// Screen centre offsets from the map area's bottom, by layout.
-constexpr int kHeadingUpRise = 49, kHeadingUpBirdRise = 22;
-constexpr int kStripDropNarrow = 11, kStripRiseWide = 2, kBoxDropNarrow = 46;
-// The GPS cursor's pixels lie within this many rows of its point, whatever the heading: the
-// arrow's tip with its outline, and the crosshair's ring a little ahead of the point.
-constexpr int kCursorReach = 22;
+// Bird view's screen centre, in flat rows above the map area's bottom.
+constexpr int kHeadingUpBirdRise = 22;
 constexpr int kWholeViewPanel = 3;
+// The buttons over the map.
+constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41;
+constexpr int kTopButtonWidth = 39, kTopButtonHeight = 31;
+constexpr int kMenuButtonX = 1, kSavePlaceButtonX = 61;
+constexpr int kBottomButtonWidth = 58, kBottomButtonHeight = 44;
+// The bottom buttons stand this many rows above the map area's bottom.
+constexpr int kBottomButtonRise = 46;
+// What lies over the map's top rows: the top buttons and the status line on the left, the
+// corner compass (its heading-up north arrow reaches lowest) on the right.
+constexpr int kTopOverlayRows = 40;
 
 int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(
@@ -53,14 +59,25 @@ int DrawnRow(const Projection& p, int row) {
   return p.rowMap[static_cast<size_t>(row)];
 }
 
-// The screen centre, lifted from `centre` until the GPS cursor drawn there ends above row
-// `bottom` (the panel's top, or the client's bottom), together with the rows it may move
-// down in heading-up before the view follows it. Bird view draws at a scale at which the
-// view follows the cursor on every fix.
-int LiftAboveBottom(const Projection& p, int centre, int top, int bottom) {
-  const int drift = p.headingUp && !p.birdView ? kHeadingUpFollowMargin : 0;
-  while (centre > top && DrawnRow(p, centre + drift) + kCursorReach >= bottom) --centre;
-  return centre;
+// The rows the cursor may move down in heading-up before the view follows it. Bird view
+// draws at a scale at which the view follows the cursor on every fix.
+int FollowDrift(const Projection& p) { return p.headingUp && !p.birdView ? kHeadingUpFollowMargin : 0; }
+
+// The screen centre, lifted from `centre` until the GPS cursor drawn there, and moved down by
+// the follow drift, ends inside the uncovered rectangle; never so high that the cursor's top
+// leaves it.
+int LiftIntoUncovered(const Projection& p, int centre, const CRect& uncovered) {
+  const int highest = uncovered.top + kCursorReach;
+  const int drift = FollowDrift(p);
+  while (centre > highest && DrawnRow(p, centre + drift) + kCursorReach >= uncovered.bottom) --centre;
+  return std::max(centre, std::min<int>(highest, uncovered.bottom - 1));
+}
+
+// The bottom of the map area: the visible rectangle's, above (or left of) the panel.
+POINT MapAreaCorner(const Projection& p, const CRect& r) {
+  POINT corner{r.right, r.bottom};
+  AdjustForNavPanel(p, corner);
+  return corner;
 }
 
 }  // namespace
@@ -113,28 +130,44 @@ void AdjustForNavPanel(const Projection& p, POINT& point) {
   }
 }
 
+CRect ScreenButtonRect(const Projection& p, ScreenButton button) {
+  if (p.naviMode == kWholeViewPanel) return CRect();
+  const int rowTop = MapAreaCorner(p, p.client).y - kBottomButtonRise;
+  switch (button) {
+    case ScreenButton::kFollow:
+      return CRect(CPoint(kTopButtonX, kTopButtonY), CSize(kTopButtonWidth, kTopButtonHeight));
+    case ScreenButton::kBird:
+      return p.birdView ? CRect(CPoint(kBirdButtonX, kTopButtonY), CSize(kTopButtonWidth, kTopButtonHeight)) : CRect();
+    case ScreenButton::kMenu:
+      return CRect(CPoint(kMenuButtonX, rowTop), CSize(kBottomButtonWidth, kBottomButtonHeight));
+    case ScreenButton::kSavePlace:
+      return CRect(CPoint(kSavePlaceButtonX, rowTop), CSize(kBottomButtonWidth, kBottomButtonHeight));
+  }
+  return CRect();
+}
+
+CRect UncoveredRect(const Projection& p) {
+  if (p.naviMode == kWholeViewPanel) return CRect();
+  const POINT corner = MapAreaCorner(p, p.extents);
+  const int top = p.extents.top + std::max(kTopOverlayRows, p.horizonRows);
+  return CRect(p.extents.left, top, corner.x, std::max(top, static_cast<int>(corner.y) - kBottomButtonRise));
+}
+
 void SetExtents(Projection& p, int left, int top, int right, int bottom) {
   p.extents = CRect(left, top, right, bottom);
-  POINT corner{right, bottom};
-  AdjustForNavPanel(p, corner);
+  const POINT corner = MapAreaCorner(p, p.extents);
   const int b = corner.y;
   const int h = b - top - p.horizonRows;
-  const bool narrow = p.client.Width() <= kNarrowClient;
+  const CRect uncovered = UncoveredRect(p);
   p.screenCentreX = (left + corner.x) / 2;
-  if (p.naviMode == 1)
-    p.screenCentreY = narrow ? b + kStripDropNarrow : b - kStripRiseWide;
-  else if (p.naviMode == 2 && narrow)
-    p.screenCentreY = b + kBoxDropNarrow;
-  else if (p.headingUp && p.birdView)
-    p.screenCentreY = b - kHeadingUpBirdRise;
-  else if (p.headingUp)
-    p.screenCentreY = b - kHeadingUpRise;
+  if (p.naviMode == kWholeViewPanel)
+    p.screenCentreY = b - h / 2;  // no map shows
   else if (p.birdView)
-    p.screenCentreY = b - (2 * h) / 9;
+    p.screenCentreY = LiftIntoUncovered(p, p.headingUp ? b - kHeadingUpBirdRise : b - (2 * h) / 9, uncovered);
+  else if (p.headingUp)
+    p.screenCentreY = LiftIntoUncovered(p, uncovered.bottom, uncovered);
   else
-    p.screenCentreY = b - h / 2;
-  // The panel of mode 3 is the whole view: no map shows.
-  if (p.naviMode != kWholeViewPanel) p.screenCentreY = LiftAboveBottom(p, p.screenCentreY, top, b);
+    p.screenCentreY = LiftIntoUncovered(p, (uncovered.top + uncovered.bottom) / 2, uncovered);
   BinPoint centre;
   ScreenToMap(p, p.screenCentreX, p.screenCentreY, centre, true);
   SetProjectionCentre(p, centre.x, centre.y);
@@ -206,9 +239,16 @@ void ComputeBirdViewTables(Projection& p) {
 }
 
 void ViewCentreMapPoint(const Projection& p, BinPoint& out) {
-  POINT corner{p.client.right, p.client.bottom};
-  AdjustForNavPanel(p, corner);
-  ScreenToMap(p, (p.client.left + corner.x) / 2, (p.client.top + p.horizonRows + corner.y) / 2, out, false);
+  const CPoint middle = UncoveredRect(p).CenterPoint();
+  ScreenToMap(p, middle.x, middle.y, out, false);
+}
+
+BinPoint CentreShowingInUncovered(const Projection& p, int32_t x, int32_t y) {
+  // The map moves as a whole: the point now in the middle moves by as much as (x, y) must.
+  BinPoint shown;
+  ViewCentreMapPoint(p, shown);
+  return BinPoint{Saturate(static_cast<int64_t>(p.centreX) + x - shown.x),
+                  Saturate(static_cast<int64_t>(p.centreY) + y - shown.y)};
 }
 
 void FitMaxScaleToMap(Projection& p, const BinRect& map) {

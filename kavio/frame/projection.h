@@ -19,6 +19,13 @@ constexpr int kMaxXScale = 1 << 28;
 // In heading-up (flat) the view follows the GPS cursor only once it lies this many rows
 // below the screen centre.
 constexpr int kHeadingUpFollowMargin = 22;
+// The GPS cursor's pixels lie within this many pixels of its point, whatever the heading:
+// the arrow's tip with its outline, and the crosshair's ring a little ahead of the point.
+constexpr int kCursorReach = 22;
+
+// The buttons drawn over the map: the GPS (or centre) button at the top left, the bird-view
+// button beside it in bird view, Menu and Save Place along the bottom of the map area.
+enum class ScreenButton { kFollow, kBird, kMenu, kSavePlace };
 
 struct Projection {
   int32_t centreX = 0, centreY = 0;
@@ -60,14 +67,26 @@ int SetScale(Projection& p, int s);
 void SetClientRect(Projection& p, int left, int right, int top, int bottom);
 // Moves a point out of the navigation panel of mode p.naviMode.
 void AdjustForNavPanel(const Projection& p, POINT& point);
-// The visible rectangle and the screen centre by panel mode, heading-up and bird view,
-// lifted where the GPS cursor drawn there would reach into the panel; keeps the map centre.
+// Where the button is drawn in the client area; empty while it is not shown (the panel of
+// mode 3 covers the whole view, the bird-view button shows in bird view only).
+CRect ScreenButtonRect(const Projection& p, ScreenButton button);
+// The part of the visible rectangle that neither the navigation panel nor a button, the
+// compass or the status line covers: the band between the top buttons (or the sky) and the
+// bottom buttons, left of a panel at the side. The car, the route ahead and a place the
+// user asked to see are shown in it. Empty in mode 3, where the panel is the whole view.
+CRect UncoveredRect(const Projection& p);
+// The visible rectangle and the screen centre, where the followed position is drawn: the
+// middle of the uncovered rectangle north up, held low in it heading up (and by the bird
+// view's rows), always with the whole GPS cursor inside it; keeps the map centre.
 void SetExtents(Projection& p, int left, int top, int right, int bottom);
 void ScreenToMap(const Projection& p, int sx, int sy, BinPoint& out, bool flat);
 void MapToScreen(const Projection& p, int32_t x, int32_t y, POINT& out);
 void ComputeBirdViewTables(Projection& p);
-// The map point under the middle of the map area (perspective applied).
+// The map point under the middle of the uncovered rectangle (perspective applied).
 void ViewCentreMapPoint(const Projection& p, BinPoint& out);
+// The map centre that shows (x, y) in the middle of the uncovered rectangle at the present
+// scale and rotation.
+BinPoint CentreShowingInUncovered(const Projection& p, int32_t x, int32_t y);
 // Raises maxScale so that the whole map rectangle fits the client area.
 void FitMaxScaleToMap(Projection& p, const BinRect& map);
 // Brings the angle into [0, 360) (a non-finite one counts as 0) and caches its octant,

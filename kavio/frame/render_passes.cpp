@@ -60,11 +60,7 @@ constexpr int kRedCrossHalf = 19, kRedCrossWidth = 2;
 constexpr int kGpsIconX = 13, kGpsIconY = 4;
 constexpr int kGpsStates = 6;
 constexpr int kSharingIconX = 18, kSharingIconRise = 39;
-constexpr int kBottomButtonX = 1, kBottomButtonRise = 46;
 constexpr int kSmallIcon = 16;
-// The buttons over the map, which labels leave free.
-constexpr int kTopButtonX = 1, kTopButtonY = 1, kBirdButtonX = 41, kSaveButtonX = 61;
-constexpr CSize kTopButtonSize(39, 31), kBottomButtonSize(58, 44);
 constexpr int kWholeViewPanel = 3, kBoxPanel = 2;
 
 int64_t SquaredDistance(const POINT& a, const POINT& b) {
@@ -205,20 +201,17 @@ void CMapView::SetQueryWindow(CDC* dc) {
 // The buttons and the GPS state icon are drawn over the labels, which would be cut.
 void CMapView::TakeButtonAreas() {
   if (followGps) TakeLabelArea(CRect(CPoint(kGpsIconX, kGpsIconY), CSize(kSmallIcon, kSmallIcon)));
-  if (naviMode == kWholeViewPanel) return;
-  TakeLabelArea(CRect(CPoint(kTopButtonX, kTopButtonY), kTopButtonSize));
-  if (proj.birdView) TakeLabelArea(CRect(CPoint(kBirdButtonX, kTopButtonY), kTopButtonSize));
-  POINT bottom{proj.client.right, proj.client.bottom};
-  AdjustForNavPanel(bottom);
-  for (const int x : {kBottomButtonX, kSaveButtonX})
-    TakeLabelArea(CRect(CPoint(x, bottom.y - kBottomButtonRise), kBottomButtonSize));
+  for (const ScreenButton button :
+       {ScreenButton::kFollow, ScreenButton::kBird, ScreenButton::kMenu, ScreenButton::kSavePlace}) {
+    const CRect area = ScreenButtonRect(proj, button);
+    if (!area.IsRectEmpty()) TakeLabelArea(area);
+  }
 }
 
 void CMapView::DrawCenterCrosshair(CDC* dc) {
-  POINT corner{proj.client.right, proj.client.bottom};
-  AdjustForNavPanel(corner);
-  const int cx = (proj.client.left + corner.x) / 2;
-  const int cy = (proj.client.top + proj.horizonRows + corner.y) / 2;
+  // Where a tap on the centre button, or a place asked for, puts the map's centre.
+  const CPoint middle = UncoveredRect(proj).CenterPoint();
+  const int cx = middle.x, cy = middle.y;
   dc->DrawIcon(cx - kCrosshairIconHalf, cy - kCrosshairIconHalf, AfxLoadIcon(IDI_CROSSHAIR));
   auto cross = [&](int half, int width, COLORREF colour) {
     SelectNewPen(dc, PS_SOLID, width, colour);
@@ -246,8 +239,7 @@ void CMapView::DrawStatusIcons(CDC* dc, BOOL force) {
     dc->DrawIcon(kSharingIconX, bottom.y - kSharingIconRise, AfxLoadIcon(IDI_FRIEND_SHARING));
     sharingIconShown = 1;
   } else if (sharingIconShown) {
-    if (naviMode != kWholeViewPanel)
-      dc->DrawIcon(kBottomButtonX, bottom.y - kBottomButtonRise, AfxLoadIcon(IDI_BUTTON_MENU));
+    if (naviMode != kWholeViewPanel) DrawScreenButton(dc, ScreenButton::kMenu, IDI_BUTTON_MENU);
     sharingIconShown = 0;
   }
 }

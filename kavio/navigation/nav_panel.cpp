@@ -17,12 +17,10 @@ constexpr double kKilometresPerMile = 1.609;
 constexpr int kTimeMarginDivisor = 5, kTimeMarginSeconds = 45;
 
 // Name-font heights by step, in tenths of a point, and the room each step leaves at the sides.
-constexpr int kNameHeights[CNavPanel::kFontSteps] = {170, 160, 140, 130, 120};
+constexpr int kNameHeights[CNavPanel::kFontSteps] = {170, 160, 140, 130, 120, 110, 100, 90, 80};
 constexpr int kNameMargin = 6;
-constexpr int kLastFontStep = 4;
+constexpr int kLastFontStep = CNavPanel::kFontSteps - 1;
 constexpr int kNameBand = 29;
-// The wide strip's name text reaches under the distance area.
-constexpr int kWideStripNameExtra = 88;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBoxBlue = 0xC00000;
@@ -147,12 +145,11 @@ void CNavPanel::Layout(int mode, const CRect& v) {
         {L + 36, T + 4, R - 1, T + 28});
   }
   // Text rectangles are the areas' own coordinates. The strip's name starts right of the
-  // turn icon, which lies over it.
+  // turn icon, which lies over it, and in the wide strip right of the distance beside it.
   const CRect& name = areas_[kName];
   if (mode == kStrip) {
-    const int left = areas_[kPicture].right - name.left;
-    nameText_ = CRect(left, 0, name.Width() + (narrow ? 0 : kWideStripNameExtra), name.Height());
-    nameText_.right = std::min<LONG>(nameText_.right, name.Width());
+    const int left = (narrow ? areas_[kPicture].right : areas_[kDistance].right) - name.left;
+    nameText_ = CRect(left, 0, name.Width(), name.Height());
   } else {
     nameText_ = CRect(0, 0, name.Width(), kNameBand);
   }
@@ -218,11 +215,27 @@ int CNavPanel::FitNameFont(const CString& name) {
   if (surface == nullptr || surface->GetSafeHwnd() == nullptr) return 1;
   CClientDC dc(surface);
   int step = 1;
-  for (;; ++step) {
+  for (; step < kLastFontStep; ++step) {
     FontScope font(&dc, kNameHeights[step]);
-    if (dc.GetTextExtent(name).cx <= nameText_.Width() - kNameMargin || step >= kLastFontStep) break;
+    if (NameFits(&dc, name)) break;
   }
   return step;
+}
+
+// The strip breaks the name into lines: each must fit the width and all of them the height.
+// The box's band holds one line.
+bool CNavPanel::NameFits(CDC* dc, const CString& name) const {
+  const CRect room = NameRoom();
+  if (mode_ != kStrip) return dc->GetTextExtent(name).cx <= room.Width();
+  CRect needed = room;
+  dc->DrawText(name, needed, DT_CALCRECT | DT_WORDBREAK);
+  return needed.Width() <= room.Width() && needed.Height() <= room.Height();
+}
+
+CRect CNavPanel::NameRoom() const {
+  CRect room = nameText_;
+  room.DeflateRect(kNameMargin / 2, 0);
+  return room;
 }
 
 void CNavPanel::DrawCentredText(CDC* dc, const CString& text, int tenths, const CRect& r, COLORREF colour,
@@ -239,11 +252,17 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
   switch (a) {
     case kName: {
       dc->FillSolidRect(r, kWhite);
-      const UINT format =
-          mode_ == kStrip ? DT_WORDBREAK | DT_CENTER | DT_VCENTER : DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-      CRect text = nameText_;
-      text.DeflateRect(kNameMargin / 2, 0);
-      DrawCentredText(dc, name_, kNameHeights[fontStep_], text, 0, format);
+      CRect text = NameRoom();
+      if (mode_ != kStrip) {
+        DrawCentredText(dc, name_, kNameHeights[fontStep_], text, 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        break;
+      }
+      // The lines of the strip's name stand in the middle of its height.
+      FontScope font(dc, kNameHeights[fontStep_]);
+      CRect needed = text;
+      dc->DrawText(name_, needed, DT_CALCRECT | DT_WORDBREAK);
+      text.top += std::max(0, (text.Height() - needed.Height()) / 2);
+      DrawCentredText(dc, name_, kNameHeights[fontStep_], text, 0, DT_WORDBREAK | DT_CENTER);
       break;
     }
     case kPicture:

@@ -3,6 +3,8 @@
 // picture). Mode 1 is a strip, 2 a box, 3 the whole view; five child windows of the view.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "navigation/maneuver_picture.h"
@@ -12,7 +14,7 @@ class CNavPanel {
  public:
   enum Area { kName, kIcon, kPicture, kDistance, kToGo, kAreas };
   // Name-font steps: 0 for an empty name, then smaller with each step.
-  static constexpr int kFontSteps = 5;
+  static constexpr int kFontSteps = 9;
 
   void Init(CWnd* view);
   // Once: the five areas as hidden children of the view.
@@ -24,11 +26,13 @@ class CNavPanel {
                     BOOL nameChanged, const CString& secondName);
   void SetTurnIcon(UINT id);
   void MarkAllDirty();
+  // Every area is drawn again at the next Paint, with the texts it shows now.
+  void MarkDirtyKeepingTexts() { std::fill(std::begin(dirty_), std::end(dirty_), true); }
   // Draws the dirty areas (shows the controls first).
   void Paint(COLORREF distanceColour, COLORREF toGoColour);
   void HideControls();
   void DestroyControls();
-  // The step (1 to 4) at which the name fits the name area.
+  // The first step (from 1) at which the name fits the name area, else the last step.
   int FitNameFont(const CString& name);
   // The strip's turn icon for a turn code.
   static UINT TurnIcon(int turn, bool metric);
@@ -56,6 +60,9 @@ class CNavPanel {
   void PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColour, COLORREF toGoColour);
   void UnitIcon(CDC* dc, const CRect& r);
   void DrawCentredText(CDC* dc, const CString& text, int tenths, const CRect& r, COLORREF colour, UINT format);
+  bool NameFits(CDC* dc, const CString& name) const;
+  // The name's text rectangle less its margins.
+  CRect NameRoom() const;
 
   CManeuverPicture picture_;
   CWnd* view_ = nullptr;

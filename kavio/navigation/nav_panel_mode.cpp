@@ -97,9 +97,13 @@ void CMapView::MoveCentreOutOfPanel() {
   Invalidate(FALSE);
 }
 
+// The map area grows back over the panel's place: the buttons go down with it and the
+// centre moves into the new uncovered rectangle.
 void CMapView::ResetNavPanel() {
+  const bool wasShown = naviMode != kHidden;
   naviMode = kHidden;
   navPanel.HideControls();
+  if (wasShown) MoveCentreOutOfPanel();
 }
 
 bool CMapView::CanCycleNaviView() const {

@@ -79,11 +79,20 @@ void CSatInfoView::OnDraw(CDC* dc) {
 }
 
 void CSatInfoView::OnTimer(UINT_PTR id) {
-  if (id != kGuidanceTimer) return;
+  if (id == kGuidanceTimer) ShowReceiverState();
+}
+
+// The receiver's last cycle stays in its snapshot after the GPS is turned off: it is not a
+// sky that the receiver sees now.
+void CSatInfoView::ShowReceiverState() {
   const CMainFrame* frame = GetMainFrame();
   if (frame && frame->simulationOn) {
     ShowSatellites(kDemoSkies[demoSky], kDemoSkySize);
     demoSky = 1 - demoSky;
+    return;
+  }
+  if (!frame || !frame->gpsOn) {
+    ShowSatellites(nullptr, 0);
     return;
   }
   const GpsFix fix = theNmeaReceiver.Snapshot();

@@ -1,6 +1,7 @@
 // The satellite view, third of the frame's views: the sky plot beside (or above) the
-// signal bars, from the receiver's last satellite cycle on every tick. During the route
-// simulation two demonstration skies alternate. A tap shows the GPS information view.
+// signal bars, from the receiver's last satellite cycle on every tick; no satellites while
+// the GPS is off. During the route simulation two demonstration skies alternate. A tap
+// shows the GPS information view.
 #pragma once
 
 #include "navigation/sky_plot.h"
@@ -15,6 +16,9 @@ class CSatInfoView : public CView {
 
  public:
   void OnDraw(CDC* dc) override;
+  // The satellites of the receiver's last cycle while the GPS is on, the demonstration sky
+  // in the simulation, none while the GPS is off; on every tick and when the view is shown.
+  void ShowReceiverState();
 
   CSkyPlotWnd skyPlot;
   CSignalBarWnd signalBars;

@@ -31,6 +31,6 @@ void CMapView::OnMyFriends() {
   if (chosen == CPickListDlg::kNoChoice) return;
   const POINT& at = table.positions[shown[static_cast<size_t>(chosen)]];
   followGps = 0;
-  SetCenter(at.x, at.y);
+  ShowInUncovered(at.x, at.y);
   Redraw();
 }

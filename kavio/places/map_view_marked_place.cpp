@@ -18,7 +18,7 @@ void CMapView::CenterOnMarkedPlace() {
   auto* doc = dynamic_cast<CKavio6Doc*>(GetDocument());
   if (!doc) return;
   if (routeState.routeCount == 0) refreshKeySeen = 0;
-  SetCenter(doc->markedPlace.x, doc->markedPlace.y);
+  ShowInUncovered(doc->markedPlace.x, doc->markedPlace.y);
   Redraw();
 }
 

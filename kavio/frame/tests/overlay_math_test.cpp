@@ -45,22 +45,26 @@ Projection Screen(int scale) {
   return p;
 }
 
-TEST(GpsCursor, CentredOnlyWellInsideTheMapArea) {
+TEST(GpsCursor, CentredOnlyWellInsideTheUncoveredRectangle) {
   Projection p = Screen(16);
   EXPECT_FALSE(IsCursorCentred(p, 120, 160, 0));  // scale 16: never
   p.naviMode = 3;
   EXPECT_TRUE(IsCursorCentred(p, -500, 9999, 0));  // the panel covers the view: always
   p = Screen(50);
-  EXPECT_TRUE(IsCursorCentred(p, 120, 160, 0));
-  EXPECT_TRUE(IsCursorCentred(p, 80, 106, 0));
-  EXPECT_FALSE(IsCursorCentred(p, 79, 160, 0));
-  EXPECT_TRUE(IsCursorCentred(p, 120, 214, 0));  // bottom limit 320 - 106
-  EXPECT_FALSE(IsCursorCentred(p, 120, 215, 0));
+  // The uncovered rectangle is 240 x 234 from row 40: its middle third.
+  EXPECT_EQ(UncoveredRect(p), CRect(0, 40, 240, 274));
+  EXPECT_TRUE(IsCursorCentred(p, 120, 157, 0));
+  EXPECT_TRUE(IsCursorCentred(p, 80, 118, 0));
+  EXPECT_FALSE(IsCursorCentred(p, 79, 157, 0));
+  EXPECT_FALSE(IsCursorCentred(p, 120, 117, 0));
+  EXPECT_TRUE(IsCursorCentred(p, 120, 196, 0));
+  EXPECT_FALSE(IsCursorCentred(p, 120, 197, 0));
   p.headingUp = 1;
   SetExtents(p, 0, 0, 240, 320);
   EXPECT_TRUE(IsCursorCentred(p, 120, p.screenCentreY + 22, 10));
   EXPECT_FALSE(IsCursorCentred(p, 120, p.screenCentreY + 23, 10));
-  EXPECT_FALSE(IsCursorCentred(p, 120, 160, 90));  // heading away from "up"
+  EXPECT_LT(p.screenCentreY + 22 + kCursorReach, 274);  // the car's pixels stay above the buttons
+  EXPECT_FALSE(IsCursorCentred(p, 120, 160, 90));       // heading away from "up"
   EXPECT_TRUE(IsCursorCentred(p, 120, 160, 316));
 }
 

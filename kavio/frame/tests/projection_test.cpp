@@ -1,9 +1,10 @@
 // The view's projection: scale limits, the x scale by latitude, round trips between map
 // units and pixels (flat, turned and in bird view), the bird-view tables, the screen
-// centre by layout, and windows too small or maps too near a pole for plain arithmetic.
+// centre and the uncovered rectangle by layout, and windows too small or maps too near a pole for plain arithmetic.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "frame/projection.h"
 
@@ -135,40 +136,91 @@ TEST(Projection, BirdViewTablesFollowATallClientAndSmallWindowsConvertFlat) {
   }
 }
 
-TEST(Projection, ScreenCentreByLayout) {
-  struct Case {
-    int width, height, panel, headingUp, bird;
-    int x, y;
-  } cases[] = {
-      {240, 320, 0, 0, 0, 120, 160},
-      {240, 320, 0, 1, 0, 120, 271},
-      {240, 320, 0, 0, 2, 120, 320 - (2 * 272) / 9},
-      {240, 320, 0, 1, 2, 120, 298},
-      // Over the panel's top (264, 206, 150) the cursor's 22 rows and, in heading-up, the 22
-      // it may move down before the view follows it: the centre is lifted to clear them.
-      {240, 320, 1, 0, 0, 120, 241},
-      {320, 240, 1, 0, 0, 160, 183},
-      {240, 320, 1, 1, 0, 120, 219},
-      {240, 320, 2, 0, 0, 120, 127},
-      {320, 240, 2, 0, 0, 70, 120},
-      {320, 240, 2, 1, 0, 70, 191},
-      // Bird view draws the centre's row higher up (row 119 for 196): nothing to lift.
-      {240, 320, 2, 0, 2, 120, 196},
-      {240, 320, 3, 0, 0, 120, 0},
-  };
-  for (const Case& c : cases) {
-    Projection p = View(0, c.width, c.height);
-    p.naviMode = c.panel;
-    p.headingUp = c.headingUp;
-    p.birdView = c.bird;
-    ComputeBirdViewTables(p);
-    const int32_t x = p.centreX, y = p.centreY;
-    SetExtents(p, 0, 0, c.width, c.height);
-    EXPECT_EQ(p.screenCentreX, c.x) << c.width << " panel " << c.panel << " up " << c.headingUp << " bird " << c.bird;
-    EXPECT_EQ(p.screenCentreY, c.y) << c.width << " panel " << c.panel << " up " << c.headingUp << " bird " << c.bird;
-    EXPECT_EQ(p.centreX, x);
-    EXPECT_EQ(p.centreY, y);
-  }
+// The map area left by each panel, on the screen of that width.
+CRect MapArea(int width, int height, int panel) {
+  if (panel == 1) return CRect(0, 0, width, height - (width <= 240 ? 56 : 34));
+  if (panel == 2) return width <= 240 ? CRect(0, 0, width, height - 170) : CRect(0, 0, width - 180, height);
+  return CRect(0, 0, width, height);
+}
+
+// In every layout the uncovered rectangle lies in the map area, clear of every button and
+// the top rows' overlays, and the screen centre keeps the whole GPS cursor inside it, with
+// the rows heading-up lets it move down before the view follows it; north up, flat, the
+// centre is the rectangle's middle. The map centre stays where it was.
+TEST(Projection, TheScreenCentreKeepsTheCursorInTheUncoveredRectangle) {
+  constexpr int kReach = kCursorReach;
+  for (const CSize screen : {CSize(240, 320), CSize(320, 240)})
+    for (int panel : {0, 1, 2})
+      for (int headingUp : {0, 1})
+        for (int bird : {0, 2}) {
+          Projection p = View(0, screen.cx, screen.cy);
+          p.naviMode = panel;
+          p.headingUp = headingUp;
+          p.birdView = bird;
+          ComputeBirdViewTables(p);
+          const int32_t x = p.centreX, y = p.centreY;
+          SetExtents(p, 0, 0, screen.cx, screen.cy);
+          const std::string layout = std::to_string(screen.cx) + " panel " + std::to_string(panel) + " up " +
+                                     std::to_string(headingUp) + " bird " + std::to_string(bird);
+          const CRect u = UncoveredRect(p);
+          const CRect area = MapArea(screen.cx, screen.cy, panel);
+          EXPECT_FALSE(u.IsRectEmpty()) << layout;
+          EXPECT_TRUE(u.left >= area.left && u.right <= area.right && u.bottom <= area.bottom) << layout;
+          EXPECT_GE(u.top, std::max(40, p.horizonRows)) << layout;
+          for (const ScreenButton b :
+               {ScreenButton::kFollow, ScreenButton::kBird, ScreenButton::kMenu, ScreenButton::kSavePlace}) {
+            const CRect button = ScreenButtonRect(p, b);
+            CRect overlap;
+            EXPECT_FALSE(overlap.IntersectRect(u, button)) << layout << " button " << static_cast<int>(b);
+            if (!button.IsRectEmpty()) EXPECT_LE(button.bottom, area.bottom) << layout;
+          }
+          POINT car;
+          MapToScreen(p, p.centreX, p.centreY, car);
+          const int drift = headingUp && !bird ? kHeadingUpFollowMargin : 0;
+          EXPECT_GE(car.x - kReach, u.left) << layout;
+          EXPECT_LT(car.x + kReach, u.right) << layout;
+          EXPECT_GE(car.y - kReach, u.top) << layout;
+          EXPECT_LT(car.y + kReach + drift, u.bottom) << layout;
+          if (!headingUp && !bird) EXPECT_EQ(CPoint(car.x, car.y), u.CenterPoint()) << layout;
+          EXPECT_EQ(p.centreX, x);
+          EXPECT_EQ(p.centreY, y);
+        }
+  // Heading up, flat: the car is held as low as the drift and its pixels allow, to show the
+  // road ahead.
+  Projection up = View(0);
+  up.headingUp = 1;
+  SetExtents(up, 0, 0, 240, 320);
+  EXPECT_EQ(up.screenCentreY, 320 - 46 - 1 - kReach - kHeadingUpFollowMargin);
+  // The panel of mode 3 is the whole view: nothing uncovered, no button.
+  Projection whole = View(0);
+  whole.naviMode = 3;
+  SetExtents(whole, 0, 0, 240, 320);
+  EXPECT_TRUE(UncoveredRect(whole).IsRectEmpty());
+  EXPECT_TRUE(ScreenButtonRect(whole, ScreenButton::kMenu).IsRectEmpty());
+}
+
+// A point asked for is shown in the middle of the uncovered rectangle, whatever the screen
+// centre, the rotation or bird view.
+TEST(Projection, APlaceAskedForShowsInTheMiddleOfTheUncoveredRectangle) {
+  for (int headingUp : {0, 1})
+    for (int bird : {0, 2})
+      for (int panel : {0, 1}) {
+        Projection p = View(kHelsinkiY);
+        p.headingUp = headingUp;
+        p.birdView = bird;
+        p.naviMode = panel;
+        SetViewRotation(p, headingUp ? 250.0 : 0.0);
+        ComputeBirdViewTables(p);
+        SetExtents(p, 0, 0, 240, 320);
+        const BinPoint place{p.centreX + 30000, p.centreY - 20000};
+        const BinPoint centre = CentreShowingInUncovered(p, place.x, place.y);
+        SetProjectionCentre(p, centre.x, centre.y);
+        POINT at;
+        MapToScreen(p, place.x, place.y, at);
+        const CPoint middle = UncoveredRect(p).CenterPoint();
+        EXPECT_NEAR(at.x, middle.x, 3) << headingUp << bird << panel;
+        EXPECT_NEAR(at.y, middle.y, 3) << headingUp << bird << panel;
+      }
 }
 
 TEST(Projection, MaximumScaleFitsTheMap) {

@@ -271,6 +271,7 @@ TEST(SatInfoView, SatellitesFromTheFixAndTheDemonstrationSkies) {
   Host::RunProgram(theApp, {}, [&](Host& h) {
     GpsFix fix = ModelFix();
     theNmeaReceiver.Publish(fix);
+    h.Do([] { Frame()->gpsOn = 1; });
     ShowView(h, ID_VIEW_GPS_INFORMATION);
     Tick(h);
     h.Do([&] {
@@ -323,6 +324,7 @@ void ScreenshotSatellites(int width, int height, const std::string& name) {
       [&](Host& h) {
         const GpsFix fix = ModelFix();
         theNmeaReceiver.Publish(fix);
+        h.Do([] { Frame()->gpsOn = 1; });
         ShowView(h, ID_VIEW_GPS_INFORMATION);
         Tick(h);
         h.Advance(10);
@@ -353,6 +355,71 @@ void ScreenshotSatellites(int width, int height, const std::string& name) {
         EXPECT_EQ(h.Pixel(unused.x + 6, unused.y), RGB(128, 128, 128)) << name;
       },
       options);
+  theNmeaReceiver.ResetFix();
+}
+
+// The satellites the receiver gave while the GPS was on leave with it: the view, shown again
+// by the soft key after the GPS went off through its question, plots no satellite and fills
+// no bar. The plot fills the room the view gives it, on both screens.
+TEST(SatInfoView, NoSatellitesOnceTheGpsIsOffAndThePlotFillsItsRoom) {
+  constexpr UINT kViewCycleSoftKey = 1;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
+    testhost::FreshDataRoot root;
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          h.Do([] { Frame()->gpsOn = 1; });
+          theNmeaReceiver.Publish(ModelFix());
+          h.SoftKey(kViewCycleSoftKey);
+          ASSERT_NE(h.Query<CView*>([] { return Active<CSatInfoView>(); }), nullptr);
+          Tick(h);
+          EXPECT_NE(h.Query<int>([] { return Active<CSatInfoView>()->skyPlot.Entry(0).prn; }), 0) << shape;
+          // "POWER OFF GPS?" answered yes: the map view comes back.
+          h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF); });
+          h.Tap(h.ControlCentre(IDOK));
+          ASSERT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+          h.SoftKey(kViewCycleSoftKey);
+          h.Advance(10);
+          h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/satellites-gps-off-" + shape + ".png");
+          struct Shown {
+            int plotted = 0, channels = 0;
+            CRect plot, view;
+            CPoint centre;
+            int radius = 0;
+          };
+          const Shown shown = h.Query<Shown>([] {
+            Shown s;
+            auto* view = Active<CSatInfoView>();
+            for (int i = 0; i < CSkyPlotWnd::kEntries; ++i) s.plotted += CSkyPlotWnd::IsPlotted(view->skyPlot.Entry(i));
+            for (int i = 0; i < kMaxSatellites; ++i) s.channels += view->signalBars.ChannelAt(i).prn != 0;
+            view->skyPlot.GetWindowRect(s.plot);
+            view->GetWindowRect(s.view);
+            view->skyPlot.Geometry(s.centre, s.radius);
+            view->skyPlot.ClientToScreen(&s.centre);
+            return s;
+          });
+          EXPECT_EQ(shown.plotted, 0) << shape;
+          EXPECT_EQ(shown.channels, 0) << shape;
+          const Host::Capture pixels = h.CaptureScreen();
+          int coloured = 0;
+          for (int y = shown.view.top; y < shown.view.bottom; ++y)
+            for (int x = shown.view.left; x < shown.view.right; ++x) {
+              const COLORREF c = pixels.Pixel(x, y);
+              coloured += c == RGB(0, 255, 0) || c == RGB(128, 128, 128) || c == RGB(0, 0, 255);
+            }
+          EXPECT_EQ(coloured, 0) << shape;
+          // The horizon circle with its letters spans the plot's shorter side, and the plot
+          // takes the view's whole height beside the bars (landscape) or its whole width.
+          EXPECT_GE(2 * shown.radius + 28, std::min(shown.plot.Width(), shown.plot.Height()) - 6) << shape;
+          if (screen.width > screen.height)
+            EXPECT_EQ(shown.plot.Height(), shown.view.Height()) << shape;
+          else
+            EXPECT_EQ(shown.plot.Width(), shown.view.Width()) << shape;
+          EXPECT_GE(shown.radius * 2, std::min(shown.view.Width(), shown.view.Height()) * 2 / 5) << shape;
+        },
+        screen);
+  }
   theNmeaReceiver.ResetFix();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "resources/resource.h"
 #include "town_layout.h"
 #include "town_picks.h"
+#include "ui/drawlog.h"
 
 using testhost::Host;
 using namespace guidance_test;
@@ -216,14 +218,12 @@ struct CursorPixel {
   COLORREF colour;
 };
 
-// The pixels the view's cursor drawing gives at the cursor's present point, in device
-// screen coordinates: those it draws alike over black and over white (the edges that it
-// mixes with the map are left out).
-std::vector<CursorPixel> CursorPixels() {
+// The pixels that `draw` gives in the view, in device screen coordinates: those it draws
+// alike over black and over white (the edges that it mixes with the map are left out).
+template <class Draw>
+std::vector<CursorPixel> DrawnPixels(Draw draw) {
   CMapView* view = View();
   const CRect client = view->proj.client;
-  const POINT at = view->cursorPoint;
-  const double course = theNmeaReceiver.Snapshot().course;
   CClientDC screen(view);
   CDC over[2];
   CBitmap bitmaps[2];
@@ -233,7 +233,7 @@ std::vector<CursorPixel> CursorPixels() {
     bitmaps[i].CreateCompatibleBitmap(&screen, client.Width(), client.Height());
     over[i].SelectObject(&bitmaps[i]);
     over[i].FillSolidRect(0, 0, client.Width(), client.Height(), grounds[i]);
-    view->DrawGpsCursor(&over[i], course, at.x, at.y);
+    draw(&over[i]);
   }
   POINT origin{0, 0};
   view->ClientToScreen(&origin);
@@ -244,6 +244,44 @@ std::vector<CursorPixel> CursorPixels() {
       if (c != grounds[0] && c == over[1].GetPixel(x, y)) pixels.push_back({x + origin.x, y + origin.y, c});
     }
   return pixels;
+}
+
+// The GPS cursor's pixels at the cursor's present point.
+std::vector<CursorPixel> CursorPixels() {
+  CMapView* view = View();
+  const POINT at = view->cursorPoint;
+  const double course = theNmeaReceiver.Snapshot().course;
+  return DrawnPixels([&](CDC* dc) { view->DrawGpsCursor(dc, course, at.x, at.y); });
+}
+
+// An icon's pixels where the last render drew it; empty when it drew none.
+std::vector<CursorPixel> IconPixels(UINT icon) {
+  CMapView* view = View();
+  ui::DrawRecorder recorder;
+  view->Redraw();
+  const std::vector<ui::DrawCall> drawn = recorder.Icons(icon);
+  if (drawn.empty()) return {};
+  const POINT at = drawn.back().points[0];
+  return DrawnPixels([&](CDC* dc) { dc->DrawIcon(at.x, at.y, AfxLoadIcon(icon)); });
+}
+
+// The view's rectangle in device screen coordinates.
+CRect OnScreen(CRect r) {
+  POINT origin{0, 0};
+  View()->ClientToScreen(&origin);
+  r.OffsetRect(origin.x, origin.y);
+  return r;
+}
+
+// How many of the pixels lie inside the Menu or the Save Place button.
+size_t PixelsUnderTheButtons(Host& h, const std::vector<CursorPixel>& pixels) {
+  const std::vector<CRect> buttons = h.Query<std::vector<CRect>>([] {
+    return std::vector<CRect>{OnScreen(ScreenButtonRect(View()->proj, ScreenButton::kMenu)),
+                              OnScreen(ScreenButtonRect(View()->proj, ScreenButton::kSavePlace))};
+  });
+  return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [&](const CursorPixel& p) {
+    return std::any_of(buttons.begin(), buttons.end(), [&](const CRect& b) { return b.PtInRect(POINT{p.x, p.y}); });
+  }));
 }
 
 // How many of the cursor's pixels the screen does not show as drawn.
@@ -310,6 +348,7 @@ TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
               const std::vector<CursorPixel> cursor = h.Query<std::vector<CursorPixel>>([] { return CursorPixels(); });
               EXPECT_GT(cursor.size(), 100u) << layout;
               EXPECT_EQ(HiddenCursorPixels(h, cursor), 0u) << layout;
+              EXPECT_EQ(PixelsUnderTheButtons(h, cursor), 0u) << layout;
               EXPECT_TRUE(Shoot(h, "guidance-car-" + shape + (headingUp ? "-heading-up" : "") + "-mode" +
                                        std::to_string(mode) + ".png"));
               Command(h, kSimulationCommand);
@@ -331,6 +370,179 @@ TEST(GuidanceDrive, TheCarShowsWhollyAboveThePanelInEveryLayout) {
           EXPECT_EQ(HiddenCursorPixels(h, cursor), 0u);
           EXPECT_TRUE(Shoot(h, "guidance-car-full-screen-mode2.png"));
           Command(h, kSimulationCommand);
+        },
+        screen);
+  }
+  theNmeaReceiver.ResetFix();
+}
+
+constexpr int kPreviousPage = 1038;
+
+// Taps the row of the innermost open pop-up menu that shows `text`.
+void TapMenuRow(Host& h, const char16_t* text) {
+  const std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (it->text == CString(text)) {
+      ASSERT_TRUE(it->enabled) << CString(text).ToUtf8();
+      h.Tap(it->rect.CenterPoint());
+      return;
+    }
+  }
+  FAIL() << "no menu row " << CString(text).ToUtf8();
+}
+
+// The map's Menu button where the screen shows it, the touch menu's back key to the full
+// menu, then the rows.
+void Choose(Host& h, std::initializer_list<const char16_t*> path) {
+  const CRect menu = h.Query<CRect>([] { return OnScreen(ScreenButtonRect(View()->proj, ScreenButton::kMenu)); });
+  h.Tap(menu.CenterPoint());
+  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+  h.Tap(h.ControlRect(kPreviousPage).CenterPoint());
+  for (const char16_t* text : path) TapMenuRow(h, text);
+}
+
+// The route's points on the screen, from record `from` on.
+std::vector<POINT> RouteOnScreen(int from) {
+  CMapView* view = View();
+  std::vector<POINT> shown;
+  for (int i = std::max(from, 0); i < view->routeState.routeCount; ++i) {
+    const RouteRecord& r = view->routeState.route[static_cast<size_t>(i)];
+    BinPoint* points = nullptr;
+    const int n = TgxBinFeaturePoints(view->reader, r.ref.key, r.ref.source | static_cast<uint32_t>(r.ref.part) << 16,
+                                      r.feature | static_cast<uint32_t>(r.firstPoint) << 16,
+                                      r.lastPoint | static_cast<uint32_t>(r.flags) << 16, &points);
+    for (int k = 0; k < n && points; ++k) {
+      POINT s;
+      view->MapToScreen(points[k].x, points[k].y, s);
+      shown.push_back(s);
+    }
+  }
+  return shown;
+}
+
+// How far a screen point lies outside the uncovered rectangle, 0 inside it.
+int Outside(const CRect& u, POINT p) {
+  return std::max({static_cast<int>(u.left - p.x), static_cast<int>(p.x - (u.right - 1)), static_cast<int>(u.top - p.y),
+                   static_cast<int>(p.y - (u.bottom - 1)), 0});
+}
+
+struct PlaceShown {
+  int distance;  // pixels from the uncovered rectangle's middle
+  size_t flagPixels, hiddenFlagPixels;
+};
+
+// View > Destination or View > Origin: the place in the middle of the uncovered rectangle,
+// its flag whole on the screen.
+PlaceShown ShowPlace(Host& h, const char16_t* row, UINT flag) {
+  Choose(h, {u"View", row});
+  const BinPoint place = h.Query<BinPoint>([flag] {
+    const RouteState& s = View()->routeState;
+    return flag == IDI_ORIGIN ? s.origin.point : s.destination.point;
+  });
+  const int distance = h.Query<int>([place] {
+    POINT at;
+    View()->MapToScreen(place.x, place.y, at);
+    const CPoint middle = UncoveredRect(View()->proj).CenterPoint();
+    return std::max(std::abs(static_cast<int>(at.x - middle.x)), std::abs(static_cast<int>(at.y - middle.y)));
+  });
+  const std::vector<CursorPixel> pixels = h.Query<std::vector<CursorPixel>>([flag] { return IconPixels(flag); });
+  return {distance, pixels.size(), HiddenCursorPixels(h, pixels)};
+}
+
+// A simulated drive chosen from the menu, in the box panel, to its arrival; then the GPS
+// views with the GPS off and back to the map; then the route and its ends asked for from the
+// View menu, north up and heading up, on both screens. The car and the route ahead stay in
+// the uncovered rectangle all the way; after the arrival the panel goes and the Menu and
+// Save Place buttons go back down to the bottom; the route and the places asked for lie in
+// the uncovered rectangle and the flags show.
+TEST(GuidanceDrive, TheCarTheRouteAndThePlacesAskedForStayClearOfButtonsAndPanel) {
+  constexpr int kLookEverySeconds = 5;
+  constexpr int kNextStretch = 40;  // pixels along the route ahead of the car
+  SampleTown town;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          RouteTheDrive(h, 2);
+          ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+          h.TakeSounds();
+          Choose(h, {u"Tools", u"Simulation"});
+          bool arrived = false;
+          for (int s = 1; s <= kLongestDriveSeconds && !arrived; ++s) {
+            h.Advance(1000);
+            for (const platform::SoundEvent& e : h.TakeSounds()) arrived |= e.name.str().ends_with(u"dest.wav");
+            if (arrived || s % kLookEverySeconds != 0) continue;
+            const std::vector<CursorPixel> cursor = h.Query<std::vector<CursorPixel>>([] { return CursorPixels(); });
+            EXPECT_EQ(HiddenCursorPixels(h, cursor), 0u) << shape << " at " << s << " s";
+            EXPECT_EQ(PixelsUnderTheButtons(h, cursor), 0u) << shape << " at " << s << " s";
+            // The route from the car's record on, for kNextStretch pixels of its length.
+            const int outside = h.Query<int>([] {
+              const CRect u = UncoveredRect(View()->proj);
+              const std::vector<POINT> ahead = RouteOnScreen(View()->routeState.currentIndex);
+              POINT last = View()->cursorPoint;
+              double length = 0;
+              int worst = 0;
+              size_t nearest = 0;
+              for (size_t i = 0; i < ahead.size(); ++i)
+                if (std::hypot(ahead[i].x - last.x, ahead[i].y - last.y) <
+                    std::hypot(ahead[nearest].x - last.x, ahead[nearest].y - last.y))
+                  nearest = i;
+              for (size_t i = nearest + 1; i < ahead.size() && length < kNextStretch; ++i) {
+                length += std::hypot(ahead[i].x - last.x, ahead[i].y - last.y);
+                last = ahead[i];
+                if (length <= kNextStretch) worst = std::max(worst, Outside(u, last));
+              }
+              return worst;
+            });
+            EXPECT_EQ(outside, 0) << shape << " at " << s << " s";
+          }
+          ASSERT_TRUE(arrived) << shape;
+          EXPECT_TRUE(Shoot(h, "uncovered-" + shape + "-arrived.png"));
+          // The panel went: the buttons stand at the bottom of the view and show there.
+          EXPECT_EQ(h.Query<int>([] { return View()->naviMode; }), 0) << shape;
+          EXPECT_FALSE(h.Query<bool>([] { return View()->navPanel.Shown(); })) << shape;
+          EXPECT_EQ(h.Query<int>([] { return ScreenButtonRect(View()->proj, ScreenButton::kMenu).bottom; }),
+                    screen.height - 2)
+              << shape;
+          const std::vector<CursorPixel> menuButton =
+              h.Query<std::vector<CursorPixel>>([] { return IconPixels(IDI_BUTTON_MENU); });
+          EXPECT_GT(menuButton.size(), 500u) << shape;
+          EXPECT_EQ(HiddenCursorPixels(h, menuButton), 0u) << shape;
+
+          // The satellite view and the GPS information view, by the menu and taps, and back.
+          Choose(h, {u"View", u"GPS Information"});
+          h.Tap(screen.width / 2, screen.height / 2);
+          h.Tap(screen.width / 2, screen.height / 2);
+          ASSERT_EQ(h.Query<int>([] { return GetMainFrame()->currentView; }), kMapViewIndex);
+          EXPECT_EQ(h.Query<int>([] { return View()->naviMode; }), 0) << shape;
+          EXPECT_EQ(h.Query<int>([] { return ScreenButtonRect(View()->proj, ScreenButton::kMenu).bottom; }),
+                    screen.height - 2)
+              << shape;
+
+          for (const bool headingUp : {false, true}) {
+            const std::string layout = shape + (headingUp ? " heading-up" : " north-up");
+            if (headingUp) h.Key(0xFFF8);
+            ASSERT_EQ(h.Query<int>([] { return View()->proj.headingUp; }), headingUp ? 1 : 0) << layout;
+            Choose(h, {u"View", u"Full Route"});
+            const std::vector<int> outside = h.Query<std::vector<int>>([] {
+              const CRect u = UncoveredRect(View()->proj);
+              std::vector<int> far;
+              for (const POINT& p : RouteOnScreen(0))
+                if (Outside(u, p) > 0) far.push_back(Outside(u, p));
+              return far;
+            });
+            EXPECT_TRUE(outside.empty()) << layout << ": " << outside.size() << " route points outside";
+            EXPECT_TRUE(Shoot(h, "uncovered-" + shape + (headingUp ? "-heading-up" : "") + "-full-route.png"));
+            for (const auto& [row, flag] :
+                 {std::pair{u"Origin", IDI_ORIGIN}, std::pair{u"Destination", IDI_DESTINATION}}) {
+              const PlaceShown shown = ShowPlace(h, row, flag);
+              EXPECT_LE(shown.distance, 2) << layout << " " << CString(row).ToUtf8();
+              EXPECT_GT(shown.flagPixels, 50u) << layout << " " << CString(row).ToUtf8();
+              EXPECT_EQ(shown.hiddenFlagPixels, 0u) << layout << " " << CString(row).ToUtf8();
+            }
+            EXPECT_TRUE(Shoot(h, "uncovered-" + shape + (headingUp ? "-heading-up" : "") + "-destination.png"));
+          }
         },
         screen);
   }

@@ -138,6 +138,19 @@ void ShowPanel(CMapView* view, int mode) {
   view->RenderMap(&dc);
 }
 
+struct LongTexts {
+  const char16_t* name;
+  const char16_t* driven;
+  double miles, milesToGo;
+  int seconds;
+};
+const LongTexts kLongTexts[] = {
+    {u"KOIVURINNE", u"VAAHTERAPOLKU", 0.3, 1.25, 300},
+    {u"Dest.:120 LEPP\u00C4KATU", u"KOIVURINNE", 0.3, 0.3, 60},
+    {u"VAAHTERAV\u00C4YL\u00C4", u"Dest.:120 VAAHTERARINNE", 12.5, 125, 7200},
+    {u"Dest.:120 VAAHTERAV\u00C4YL\u00C4", u"PIHLAJARINNE", 125, 125, 36000},
+};
+
 TEST(GuidanceScreens, PanelModesPortraitAndLandscape) {
   SampleTown town;
   directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
@@ -170,6 +183,19 @@ TEST(GuidanceScreens, PanelModesPortraitAndLandscape) {
             EXPECT_FALSE(shown.distance.IsEmpty()) << shape << " " << mode;
             EXPECT_EQ(shown.toGo.Find(u"to go") >= 0, mode != 1) << shape << " " << mode;
             EXPECT_TRUE(Shoot(h, "panel-" + shape + "-mode-" + std::to_string(mode) + ".png"));
+            // The town's longest names, the destination line with a three-digit house number,
+            // and distances of three digits: every text shows whole, none over another.
+            for (const LongTexts& c : kLongTexts) {
+              const std::vector<std::string> faults = h.Query<std::vector<std::string>>([&] {
+                CNavPanel& panel = View()->navPanel;
+                panel.ShowManeuver(c.miles, c.milesToGo, c.seconds, kTurnRight, c.name, TRUE, c.driven);
+                panel.Paint(0, 0);
+                return PanelTextFaults(panel);
+              });
+              EXPECT_TRUE(faults.empty()) << shape << " mode " << mode << " " << CString(c.name).ToUtf8() << ": "
+                                          << ::testing::PrintToString(faults);
+            }
+            EXPECT_TRUE(Shoot(h, "panel-" + shape + "-mode-" + std::to_string(mode) + "-long.png"));
           }
           h.Do([&] {
             View()->UpdateNavPanel(TRUE, 0);
@@ -201,8 +227,8 @@ TEST(GuidanceScreens, FontStepsForShortAndLongNames) {
     EXPECT_EQ(steps[0], 1);
     EXPECT_LE(steps[1], steps[2]);
     EXPECT_GT(steps[2], 1);
-    EXPECT_EQ(steps[3], 4);  // the smallest font, even where it does not fit
-    EXPECT_EQ(steps[4], 0);  // an empty name
+    EXPECT_EQ(steps[3], CNavPanel::kFontSteps - 1);  // the smallest font, even where it does not fit
+    EXPECT_EQ(steps[4], 0);                          // an empty name
   });
 }
 

@@ -2,6 +2,7 @@
 // root, and a route put on the map view.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "frame/map_view.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
+#include "ui/drawlog.h"
 
 namespace guidance_test {
 
@@ -42,6 +44,66 @@ class RouteOnView {
   Geodexer* reader_;
   RouteContext* route_;
 };
+
+// What is wrong with the texts the panel draws when painted afresh: a text cut by its area's
+// edge, a text under another area that lies over its own, two texts over each other. Each
+// text belongs to its area by what it says (the name's lines come first, in the name area).
+// Empty when every text shows whole and alone.
+inline std::vector<std::string> PanelTextFaults(CNavPanel& panel) {
+  struct Box {
+    CString text;
+    int area;
+    CRect rect;  // in the view
+  };
+  ui::DrawRecorder recorder;
+  panel.MarkDirtyKeepingTexts();
+  panel.Paint(0, 0);
+  std::vector<Box> boxes;
+  bool pastName = false;
+  for (const ui::DrawCall& call : recorder.Of(ui::DrawKind::Text)) {
+    int area = CNavPanel::kDistance;
+    if (call.text == panel.ToGoText()) {
+      area = CNavPanel::kToGo;
+    } else if (call.text == panel.DistanceText() || call.text == panel.UnitText()) {
+      pastName = true;
+    } else if (!pastName && panel.NameText().Find(call.text) >= 0) {
+      area = CNavPanel::kName;
+    }
+    CWnd* control = panel.Control(static_cast<CNavPanel::Area>(area));
+    CClientDC dc(control);
+    LOGFONT lf{};
+    lf.lfHeight = call.fontHeight;
+    lf.lfWeight = call.fontWeight;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, call.face.GetString(),
+                                     std::min<size_t>(static_cast<size_t>(call.face.GetLength()) + 1, LF_FACESIZE));
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    const CSize size = dc.GetTextExtent(call.text);
+    dc.SelectObject(old);
+    const CRect& at = panel.AreaRect(static_cast<CNavPanel::Area>(area));
+    boxes.push_back({call.text, area, CRect(CPoint(at.left + call.points[0].x, at.top + call.points[0].y), size)});
+  }
+  std::vector<std::string> faults;
+  const auto name = [](const Box& b) { return "\"" + b.text.ToUtf8() + "\""; };
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    const CRect& own = panel.AreaRect(static_cast<CNavPanel::Area>(b.area));
+    CRect inside;
+    if (!inside.IntersectRect(b.rect, own) || inside != b.rect) faults.push_back(name(b) + " is cut by its area");
+    // Areas made later lie over the earlier ones.
+    for (int over = b.area + 1; over < CNavPanel::kAreas; ++over) {
+      CRect hidden;
+      if (hidden.IntersectRect(b.rect, panel.AreaRect(static_cast<CNavPanel::Area>(over))))
+        faults.push_back(name(b) + " lies under area " + std::to_string(over));
+    }
+    for (size_t k = i + 1; k < boxes.size(); ++k) {
+      CRect both;
+      if (both.IntersectRect(b.rect, boxes[k].rect)) faults.push_back(name(b) + " overlaps " + name(boxes[k]));
+    }
+  }
+  return faults;
+}
 
 // Saves the device screen as `name` in the screenshot folder.
 inline bool Shoot(testhost::Host& h, const std::string& name) {
