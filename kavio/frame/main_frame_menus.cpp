@@ -36,12 +36,6 @@ constexpr UINT kClearStops = 36138;
 constexpr UINT kMyFriends = 36221;
 constexpr UINT kNeedGpsOff[] = {ID_GPS_COM_PORT, ID_GPS_BAUD_RATE, ID_GPS_BLUETOOTH};
 
-// The file name of a recent map's path, after its last folder separator.
-CString FileNameOf(const CString& path) {
-  const int slash = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
-  return path.Mid(slash + 1);
-}
-
 // "Recent File" in the menu being opened becomes one row a recent map ("1 lehtola.tgx"),
 // or stays one greyed row when there is none. The rows are made again each time the menu
 // opens, so a menu opened twice lists the maps once.

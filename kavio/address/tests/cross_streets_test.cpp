@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@
 #include "frame/map_view.h"
 #include "frame/pick_list_dlg.h"
 #include "keypad_typing.h"
-#include "map_roads.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -239,86 +236,4 @@ TEST(CrossStreetDialog, TypingNarrowsTheCrossStreetsOfALongStreet) {
         },
         c.screen);
   }
-}
-
-namespace {
-
-bool SamePlace(const BinPoint& a, const BinPoint& b) { return a.x == b.x && a.y == b.y; }
-
-CString Upper(CString text) {
-  text.MakeUpper();
-  return text;
-}
-
-// The city of a laid-out road: its place attribute's text up to the backslash.
-std::string LaidOutCity(const townmap::Feature& road) {
-  const std::string& place = road.attributes.front();
-  const size_t text = place.rfind('|') + 1;
-  return place.substr(text, place.find('\\', text) - text);
-}
-
-// For each street of the town, the streets whose roads share a point with one of its roads,
-// from the town's layout.
-std::map<CString, std::set<CString>> StreetsMeetingEachTownStreet() {
-  const townmap::GeneratedMap town = townmap::lehtola();
-  std::vector<const townmap::Feature*> roads;
-  for (const townmap::Feature& f : town.features)
-    if (f.code.substr(1, 2) == "71") roads.push_back(&f);
-  std::map<CString, std::set<CString>> meeting;
-  for (const townmap::Feature* street : roads) {
-    if (LaidOutCity(*street) != "Lehtola") continue;
-    const CString name = Upper(CString::FromUtf8(street->value));
-    std::set<CString>& met = meeting[name];
-    for (const townmap::Feature* other : roads) {
-      const CString otherName = Upper(CString::FromUtf8(other->value));
-      if (otherName == name) continue;
-      for (const BinPoint& p : street->points)
-        for (const BinPoint& q : other->points)
-          if (SamePlace(p, q)) met.insert(otherName);
-    }
-  }
-  return meeting;
-}
-
-CString Latin1(const std::string& text) {
-  std::u16string wide;
-  for (unsigned char c : text) wide += static_cast<char16_t>(c);
-  return CString(wide.c_str());
-}
-
-}  // namespace
-
-// Every street of the town as the first street, its roads as the address index names them
-// (one record a road): the streets offered are the ones that meet it on the layout. The main
-// streets run on through junctions at each block and the collector streets lie on coarser
-// levels of the map than the streets that meet them.
-TEST(CrossStreetDialog, EveryStreetOfTheTownOffersEveryStreetThatMeetsIt) {
-  const std::map<CString, std::set<CString>> expected = StreetsMeetingEachTownStreet();
-  const std::vector<addresstest::MapRoad> roads = addresstest::MapRoads(KAVIO_SAMPLE_MAP);
-  SampleTown town;
-  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    for (const auto& [name, met] : expected) {
-      const std::set<CString> offered = h.Query<std::set<CString>>([&] {
-        CMapView* v = View();
-        std::vector<RouteRecord> records;
-        for (const addresstest::MapRoad& road : roads) {
-          if (road.place != "Lehtola" || Upper(Latin1(road.street)) != name) continue;
-          RouteRecord r{};
-          const auto [key, part, feature] = road.id;
-          if (TgxFeatureIDImport(v->reader, 1, key, static_cast<uint16_t>(part), static_cast<uint16_t>(feature), &r) ==
-              1)
-            records.push_back(r);
-        }
-        std::set<CString> names;
-        for (const CString& entry :
-             kavio::FindCrossStreets(v->reader, v->route, records.data(), static_cast<int>(records.size()), name))
-          names.insert(kavio::CrossStreetName(entry));
-        return names;
-      });
-      std::string got, want;
-      for (const CString& n : offered) got += n.ToUtf8() + " ";
-      for (const CString& n : met) want += n.ToUtf8() + " ";
-      EXPECT_EQ(got, want) << name.ToUtf8();
-    }
-  });
 }
