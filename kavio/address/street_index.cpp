@@ -16,7 +16,6 @@ constexpr int kPartShift = 24;
 constexpr unsigned char kTransform = 0x80;
 // A block's text "BYTE#" and 28 offsets of at most 11 characters each with their '!'.
 constexpr std::int64_t kBlockTextLimit = 4 + 1 + kSecondCharacterBuckets * 12;
-constexpr std::int64_t kUint32Limit = std::int64_t{1} << 32;
 constexpr int kHeadNumbers = 3;
 
 // Undoes the byte transform of a stored text; false when a stored zero lies inside (no
@@ -241,22 +240,23 @@ DecodedStreet DecodeMapString(std::string_view mapString) {
   street.baseKey = *numbers[0];
   street.baseWord = *numbers[2];
   street.first = text[0];
-  // At most 250 pairs of 32-bit numbers: the sums cannot leave 64 bits.
-  std::int64_t keySum = 0, wordSum = 0;
+  // The writer's numbers are signed 32-bit readings of unsigned 32-bit keys and words, and its
+  // sums wrap: a record key at or above 2^31 (the main roads' coarser map records) has a
+  // negative head. The arithmetic wraps the same way.
+  std::uint32_t key = static_cast<std::uint32_t>(street.baseKey), word = static_cast<std::uint32_t>(street.baseWord);
   for (std::size_t i = 1; i + 1 < text.size(); i += 2) {
     const auto k = StrictNumber(text[i]), w = StrictNumber(text[i + 1]);
     if (!k || !w) {
       street.damage = Damage::NotifyMapTeam;
       return street;
     }
-    keySum += *k;
-    wordSum += *w;
-    const std::int64_t key = street.baseKey - keySum, word = wordSum + street.baseWord;
-    if (key < 0 || key >= kUint32Limit || word < 0 || word >= kUint32Limit || (word & 0xFFFFFF) > kMaxStreetFeature) {
+    key -= static_cast<std::uint32_t>(*k);
+    word += static_cast<std::uint32_t>(*w);
+    if ((word & 0xFFFFFF) > kMaxStreetFeature) {
       ++street.damagedPairs;
       continue;
     }
-    street.pairs.push_back({static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(word)});
+    street.pairs.push_back({key, word});
   }
   return street;
 }
@@ -265,12 +265,13 @@ std::string EncodeStreetText(std::string_view first, std::int32_t baseKey, std::
                              const std::vector<StreetPair>& pairs) {
   if (pairs.empty()) return {};
   std::string text(first);
-  std::int64_t previousKey = 0, previousWord = 0;
+  // Differences to the pair before as signed 32-bit numbers, wrapping as the decoder does.
+  std::uint32_t previousKey = static_cast<std::uint32_t>(baseKey), previousWord = static_cast<std::uint32_t>(baseWord);
   for (const StreetPair& p : pairs) {
-    const std::int64_t key = std::int64_t{baseKey} - p.key, word = std::int64_t{p.word} - baseWord;
-    text += kFieldEnd + std::to_string(key - previousKey) + kFieldEnd + std::to_string(word - previousWord);
-    previousKey = key;
-    previousWord = word;
+    text += kFieldEnd + std::to_string(static_cast<std::int32_t>(previousKey - p.key)) + kFieldEnd +
+            std::to_string(static_cast<std::int32_t>(p.word - previousWord));
+    previousKey = p.key;
+    previousWord = p.word;
   }
   return text;
 }

@@ -97,6 +97,21 @@ std::optional<std::string> Narrow(const CString& word) {
 
 CString Widen(const std::string& text) { return CString(std::u16string(text.begin(), text.end())); }
 
+// The European order, "LEPPÄKATU 120": a last word of digits alone, above 0, is the house
+// number, and the line becomes the words before it.
+std::int32_t TakeTrailingHouseNumber(CString& line) {
+  CString head = line;
+  head.TrimRight(kSeparators);
+  const int separator = LastSeparator(head);
+  if (separator <= 0) return 0;
+  const CString word = head.Mid(separator + 1);
+  if (!std::all_of(word.str().begin(), word.str().end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) return 0;
+  const std::int32_t number = LeadingDecimal(word.str());
+  if (number <= 0) return 0;
+  line = head.Left(separator).TrimRight(kSeparators);
+  return number;
+}
+
 bool BeginsWithLetter(const CString& word) { return word.GetLength() > 0 && word[0] >= u'A' && word[0] <= u'Z'; }
 
 }  // namespace
@@ -122,9 +137,11 @@ std::int32_t TakeHouseNumber(CString& line) {
   const int blank = line.Find(u' ');
   if (blank < 0) return 0;
   const std::int32_t number = LeadingDecimal(line.Left(blank).str());
-  if (number <= 0) return 0;
-  line = line.Mid(blank + 1);
-  return number;
+  if (number > 0) {
+    line = line.Mid(blank + 1);
+    return number;
+  }
+  return TakeTrailingHouseNumber(line);
 }
 
 CString DirectionAbbreviation(const CString& word) {

@@ -17,6 +17,8 @@ namespace kavio {
 // the int32 limits; 0 without digits.
 std::int32_t LeadingDecimal(std::u16string_view text);
 
+// The house number in front ("120 LEPPÄKATU"); without one in front, a last word of digits
+// alone ("LEPPÄKATU 120"). The number is taken off the line; 0 leaves the line as it was.
 std::int32_t TakeHouseNumber(CString& line);
 CString DirectionAbbreviation(const CString& word);
 CString TakeDirection(CString& line);
@@ -30,7 +32,7 @@ struct StreetSuffix {
 // The first word found gives its abbreviation and the line is cut before it, dropping the
 // words behind (a unit "APT 5"). Words of one character and words that do not begin with A to
 // Z (a unit number "12B") are passed over. Without a match the line is left with its first
-// word, which the street pickers take as the beginning of the name ("LEPPÄKATU 25" gives
+// word, which the street pickers take as the beginning of the name ("LEPPÄKATU A 5" gives
 // "LEPPÄKATU"); on a failure it keeps its words (trimmed).
 StreetSuffix TakeStreetSuffix(CString& line, const SuffixTable* table);
 

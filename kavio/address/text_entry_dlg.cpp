@@ -1,5 +1,11 @@
 #include "address/text_entry_dlg.h"
 
+namespace {
+
+constexpr char16_t kMaskCharacter = u'*';
+
+}  // namespace
+
 CTextEntryDlg::CTextEntryDlg(CWnd* parent) : CKeypadDlg(parent) {}
 
 CTextEntryDlg::~CTextEntryDlg() = default;
@@ -13,7 +19,10 @@ BOOL CTextEntryDlg::OnInitDialog() {
   backFlag = 0;
   AttachKeyboard(title);
   keyboard.text = text;
-  if (CWnd* edit = GetDlgItem(IDC_KEYPAD_EDIT)) edit->SetWindowText(text);
+  if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(IDC_KEYPAD_EDIT))) {
+    edit->SetPasswordChar(masked ? kMaskCharacter : 0);
+    edit->SetWindowText(text);
+  }
   return FALSE;
 }
 

@@ -20,6 +20,8 @@ class CTextEntryDlg : public CKeypadDlg {
   UINT initialPage = 0;  // 0 letters, 1 digits
   UINT entryKind = 0;    // 0 plain, 7 letters with a lower-case page, 8 latitude, 9 longitude
   UINT backAllowed = 0;
+  // 1 shows the typed text masked (a password); `text` stays as typed.
+  UINT masked = 0;
   // 1 when the dialog was left by its Back soft key, 0 by its Map soft key.
   UINT backFlag = 0;
 

@@ -6,6 +6,7 @@
 #include "frame/map_view.h"
 #include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -31,12 +32,23 @@ void CKavioApp::OnMapsOpen() {
   list.title = kWhichRegion;
   list.count = static_cast<int>(lines.size());
   list.initialSel = 0;
+  // With no map open every tap on the map leads here: the "Menu" key is the way to the
+  // menus (and Exit) for a user with the stylus alone.
+  const CMapView* view = RequestingView();
+  const bool noMap = !view || !view->mapsOpen;
+  if (noMap) {
+    list.extraButton = 1;
+    list.extraBitmapUp = IDB_MENU_KEY_UP;
+    list.extraBitmapDown = IDB_MENU_KEY_DOWN;
+  }
+  const INT_PTR result = list.DoModal();
   // OK without a selected line is no choice (it would index the list at -1).
-  if (list.DoModal() == IDOK && !rows.empty() && list.selected != CPickListDlg::kNoChoice) {
+  if (result == IDOK && !rows.empty() && list.selected != CPickListDlg::kNoChoice) {
     OpenDocumentFile(rows[static_cast<size_t>(list.selected)].path);
     return;
   }
   ActivateMapView();
+  if (noMap && list.extraPressed && m_pMainWnd) m_pMainWnd->PostMessage(WM_COMMAND, ID_MAPS_MENU);
 }
 
 // Only a map that the document opened counts as opened: the guidance tick and the address

@@ -234,7 +234,10 @@ int CMainFrame::OnLogin() {
     app->WriteProfileString(kSettings, u"Email_ID", textEntry.text);
     textEntry.title = u"Password (case sensitive)";
     textEntry.text = app->GetProfileString(kSettings, u"Password", u"");
-    if (textEntry.DoModal() == IDOK) {
+    textEntry.masked = 1;
+    const INT_PTR password = textEntry.DoModal();
+    textEntry.masked = 0;
+    if (password == IDOK) {
       app->WriteProfileString(kSettings, u"Password", textEntry.text);
       result = 1;
       break;

@@ -1,5 +1,8 @@
 // The frame's menus: which commands of a menu being opened are enabled and checked, and the
 // full menu popped up from the touch menu.
+#include <algorithm>
+#include <vector>
+
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_files.h"
@@ -9,6 +12,8 @@
 
 namespace {
 
+constexpr LPCTSTR kRecentFileRow = u"Recent File";
+
 // Where the full menu opens: just below the top bar, at the screen's left edge.
 constexpr int kFullMenuX = 1;
 constexpr int kFullMenuY = 27;
@@ -16,15 +21,46 @@ constexpr int kFullMenuPosition = 0;
 
 constexpr UINT kNeedMaps[] = {36000, 36010, 36120, 36122, 36124, 36126, 36200, 36220,
                               36222, 36225, 36238, 36240, 36241, 36242, 36244, 36246};
+// Commands that act on the map or the route on it: greyed too while no map is open, so that
+// the menus stay usable then (Maps > Open, the GPS, Options, Exit).
+constexpr UINT kTextDirections = 36110;
+constexpr UINT kNeedMapsToo[] = {kTextDirections,    ID_VIEW_DESTINATION, ID_VIEW_ORIGIN, ID_MULTI_STOP_EDITOR,
+                                 ID_VIEW_FULL_ROUTE, ID_FIND_FAVORITES,   ID_ROUTE_NEW,   ID_ROUTE_REVERSE,
+                                 ID_SIMULATION,      ID_SAVE_A_PLACE};
 constexpr UINT kClearFoundPlaces = 36128;
 constexpr UINT kClearTraffic = 36130;
 constexpr UINT kClearTripTrace = 36132;
 constexpr UINT kClearFavourites = 36134;
 constexpr UINT kClearRoute = 36136;
 constexpr UINT kClearStops = 36138;
-constexpr UINT kFlowwatch = 36210;
 constexpr UINT kMyFriends = 36221;
 constexpr UINT kNeedGpsOff[] = {ID_GPS_COM_PORT, ID_GPS_BAUD_RATE, ID_GPS_BLUETOOTH};
+
+// "Recent File" in the menu being opened becomes one row a recent map ("1 lehtola.tgx"),
+// or stays one greyed row when there is none. The rows are made again each time the menu
+// opens, so a menu opened twice lists the maps once.
+void ListRecentMaps(CMenu& menu) {
+  int at = -1;
+  for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    const UINT id = menu.GetMenuItemID(i);
+    if (id < ID_FILE_MRU_FILE1 || id > ID_FILE_MRU_FILE16) continue;
+    if (at < 0) at = i;
+    menu.DeleteMenu(static_cast<UINT>(i--), MF_BYPOSITION);
+  }
+  if (at < 0) return;
+  const std::vector<CString>& maps = AfxGetApp()->RecentFiles();
+  if (maps.empty()) {
+    menu.InsertMenu(static_cast<UINT>(at), MF_BYPOSITION | MF_GRAYED, ID_FILE_MRU_FILE1, kRecentFileRow);
+    return;
+  }
+  const size_t count = std::min<size_t>(maps.size(), ID_FILE_MRU_FILE16 - ID_FILE_MRU_FILE1 + 1);
+  for (size_t i = 0; i < count; ++i) {
+    CString row;
+    row.Format(u"%d ", static_cast<int>(i + 1));
+    menu.InsertMenu(static_cast<UINT>(at) + static_cast<UINT>(i), MF_BYPOSITION,
+                    ID_FILE_MRU_FILE1 + static_cast<UINT>(i), row + FileNameOf(maps[i]));
+  }
+}
 
 }  // namespace
 
@@ -46,20 +82,22 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   auto* doc = view ? dynamic_cast<CKavio6Doc*>(view->GetDocument()) : nullptr;
   const BOOL mapsOpen = doc && doc->mapsOpen;
   for (UINT id : kNeedMaps) EnableMenuCommand(*menu, id, mapsOpen);
+  for (UINT id : kNeedMapsToo) EnableMenuCommand(*menu, id, mapsOpen);
+  // Flowwatch asks the service's other pages outside its service area, so it runs wherever a
+  // map is open, as it does from the touch menu (which opens only with a map).
+  EnableMenuCommand(*menu, ID_FLOWWATCH, mapsOpen);
   EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.pois.shown);
   EnableMenuCommand(*menu, kClearTraffic, view && view->places.trafficShown);
   EnableMenuCommand(*menu, kClearTripTrace, view && view->places.tripTraceShown);
   EnableMenuCommand(*menu, kClearFavourites, doc && doc->favoritesShown);
   EnableMenuCommand(*menu, kClearRoute, view && view->routeState.routeCount > 0);
   EnableMenuCommand(*menu, kClearStops, view && view->routeState.stopCount > 0);
-  BinPoint centre{};
-  if (view) view->GetViewCentreMapPoint(centre);
-  EnableMenuCommand(*menu, kFlowwatch, view && IsInServiceArea(centre.x, centre.y));
   EnableMenuCommand(*menu, kMyFriends, sharingOn && friendCount >= 1);
   for (UINT id : kNeedGpsOff) EnableMenuCommand(*menu, id, !gpsOn);
   SetMenuCheck(*menu, ID_GPS_BLUETOOTH, useBluetooth);
   SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);
   SetMenuCheck(*menu, ID_RECORD_TRIP_TRACE, view && view->places.trip.recording);
+  ListRecentMaps(*menu);
 }
 
 // Exit from the menu asks first, as the exit key does; the other commands go to the frame

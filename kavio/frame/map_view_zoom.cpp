@@ -91,9 +91,11 @@ void CMapView::OnToggleBirdView() {
   ApplyViewSettings(TRUE);
 }
 
+// With no map open the touch menu's commands have nothing to act on: the full menu comes
+// instead, with Maps > Open first and Exit last.
 void CMapView::OnMapMenu() {
   if (!mapsOpen) {
-    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_FILE_OPEN_MAP);
+    if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_COMMAND, ID_MAPS_MENU);
     return;
   }
   if (!menuReturn) menuStart = 0;

@@ -8,3 +8,9 @@
 int ShowMessageBox(LPCTSTR text, int buttonCount, int noMargin, int timeoutMs);
 // A yes/no question: 1 yes, 2 no.
 int AskYesNo(LPCTSTR text, int noMargin);
+
+// What a command that needs the receiver shows while it is off: it names the controls the
+// screen shows for turning it on (the top-left button's face reads "GPS"; the button is
+// there only while the map follows the position, the Tools menu always).
+inline constexpr LPCTSTR kGpsOffMessage =
+    u"Please tap the GPS button or Tools > Turn GPS On/Off to turn on GPS and try again.";

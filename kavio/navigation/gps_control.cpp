@@ -6,6 +6,7 @@
 #include "frame/bluetooth_module.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/message_box.h"
 #include "frame/message_dlg.h"
 #include "frame/pick_list_dlg.h"
 #include "frame/utility.h"
@@ -87,6 +88,14 @@ CString StartFailureText(const CString& port) {
   return PortErrorText(theNmeaReceiver.LastOpenError());
 }
 
+// What the user is told when the receiver did not start on the port: why, and where another
+// port is chosen. A name the port map does not know has no device behind it at all.
+CString StartFailureMessage(const CString& port) {
+  const CString reason = StartFailureText(port);
+  CString text = reason.IsEmpty() ? u"No GPS receiver was found on " + port + u"." : reason + u" (" + port + u")";
+  return text + u"\r\n\r\nChoose the receiver's port in Tools > Select Comm Port.";
+}
+
 bool HasFixStatus(char status) { return status == 'A' || status == 'V' || status == 'Z'; }
 
 int RunPickList(CWnd* parent, LPCTSTR title, const CString* rows, int count, int initial) {
@@ -155,9 +164,11 @@ void CMainFrame::OnTurnGpsOnOff() {
   if (simulationOn || !AskGpsOnOff()) return;
   if (gpsOn) {
     StopGps();
-  } else {
-    TurnGpsOn();
+    return;
   }
+  TurnGpsOn();
+  // A Bluetooth pairing that failed has said so itself.
+  if (!gpsOn && btPortReady) ShowMessageBox(StartFailureMessage(portName), 1, 0, 0);
 }
 
 void CMainFrame::TurnGpsOn() {

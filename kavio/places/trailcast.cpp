@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr LPCTSTR kGpsOffMessage = u"Please check smiley face to turn on GPS and try again.";
 constexpr LPCTSTR kSharingFailed = u"Failed to send tracking data.\r\nTracking stopped";
 constexpr LPCTSTR kSelectFriendsTitle = u"Select Friends";
 constexpr const char16_t* kUpdateSound = u"Default.wav";

@@ -86,14 +86,22 @@ TEST_F(AddressParserTest, StreetLinesComeApartInTheCallersOrder) {
       {u"12 ELM STREET SOUTH.", 12, u"S", u"ST", u"ELM"},
       {u"12 ELM AVE N.E", 12, u"", u"AVE", u"NE ELM"},
       // Words behind the street type are passed over and dropped, a unit number among them.
-      {u"MAIN ST APT 5", 0, u"", u"ST", u"MAIN"},
+      {u"MAIN ST APT B", 0, u"", u"ST", u"MAIN"},
       {u"MAIN ST 12B", 0, u"", u"ST", u"MAIN"},
       {u"MAIN ST # 12B", 0, u"", u"ST", u"MAIN"},
       {u"  100 FIRST AVE., ", 100, u"", u"AVE", u"FIRST"},
       // Without a street type the line is left with its first word, a number behind the name
-      // dropped with the rest.
+      // dropped with the rest when one stands in front.
       {u"77 SUNSET STRIP 4", 77, u"", u"", u"SUNSET"},
-      {u"KOIVUKUJA 25", 0, u"", u"", u"KOIVUKUJA"},
+      // No number in front: a last word of digits alone is the house number.
+      {u"KOIVUKUJA 25", 25, u"", u"", u"KOIVUKUJA"},
+      {u"LEPP\u00C4KATU 120, ", 120, u"", u"", u"LEPP\u00C4KATU"},
+      {u"ELM STREET 9 SOUTH", 0, u"S", u"ST", u"ELM"},
+      {u"OAK AVE 12", 12, u"", u"AVE", u"OAK"},
+      {u"KOIVUKUJA 12 B", 0, u"", u"", u"KOIVUKUJA"},
+      {u"KOIVUKUJA 0", 0, u"", u"", u"KOIVUKUJA"},
+      {u"MAIN ST APT 5", 5, u"", u"ST", u"MAIN"},
+      {u"12", 0, u"", u"", u"12"},
       {u"BROADWAY", 0, u"", u"", u"BROADWAY"},
       // No number in front: the line stays.
       {u"0 MAIN ST", 0, u"", u"ST", u"0 MAIN"},

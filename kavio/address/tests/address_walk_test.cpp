@@ -4,11 +4,17 @@
 // the town's layout, never from the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "address/cross_streets.h"
+#include "address/street_name_dlg.h"
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
 #include "address/tests/region_profile.h"
@@ -165,31 +171,138 @@ TEST(AddressWalk, ACityInTwoMapsTakesTheStreetOverBothThenItsCity) {
 }
 
 // The intersection: no house number; the street and the cross street joined by "/" and the
-// junction of the layout.
+// junction of the layout. The main streets (Keskuskatu, Asemakatu) and the town's edge street
+// (Koivukatu) offer their cross streets like any other street.
 TEST(AddressWalk, IntersectionGivesTheJunction) {
+  const struct {
+    const char16_t* streetTyped;
+    const char16_t* street;
+    const char16_t* crossTyped;
+    const char16_t* cross;
+    double east, north;  // the junction on the layout
+  } cases[] = {
+      {u"LEPP", u"LEPP\u00C4KATU", u"MANTY", u"M\u00C4NTYRINNE", 400, 200},
+      {u"KESK", u"KESKUSKATU", u"KUUSIR", u"KUUSIRINNE", 100, 0},
+      {u"ASEM", u"ASEMAKATU", u"TUOMIP", u"TUOMIPOLKU", 0, 100},
+      {u"KOIVUK", u"KOIVUKATU", u"KUUSIR", u"KUUSIRINNE", 100, -1000},
+  };
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    kaviotest::SampleTown town;
+    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          for (const auto& c : cases) {
+            SCOPED_TRACE(CString(c.street).ToUtf8() + " " + size);
+            h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_INTERSECTION); });
+            ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+            h.Tap(h.ControlCentre(kCityNameItem));
+            h.Tap(h.ControlCentre(kKeepRegionItem));
+            ChooseRow(h, u"LEHTOLA");
+            ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the street, with no house number asked
+            for (const char16_t* k = c.streetTyped; *k && h.TopDialogId() == IDD_KEYPAD; ++k) keypad::TypeChar(h, *k);
+            if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+            ChooseRow(h, c.street);
+            ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the cross street
+            for (const char16_t* k = c.crossTyped; *k && h.TopDialogId() == IDD_KEYPAD; ++k) keypad::TypeChar(h, *k);
+            if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+            ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+            const Host::ListState list = h.List(IDC_PICK_LIST);
+            std::vector<CString> rows;
+            for (const auto& r : list.rows) rows.push_back(r.text);
+            EXPECT_NE(std::find(rows.begin(), rows.end(), CString(c.cross)), rows.end());
+            if (CString(c.street) == u"KESKUSKATU") citytest::Shoot(h, "intersection-cross-streets-" + size);
+            ChooseRow(h, c.cross);
+            ASSERT_EQ(h.Title(), CString(u"Set as:"));
+            h.Tap(h.ControlCentre(IDOK));
+            const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+            EXPECT_EQ(found.Left(found.ReverseFind(u'!')).ToUtf8(),
+                      (CString(c.street) + u"/" + c.cross + u"!LEHTOLA, ETEL\u00C4-SUOMI 17100!").ToUtf8());
+            ExpectNear(PointOfText(found), townmap::at(c.east, c.north));
+          }
+        },
+        screen);
+  }
+}
+
+namespace {
+
+CString Upper(CString text) {
+  text.MakeUpper();
+  return text;
+}
+
+// The town's streets (the roads of Lehtola inside the town, not the main roads running on
+// through the region) and, for each, the streets whose
+// roads share a point with one of its roads, from the town's layout.
+std::map<CString, std::set<CString>> StreetsMeetingEachTownStreet() {
+  constexpr double kTownEdge = 1050;
+  const townmap::GeneratedMap town = townmap::lehtola();
+  const BinPoint low = townmap::at(-kTownEdge, -kTownEdge), high = townmap::at(kTownEdge, kTownEdge);
+  auto inTown = [&](const BinPoint& p) { return p.x > low.x && p.x < high.x && p.y > low.y && p.y < high.y; };
+  std::vector<const townmap::Feature*> roads;
+  for (const townmap::Feature& f : town.features)
+    if (f.code.substr(1, 2) == "71") roads.push_back(&f);
+  std::map<CString, std::set<CString>> meeting;
+  std::set<CString> outside;
+  for (const townmap::Feature* street : roads) {
+    if (street->attributes.front().find("|Lehtola") == std::string::npos) continue;  // a village's
+    const CString name = Upper(CString::FromUtf8(street->value));
+    if (!std::all_of(street->points.begin(), street->points.end(), inTown)) outside.insert(name);
+    std::set<CString>& met = meeting[name];
+    for (const townmap::Feature* other : roads) {
+      const CString otherName = Upper(CString::FromUtf8(other->value));
+      for (const BinPoint& p : street->points)
+        for (const BinPoint& q : other->points)
+          if (otherName != name && p.x == q.x && p.y == q.y) met.insert(otherName);
+    }
+  }
+  for (const CString& name : outside) meeting.erase(name);
+  return meeting;
+}
+
+// The cross streets the intersection search's keypad holds, by name.
+std::set<CString> OfferedCrossStreets(Host& h) {
+  return h.Query<std::set<CString>>([] {
+    std::set<CString> names;
+    for (CDialog* dialog : AfxModalStack())
+      if (auto* cross = dynamic_cast<CStreetNameDlg*>(dialog))
+        for (const CString& entry : cross->CrossStreets()) names.insert(kavio::CrossStreetName(entry));
+    return names;
+  });
+}
+
+}  // namespace
+
+// Every street of the town as the first street of the intersection search: the cross streets
+// offered are the streets that meet it on the layout. Main streets and collector streets lie in
+// the map's coarser records, whose keys reach 2^31 and more.
+TEST(AddressWalk, EveryStreetOfTheTownOffersEveryStreetThatMeetsIt) {
+  const std::map<CString, std::set<CString>> expected = StreetsMeetingEachTownStreet();
+  ASSERT_EQ(expected.size(), 43u);  // 40 grid streets, two main streets and the roundabout
   kaviotest::SampleTown town;
   addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_INTERSECTION); });
-    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-    h.Tap(h.ControlCentre(kCityNameItem));
-    h.Tap(h.ControlCentre(kKeepRegionItem));
-    ChooseRow(h, u"LEHTOLA");
-    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the street, with no house number asked
-    for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
-    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
-    ChooseRow(h, u"LEPP\u00C4KATU");
-    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the cross street
-    for (const char16_t* c = u"MANTY"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
-    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
-    ChooseRow(h, u"M\u00C4NTYRINNE");
-    ASSERT_EQ(h.Title(), CString(u"Set as:"));
-    h.Tap(h.ControlCentre(IDOK));
-    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(found.ReverseFind(u'!')).ToUtf8(),
-              CString(u"LEPP\u00C4KATU/M\u00C4NTYRINNE!LEHTOLA, ETEL\u00C4-SUOMI 17100!").ToUtf8());
-    // Leppäkatu runs 200 m north, Mäntyrinne 400 m east.
-    ExpectNear(PointOfText(found), townmap::at(400, 200));
+    for (const auto& [street, met] : expected) {
+      SCOPED_TRACE(street.ToUtf8());
+      h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_INTERSECTION); });
+      ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+      h.Tap(h.ControlCentre(kCityNameItem));
+      h.Tap(h.ControlCentre(kKeepRegionItem));
+      ChooseRow(h, u"LEHTOLA");
+      std::u16string typed = street.str();
+      std::replace(typed.begin(), typed.end(), u'\u00C4', u'A');
+      for (char16_t k : typed)
+        if (h.TopDialogId() == IDD_KEYPAD) keypad::TypeChar(h, k);
+      if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+      ChooseRow(h, street);
+      std::string offered, meeting;
+      for (const CString& n : OfferedCrossStreets(h)) offered += n.ToUtf8() + " ";
+      for (const CString& n : met) meeting += n.ToUtf8() + " ";
+      EXPECT_EQ(offered, meeting);
+      while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDCANCEL));
+    }
   });
 }
 

@@ -41,8 +41,30 @@ TEST(StreetRecordDecoding, FeaturesBeyondAnIdentifierAreSkippedButStillSummed) {
   ASSERT_EQ(s.pairs.size(), 1u);
   EXPECT_EQ(s.pairs[0].key, 7u);
   EXPECT_EQ(s.pairs[0].word, 16375u);
-  // A key below 0 cannot name a record.
-  EXPECT_EQ(DecodeStreetRecord("X!1!1!0#1!5!1").damagedPairs, 1);
+}
+
+// Keys use all 32 bits and the writer stores them as signed 32-bit numbers: a record key of
+// 2^31 or more (the main roads' coarser records) has a negative head, and the sums wrap.
+TEST(StreetRecordDecoding, KeysAtAndAbove2To31WrapAsThe32BitNumbersTheyAre) {
+  const DecodedStreet main = DecodeStreetRecord("KESKUSKATU!-1049218689!3!0#3!0!0!0!1!-1!1");
+  ASSERT_EQ(main.damage, Damage::None);
+  EXPECT_EQ(main.damagedPairs, 0);
+  ASSERT_EQ(main.pairs.size(), 3u);
+  EXPECT_EQ(main.pairs[0].key, 3245748607u);
+  EXPECT_EQ(main.pairs[1].word, 1u);
+  EXPECT_EQ(main.pairs[2].key, 3245748608u);
+  // Below key 0 the sum wraps to the top of the 32 bits.
+  const DecodedStreet wrapped = DecodeStreetRecord("X!1!1!0#1!5!1");
+  ASSERT_EQ(wrapped.pairs.size(), 1u);
+  EXPECT_EQ(wrapped.pairs[0].key, 4294967292u);
+
+  const std::vector<StreetPair> kept{main.pairs[0], main.pairs[2]};
+  const std::string text = EncodeStreetText(main.first, main.baseKey, main.baseWord, kept);
+  EXPECT_EQ(text, "3!0!0!-1!2");
+  const DecodedStreet back = DecodeMapString(main.head + "#" + text);
+  ASSERT_EQ(back.pairs.size(), 2u);
+  EXPECT_EQ(back.pairs[1].key, 3245748608u);
+  EXPECT_EQ(back.pairs[1].word, 2u);
 }
 
 TEST(StreetRecordDecoding, DamagedRecords) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
@@ -64,9 +66,11 @@ TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(h.MenuRows()[0].rect.TopLeft(), CPoint(2, 28));  // the menu's frame at (1, 27)
     EXPECT_EQ(rows[3].text, CString(u"Close Maps"));
-    const std::map<UINT, bool> withoutMaps{{57601, true},  {57616, true}, {36000, false},
-                                           {36010, false}, {32891, true}, {36020, true}};
+    // No map was ever opened: "Recent File" has nothing to list.
+    const std::map<UINT, bool> withoutMaps{{57601, true},  {57616, false}, {36000, false},
+                                           {36010, false}, {32891, true},  {36020, true}};
     EXPECT_EQ(EnabledRows(rows), withoutMaps);
+    EXPECT_EQ(rows[1].text, CString(u"Recent File"));
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/maps-menu-without-maps.png");
     // A command that needs maps cannot be chosen: the tap leaves the menu up.
     h.Tap(Row(rows, 36010).rect.CenterPoint());
@@ -78,6 +82,7 @@ TEST(FrameMenus, MapsMenuOffersWhatTheOpenMapsAllow) {
     h.Do([] { theApp.OpenDocumentFile(u"\\My Documents\\a.tgx"); });
     rows = PopMapsMenu(h);
     for (const ui::MenuRowInfo& r : rows) EXPECT_TRUE(r.enabled) << r.id;
+    EXPECT_EQ(rows[1].text, CString(u"1 a.tgx"));
     h.Screenshot(KAVIO_SCREENSHOT_DIR "/maps-menu.png");
     h.Tap(Row(rows, 36000).rect.CenterPoint());
     ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
@@ -108,24 +113,10 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
   const Case cases[] = {
       {"nothing open",
        {},
-       {{36000, false},
-        {36010, false},
-        {36120, false},
-        {36128, false},
-        {36130, false},
-        {36132, false},
-        {36134, false},
-        {36136, false},
-        {36138, false},
-        {36200, false},
-        {36220, false},
-        {36221, false},
-        {36225, false},
-        {36242, false},
-        {35011, true},
-        {35013, true},
-        {36020, true},
-        {57601, true}},
+       {{36000, false}, {36010, false}, {36120, false}, {36128, false}, {36130, false}, {36132, false},
+        {36134, false}, {36136, false}, {36138, false}, {36200, false}, {36220, false}, {36221, false},
+        {36225, false}, {36242, false}, {36210, false}, {36300, false}, {36190, false}, {36260, false},
+        {35010, true},  {35011, true},  {36330, true},  {35013, true},  {36020, true},  {57601, true}},
        {{35013, false}, {36220, false}}},
       {"maps and every layer",
        {true, true, true, true, true, 5, 2, 1, true, false, true},
@@ -142,7 +133,10 @@ TEST(FrameMenus, EnableAndCheckRulesActOnTheMenuBeingOpened) {
         {36220, true},
         {36221, true},
         {36222, true},
-        {36246, true}},
+        {36246, true},
+        {36210, true},
+        {36300, true},
+        {36190, true}},
        {{35013, true}, {36220, true}}},
       {"sharing without friends, GPS on",
        {true, false, false, false, false, 0, 0, 0, true, true, false},
@@ -268,6 +262,70 @@ TEST(FrameMenus, FullMenuFromTheTouchMenuOffersEveryCommandToTaps) {
             EXPECT_EQ(h.ModalDepth(), 0u);
             EXPECT_EQ(h.QuitPosted(), yes);
           }
+        },
+        screen);
+  }
+}
+
+// With no map open (Maps > Close Maps) the menus stay the way out: the map-menu key opens the
+// full menu, greyed where a command needs a map, and its Recent File reopens the map; a tap
+// on the map opens "Which Region", whose "Menu" key opens the full menu, where Exit is.
+TEST(FrameMenus, WithNoMapOpenTheMenusStayReachable) {
+  constexpr int kMapMenuSoftKey = 4;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    testhost::FreshDataRoot root;
+    PlaceMap(root, "My Documents/a.tgx");
+    Host::RunProgram(
+        theApp, {root.Host("My Documents/a.tgx").string()},
+        [&](Host& h) {
+          OpenFullMenu(h);
+          h.Tap(RowNamed(h.MenuRows(), u"Maps"));
+          h.Tap(RowNamed(h.MenuRows(), u"Close Maps"));
+          ASSERT_EQ(h.Query<int>([] { return Doc()->mapsOpen; }), 0);
+
+          h.SoftKey(kMapMenuSoftKey);
+          ASSERT_EQ(h.ModalDepth(), 0u);
+          std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+          ASSERT_EQ(rows.size(), 7u) << size;
+          h.Tap(RowNamed(rows, u"Tools"));
+          const std::map<UINT, bool> tools = EnabledRows(RowsOfLevel(h.MenuRows(), 1));
+          const std::map<UINT, bool> toolsWithoutMap{
+              {36300, false}, {35010, true}, {35011, true}, {36320, false}, {36330, true}};
+          for (const auto& [id, on] : toolsWithoutMap) EXPECT_EQ(tools.at(id), on) << id << " " << size;
+          h.Tap(RowNamed(rows, u"View"));
+          const std::map<UINT, bool> view = EnabledRows(RowsOfLevel(h.MenuRows(), 1));
+          for (UINT id : {36110u, 36120u, 36150u, 36160u, 36170u, 36190u}) EXPECT_FALSE(view.at(id)) << id;
+          EXPECT_TRUE(view.at(36114));  // GPS Information
+          h.Screenshot(KAVIO_SCREENSHOT_DIR "/full-menu-no-map-view-" + size + ".png");
+          h.Tap(RowNamed(rows, u"Maps"));
+          const std::vector<ui::MenuRowInfo> maps = RowsOfLevel(h.MenuRows(), 1);
+          h.Screenshot(KAVIO_SCREENSHOT_DIR "/full-menu-no-map-maps-" + size + ".png");
+          ASSERT_EQ(maps[1].text, CString(u"1 a.tgx")) << size;
+          EXPECT_TRUE(maps[1].enabled);
+          h.Tap(maps[1].rect.CenterPoint());
+          EXPECT_EQ(h.Query<int>([] { return Doc()->mapsOpen; }), 1) << size;
+
+          h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_MAPS_CLOSE); });
+          const CPoint middle = h.Query<CPoint>([] {
+            CRect r;
+            Frame()->MapView()->GetClientRect(r);
+            Frame()->MapView()->ClientToScreen(r);
+            return r.CenterPoint();
+          });
+          h.Tap(middle);
+          ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+          EXPECT_EQ(h.Title(), CString(u"Which Region"));
+          ASSERT_TRUE(h.ControlVisible(IDC_PICK_EXTRA));
+          h.Screenshot(KAVIO_SCREENSHOT_DIR "/which-region-no-map-" + size + ".png");
+          h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          ASSERT_EQ(h.MenuRows().size(), 7u);
+          h.Tap(RowNamed(h.MenuRows(), u"Exit"));
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), CString(u"Exit Kavio?"));
+          h.Tap(h.ControlCentre(IDOK));
+          EXPECT_TRUE(h.QuitPosted());
         },
         screen);
   }

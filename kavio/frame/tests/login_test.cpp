@@ -1,8 +1,11 @@
 // Login: the user ID and the password through the text entry, with its Back and Map keys.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "address/tests/keypad_typing.h"
 #include "address/text_entry_dlg.h"
@@ -80,6 +83,46 @@ TEST(Login, BackAndMapOnEitherField) {
     const size_t settings = profile.find(section);
     const std::string values = settings == std::string::npos ? "" : profile.substr(settings + section.size());
     EXPECT_EQ(values.substr(0, values.find('[')), c.stored) << c.what;
+  }
+}
+
+std::vector<COLORREF> EditPixels(Host& h) {
+  const CRect edit = h.ControlRect(IDC_TEXT_ENTRY_EDIT);
+  const Host::Capture screen = h.CaptureScreen();
+  std::vector<COLORREF> pixels;
+  for (int y = edit.top; y < edit.bottom; ++y)
+    for (int x = edit.left; x < edit.right; ++x) pixels.push_back(screen.Pixel(x, y));
+  return pixels;
+}
+
+// The same text typed as the user ID and as the password: the user ID's edit shows it, the
+// password's shows something else (the mask) that is not an empty edit either, and both are
+// stored as typed.
+TEST(Login, ThePasswordIsShownMasked) {
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    testhost::FreshDataRoot root;
+    int result = -1;
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          StartLogin(h, result);
+          keypad::TypeOnKeys(h, u"anna");
+          const std::vector<COLORREF> shownAsUser = EditPixels(h);
+          h.Tap(h.ControlCentre(IDOK));
+          const std::vector<COLORREF> empty = EditPixels(h);
+          keypad::TypeOnKeys(h, u"anna");
+          EXPECT_EQ(h.ControlText(IDC_TEXT_ENTRY_EDIT), CString(u"anna"));
+          const std::vector<COLORREF> shownAsPassword = EditPixels(h);
+          EXPECT_NE(shownAsPassword, shownAsUser);
+          EXPECT_NE(shownAsPassword, empty);
+          std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+          EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/login-password-" +
+                                   std::to_string(screen.width) + "x" + std::to_string(screen.height) + ".png"));
+          h.Tap(h.ControlCentre(IDOK));
+        },
+        screen);
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(Profile(root).find("Password=sz:\"anna\"\n"), std::string::npos);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -31,12 +32,16 @@
 #include "pseudo_terminal.h"
 #include "resources/resource.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 using testhost::Host;
 
 namespace {
 
 CMainFrame* Frame() { return GetMainFrame(); }
+
+// The middle of the top-left button, in the map view's client area.
+constexpr int kGpsButtonMiddle = 16;
 
 std::string Settings(const testhost::FreshDataRoot& root) {
   std::ifstream in(root.Path() / "registry.ini", std::ios::binary);
@@ -263,6 +268,43 @@ TEST_F(GpsControl, TheFrameTimerStopsWhenTheGpsGoesOff) {
   });
 }
 
+// "POWER ON GPS?" answered Yes on the default port, which names no device here: the user is told
+// that no receiver is on it and where another port is chosen, on each try, by taps on the
+// GPS button.
+TEST_F(GpsControl, YesOnAPortWithoutDeviceSaysWhereToChooseOne) {
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    kaviotest::SampleTown town;
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          const CPoint gpsButton = h.Query<CPoint>([] {
+            CPoint p(kGpsButtonMiddle, kGpsButtonMiddle);
+            Frame()->MapView()->ClientToScreen(&p);
+            return p;
+          });
+          for (int attempt = 0; attempt < 2; ++attempt) {
+            h.Tap(gpsButton);
+            ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+            EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).Left(13), CString(u"POWER ON GPS?"));
+            h.Tap(h.ControlCentre(IDOK));
+            ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+            EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT),
+                      EditText(u"No GPS receiver was found on COM1:.\r\n\r\nChoose the receiver's port in Tools > "
+                               u"Select Comm Port."));
+            if (attempt == 0) {
+              std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+              h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/gps-no-receiver-" + std::to_string(screen.width) +
+                           "x" + std::to_string(screen.height) + ".png");
+            }
+            h.Tap(h.ControlCentre(IDOK));
+            EXPECT_EQ(h.ModalDepth(), 0u);
+            EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0);
+          }
+        },
+        screen);
+  }
+}
+
 // A port the map names that does not open leaves the GPS off with the port's message on the
 // status line; a user's file named as the port is not touched.
 TEST_F(GpsControl, AMappedPortThatFailsIsReportedOnTheStatusLine) {
@@ -273,12 +315,20 @@ TEST_F(GpsControl, AMappedPortThatFailsIsReportedOnTheStatusLine) {
     struct Case {
       const char16_t* port;
       const char16_t* statusLine;
-    } cases[] = {{u"COM5:", u"Comm Open Error!"}, {u"COM9:", u""}};
+      const char16_t* message;
+    } cases[] = {
+        {u"COM5:", u"Comm Open Error!",
+         u"Comm Open Error! (COM5:)\r\n\r\nChoose the receiver's port in Tools > Select Comm Port."},
+        {u"COM9:", u"",
+         u"No GPS receiver was found on COM9:.\r\n\r\nChoose the receiver's port in Tools > Select Comm Port."}};
     for (const Case& c : cases) {
       h.Do([&] {
         Frame()->portName = c.port;
         Frame()->PostMessage(WM_COMMAND, ID_GPS_ON_OFF);
       });
+      h.Tap(h.ControlCentre(IDOK));
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT), EditText(c.message)) << CString(c.port).ToUtf8();
       h.Tap(h.ControlCentre(IDOK));
       EXPECT_EQ(h.Query<int>([] { return Frame()->gpsOn; }), 0) << CString(c.port).ToUtf8();
       EXPECT_EQ(h.Query<CString>([] { return Frame()->gpsStatusLine; }), CString(c.statusLine))

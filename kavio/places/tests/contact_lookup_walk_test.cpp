@@ -129,16 +129,30 @@ TEST(ContactWalk, AContactFoundByPostalCodeKeepsItsPositionForNextTime) {
   });
 }
 
-// The house number behind the street is not taken: the street is still found, and the user
-// picks the house from the street's ranges after the question.
-TEST(ContactWalk, ANumberBehindTheStreetLeadsToTheHouseList) {
+// The house number behind the street (the European order) places the house like one in front,
+// with no question; a street without any number asks before the street's house list.
+TEST(ContactWalk, ANumberBehindTheStreetIsTheHouseNumber) {
   kaviotest::SampleTown town;
   addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
   WriteCard(town.root, "b.vcf", HomeCard("Bertta", "Lepp\xC3\xA4katu 1201", "Lehtola", "17100"));
+  WriteCard(town.root, "c.vcf", HomeCard("Cecilia", "Lepp\xC3\xA4katu", "Lehtola", "17100"));
+  const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();
     StartContactLookup(h);
     ChooseRow(h, u"Bertta");
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"LEPP\u00C4KATU");
+    Answer(h, kStoreQuestion, IDCANCEL);
+    SetAsDestination(h, base);
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"Lepp\u00E4katu 1201!Lehtola, 17100!!"));
+    ExpectNear(PointOfText(found), house);
+    // No was the answer: the card stays as it was.
+    EXPECT_EQ(ReadFile(ContactsOf(town.root) / "b.vcf").find("X-KAVIO-POSITION"), std::string::npos);
+
+    StartContactLookup(h);
+    ChooseRow(h, u"Cecilia");
     if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
     ChooseRow(h, u"LEPP\u00C4KATU");
     Answer(h, kExtendQuestion, IDOK);
@@ -146,10 +160,7 @@ TEST(ContactWalk, ANumberBehindTheStreetLeadsToTheHouseList) {
     ChooseRow(h, u"1201");
     Answer(h, kStoreQuestion, IDCANCEL);
     SetAsDestination(h, base);
-    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
-    EXPECT_EQ(found.Left(found.ReverseFind(u'!') + 1), CString(u"Lepp\u00E4katu 1201!Lehtola, 17100!!"));
-    // No was the answer: the card stays as it was.
-    EXPECT_EQ(ReadFile(ContactsOf(town.root) / "b.vcf").find("X-KAVIO-POSITION"), std::string::npos);
+    ExpectNear(PointOfText(h.Query<CString>([] { return View()->foundPlaceText; })), house);
   });
 }
 

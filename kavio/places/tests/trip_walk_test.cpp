@@ -56,6 +56,7 @@ constexpr int32_t kUnitSlack = 2;
 constexpr int kAutoOpenQuiet = -100000;
 constexpr int kIconSize = 16;
 constexpr int kIconHalf = kIconSize / 2;
+constexpr int kGpsButtonHalf = 15;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
@@ -239,8 +240,23 @@ TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
   WriteFile(Doc("NOTES.txt"), "HOME, 1.000000, 2.000000\r\n");
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_FALSE(ChooseFromMenu(h, u"Tools", ID_RECORD_TRIP_TRACE));
-    ExpectMessage(h, u"Please check smiley face to turn on GPS and try again.");
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    fs::create_directories(KAVIO_SCREENSHOT_DIR);
+    h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/trip-gps-off-message.png");
+    ExpectMessage(h, u"Please tap the GPS button or Tools > Turn GPS On/Off to turn on GPS and try again.");
     EXPECT_EQ(h.ModalDepth(), 0u);
+    // Both controls the message names are on the screen and ask to turn the GPS on: the
+    // top-left button, whose face reads "GPS", and the Tools menu's row.
+    EXPECT_EQ(FindRow(SubMenuRows(h, u"Tools"), ID_GPS_ON_OFF).text, CString(u"Turn GPS On/Off"));
+    fullmenu::CloseMenus(h);
+    h.Tap(h.Query<CPoint>([] {
+      CPoint corner(1, 1);
+      View()->ClientToScreen(&corner);
+      return corner;
+    }) + CSize(kGpsButtonHalf, kGpsButtonHalf));
+    ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+    EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT).Left(13), CString(u"POWER ON GPS?"));
+    h.Tap(h.ControlCentre(IDCANCEL));
 
     TurnGpsOn(h);
     StartRecording(h, u"OLD");

@@ -457,3 +457,10 @@ void CEdit::SetSel(int start, int end) {
   if (!rec) return;
   if (auto* line = qobject_cast<QLineEdit*>(rec->widget)) line->setSelection(start, end - start);
 }
+
+void CEdit::SetPasswordChar(char16_t ch) {
+  ui::WindowRecord* rec = ui::FindWindow(m_hWnd);
+  if (!rec) return;
+  if (auto* line = qobject_cast<QLineEdit*>(rec->widget))
+    line->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
+}

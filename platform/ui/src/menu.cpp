@@ -452,6 +452,59 @@ BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR text) {
   return TRUE;
 }
 
+namespace {
+
+// The menu that holds `item` and its place there, or null.
+HMENU HolderOf(HMENU menu, UINT item, UINT flags, size_t& place) {
+  if (!menu) return nullptr;
+  if (flags & MF_BYPOSITION) {
+    place = item;
+    return item <= menu->items.size() ? menu : nullptr;
+  }
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const AfxMenuItem& it = menu->items[i];
+    if (it.popup) {
+      if (HMENU inner = HolderOf(it.popup.get(), item, flags, place)) return inner;
+    } else if (!it.separator && it.id == item) {
+      place = i;
+      return menu;
+    }
+  }
+  return nullptr;
+}
+
+bool Showing(HMENU menu) {
+  if (!ui::tracking) return false;
+  for (const QPointer<ui::MenuPopup>& level : ui::tracking->levels)
+    if (level && level->Menu() == menu) return true;
+  return false;
+}
+
+}  // namespace
+
+BOOL CMenu::InsertMenu(UINT item, UINT flags, UINT_PTR id, LPCTSTR text) {
+  size_t place = 0;
+  const HMENU holder = HolderOf(m_hMenu, item, flags, place);
+  if (!holder || Showing(holder) || (flags & MF_POPUP)) return FALSE;
+  AfxMenuItem inserted;
+  inserted.id = static_cast<UINT>(id);
+  inserted.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  inserted.separator = (flags & MF_SEPARATOR) != 0;
+  if (text) inserted.text = text;
+  holder->items.insert(holder->items.begin() + static_cast<std::ptrdiff_t>(place), std::move(inserted));
+  return TRUE;
+}
+
+BOOL CMenu::DeleteMenu(UINT item, UINT flags) {
+  size_t place = 0;
+  const HMENU holder = HolderOf(m_hMenu, item, flags, place);
+  if (!holder || place >= holder->items.size() || Showing(holder)) return FALSE;
+  const AfxMenuItem& it = holder->items[place];
+  if (it.popup && ui::tracking && Contains(it.popup.get(), ui::tracking->menu)) return FALSE;
+  holder->items.erase(holder->items.begin() + static_cast<std::ptrdiff_t>(place));
+  return TRUE;
+}
+
 BOOL CMenu::DestroyMenu() {
   if (!m_hMenu || !owns_) return FALSE;
   if (ui::tracking && Contains(m_hMenu, ui::tracking->menu)) AfxEndMenuTracking();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "internal.h"
 #include "test_app.h"
@@ -53,6 +54,34 @@ TEST(Menu, StateByCommandAndByPosition) {
   EXPECT_TRUE(bar.DestroyMenu());
   EXPECT_FALSE(bar.DestroyMenu());
   EXPECT_EQ(bar.GetMenuItemCount(), -1);
+}
+
+// Rows put in and taken out where a command stands, in the sub-menu that holds it, or at a
+// position; a sub-menu is never inserted.
+TEST(Menu, InsertAndDeleteByCommandAndByPosition) {
+  AfxSetResources(&kResources);
+  CMenu bar;
+  ASSERT_TRUE(bar.LoadMenu(kMenuId));
+  CMenu* file = bar.GetSubMenu(0);
+  EXPECT_TRUE(bar.InsertMenu(400, MF_BYCOMMAND | MF_GRAYED, 350, u"Inserted"));
+  EXPECT_TRUE(file->InsertMenu(4, MF_BYPOSITION, 550, u"Last"));
+  EXPECT_FALSE(file->InsertMenu(6, MF_BYPOSITION, 560, u"Beyond"));
+  EXPECT_FALSE(bar.InsertMenu(999, MF_BYCOMMAND, 560, u"Nowhere"));
+  EXPECT_FALSE(file->InsertMenu(0, MF_BYPOSITION | MF_POPUP, 0, u"Sub"));
+  std::vector<UINT> ids;
+  for (int i = 0; i < file->GetMenuItemCount(); ++i) ids.push_back(file->GetMenuItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{300, 350, 400, 500, 550}));
+  EXPECT_EQ(file->GetMenuState(350, MF_BYCOMMAND), MF_GRAYED);
+
+  EXPECT_TRUE(bar.DeleteMenu(300, MF_BYCOMMAND));
+  EXPECT_TRUE(file->DeleteMenu(3, MF_BYPOSITION));
+  EXPECT_FALSE(file->DeleteMenu(3, MF_BYPOSITION));
+  EXPECT_FALSE(bar.DeleteMenu(300, MF_BYCOMMAND));
+  ids.clear();
+  for (int i = 0; i < file->GetMenuItemCount(); ++i) ids.push_back(file->GetMenuItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{350, 400, 500}));
+  EXPECT_TRUE(bar.DeleteMenu(1, MF_BYPOSITION));  // Tools with its rows
+  EXPECT_EQ(bar.GetMenuState(700, MF_BYCOMMAND), kMenuItemNotFound);
 }
 
 CFrameWnd* Frame() { return dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); }

@@ -96,6 +96,9 @@ class CBitmapButton : public CButton {
 class CEdit : public CWnd {
  public:
   void SetSel(int start, int end);
+  // A character other than 0 shows every character typed as the toolkit's mask character (a
+  // password); 0 shows the text again. The window text stays the text typed.
+  void SetPasswordChar(char16_t ch);
 };
 
 // A horizontal track bar, range 0 to 100 until set. The program's own changes send nothing.

@@ -66,6 +66,12 @@ class CMenu {
   // MF_STRING with a command id and text, MF_POPUP with the sub-menu's handle as the id
   // (the sub-menu then belongs to this menu), or MF_SEPARATOR.
   BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCTSTR text = nullptr);
+  // Inserts an item before the one at `item` (by position, or by command within the menu
+  // that holds it; a position at the end appends), with AppendMenu's flags but no sub-menu.
+  // Neither changes a pop-up that is showing: rows are set as it is about to show.
+  BOOL InsertMenu(UINT item, UINT flags, UINT_PTR id = 0, LPCTSTR text = nullptr);
+  // Removes the item (a sub-menu with it), by position or by command.
+  BOOL DeleteMenu(UINT item, UINT flags);
   BOOL DestroyMenu();
 
   int GetMenuItemCount() const;
