@@ -14,16 +14,22 @@ constexpr int kFullMenuX = 1;
 constexpr int kFullMenuY = 27;
 constexpr int kFullMenuPosition = 0;
 
-constexpr UINT kNeedMaps[] = {36000, 36010, 36120, 36122, 36124, 36126, 36200, 36220,
-                              36222, 36225, 36238, 36240, 36241, 36242, 36244, 36246};
-constexpr UINT kClearFoundPlaces = 36128;
-constexpr UINT kClearTraffic = 36130;
-constexpr UINT kClearTripTrace = 36132;
-constexpr UINT kClearFavourites = 36134;
-constexpr UINT kClearRoute = 36136;
-constexpr UINT kClearStops = 36138;
-constexpr UINT kFlowwatch = 36210;
-constexpr UINT kMyFriends = 36221;
+constexpr UINT kNeedMaps[] = {ID_MAPS_LIST,
+                              ID_MAPS_CLOSE,
+                              ID_VIEW_POIS_FOUND,
+                              ID_VIEW_TRAFFIC,
+                              ID_VIEW_TRIP_TRACE,
+                              ID_VIEW_FAVORITES,
+                              ID_PLACESEEK,
+                              ID_TRAILCAST,
+                              ID_MAPFETCH,
+                              ID_LOGIN,
+                              ID_FIND_RECENT_DESTINATIONS,
+                              ID_FIND_CONTACT_SET_AS,
+                              ID_CHOOSE_PLACE_SET_AS,
+                              ID_FIND_ADDRESS,
+                              ID_FIND_INTERSECTION,
+                              ID_FIND_POI};
 constexpr UINT kNeedGpsOff[] = {ID_GPS_COM_PORT, ID_GPS_BAUD_RATE, ID_GPS_BLUETOOTH};
 
 }  // namespace
@@ -46,16 +52,16 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   auto* doc = view ? dynamic_cast<CKavio6Doc*>(view->GetDocument()) : nullptr;
   const BOOL mapsOpen = doc && doc->mapsOpen;
   for (UINT id : kNeedMaps) EnableMenuCommand(*menu, id, mapsOpen);
-  EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.pois.shown);
-  EnableMenuCommand(*menu, kClearTraffic, view && view->places.trafficShown);
-  EnableMenuCommand(*menu, kClearTripTrace, view && view->places.tripTraceShown);
-  EnableMenuCommand(*menu, kClearFavourites, doc && doc->favoritesShown);
-  EnableMenuCommand(*menu, kClearRoute, view && view->routeState.routeCount > 0);
-  EnableMenuCommand(*menu, kClearStops, view && view->routeState.stopCount > 0);
+  EnableMenuCommand(*menu, ID_CLEAR_POIS_FOUND, view && view->places.pois.shown);
+  EnableMenuCommand(*menu, ID_CLEAR_TRAFFIC, view && view->places.trafficShown);
+  EnableMenuCommand(*menu, ID_CLEAR_TRIP_TRACE, view && view->places.tripTraceShown);
+  EnableMenuCommand(*menu, ID_CLEAR_FAVORITES, doc && doc->favoritesShown);
+  EnableMenuCommand(*menu, ID_CLEAR_ROUTE, view && view->routeState.routeCount > 0);
+  EnableMenuCommand(*menu, ID_CLEAR_MULTI_STOP, view && view->routeState.stopCount > 0);
   BinPoint centre{};
   if (view) view->GetViewCentreMapPoint(centre);
-  EnableMenuCommand(*menu, kFlowwatch, view && IsInServiceArea(centre.x, centre.y));
-  EnableMenuCommand(*menu, kMyFriends, sharingOn && friendCount >= 1);
+  EnableMenuCommand(*menu, ID_FLOWWATCH, view && IsInServiceArea(centre.x, centre.y));
+  EnableMenuCommand(*menu, ID_MY_FRIENDS, sharingOn && friendCount >= 1);
   for (UINT id : kNeedGpsOff) EnableMenuCommand(*menu, id, !gpsOn);
   SetMenuCheck(*menu, ID_GPS_BLUETOOTH, useBluetooth);
   SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);
