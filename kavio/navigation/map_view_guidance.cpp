@@ -433,7 +433,7 @@ BOOL CMapView::RouteIfPending() {
   return TRUE;
 }
 
-// Command 36300. Stopping hands the simulator's records back before anything frees them.
+// ID_SIMULATION. Stopping hands the simulator's records back before anything frees them.
 void CMapView::OnSimulation() {
   ResetGuidanceState();
   CMainFrame* frame = GetMainFrame();
