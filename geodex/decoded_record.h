@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fixcalc.h"
+#include "geodex.h"
 
 namespace geodex {
 
@@ -32,7 +33,8 @@ struct TextTriple {
 
 // The longest code, name and value that the reader hands out; longer texts
 // are cut.
-inline constexpr size_t kCodeChars = 5, kNameChars = 50, kValueChars = 250;
+inline constexpr size_t kCodeChars = GEODEX_CODE_SIZE - 1, kNameChars = GEODEX_NAME_SIZE - 1,
+                        kValueChars = GEODEX_VALUE_SIZE - 1;
 
 // Copies s into out cut at maxChars characters (out holds maxChars + 1
 // bytes): the number of characters copied.

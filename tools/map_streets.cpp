@@ -15,7 +15,7 @@ constexpr const char* kPlaceCode = "21";
 constexpr size_t kCodeTypeAt = 1;
 
 struct Triple {
-  char code[6] = {}, name[51] = {}, value[251] = {};
+  char code[GEODEX_CODE_SIZE] = {}, name[GEODEX_NAME_SIZE] = {}, value[GEODEX_VALUE_SIZE] = {};
 };
 
 // The index-th triple of the feature; false past its last one.

@@ -142,11 +142,17 @@ static inline int RouteRecordMergeable(const RouteRecord* a, const RouteRecord* 
 
 #define GEODEX_MAX_ATTRIBUTES 80
 
+/* The room of each text of an attribute triple, its terminator included: every
+ * buffer handed to the reader for a code, a name or a value has this size. */
+#define GEODEX_CODE_SIZE 6
+#define GEODEX_NAME_SIZE 51
+#define GEODEX_VALUE_SIZE 251
+
 /* One text triple of a feature as the route engine reads it (320 bytes). */
 typedef struct AttributeItem {
-  char code[6];
-  char name[51];
-  char value[251];
+  char code[GEODEX_CODE_SIZE];
+  char name[GEODEX_NAME_SIZE];
+  char value[GEODEX_VALUE_SIZE];
   uint32_t codeLength;
   uint32_t nameLength;
   uint32_t valueLength;

@@ -1,7 +1,6 @@
 // The address and intersection lookups: from the region step through the city or postal
 // code, the street, the house number or the cross street to one point on the map and the
 // text of the place found.
-#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "address/street_name_dlg.h"
 #include "address/street_picker_dlg.h"
 #include "address/zip_street_picker_dlg.h"
+#include "frame/leading_number.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "navigation/road_info.h"
@@ -64,15 +64,10 @@ CString CityNameAlone(const CString& cityText) {
   return name;
 }
 
-// The number at the text's start, 0 without one; a number too large for 32 bits stops at the
-// largest.
+// The unsigned number at the text's start after spaces, 0 without one; saturated.
 int32_t DecimalValue(const CString& text) {
-  int64_t value = 0;
-  int i = 0;
-  while (i < text.GetLength() && text[i] == u' ') ++i;
-  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), INT32_MAX);
-  return static_cast<int32_t>(value);
+  return kavio::SaturatedInt32(
+      kavio::ReadLeadingDigits(std::u16string_view(text.str()), " ", kavio::LeadingSign::Refused));
 }
 
 // "%4d!": the map number before each of the city's records.

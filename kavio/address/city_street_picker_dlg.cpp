@@ -13,7 +13,6 @@ constexpr int kMinimumLength = 2;
 constexpr int kFieldFromFifth = 1;
 constexpr const char16_t* kNoMemory = u"Insufficient memory available\nto allocate a buffer for map\nindex list";
 constexpr const char16_t* kMemoryCaption = u"Memory Error";
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 constexpr std::size_t kShortestPlace = 5;
 constexpr int kCityFields = 4;
 
@@ -117,7 +116,7 @@ std::string CCityStreetPickerDlg::StreetOf(const std::string& name) const { retu
 
 // A feature without a place of its own is kept: the city's list names only its features.
 bool CCityStreetPickerDlg::InCity(const RouteRecord& record) const {
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   bool placed = false;
   for (int index = 1;; ++index) {
     const int left = TgxFeatureOneAttr(reader_, Word(record, 0), Word(record, 1), Word(record, 2), Word(record, 3),

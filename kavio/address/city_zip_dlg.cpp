@@ -17,7 +17,6 @@ constexpr int kOpenLimit = 6;
 constexpr int kMinimumLength = 0;
 constexpr int kBeforeBang = 2;
 
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 constexpr int kSideTexts = 4;
 constexpr size_t kSideCodeAt = 3;
 // A city-with-ZIP text shorter than this holds no city.
@@ -60,7 +59,7 @@ BOOL ReadRoadCities(Geodexer* reader, const RouteRecord& road, BOOL byPostalCode
   if (!reader) return FALSE;
   bool named = false;
   SidePlace sides[2];
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   for (int index = 0;; ++index) {
     const int left =
         TgxFeatureOneAttr(reader, Word(road, 0), Word(road, 1), Word(road, 2), Word(road, 3), index, code, value, text);

@@ -19,11 +19,10 @@ constexpr int32_t kConnectMode = 1;
 constexpr int32_t kNoStretch = -1;
 constexpr int32_t kCannotBeHad = -13;
 constexpr int kFirstEnd = 0, kLastEnd = 1;
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 
 // The first non-empty text of the road's name attribute; empty when it has none.
 CString RoadNameText(Geodexer* reader, const RouteRecord& road) {
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   const auto* w = reinterpret_cast<const uint32_t*>(&road);
   CString name;
   for (int index = 0;; ++index) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <queue>
 
+#include "frame/leading_number.h"
 #include "frame/scramble.h"
 
 namespace kavio::inx {
@@ -189,17 +190,7 @@ const char* DamageMessage(Damage damage) {
 const char* DamageCaption(Damage damage) { return damage == Damage::ImproperIndex ? "File Error" : nullptr; }
 
 std::optional<std::int32_t> ReadNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > kInt32Limit) return std::nullopt;
-  }
-  if (!negative && value == kInt32Limit) return std::nullopt;
-  return static_cast<std::int32_t>(negative ? -value : value);
+  return kavio::CheckedInt32(kavio::ReadLeadingDigits(text, kavio::kStoredBlanks, kavio::LeadingSign::Allowed));
 }
 
 std::optional<std::int32_t> ReadScrambledNumber(std::string_view field) {

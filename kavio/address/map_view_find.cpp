@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/button_menu_dlg.h"
+#include "frame/map_units.h"
 #include "frame/map_view.h"
 #include "frame/point_text.h"
 #include "resources/resource.h"
@@ -21,8 +22,6 @@ enum ChooserItem { kChooseFavorites, kChooseRecent, kChooseContact, kChooserItem
 // The save menu's items: Save as Favorite, Save as Home, Save to Contact.
 constexpr int kSaveFirstItem = 14;
 enum SaveItem { kSaveFavorite, kSaveHome, kSaveContact, kSaveItems };
-
-constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
 
 // The menu's item on its page, or -1 when it was cancelled.
 int ChosenItem(int result, int items) {
@@ -46,7 +45,7 @@ BOOL CMapView::ParsePointText(const CString& text, BinPoint& point) {
 void CMapView::SavePlaceMenu(int32_t x, int32_t y, const CString& name) {
   switch (ChosenItem(RunPagedButtonMenu(kSaveFirstItem, kSaveItems), kSaveItems)) {
     case kSaveFavorite: SaveAsFavorite(x, y, TRUE); break;
-    case kSaveHome: SetHome(y * kDegreesPerMapUnit, x * kDegreesPerMapUnit); break;
+    case kSaveHome: SetHome(DegreesFromMapUnits(y), DegreesFromMapUnits(x)); break;
     case kSaveContact: SaveAsContact(name); break;
     default: break;
   }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 constexpr int kScanPasses = 3;
 constexpr LONG kFirstHalfSideMetres = 100;
 constexpr int kStreetPriorityLow = 1, kStreetPriorityHigh = 5;
@@ -34,7 +33,7 @@ bool IsUsableStreet(const char* code, const char* value) {
 
 BOOL CMapView::ReadStreetNameAttrs(const RouteRecord& feature, const CString& searchText, RouteRecord& segment) {
   if (!reader) return FALSE;
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   for (const RouteRecord& s : SegmentsOf(reader, feature)) {
     for (int index = 1;; ++index) {
       const int left =
@@ -72,7 +71,7 @@ int CMapView::ScanNearbyFeatures(double lon, double lat) {
     GeodexerReset(reader);
     // The walk first, the segments after: reading them would disturb the walk.
     std::vector<RouteRecord> streets;
-    char code[kCodeSize], value[kValueSize], text[kTextSize];
+    char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
     RouteRecord piece{};
     double* points = nullptr;
     for (;;) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "address/region_selector.h"
+#include "frame/leading_number.h"
 
 namespace {
 
@@ -32,17 +33,9 @@ constexpr ZipRange kZipRanges[] = {
 
 constexpr int kZipEnd = std::ranges::max_element(kZipRanges, {}, &ZipRange::end)->end;
 
-// The leading digits as a number; nothing when there are none or when they already pass
-// every range (a long run of digits must not overflow).
+// The leading digits as a number; nothing when there are none or when they pass every range.
 std::optional<int> LeadingNumber(std::u16string_view text) {
-  std::optional<int> number;
-  for (char16_t ch : text) {
-    if (ch < u'0' || ch > u'9') break;
-    const int next = number.value_or(0) * 10 + (ch - u'0');
-    if (next >= kZipEnd) return std::nullopt;
-    number = next;
-  }
-  return number;
+  return kavio::NumberBelow(kavio::ReadLeadingDigits(text, "", kavio::LeadingSign::Refused), kZipEnd);
 }
 
 CString UsState(std::u16string_view code) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "address/search_rings.h"
+#include "frame/map_units.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
@@ -22,7 +23,6 @@ constexpr const char16_t* kSetAsTitle = u"Set as:";
 constexpr const char16_t* kSavedPlacePrefix = u"N!!";
 // A new route end is centred, the scale kept.
 constexpr double kCentreOnly = 3.0;
-constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
 constexpr int kDestinationEnd = 0, kOriginEnd = 1;
 constexpr const char16_t* kNoDestination = u"No destination was set.";
 constexpr const char16_t* kNoOrigin = u"No origin was set.";
@@ -183,7 +183,7 @@ int CMapView::UsePlaceAs(UINT mode, const BinPoint& point, BOOL picked) {
     case kRowDestination:
       if (!MakeDestination(point, picked)) return 0;
       TakeFoundPlaceAsDestination();
-      if (mode == kPlaceModeHome) SetHome(point.y * kDegreesPerMapUnit, point.x * kDegreesPerMapUnit);
+      if (mode == kPlaceModeHome) SetHome(DegreesFromMapUnits(point.y), DegreesFromMapUnits(point.x));
       return 1;
     case kRowOrigin:
       if (!MakeOrigin(point, picked)) return 0;

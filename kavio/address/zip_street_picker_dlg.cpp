@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kMinimumLength = 1;
 constexpr int kWholeName = 3;
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 // A degree written by the index writer is short; a longer field is damage, not a number.
 constexpr std::size_t kLongestDegreeText = 24;
 constexpr double kWorldEast = 180, kWorldNorth = 90;
@@ -155,7 +154,7 @@ void CZipStreetPickerDlg::WalkBox(const kavio::ZipBox& box) {
   GeodexerCatFilter(reader_, kAreaClass, nullptr);
   GeodexerCatFilter(reader_, kBoundaryClass, nullptr);
   GeodexerReset(reader_);
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   RouteRecord piece{};
   BinPoint* points = nullptr;
   for (;;) {

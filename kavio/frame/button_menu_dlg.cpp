@@ -12,7 +12,22 @@ extern const CString MainMenuLabels[kMainMenuItems] = {
     u"Flowwatch",    u"Placeseek",         u"Mapfetch",        u"Trailcast",
 };
 extern const UINT MainMenuCommands[kMainMenuItems] = {
-    36232, 36236, 36231, 35100, 36116, 36110, 36114, 36150, 36320, 36321, 36136, 36330, 36210, 36200, 36222, 36220,
+    ID_FIND_ADDRESS_DESTINATION,
+    ID_FIND_POI_DESTINATION,
+    ID_CHOOSE_PLACE,
+    ID_GO_HOME,
+    ID_BIRD_VIEW,
+    ID_TEXT_DIRECTIONS,
+    ID_VIEW_GPS_INFORMATION,
+    ID_VIEW_DESTINATION,
+    ID_SAVE_A_PLACE,
+    ID_DELETE_FAVORITES,
+    ID_CLEAR_ROUTE,
+    ID_OPTIONS,
+    ID_FLOWWATCH,
+    ID_PLACESEEK,
+    ID_MAPFETCH,
+    ID_TRAILCAST,
 };
 extern const CString FindMenuLabels[kFindMenuItems] = {
     u"Cash",

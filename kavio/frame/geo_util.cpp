@@ -30,14 +30,14 @@ LONG Saturate(double value) {
   return static_cast<LONG>(std::clamp(value, lo, hi));
 }
 
-LONG SaturatedUnits(double degrees) { return Saturate(std::round(degrees * kMapUnitsPerDegree)); }
+LONG SaturatedUnits(double degrees) { return Saturate(std::round(MapUnitsFromDegrees(degrees))); }
 
 }  // namespace
 
 BOOL PointToMapUnits(double lon, double lat, POINT& point) {
   if (!(std::fabs(lon) <= kMaxLongitude && std::fabs(lat) <= kMaxLatitude)) return FALSE;
-  point = {static_cast<LONG>(std::round(lon * kMapUnitsPerDegree)),
-           static_cast<LONG>(std::round(lat * kMapUnitsPerDegree))};
+  point = {static_cast<LONG>(std::round(MapUnitsFromDegrees(lon))),
+           static_cast<LONG>(std::round(MapUnitsFromDegrees(lat)))};
   return TRUE;
 }
 
@@ -63,10 +63,10 @@ void DegreeBoxAroundPoint(double lon, double lat, LONG radiusMetres, double& lon
                           double& lat1) {
   POINT low, high;
   BoxAroundPoint(SaturatedUnits(lon), SaturatedUnits(lat), radiusMetres, low, high);
-  lon0 = low.x * kDegreesPerMapUnit;
-  lat0 = low.y * kDegreesPerMapUnit;
-  lon1 = high.x * kDegreesPerMapUnit;
-  lat1 = high.y * kDegreesPerMapUnit;
+  lon0 = DegreesFromMapUnits(low.x);
+  lat0 = DegreesFromMapUnits(low.y);
+  lon1 = DegreesFromMapUnits(high.x);
+  lat1 = DegreesFromMapUnits(high.y);
 }
 
 double HeadingBetweenPoints(LONG x0, LONG y0, LONG x1, LONG y1, BOOL radians) {

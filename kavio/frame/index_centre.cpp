@@ -1,9 +1,8 @@
 #include "frame/index_centre.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
+
+#include "frame/leading_number.h"
 
 namespace {
 
@@ -12,14 +11,13 @@ constexpr char kNoCentre = '@';
 
 // A decimal number that fits 32 bits, followed by `end` (or the end of the field).
 bool ReadNumber(const char*& text, int32_t& value, char end) {
-  char* after = nullptr;
-  errno = 0;
-  const long long n = std::strtoll(text, &after, 10);
-  if (after == text || errno == ERANGE || n < std::numeric_limits<int32_t>::min() ||
-      n > std::numeric_limits<int32_t>::max())
-    return false;
+  const kavio::LeadingDigits digits =
+      kavio::ReadLeadingDigits(std::string_view(text), kavio::kStoredBlanks, kavio::LeadingSign::Allowed);
+  const std::optional<int32_t> n = kavio::CheckedInt32(digits);
+  if (!digits.any || !n) return false;
+  const char* after = text + digits.end;
   if (*after != end && !(end == kSeparator && *after == '\0')) return false;
-  value = static_cast<int32_t>(n);
+  value = *n;
   text = after;
   return true;
 }

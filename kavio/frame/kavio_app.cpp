@@ -10,7 +10,6 @@ namespace {
 constexpr const char* kInstanceName = "Kavio_running";
 constexpr const char16_t* kRegistryKey = u"Brisel";
 constexpr UINT kRecentFiles = 3;
-constexpr UINT ID_DO_NOTHING = 36005;
 // The exit status of a start that the main frame refused (the pairing module is missing).
 constexpr int kRefusedStartStatus = 1;
 }  // namespace

@@ -48,8 +48,6 @@ constexpr LPCTSTR kServiceHelp =
 constexpr LPCTSTR kSettings = u"Settings";
 constexpr UINT kLoginEntryKind = 7;
 
-constexpr UINT ID_CYCLE_NAVI_VIEW = 35003;
-
 struct ColorScheme {
   LPCTSTR name;
   COLORREF face;
@@ -82,7 +80,6 @@ enum OptionRow {
 };
 constexpr UINT IDB_OPTION_CHANGE_UP = 1022;
 constexpr UINT IDB_OPTION_CHANGE_DOWN = 1023;
-constexpr UINT ID_MAP_MENU = 32870;
 constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
 constexpr UINT VK_VIEW_CYCLE_KEY = VK_SOFTKEY_FIRST + 1;
 constexpr UINT VK_MAP_MENU_KEY = VK_SOFTKEY_LAST - 1;
@@ -191,7 +188,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
         currentView = kMapViewIndex;
         SwitchView(kMapViewIndex);
       }
-      PostMessage(WM_COMMAND, ID_MAP_MENU);
+      PostMessage(WM_COMMAND, ID_MAP_BUTTON_MENU);
       break;
     case VK_EXIT_KEY: AskToExit(); break;
     default: break;

@@ -19,21 +19,27 @@ constexpr int kFullMenuX = 1;
 constexpr int kFullMenuY = 27;
 constexpr int kFullMenuPosition = 0;
 
-constexpr UINT kNeedMaps[] = {36000, 36010, 36120, 36122, 36124, 36126, 36200, 36220,
-                              36222, 36225, 36238, 36240, 36241, 36242, 36244, 36246};
+constexpr UINT kNeedMaps[] = {ID_MAPS_LIST,
+                              ID_MAPS_CLOSE,
+                              ID_VIEW_POIS_FOUND,
+                              ID_VIEW_TRAFFIC,
+                              ID_VIEW_TRIP_TRACE,
+                              ID_VIEW_FAVORITES,
+                              ID_PLACESEEK,
+                              ID_TRAILCAST,
+                              ID_MAPFETCH,
+                              ID_LOGIN,
+                              ID_FIND_RECENT_DESTINATIONS,
+                              ID_FIND_CONTACT_SET_AS,
+                              ID_CHOOSE_PLACE_SET_AS,
+                              ID_FIND_ADDRESS,
+                              ID_FIND_INTERSECTION,
+                              ID_FIND_POI};
 // Commands that act on the map or the route on it: greyed too while no map is open, so that
 // the menus stay usable then (Maps > Open, the GPS, Options, Exit).
-constexpr UINT kTextDirections = 36110;
-constexpr UINT kNeedMapsToo[] = {kTextDirections,    ID_VIEW_DESTINATION, ID_VIEW_ORIGIN, ID_MULTI_STOP_EDITOR,
+constexpr UINT kNeedMapsToo[] = {ID_TEXT_DIRECTIONS, ID_VIEW_DESTINATION, ID_VIEW_ORIGIN, ID_MULTI_STOP_EDITOR,
                                  ID_VIEW_FULL_ROUTE, ID_FIND_FAVORITES,   ID_ROUTE_NEW,   ID_ROUTE_REVERSE,
                                  ID_SIMULATION,      ID_SAVE_A_PLACE};
-constexpr UINT kClearFoundPlaces = 36128;
-constexpr UINT kClearTraffic = 36130;
-constexpr UINT kClearTripTrace = 36132;
-constexpr UINT kClearFavourites = 36134;
-constexpr UINT kClearRoute = 36136;
-constexpr UINT kClearStops = 36138;
-constexpr UINT kMyFriends = 36221;
 constexpr UINT kNeedGpsOff[] = {ID_GPS_COM_PORT, ID_GPS_BAUD_RATE, ID_GPS_BLUETOOTH};
 
 // "Recent File" in the menu being opened becomes one row a recent map ("1 lehtola.tgx"),
@@ -86,13 +92,13 @@ void CMainFrame::OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu) {
   // Flowwatch asks the service's other pages outside its service area, so it runs wherever a
   // map is open, as it does from the touch menu (which opens only with a map).
   EnableMenuCommand(*menu, ID_FLOWWATCH, mapsOpen);
-  EnableMenuCommand(*menu, kClearFoundPlaces, view && view->places.pois.shown);
-  EnableMenuCommand(*menu, kClearTraffic, view && view->places.trafficShown);
-  EnableMenuCommand(*menu, kClearTripTrace, view && view->places.tripTraceShown);
-  EnableMenuCommand(*menu, kClearFavourites, doc && doc->favoritesShown);
-  EnableMenuCommand(*menu, kClearRoute, view && view->routeState.routeCount > 0);
-  EnableMenuCommand(*menu, kClearStops, view && view->routeState.stopCount > 0);
-  EnableMenuCommand(*menu, kMyFriends, sharingOn && friendCount >= 1);
+  EnableMenuCommand(*menu, ID_CLEAR_POIS_FOUND, view && view->places.pois.shown);
+  EnableMenuCommand(*menu, ID_CLEAR_TRAFFIC, view && view->places.trafficShown);
+  EnableMenuCommand(*menu, ID_CLEAR_TRIP_TRACE, view && view->places.tripTraceShown);
+  EnableMenuCommand(*menu, ID_CLEAR_FAVORITES, doc && doc->favoritesShown);
+  EnableMenuCommand(*menu, ID_CLEAR_ROUTE, view && view->routeState.routeCount > 0);
+  EnableMenuCommand(*menu, ID_CLEAR_MULTI_STOP, view && view->routeState.stopCount > 0);
+  EnableMenuCommand(*menu, ID_MY_FRIENDS, sharingOn && friendCount >= 1);
   for (UINT id : kNeedGpsOff) EnableMenuCommand(*menu, id, !gpsOn);
   SetMenuCheck(*menu, ID_GPS_BLUETOOTH, useBluetooth);
   SetMenuCheck(*menu, ID_TRAILCAST, sharingOn);

@@ -37,10 +37,6 @@ constexpr int kIndexExtensionLength = 3;
 
 const RenderScheme& Scheme(int night) { return RenderSchemeFor(night); }
 
-constexpr UINT kCycleNaviViewCommand = 35003;
-constexpr UINT kTextDirectionsCommand = 36110;
-constexpr UINT kSimulationCommand = 36300;
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMapView, CView)
@@ -63,10 +59,10 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_DESTINATION, OnUpdateDestination)
 ON_UPDATE_COMMAND_UI(ID_VIEW_ORIGIN, OnUpdateOrigin)
 ON_UPDATE_COMMAND_UI(ID_VIEW_FULL_ROUTE, OnUpdateRouteHeld)
 ON_UPDATE_COMMAND_UI(ID_VIEW_MAPS, OnUpdateMapsOpen)
-ON_COMMAND(kCycleNaviViewCommand, OnCycleNaviView)
-ON_UPDATE_COMMAND_UI(kCycleNaviViewCommand, OnUpdateCycleNaviView)
-ON_COMMAND(kTextDirectionsCommand, OnTextDirections)
-ON_UPDATE_COMMAND_UI(kTextDirectionsCommand, OnUpdateRouteHeld)
+ON_COMMAND(ID_CYCLE_NAVI_VIEW, OnCycleNaviView)
+ON_UPDATE_COMMAND_UI(ID_CYCLE_NAVI_VIEW, OnUpdateCycleNaviView)
+ON_COMMAND(ID_TEXT_DIRECTIONS, OnTextDirections)
+ON_UPDATE_COMMAND_UI(ID_TEXT_DIRECTIONS, OnUpdateRouteHeld)
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()

@@ -113,7 +113,7 @@ class CMapView : public CView {
   int RecordOfRow(int row) const;
   // The text lines of the rows in the frame's units.
   void BuildDirectionTexts();
-  // Command 36110: the text directions, from the current entry once guidance has started.
+  // ID_TEXT_DIRECTIONS: the text directions, from the current entry once guidance has started.
   void OnTextDirections();
   // The status line shows `text` at once.
   void ShowStatusLine(const CString& text);
@@ -178,7 +178,7 @@ class CMapView : public CView {
   void MoveCentreOutOfPanel();
   // At most 240 x 220: too small for the box panel.
   bool IsSmallView() const;
-  // Command 35003: the panel's next mode (1, 3, 2, 1); enabled with a route, the GPS on
+  // ID_CYCLE_NAVI_VIEW: the panel's next mode (1, 3, 2, 1); enabled with a route, the GPS on
   // and the position followed.
   void OnCycleNaviView();
   void OnUpdateCycleNaviView(CCmdUI* cmd);
@@ -248,7 +248,7 @@ class CMapView : public CView {
   // Each new route: "Alarm2.wav", the recent destination when asked, the arrival armed.
   void AnnounceNewRoute(BOOL saveDestination);
   void SaveRecentDestination();
-  // Command 36170: the stops, arranged and deleted, or one of them shown.
+  // ID_MULTI_STOP_EDITOR: the stops, arranged and deleted, or one of them shown.
   void OnMultiStopEditor();
 
   // --- Route calculation (map_view_route.cpp).
@@ -307,7 +307,7 @@ class CMapView : public CView {
   void ResetGuidanceState();
   // Forgets the route and what goes with it.
   void ClearRouteState();
-  // Command 36300: starts the simulated drive along the route, or stops it.
+  // ID_SIMULATION: starts the simulated drive along the route, or stops it.
   void OnSimulation();
 
   // --- Map interaction: view state, the tap popup, the stylus, keys, zoom and the map menu.
@@ -495,7 +495,7 @@ class CMapView : public CView {
   void CenterOnMarkedPlace();
   // The icon with its top-left corner at (x - 8, y - 8).
   void DrawIconAt(CDC* dc, int x, int y, UINT icon);
-  // Command 36322: every favorite as a line of a text file.
+  // ID_EXPORT_FAVORITES: every favorite as a line of a text file.
   void ExportFavorites();
   // Records the destination text in the recent destinations.
   // (SaveRecentDestination is declared with the multi-stop routes.)
@@ -503,7 +503,7 @@ class CMapView : public CView {
   void OnRecentDestinations(UINT mode);
   // Asks before replacing an existing Home, then keeps the position (degrees) as Home.
   void SetHome(double latitude, double longitude);
-  // Command 35100: a route to Home.
+  // ID_GO_HOME: a route to Home.
   void GoHome();
   // The route to Home once it is the destination (the found-place text holds its place text).
   void RouteHome(BOOL gpsStart);
@@ -534,11 +534,11 @@ class CMapView : public CView {
   afx_msg void OnTripTrace();
   afx_msg void OnClearTripTrace();
   // --- Live traffic (kavio/places/map_view_traffic.cpp).
-  // Command 36210: the city chosen, its traffic downloaded and shown.
+  // ID_FLOWWATCH: the city chosen, its traffic downloaded and shown.
   afx_msg void RequestTraffic();
-  // Command 36122, and after a download: the stored traffic file, shown on the first button.
+  // ID_VIEW_TRAFFIC, and after a download: the stored traffic file, shown on the first button.
   afx_msg void ShowTraffic();
-  // Command 36130: the traffic leaves the map.
+  // ID_CLEAR_TRAFFIC: the traffic leaves the map.
   afx_msg void ClearTraffic();
   // Reads the city list (refreshed first when missing): 1 when it holds a city.
   int LoadTrafficCityList();
@@ -626,7 +626,7 @@ class CMapView : public CView {
                         CString& longitude);
   // The centre of the visible map as two "%f" texts in degrees.
   void FormatViewCentreDegrees(CString& latitude, CString& longitude) const;
-  // Asks the frame to open the named map (command 36030): 1 when it did.
+  // Asks the frame to open the named map (ID_OPEN_MAP_BY_NAME): 1 when it did.
   int RequestMapOpen(const CString& name);
   // 1 when a road of an open map other than a highway map lies near the point.
   int IsPointOnOpenRoadMap(int32_t x, int32_t y);
@@ -646,8 +646,9 @@ class CMapView : public CView {
   void AutoZoom(POINT position);
 
  public:
-  // --- The view's requests to open a map (36030 by file name, 36040 by full path): the
-  // name or path, and the answer, 1 when the map was opened, else 0.
+  // --- The view's requests to open a map (ID_OPEN_MAP_BY_NAME by file name,
+  // ID_OPEN_MAP_BY_PATH by full path): the name or path, and the answer, 1 when the map
+  // was opened, else 0.
   CString pendingMapName;
   int mapOpenResult = 0;
 

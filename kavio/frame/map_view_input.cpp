@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kWholeViewPanel = 3;
-constexpr UINT kCycleNaviViewCommand = 35003;
 constexpr int kStillPixels = 3;
 constexpr int kBottomBarRise = 46, kBottomBarHeight = 44;
 constexpr int kMenuButtonLeft = 1, kMenuButtonRight = 59;
@@ -61,7 +60,7 @@ void CMapView::OnLButtonDown(UINT, CPoint point) {
   } else if (routeState.routeCount > 0 && routeState.currentIndex < routeState.routeCount - 1 &&
              (IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart))) {
     // A tap on the panel along a route shows its next display mode and says the manoeuvre again.
-    PostToMain(kCycleNaviViewCommand);
+    PostToMain(ID_CYCLE_NAVI_VIEW);
     PlayManeuverPrompt();
   }
   stylusCaptured = 1;

@@ -14,23 +14,20 @@ constexpr uint32_t kRoadFilter = 'R';
 constexpr const char* kPickDigits = "457";
 constexpr const char* kStreetDigit = "7";
 constexpr int kPickStep = 24;
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 constexpr double kRepickRadiusDegrees = 0.03;
-constexpr double kUnitsPerDegree = 745654.0444444445;
-constexpr double kDegreesPerUnit = 1.341104507446289e-6;
 // Each hit adds up to two records; the loop stops before the list could overflow.
 constexpr int kOriginRecordsPerHit = 2;
 constexpr int kDestinationEnd = 0, kOriginEnd = 1;
 
 uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
 
-int32_t ToUnits(double degrees) { return static_cast<int32_t>(std::lround(degrees * kUnitsPerDegree)); }
+int32_t ToUnits(double degrees) { return static_cast<int32_t>(std::lround(MapUnitsFromDegrees(degrees))); }
 
 }  // namespace
 
 BOOL CMapView::IsExcludedRoad(const RouteRecord& record) const {
   if (!reader) return FALSE;
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   for (int index = 0;; ++index) {
     const int left = TgxFeatureOneAttr(reader, Word(record, 0), Word(record, 1), Word(record, 2), Word(record, 3),
                                        index, code, value, text);
@@ -85,8 +82,8 @@ void CMapView::RepickAvoidingExcludedRoads() {
       }
     }
   }
-  lon = vertex.x * kDegreesPerUnit;
-  lat = vertex.y * kDegreesPerUnit;
+  lon = DegreesFromMapUnits(vertex.x);
+  lat = DegreesFromMapUnits(vertex.y);
   if (nearestAround() || ScanNearbyFeatures(lon, lat)) return;
   nearestAround();
 }

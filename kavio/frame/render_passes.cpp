@@ -19,9 +19,6 @@
 
 namespace {
 
-// Reader text buffers: code, name and value of a triple.
-constexpr size_t kCodeSize = 6, kNameSize = 51, kValueSize = 251;
-
 // The line pass's scale thresholds are multiples of 8 pixels-per-unit steps of t.
 constexpr int kFlatSteps = 9, kBirdSteps = 3;
 constexpr COLORREF kWaterLine = 0xFFC000;
@@ -246,7 +243,7 @@ void CMapView::DrawStatusIcons(CDC* dc, BOOL force) {
 
 void CMapView::CollectPlaceLabels(int level) {
   SelectPointRows(reader, minPriority);
-  char code[kCodeSize], name[kNameSize], value[kValueSize];
+  char code[GEODEX_CODE_SIZE], name[GEODEX_NAME_SIZE], value[GEODEX_VALUE_SIZE];
   BinPoint* pts = nullptr;
   for (;;) {
     const int32_t n = TgxBinReaderNextFeature(reader, code, name, value, nullptr, nullptr, &pts);
@@ -269,7 +266,7 @@ void CMapView::CollectPlaceLabels(int level) {
 }
 
 void CMapView::DrawAreas(CDC* dc) {
-  char code[kCodeSize], name[kNameSize], value[kValueSize];
+  char code[GEODEX_CODE_SIZE], name[GEODEX_NAME_SIZE], value[GEODEX_VALUE_SIZE];
   for (int i = 0; i < kAreaRowCount; ++i) {
     const AreaRow row = AreaRowFor(i, nightColours);
     const char subcategory[2] = {row.subcategory, '\0'};
@@ -311,7 +308,7 @@ void CMapView::DrawLines(CDC* dc, BOOL casing) {
   GeodexerCatFilter(reader, 2, nullptr);
   GeodexerCatFilter(reader, 'B', nullptr);
   GeodexerReset(reader);
-  char code[kCodeSize], name[kNameSize], value[kValueSize];
+  char code[GEODEX_CODE_SIZE], name[GEODEX_NAME_SIZE], value[GEODEX_VALUE_SIZE];
   std::string lastCode, lastName;
   LineStyle style;
   const int z = (scale / 8) / 2;
@@ -399,7 +396,7 @@ void CMapView::LabelLine(const char* code, const char* name, const char* value, 
 }
 
 void CMapView::ReadMapCountry(const RouteRecord& piece) {
-  char code[kCodeSize], name[kNameSize], value[kValueSize];
+  char code[GEODEX_CODE_SIZE], name[GEODEX_NAME_SIZE], value[GEODEX_VALUE_SIZE];
   const uint32_t w1 = piece.ref.source | static_cast<uint32_t>(piece.ref.part) << 16;
   const uint32_t w2 = piece.feature | static_cast<uint32_t>(piece.firstPoint) << 16;
   const uint32_t w3 = piece.lastPoint | static_cast<uint32_t>(piece.flags) << 16;
@@ -417,7 +414,7 @@ void CMapView::ReadMapCountry(const RouteRecord& piece) {
 
 void CMapView::DrawPointSymbols(CDC* dc) {
   SelectPointRows(reader, kMaxLowPriority);
-  char code[kCodeSize];
+  char code[GEODEX_CODE_SIZE];
   int lastPriority = -1;
   COLORREF lastColour = 0;
   for (;;) {

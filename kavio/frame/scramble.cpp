@@ -1,5 +1,7 @@
 #include "frame/scramble.h"
 
+#include <cstring>
+
 void StripHighBits(char* data) {
   TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b & 0x7F); });
 }
@@ -13,5 +15,5 @@ void ScrambleXor9D(char* data) {
 }
 
 void ScrambleXor7F(char* data) {
-  TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b ^ 0x7F); });
+  if (data) ScrambleXor7F(std::span(data, std::strlen(data)));
 }

@@ -2,6 +2,8 @@
 // that the readers of stored files, their tests and fuzz targets can use it on its own.
 #pragma once
 
+#include <span>
+
 // Applies `step` to each byte in place, up to the first byte that was zero before the step.
 template <class Step>
 void TransformUntilZero(char* data, Step step) {
@@ -13,3 +15,10 @@ void StripHighBits(char* data);
 void ScrambleAdd80(char* data);
 void ScrambleXor9D(char* data);
 void ScrambleXor7F(char* data);
+
+// Every byte of `bytes` XOR 0x7F, zeros included: the stored form of the online replies and
+// of the files made from them, its own inverse. Inline, so that a reader of those files needs
+// no library behind this header.
+inline void ScrambleXor7F(std::span<char> bytes) {
+  for (char& byte : bytes) byte = static_cast<char>(byte ^ 0x7F);
+}

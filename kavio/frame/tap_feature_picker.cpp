@@ -13,7 +13,6 @@ constexpr uint32_t kPointClass = 0;
 constexpr uint32_t kBoundaryClass = 'B';
 constexpr const char* kStreetDigit = "7";
 constexpr int kNearestHits = 2;
-constexpr int kCodeSize = 6;
 
 uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
 
@@ -53,7 +52,7 @@ int CTapFeaturePicker::PickInBox(const BinPoint& point, int r, RouteRecord& reco
   GeodexerReset(reader_);
   int best = lo + band - 1;
   int taken = 0;
-  char code[kCodeSize];
+  char code[GEODEX_CODE_SIZE];
   RouteRecord piece{};
   BinPoint* points = nullptr;
   for (;;) {

@@ -41,7 +41,7 @@ bool ToMapUnits(std::string_view latField, std::string_view lonField, POINT& poi
   const double lat = Decimal(latField);
   const double lon = Decimal(lonField);
   if (!(std::fabs(lat) <= kMaxLatitude && std::fabs(lon) <= kMaxLongitude)) return false;
-  point = {static_cast<LONG>(lon * kMapUnitsPerDegree + 0.5), static_cast<LONG>(lat * kMapUnitsPerDegree + 0.5)};
+  point = {static_cast<LONG>(MapUnitsFromDegrees(lon) + 0.5), static_cast<LONG>(MapUnitsFromDegrees(lat) + 0.5)};
   return true;
 }
 

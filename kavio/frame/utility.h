@@ -12,6 +12,8 @@
 
 // The byte transforms of stored data.
 #include "scramble.h"
+// The scale of map units.
+#include "map_units.h"
 
 // --- Text conversion. Narrow text is 8-bit and zero-terminated.
 
@@ -39,11 +41,7 @@ CString FormatLatitude(double degrees);
 CString FormatLongitude(double degrees);
 CString FormatOrderedPairKey(int a, int b, LONG value);
 
-// --- Geometry in map units (2^27 units per 180 degrees).
-
-constexpr double kMapUnitsPerDegree = 745654.0444444445;
-// Map units -> degrees (360 / 2^28).
-constexpr double kDegreesPerMapUnit = 360.0 / 268435456.0;
+// --- Geometry in map units (2^27 units per 180 degrees; the conversions in map_units.h).
 
 // A point in degrees to map units, each rounded half away from zero; FALSE for a point
 // outside the world (|lon| > 180 or |lat| > 90), whose units could overflow.

@@ -155,8 +155,8 @@ void CGpsInfoView::UpdateFromFix() {
            : frame->destinationValid ? frame->destinationPoint
                                      : POINT{map->routeState.destination.point.x, map->routeState.destination.point.y};
   const bool positionInRange = LatitudeInRange(fix.latitude) && LongitudeInRange(fix.longitude);
-  const LONG x = positionInRange ? static_cast<LONG>(fix.longitude * kMapUnitsPerDegree) : 0;
-  const LONG y = positionInRange ? static_cast<LONG>(fix.latitude * kMapUnitsPerDegree) : 0;
+  const LONG x = positionInRange ? static_cast<LONG>(MapUnitsFromDegrees(fix.longitude)) : 0;
+  const LONG y = positionInRange ? static_cast<LONG>(MapUnitsFromDegrees(fix.latitude)) : 0;
   bearing = hasTarget ? HeadingBetweenPoints(x, y, target.x, target.y, TRUE) : 0;
   frame->SetClockFromFix(fix);
   const bool measurable = hasTarget && positionInRange && fix.status == 'A' && (target.x != 0 || target.y != 0);

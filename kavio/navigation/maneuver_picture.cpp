@@ -37,7 +37,6 @@ constexpr double kArrowTip = 10.4, kArrowBack = 26.0, kArrowSpread = 0.523598775
 // The frame the route and flags stay inside.
 constexpr int kFrameLeft = 13, kFrameTop = 13, kFrameRight = 12, kFrameBottom = 6;
 constexpr int kFlagHotX = 8, kStartHotY = 32, kDestinationHotY = 28;
-constexpr size_t kCodeSize = 6, kNameSize = 51, kValueSize = 251;
 
 int Trunc(double v) { return static_cast<int>(std::clamp(v, -kFarPixels, kFarPixels)); }
 
@@ -148,7 +147,7 @@ void CManeuverPicture::DrawRoads(CDC* dc, int w, int h, int limit) {
   GeodexerCatFilter(reader, 'B', nullptr);
   GeodexerCatFilter(reader, 1, "1234567");
   GeodexerReset(reader);
-  char code[kCodeSize], name[kNameSize], value[kValueSize];
+  char code[GEODEX_CODE_SIZE], name[GEODEX_NAME_SIZE], value[GEODEX_VALUE_SIZE];
   std::vector<POINT> screen;
   for (;;) {
     BinPoint* points = nullptr;

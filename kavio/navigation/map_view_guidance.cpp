@@ -129,8 +129,8 @@ void CMapView::GuidanceTick(CMainFrame& frame) {
   }
   const int wasRouteStart = routeState.gpsIsRouteStart;
   routeState.gpsIsRouteStart = 1;
-  const POINT position{static_cast<LONG>(fix.longitude * kMapUnitsPerDegree),
-                       static_cast<LONG>(fix.latitude * kMapUnitsPerDegree)};
+  const POINT position{static_cast<LONG>(MapUnitsFromDegrees(fix.longitude)),
+                       static_cast<LONG>(MapUnitsFromDegrees(fix.latitude))};
   routeState.gpsPosition = BinPoint{position.x, position.y};
   // The receiver keeps the course only above walking speed: a standing vehicle keeps its heading.
   currentHeading = fix.course;
@@ -374,7 +374,7 @@ int CMapView::RequestMapOpen(const CString& name) {
 
 int CMapView::OpenMapsForPoint(int32_t x, int32_t y, BOOL skipHighwayMaps) {
   std::vector<CString> names;
-  FindMapsAtPoint(x * CRouteSimulator::kDegreesPerMapUnit, y * CRouteSimulator::kDegreesPerMapUnit, names);
+  FindMapsAtPoint(DegreesFromMapUnits(x), DegreesFromMapUnits(y), names);
   auto openable = [this](const CString& name) { return FileExistsOnStorage(name) && !IsMapOpen(*this, name); };
   if (!skipHighwayMaps) {
     for (const CString& name : names)
@@ -433,7 +433,7 @@ BOOL CMapView::RouteIfPending() {
   return TRUE;
 }
 
-// Command 36300. Stopping hands the simulator's records back before anything frees them.
+// ID_SIMULATION. Stopping hands the simulator's records back before anything frees them.
 void CMapView::OnSimulation() {
   ResetGuidanceState();
   CMainFrame* frame = GetMainFrame();

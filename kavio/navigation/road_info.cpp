@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kCodeSize = 6, kValueSize = 51, kTextSize = 251;
 constexpr char kLeftSide = '-';
 constexpr int kSideAt = 3;
 constexpr int kShortestCityField = 2;
@@ -35,7 +34,7 @@ struct RoadPlaces {
 
 RoadPlaces ReadRoadPlaces(Geodexer* reader, const RouteRecord& feature) {
   RoadPlaces places;
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   const uint32_t* w = Words(feature);
   for (int index = 0;; ++index) {
     const int left = TgxFeatureOneAttr(reader, w[0], w[1], w[2], w[3], index, code, value, text);
@@ -60,7 +59,7 @@ std::vector<RouteRecord> SegmentsOf(Geodexer* reader, const RouteRecord& feature
 
 // The first non-empty range of one segment's house-number attributes.
 CString SegmentHouseRange(Geodexer* reader, const RouteRecord& segment) {
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   const uint32_t* w = Words(segment);
   for (int index = 0;; ++index) {
     const int left = TgxFeatureOneAttr(reader, w[0], w[1], w[2], w[3], index, code, value, text);
@@ -143,7 +142,7 @@ CString WithoutCodePrefixes(CString rest) {
 CString CRoadInfo::GetRoadName(const RouteRecord& feature) const {
   CString name;
   if (!reader_) return name;
-  char code[kCodeSize], value[kValueSize], text[kTextSize];
+  char code[GEODEX_CODE_SIZE], value[GEODEX_NAME_SIZE], text[GEODEX_VALUE_SIZE];
   const auto* w = reinterpret_cast<const uint32_t*>(&feature);
   RoadKind kind = kOther;
   for (int index = 0;; ++index) {

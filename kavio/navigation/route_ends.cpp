@@ -12,7 +12,6 @@ namespace {
 constexpr int kSnapStep = 40;
 constexpr int32_t kSnapRadiusStep = 280;
 constexpr double kHeadingSpeedMph = 10.0;
-constexpr double kBinAnglePerDegree = 745654.0444444445;
 constexpr int32_t kHeadingTolerance = 0x2000000;  // 45 degrees
 constexpr int32_t kNoHeadingTest = -1;
 
@@ -29,7 +28,6 @@ constexpr uint8_t kEndFlagsLow = 0x0F;
 constexpr uint8_t kWestEvenNewer = kEndWestVersion55 | kEndWestern | kEndVersionEven;
 
 constexpr const char* kPlaceCode = "21";
-constexpr int kCodeRoom = 6, kValueRoom = 51, kConditionRoom = 251;
 
 constexpr const char16_t* kHighwayMap = u"Hwy_";
 // Control words and bytes that the edits set.
@@ -95,7 +93,7 @@ int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double spee
     double degrees = std::fmod(90.0 - courseDeg, 360.0);
     if (!std::isfinite(degrees)) degrees = 0;
     if (degrees < 0) degrees += 360.0;
-    heading = static_cast<int32_t>(std::lround(degrees * kBinAnglePerDegree));
+    heading = static_cast<int32_t>(std::lround(MapUnitsFromDegrees(degrees)));
     tolerance = kHeadingTolerance;
   }
   int32_t radius = kSnapRadiusStep;
@@ -110,13 +108,13 @@ int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double spee
 
 CString FeaturePlaceCode(Geodexer* reader, const RouteRecord& record) {
   const RecordWords w = Words(record);
-  char code[kCodeRoom] = {}, value[kValueRoom] = {}, condition[kConditionRoom] = {};
+  char code[GEODEX_CODE_SIZE] = {}, value[GEODEX_NAME_SIZE] = {}, condition[GEODEX_VALUE_SIZE] = {};
   for (int32_t index = 0;; ++index) {
     const int32_t left = TgxFeatureOneAttr(reader, w.w0, w.w1, w.w2, w.w3, index, code, value, condition);
     if (left < 1) return {};
     if (std::strlen(code) >= 3 && std::strncmp(code + 1, kPlaceCode, 2) == 0 && value[0]) {
       if (char* slash = std::strchr(value, '\\')) *slash = 0;
-      char16_t wide[kValueRoom] = {};
+      char16_t wide[GEODEX_NAME_SIZE] = {};
       NarrowToWide(value, wide);
       return CString(wide);
     }

@@ -1,7 +1,8 @@
 #include "navigation/route_rules_text.h"
 
 #include <algorithm>
-#include <climits>
+
+#include "frame/leading_number.h"
 
 namespace route_rules {
 
@@ -32,12 +33,9 @@ RulAttr AttrOf(const AttributeItem& item) {
 }
 
 int32_t LeadingNumber(const char* text, int32_t length) {
-  if (text == nullptr) return 0;
-  int sign = 1;
-  int64_t number = 0;
-  for (int32_t i = SkipBlanksAndSign(text, length, &sign); i < length && IsDigit(text[i]); ++i)
-    number = std::min<int64_t>(number * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-  return static_cast<int32_t>(std::clamp<int64_t>(sign * number, INT32_MIN, INT32_MAX));
+  if (text == nullptr || length <= 0) return 0;
+  return kavio::SaturatedInt32(
+      kavio::ReadLeadingDigits(std::string_view(text, static_cast<size_t>(length)), " ", kavio::LeadingSign::Allowed));
 }
 
 double LeadingDecimal(const char* text, int32_t length) {

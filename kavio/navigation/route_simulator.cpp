@@ -125,8 +125,8 @@ BOOL CRouteSimulator::Step() {
   fix.course = HeadingBetweenPoints(start.x, start.y, end.x, end.y, FALSE);
   const int64_t x = start.x + stepInSegment_ * (dx / ticks);
   const int64_t y = start.y + stepInSegment_ * (dy / ticks);
-  fix.latitude = static_cast<double>(y) * kDegreesPerMapUnit;
-  fix.longitude = static_cast<double>(x) * kDegreesPerMapUnit;
+  fix.latitude = DegreesFromMapUnits(static_cast<double>(y));
+  fix.longitude = DegreesFromMapUnits(static_cast<double>(x));
   fix.speed = speedMph_;
 
   if (++stepInSegment_ >= ticks) {

@@ -6,10 +6,12 @@
 
 #include <platform/afx.h>
 
+#include "frame/map_units.h"
+
 class CRouteSimulator {
  public:
-  // Map units per degree of the fix, and the map units that one kilometre spans.
-  static constexpr double kDegreesPerMapUnit = 1.341104507446289e-06;
+  // Degrees of the fix per map unit, and the map units that one kilometre spans.
+  static constexpr double kDegreesPerMapUnit = ::kDegreesPerMapUnit;
   static constexpr double kMapUnitsPerKm = 6710.8864;
 
   // Keeps the records (the view's copy, which must outlive the drive or be handed back

@@ -65,7 +65,7 @@ BOOL AreaReplyDestination(const AreaReply& reply, POINT& point) {
   const std::optional<double> lat = Degrees(reply.latitude);
   const std::optional<double> lon = Degrees(reply.longitude);
   if (!lat || !lon || std::fabs(*lat) > kMaxLatitude || std::fabs(*lon) > kMaxLongitude) return FALSE;
-  point.x = static_cast<LONG>(*lon * kMapUnitsPerDegree);
-  point.y = static_cast<LONG>(*lat * kMapUnitsPerDegree);
+  point.x = static_cast<LONG>(MapUnitsFromDegrees(*lon));
+  point.y = static_cast<LONG>(MapUnitsFromDegrees(*lat));
   return TRUE;
 }

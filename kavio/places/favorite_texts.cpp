@@ -11,8 +11,8 @@ namespace kavio {
 std::optional<std::string> FavoriteExportLine(std::string_view entry) {
   const std::optional<BookPoint> point = ParseWaypointPoint(entry);
   if (!point) return std::nullopt;
-  return std::string(WaypointEntryName(entry)) + ", " + FormatDegrees(point->y * kExportDegreesPerMapUnit) + ", " +
-         FormatDegrees(point->x * kExportDegreesPerMapUnit) + "\r\n";
+  return std::string(WaypointEntryName(entry)) + ", " + FormatDegrees(DegreesFromMapUnits(point->y)) + ", " +
+         FormatDegrees(DegreesFromMapUnits(point->x)) + "\r\n";
 }
 
 std::string FavoritesExportText(const std::vector<std::string>& entries) {
@@ -26,7 +26,7 @@ std::string FavoritesExportText(const std::vector<std::string>& entries) {
 std::optional<int32_t> TypedMapUnits(std::string_view text, double limitDegrees) {
   const std::optional<double> degrees = ReadDegrees(text);
   if (!degrees || std::fabs(*degrees) > limitDegrees) return std::nullopt;
-  return static_cast<int32_t>(std::trunc(*degrees * kMapUnitsPerDegree));
+  return static_cast<int32_t>(std::trunc(MapUnitsFromDegrees(*degrees)));
 }
 
 }  // namespace kavio

@@ -10,8 +10,6 @@
 
 namespace kavio {
 
-// 180 degrees over 2^27 map units, as the export has always written it.
-inline constexpr double kExportDegreesPerMapUnit = 1.341104507446289e-6;
 inline constexpr double kMaxLatitudeDegrees = 90.0;
 inline constexpr double kMaxLongitudeDegrees = 180.0;
 

@@ -62,8 +62,8 @@ std::optional<BinPoint> ReadHomeText(std::string_view bytes) {
   const std::optional<double> longitude = ReadDegrees(bytes.substr(separator + 1));
   if (!latitude || !longitude) return std::nullopt;
   if (std::fabs(*latitude) > kMaxLatitude || std::fabs(*longitude) > kMaxLongitude) return std::nullopt;
-  return BinPoint{static_cast<int32_t>(std::trunc(*longitude * kMapUnitsPerDegree)),
-                  static_cast<int32_t>(std::trunc(*latitude * kMapUnitsPerDegree))};
+  return BinPoint{static_cast<int32_t>(std::trunc(MapUnitsFromDegrees(*longitude))),
+                  static_cast<int32_t>(std::trunc(MapUnitsFromDegrees(*latitude)))};
 }
 
 }  // namespace kavio

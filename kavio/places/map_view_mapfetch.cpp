@@ -34,7 +34,6 @@ constexpr int kStateCodeLength = 2;
 constexpr LPCTSTR kStreetTitle = u"Street Name";
 constexpr LPCTSTR kPostalCodeTitle = u"Zip/Postal Code";
 constexpr LPCTSTR kMapOpenExtension = u".tgx";
-constexpr double kDegreesPerHalfTurnUnits = 180.0 / 134217728.0;  // 2^27 units per 180 degrees
 
 // What the user asked for, as the request sends it.
 struct MapfetchRequest {
@@ -111,8 +110,8 @@ BOOL DegreesToUnits(const CString& latitude, const CString& longitude, BinPoint&
 void CMapView::FormatViewCentreDegrees(CString& latitude, CString& longitude) const {
   BinPoint centre{};
   GetViewCentreMapPoint(centre);
-  latitude.Format(u"%f", centre.y * kDegreesPerHalfTurnUnits);
-  longitude.Format(u"%f", centre.x * kDegreesPerHalfTurnUnits);
+  latitude.Format(u"%f", DegreesFromMapUnits(centre.y));
+  longitude.Format(u"%f", DegreesFromMapUnits(centre.x));
 }
 
 // The city, postal code or map centre of the request: FALSE when the user ended the command.

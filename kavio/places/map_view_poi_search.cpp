@@ -65,7 +65,6 @@ constexpr UINT kLetterPage = 0;
 constexpr LPCTSTR kPoiFolder = u"\\My Documents\\";
 constexpr LPCTSTR kPoiFileExtension = u".POI";
 constexpr int kMilesFlag = 1;
-constexpr double kDegreesPerUnit = 180.0 / 134217728.0;
 
 constexpr LPCTSTR kNoMapOpen = u"Please open a map first!";
 constexpr LPCTSTR kNoMemory = u"Insufficient memory";
@@ -214,8 +213,8 @@ Outcome SearchNearPlace(CMapView& view, bool nearDestination) {
   } else if (!PickAtMapCentre(view, place)) {
     return Outcome::kToIndex;
   }
-  const double latitude = place.y * kDegreesPerUnit;
-  const double longitude = place.x * kDegreesPerUnit;
+  const double latitude = DegreesFromMapUnits(place.y);
+  const double longitude = DegreesFromMapUnits(place.x);
 
   const std::vector<CString> mapPaths = OpenMapPaths(view);
   const std::optional<int> map = ChooseQuickMap(view, mapPaths, longitude, latitude);

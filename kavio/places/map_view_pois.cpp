@@ -10,6 +10,7 @@
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/scramble.h"
 #include "navigation/nmea_receiver.h"
 #include "places/poi_files.h"
 #include "places/poi_info.h"
@@ -33,7 +34,6 @@ constexpr int kLetterPage = 0;
 constexpr char kValidFix = 'A';
 // Bytes read from a POI file at a time: records are cut across reads.
 constexpr UINT kReadChunk = 64 * 1024;
-constexpr char kStoredXor = 0x7F;
 
 }  // namespace
 
@@ -82,7 +82,7 @@ static BOOL ReadPoiFileInto(CMapView& view, int category, const CString& path) {
     const UINT read = file.Read(chunk.data(), kReadChunk);
     if (read == 0) break;
     total += read;
-    for (UINT i = 0; i < read; ++i) chunk[i] = static_cast<char>(chunk[i] ^ kStoredXor);
+    ScrambleXor7F(std::span(chunk.data(), read));
     splitter.Feed(std::string_view(chunk.data(), read), add);
   }
   splitter.Finish(add);

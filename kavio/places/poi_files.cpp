@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "frame/latin1.h"
+#include "frame/scramble.h"
 #include "places/user_files.h"
 
 namespace kavio {
 
 namespace {
 
-constexpr char kStoredXor = 0x7F;
 constexpr std::string_view kMarkerLine = "$BRISEL\r\n";
 constexpr char16_t kNoName[] = u"None";
 constexpr double kMaxLatitude = 90.0;
@@ -43,7 +43,7 @@ bool IsAsciiAlnum(char16_t c) {
 
 std::string Unscrambled(std::string_view storedBytes) {
   std::string text(storedBytes);
-  for (char& c : text) c ^= kStoredXor;
+  ScrambleXor7F(text);
   return text;
 }
 
@@ -120,8 +120,8 @@ std::optional<FoundPoi> ParseFoundPoiRecord(std::string_view record) {
   if (!latitude || !longitude || std::fabs(*latitude) > kMaxLatitude || std::fabs(*longitude) > kMaxLongitude)
     return std::nullopt;
   FoundPoi poi;
-  poi.latitude = static_cast<int32_t>(*latitude * kMapUnitsPerDegree);
-  poi.longitude = static_cast<int32_t>(*longitude * kMapUnitsPerDegree);
+  poi.latitude = static_cast<int32_t>(MapUnitsFromDegrees(*latitude));
+  poi.longitude = static_cast<int32_t>(MapUnitsFromDegrees(*longitude));
   poi.name = second == std::string_view::npos ? CString(kNoName) : WidenLatin1(record.substr(second + 1));
   return poi;
 }

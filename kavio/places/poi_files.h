@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/map_units.h"
 #include "places/poi_state.h"
 #include "platform/cstring.h"
 
@@ -34,10 +35,6 @@ inline constexpr std::size_t kPoiFileMaxBytes = std::size_t{64} << 20;
 // Eleven fields of names, addresses and a phone number stay far below this; a longer record
 // (in a POI file or a quick category file) is damaged and is skipped whole.
 inline constexpr std::size_t kMaxPoiRecordBytes = 4096;
-
-// Degrees to map units (2^27 / 180) and back.
-inline constexpr double kMapUnitsPerDegree = 745654.0444444445;
-inline constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
 
 // The rows of a stored category list: "code|name\r\n" each. A first line that is exactly
 // "$BRISEL" is the reply's marker and no row; a last line without CR is not taken; at most

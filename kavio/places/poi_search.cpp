@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "frame/latin1.h"
+#include "frame/scramble.h"
 
 namespace kavio {
 
 namespace {
 
-constexpr char kStoredXor = 0x7F;
 constexpr double kKilometresPerMile = 1.609344;
 constexpr double kMilesPerKilometre = 0.621371192237334;
 constexpr double kMapUnitsPerKilometre = 6710.8864;               // 2^28 / 40000
@@ -31,7 +31,7 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
 }
 
-int32_t ToMapUnits(double degrees) { return static_cast<int32_t>(std::round(degrees * kMapUnitsPerDegree)); }
+int32_t ToMapUnits(double degrees) { return static_cast<int32_t>(std::round(MapUnitsFromDegrees(degrees))); }
 
 double DistanceOf(const PoiSearchBox& box, std::string_view record) {
   const double latitude = ParsePoiCoordinate(PoiRecordField(record, 0)).value_or(0);
@@ -51,7 +51,7 @@ PoiSearchBox MakePoiSearchBox(double latitude, double longitude, double radius, 
   latitude = std::clamp(latitude, -kMaxLatitude, kMaxLatitude);
   longitude = std::clamp(longitude, -kMaxLongitude, kMaxLongitude);
   const double kilometres = miles ? radius * kKilometresPerMile : radius;
-  const double halfDegrees = std::round(kilometres * kMapUnitsPerKilometre) * kDegreesPerMapUnit;
+  const double halfDegrees = DegreesFromMapUnits(std::round(kilometres * kMapUnitsPerKilometre));
   PoiSearchBox box;
   box.miles = miles;
   box.eastWestScale = std::cos(latitude * std::numbers::pi / 180.0);
@@ -68,15 +68,15 @@ PoiSearchBox MakePoiSearchBox(double latitude, double longitude, double radius, 
 }
 
 double PoiDistance(const PoiSearchBox& box, double latitude, double longitude) {
-  const double north = std::round(latitude * kMapUnitsPerDegree) - box.centreLatitude;
-  const double east = (std::round(longitude * kMapUnitsPerDegree) - box.centreLongitude) * box.eastWestScale;
+  const double north = std::round(MapUnitsFromDegrees(latitude)) - box.centreLatitude;
+  const double east = (std::round(MapUnitsFromDegrees(longitude)) - box.centreLongitude) * box.eastWestScale;
   const double kilometres = std::trunc(std::sqrt(north * north + east * east)) * kKilometresPerMapUnit;
   return box.miles ? kilometres * kMilesPerKilometre : kilometres;
 }
 
 bool PoiQuickScan::Feed(std::string_view storedChunk) {
   plain_.assign(storedChunk);
-  for (char& c : plain_) c ^= kStoredXor;
+  ScrambleXor7F(plain_);
   splitter_.Feed(plain_, [this](std::string_view record) { Take(record); });
   return !done_;
 }
@@ -155,7 +155,7 @@ std::string WritePoiResults(const std::vector<std::string>& records, const PoiSe
     out += DistanceText(distances[order[i]]);
     out += '*';
   }
-  for (char& c : out) c ^= kStoredXor;
+  ScrambleXor7F(out);
   return out;
 }
 

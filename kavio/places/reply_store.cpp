@@ -2,6 +2,7 @@
 // chunks as read, everything XOR 0x7F under mode byte 99.
 #include "places/reply_store.h"
 
+#include "frame/scramble.h"
 #include "places/online_request.h"
 
 namespace kavio {
@@ -10,12 +11,13 @@ namespace {
 constexpr std::string_view kMarker = "$BRISEL\r\n";
 constexpr std::string_view kServerError = "$ERROR|";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kScrambleMask = 0x7F;
 // '*' XOR 0x7F: where a reader splits the restored text.
 constexpr char kStoredLineEnd = 0x55;
 
 void AppendScrambled(std::string_view bytes, std::string& out) {
-  for (char byte : bytes) out += static_cast<char>(byte ^ kScrambleMask);
+  const std::size_t start = out.size();
+  out += bytes;
+  ScrambleXor7F(std::span(out).subspan(start));
 }
 
 }  // namespace

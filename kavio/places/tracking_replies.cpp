@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "frame/leading_number.h"
 #include "frame/utility.h"
 #include "places/query_text.h"
 
@@ -25,25 +26,13 @@ std::vector<CString> ClosedRecords(const CString& text) {
   return records;
 }
 
-// A decimal text read as the C library's atof reads it (a number leading the text, 0 when
-// there is none), whatever the program's locale; a number beyond the doubles is NaN, so
-// that it places nobody.
-double LeadingNumber(const CString& text) {
-  const std::string narrow = WideToNarrowString(text.str());
-  const char* first = narrow.data();
-  const char* last = first + narrow.size();
-  while (first < last && (*first == ' ' || *first == '\t')) ++first;
-  if (first < last && *first == '+') ++first;
-  double value = 0;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error == std::errc::result_out_of_range) return std::nan("");
-  return error == std::errc() ? value : 0;
-}
+// A number beyond the doubles is NaN, so that it places nobody.
+double LeadingNumber(const CString& text) { return kavio::LeadingDecimalOrNaN(WideToNarrowString(text.str())); }
 
 // Truncated toward zero, or nothing outside the world (NaN and infinities included).
 std::optional<POINT> MapPoint(double latitude, double longitude) {
   if (!(std::fabs(latitude) <= kWorldLatitude && std::fabs(longitude) <= kWorldLongitude)) return std::nullopt;
-  return POINT{static_cast<LONG>(longitude * kMapUnitsPerDegree), static_cast<LONG>(latitude * kMapUnitsPerDegree)};
+  return POINT{static_cast<LONG>(MapUnitsFromDegrees(longitude)), static_cast<LONG>(MapUnitsFromDegrees(latitude))};
 }
 
 // The C locale's "%f", so that a comma locale never reaches the service.

@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "frame/latin1.h"
+#include "frame/scramble.h"
 
 namespace kavio {
 
 namespace {
 
-constexpr char kStoredXor = 0x7F;
 constexpr std::string_view kMarkerLine = "$BRISEL\r\n";
 constexpr std::string_view kEndRecordTag = "Dat";
 constexpr std::size_t kEndTagOffset = 8;
@@ -39,7 +39,7 @@ bool IsInWorld(const TrafficSegment& s) {
 
 TrafficCityList ReadTrafficCityList(std::string_view storedBytes) {
   std::string text(storedBytes);
-  for (char& c : text) c ^= kStoredXor;
+  ScrambleXor7F(text);
   std::string_view rest = text;
   if (rest.starts_with(kMarkerLine)) rest.remove_prefix(kMarkerLine.size());
   TrafficCityList list;

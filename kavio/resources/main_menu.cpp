@@ -2,37 +2,52 @@
 // holds the whole menu, pops up from the touch menu; the map view's buttons, the soft keys
 // and the key bindings send commands too.
 #include "resource.h"
+#include "ui/afxapp.h"
 #include "ui/afxmenu.h"
 
 namespace {
 
 const AfxMenuItemTemplate kMaps[] = {
-    {57601, u"Open ..."},   {57616, u"Recent File"}, {36000, u"List Active Map(s)"},
-    {36010, u"Close Maps"}, {32891, u"Delete Map"},  {36020, u"About ..."},
+    {ID_FILE_OPEN_MAP, u"Open ..."}, {ID_FILE_MRU_FILE1, u"Recent File"}, {ID_MAPS_LIST, u"List Active Map(s)"},
+    {ID_MAPS_CLOSE, u"Close Maps"},  {ID_MAPS_DELETE, u"Delete Map"},     {ID_MAPS_ABOUT, u"About ..."},
 };
 const AfxMenuItemTemplate kFind[] = {
-    {36238, u"Recent Destinations"}, {36240, u"Outlook Contacts"},  {36247, u"Favorites"},  {36242, u"Address"},
-    {36244, u"Intersection"},        {36246, u"Point of Interest"}, {36221, u"My Friends"}, {36260, u"New Route"},
-    {36270, u"Reverse Route"},
+    {ID_FIND_RECENT_DESTINATIONS, u"Recent Destinations"},
+    {ID_FIND_CONTACT_SET_AS, u"Outlook Contacts"},
+    {ID_FIND_FAVORITES, u"Favorites"},
+    {ID_FIND_ADDRESS, u"Address"},
+    {ID_FIND_INTERSECTION, u"Intersection"},
+    {ID_FIND_POI, u"Point of Interest"},
+    {ID_MY_FRIENDS, u"My Friends"},
+    {ID_ROUTE_NEW, u"New Route"},
+    {ID_ROUTE_REVERSE, u"Reverse Route"},
 };
 const AfxMenuItemTemplate kTervo[] = {
-    {36210, u"Flowwatch"}, {36200, u"Placeseek"},  {36222, u"Mapfetch"},
-    {36220, u"Trailcast"}, {36223, u"Tervo Help"}, {36225, u"Login ..."},
+    {ID_FLOWWATCH, u"Flowwatch"}, {ID_PLACESEEK, u"Placeseek"},   {ID_MAPFETCH, u"Mapfetch"},
+    {ID_TRAILCAST, u"Trailcast"}, {ID_TERVO_HELP, u"Tervo Help"}, {ID_LOGIN, u"Login ..."},
 };
 const AfxMenuItemTemplate kView[] = {
-    {36110, u"Text Directions"}, {36114, u"GPS Information"}, {36120, u"POIs Found"},  {36122, u"Flowwatch"},
-    {36124, u"Trip Trace"},      {36126, u"Favorites"},       {36150, u"Destination"}, {36160, u"Origin"},
-    {36170, u"Multi-stop"},      {36190, u"Full Route"},
+    {ID_TEXT_DIRECTIONS, u"Text Directions"}, {ID_VIEW_GPS_INFORMATION, u"GPS Information"},
+    {ID_VIEW_POIS_FOUND, u"POIs Found"},      {ID_VIEW_TRAFFIC, u"Flowwatch"},
+    {ID_VIEW_TRIP_TRACE, u"Trip Trace"},      {ID_VIEW_FAVORITES, u"Favorites"},
+    {ID_VIEW_DESTINATION, u"Destination"},    {ID_VIEW_ORIGIN, u"Origin"},
+    {ID_MULTI_STOP_EDITOR, u"Multi-stop"},    {ID_VIEW_FULL_ROUTE, u"Full Route"},
 };
 const AfxMenuItemTemplate kClear[] = {
-    {36128, u"POIs Found"}, {36130, u"Flowwatch"}, {36132, u"Trip Trace"},
-    {36134, u"Favorites"},  {36136, u"Route"},     {36138, u"Multi-stop"},
+    {ID_CLEAR_POIS_FOUND, u"POIs Found"}, {ID_CLEAR_TRAFFIC, u"Flowwatch"}, {ID_CLEAR_TRIP_TRACE, u"Trip Trace"},
+    {ID_CLEAR_FAVORITES, u"Favorites"},   {ID_CLEAR_ROUTE, u"Route"},       {ID_CLEAR_MULTI_STOP, u"Multi-stop"},
 };
 const AfxMenuItemTemplate kTools[] = {
-    {36300, u"Simulation"},       {35010, u"Turn GPS On/Off"},   {35011, u"Select Comm Port"},
-    {35012, u"Select Baud Rate"}, {35013, u"Use Bluetooth GPS"}, {36310, u"Record Trip Trace"},
-    {36320, u"Save a Place"},     {36321, u"Delete Favorites"},  {36322, u"Export Favorites"},
-    {36330, u"Options..."},
+    {ID_SIMULATION, u"Simulation"},
+    {ID_GPS_ON_OFF, u"Turn GPS On/Off"},
+    {ID_GPS_COM_PORT, u"Select Comm Port"},
+    {ID_GPS_BAUD_RATE, u"Select Baud Rate"},
+    {ID_GPS_BLUETOOTH, u"Use Bluetooth GPS"},
+    {ID_RECORD_TRIP_TRACE, u"Record Trip Trace"},
+    {ID_SAVE_A_PLACE, u"Save a Place"},
+    {ID_DELETE_FAVORITES, u"Delete Favorites"},
+    {ID_EXPORT_FAVORITES, u"Export Favorites"},
+    {ID_OPTIONS, u"Options..."},
 };
 const AfxMenuPopupTemplate kMapsMenu = {u"Maps", kMaps, std::size(kMaps)};
 const AfxMenuPopupTemplate kFindMenu = {u"Find", kFind, std::size(kFind)};
@@ -45,7 +60,7 @@ const AfxMenuPopupTemplate kToolsMenu = {u"Tools", kTools, std::size(kTools)};
 // every command, each pop-up of the bar as a sub-menu.
 const AfxMenuItemTemplate kWholeMenu[] = {
     AfxSubMenu(kMapsMenu),  AfxSubMenu(kFindMenu),  AfxSubMenu(kTervoMenu), AfxSubMenu(kViewMenu),
-    AfxSubMenu(kClearMenu), AfxSubMenu(kToolsMenu), {57665, u"Exit"},
+    AfxSubMenu(kClearMenu), AfxSubMenu(kToolsMenu), {ID_APP_EXIT, u"Exit"},
 };
 
 const AfxMenuPopupTemplate kPopups[] = {{u"Kavio", kWholeMenu, std::size(kWholeMenu)}};

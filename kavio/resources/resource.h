@@ -21,6 +21,7 @@ constexpr UINT ID_OPEN_MAP_BY_PATH = 36040;
 constexpr UINT ID_MAPS_DELETE = 32891;
 constexpr UINT ID_MAPS_ABOUT = 36020;
 constexpr UINT ID_VIEW_MAP = 36100;
+constexpr UINT ID_TEXT_DIRECTIONS = 36110;
 constexpr UINT ID_VIEW_GPS_INFO = 36112;
 constexpr UINT ID_VIEW_GPS_INFORMATION = 36114;
 // Route commands of the map view.
@@ -56,10 +57,14 @@ constexpr UINT ID_HEADING_UP = 36341;
 constexpr UINT ID_FILE_OPEN_MAP = 57601;
 constexpr UINT ID_ZOOM_IN = 35001;
 constexpr UINT ID_ZOOM_OUT = 35002;
+// The navigation panel's next mode.
+constexpr UINT ID_CYCLE_NAVI_VIEW = 35003;
 constexpr UINT ID_BIRD_VIEW = 36116;
 constexpr UINT ID_SIMULATION = 36300;
 constexpr UINT ID_SAVE_A_PLACE = 36320;
 constexpr UINT ID_MAP_BUTTON_MENU = 32870;
+// Handled and ignored: a key bound to it does nothing.
+constexpr UINT ID_DO_NOTHING = 36005;
 // Find > Address and Find > Intersection: the place made the destination at once, asked
 // "Set as:" from the menu, and asked from the soft-key bars.
 constexpr UINT ID_FIND_ADDRESS_DESTINATION = 36232;

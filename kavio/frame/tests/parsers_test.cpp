@@ -1,9 +1,12 @@
 // The '!' and '|' parsers on small fixtures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/leading_number.h"
 #include "frame/utility.h"
 
 namespace {
@@ -121,6 +124,51 @@ TEST(Parsers, TrafficLimits) {
   EXPECT_EQ(points.size(), 99u);
   // The incident records past the limit do not hold four '!' fields: skipped as extras.
   EXPECT_EQ(extras.size(), 32u);
+}
+
+// Each overflow rule at the edges of 32 bits, over one scan of blanks, sign and digits.
+TEST(Parsers, LeadingNumberRules) {
+  using kavio::LeadingSign;
+  constexpr int32_t kBound = 100000;
+  struct Case {
+    const char* text;
+    LeadingSign sign;
+    int32_t saturated;
+    std::optional<int32_t> checked;
+    std::optional<int32_t> below;
+  };
+  const Case cases[] = {
+      {"", LeadingSign::Allowed, 0, 0, std::nullopt},
+      {" \t\r\n42x", LeadingSign::Allowed, 42, 42, 42},
+      {"+7", LeadingSign::Allowed, 7, 7, 7},
+      {"-7", LeadingSign::Allowed, -7, -7, std::nullopt},
+      {"-7", LeadingSign::Refused, 0, 0, std::nullopt},
+      {"-", LeadingSign::Allowed, 0, 0, std::nullopt},
+      {"99999", LeadingSign::Refused, 99999, 99999, 99999},
+      {"100000", LeadingSign::Refused, 100000, 100000, std::nullopt},
+      {"2147483647", LeadingSign::Allowed, INT32_MAX, INT32_MAX, std::nullopt},
+      {"2147483648", LeadingSign::Allowed, INT32_MAX, std::nullopt, std::nullopt},
+      {"-2147483648", LeadingSign::Allowed, INT32_MIN, INT32_MIN, std::nullopt},
+      {"-2147483649", LeadingSign::Allowed, INT32_MIN, std::nullopt, std::nullopt},
+      {"000000000000000000000000012", LeadingSign::Allowed, 12, 12, 12},
+      {"98765432109876543210987654321", LeadingSign::Allowed, INT32_MAX, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const kavio::LeadingDigits digits =
+        kavio::ReadLeadingDigits(std::string_view(c.text), kavio::kStoredBlanks, c.sign);
+    EXPECT_EQ(kavio::SaturatedInt32(digits), c.saturated) << c.text;
+    EXPECT_EQ(kavio::CheckedInt32(digits), c.checked) << c.text;
+    EXPECT_EQ(kavio::NumberBelow(digits, kBound), c.below) << c.text;
+  }
+  // The scan ends after the digits, and reads wide texts alike.
+  EXPECT_EQ(kavio::ReadLeadingDigits(std::string_view(" -12!3"), " ", LeadingSign::Allowed).end, 4u);
+  EXPECT_EQ(
+      kavio::SaturatedInt32(kavio::ReadLeadingDigits(std::u16string_view(u"  305 Main"), " ", LeadingSign::Refused)),
+      305);
+
+  EXPECT_DOUBLE_EQ(kavio::LeadingDecimalOrNaN(" +61.25|"), 61.25);
+  EXPECT_EQ(kavio::LeadingDecimalOrNaN("north"), 0);
+  EXPECT_TRUE(std::isnan(kavio::LeadingDecimalOrNaN("1e999")));
 }
 
 }  // namespace
