@@ -59,9 +59,10 @@ TEST(FrameKeys, SoftKeysOptionsViewCycleAndMapMenu) {
     h.SoftKey(4);
     EXPECT_TRUE(h.Query<bool>([] { return Frame()->IsMapViewActive() != FALSE; }));
     EXPECT_EQ(h.Query<int>([] { return Frame()->currentView; }), kMapViewIndex);
-    // Without maps the map menu asks for one: File Open, whose dialog is closed again.
-    EXPECT_EQ(h.TakeCommandsPostedToMain(), (std::vector<UINT>{32870, ID_FILE_OPEN}));
-    while (h.ModalDepth() > 0) h.Do([] { AfxModalStack().back()->EndDialog(IDCANCEL); });
+    // Without maps the map menu is the full menu (Maps > Open first, Exit last), left again.
+    EXPECT_EQ(h.TakeCommandsPostedToMain(), (std::vector<UINT>{32870, ID_MAPS_MENU}));
+    EXPECT_FALSE(h.MenuRows().empty());
+    while (!h.MenuRows().empty()) h.Key(VK_ESCAPE);
     // While a dialog runs, its keys are its own.
     h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_FILE_OPEN); });
     ASSERT_EQ(h.ModalDepth(), 1u);

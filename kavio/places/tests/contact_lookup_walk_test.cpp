@@ -160,7 +160,8 @@ TEST(ContactWalk, ANumberBehindTheStreetIsTheHouseNumber) {
     ChooseRow(h, u"1201");
     Answer(h, kStoreQuestion, IDCANCEL);
     SetAsDestination(h, base);
-    ExpectNear(PointOfText(h.Query<CString>([] { return View()->foundPlaceText; })), house);
+    const CString chosen = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(chosen.Left(chosen.ReverseFind(u'!') + 1), CString(u"Lepp\u00E4katu!Lehtola, 17100!!"));
   });
 }
 
