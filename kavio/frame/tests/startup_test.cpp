@@ -161,7 +161,9 @@ TEST(Startup, MapFromTheCommandLineWithoutItsIndexIsReportedOnce) {
     kaviotest::SampleTown town;
     const auto index = town.root.Path() / "My Documents" / "lehtola.inx";
     std::filesystem::remove(index);
-    if (standIn) ASSERT_TRUE(standin::Put(index, standIn->kind));
+    if (standIn) {
+      ASSERT_TRUE(standin::Put(index, standIn->kind));
+    }
     RunWithStartWindow({town.Map()}, [&](Host& h) {
       h.Advance(3000);
       ASSERT_EQ(h.ModalDepth(), 2u);
