@@ -128,10 +128,6 @@ void SyncFile(const std::filesystem::path& path) {
 struct Folder {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("kavio-inx-bench-" + std::to_string(::getpid()));
-  Folder() {
-    std::filesystem::create_directories(path);
-    platform::SetDataRoot(path);
-  }
   ~Folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -153,6 +149,13 @@ Country& CountryOf(int cities, int files) {
   static std::map<std::pair<int, int>, Country> made;
   const auto found = made.find({cities, files});
   if (found != made.end()) return found->second;
+  // Set at the first use, not at static initialisation, where the layer's root may not exist yet.
+  static const bool rooted = [] {
+    std::filesystem::create_directories(gFolder.path);
+    platform::SetDataRoot(gFolder.path);
+    return true;
+  }();
+  benchmark::DoNotOptimize(rooted);
   const inxfixtures::Country generated = inxfixtures::generateCountry(inxfixtures::countryOfSize(cities, files));
   std::vector<std::filesystem::path> paths;
   std::string error;
