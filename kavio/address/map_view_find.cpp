@@ -45,7 +45,7 @@ BOOL CMapView::ParsePointText(const CString& text, BinPoint& point) {
 void CMapView::SavePlaceMenu(int32_t x, int32_t y, const CString& name) {
   switch (ChosenItem(RunPagedButtonMenu(kSaveFirstItem, kSaveItems), kSaveItems)) {
     case kSaveFavorite: SaveAsFavorite(x, y, TRUE); break;
-    case kSaveHome: SetHome(DegreesFromMapUnits(y), DegreesFromMapUnits(x)); break;
+    case kSaveHome: SetHome(kavio::DegreesFromMapUnits(y), kavio::DegreesFromMapUnits(x)); break;
     case kSaveContact: SaveAsContact(name); break;
     default: break;
   }

@@ -183,7 +183,7 @@ int CMapView::UsePlaceAs(UINT mode, const BinPoint& point, BOOL picked) {
     case kRowDestination:
       if (!MakeDestination(point, picked)) return 0;
       TakeFoundPlaceAsDestination();
-      if (mode == kPlaceModeHome) SetHome(DegreesFromMapUnits(point.y), DegreesFromMapUnits(point.x));
+      if (mode == kPlaceModeHome) SetHome(kavio::DegreesFromMapUnits(point.y), kavio::DegreesFromMapUnits(point.x));
       return 1;
     case kRowOrigin:
       if (!MakeOrigin(point, picked)) return 0;

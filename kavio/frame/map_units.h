@@ -3,6 +3,8 @@
 // rounds the result the way its own store has always rounded it.
 #pragma once
 
+namespace kavio {
+
 inline constexpr double kMapUnitsPerDegree = 134217728.0 / 180.0;
 inline constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
 
@@ -10,3 +12,5 @@ inline constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
 constexpr double MapUnitsFromDegrees(double degrees) { return degrees * kMapUnitsPerDegree; }
 // Map units in degrees.
 constexpr double DegreesFromMapUnits(double units) { return units * kDegreesPerMapUnit; }
+
+}  // namespace kavio

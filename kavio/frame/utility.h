@@ -43,6 +43,11 @@ CString FormatOrderedPairKey(int a, int b, LONG value);
 
 // --- Geometry in map units (2^27 units per 180 degrees; the conversions in map_units.h).
 
+using kavio::DegreesFromMapUnits;
+using kavio::kDegreesPerMapUnit;
+using kavio::kMapUnitsPerDegree;
+using kavio::MapUnitsFromDegrees;
+
 // A point in degrees to map units, each rounded half away from zero; FALSE for a point
 // outside the world (|lon| > 180 or |lat| > 90), whose units could overflow.
 BOOL PointToMapUnits(double lon, double lat, POINT& point);

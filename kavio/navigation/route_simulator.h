@@ -11,7 +11,7 @@
 class CRouteSimulator {
  public:
   // Degrees of the fix per map unit, and the map units that one kilometre spans.
-  static constexpr double kDegreesPerMapUnit = ::kDegreesPerMapUnit;
+  static constexpr double kDegreesPerMapUnit = kavio::kDegreesPerMapUnit;
   static constexpr double kMapUnitsPerKm = 6710.8864;
 
   // Keeps the records (the view's copy, which must outlive the drive or be handed back
