@@ -21,6 +21,7 @@
 #include "file_size_limit.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "frame/map_units.h"
 #include "frame/map_view.h"
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr int kFinland = 8;
 constexpr int kFinlandSouth = 1;
 constexpr int kSaveAsHomeItem = IDC_MENU_ITEM_FIRST + 1;
-constexpr double kMapUnitsPerDegree = 134217728.0 / 180.0;
+using kavio::kMapUnitsPerDegree;
 constexpr const char* kNoHomeQuestion = "No Home found.\n\nDo you want to save a home address now ?";
 constexpr const char* kReplaceQuestion = "Do you want to replace the current Home with:\n";
 constexpr const char* kOldHome = "12.500000,-45.250000";

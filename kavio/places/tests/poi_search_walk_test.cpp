@@ -18,6 +18,7 @@
 #include "frame/button_menu_dlg.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "frame/map_units.h"
 #include "frame/map_view.h"
 #include "full_menu.h"
 #include "poi_writer.h"
@@ -34,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
+using kavio::kDegreesPerMapUnit;
 constexpr int kFinland = 8;
 constexpr int kFinlandSouth = 1;
 constexpr int kPointOfInterestItem = IDC_MENU_ITEM_FIRST + 1;  // the main menu's second item

@@ -11,6 +11,7 @@
 #include "address/tests/city_dialogs.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "frame/map_units.h"
 #include "frame/map_view.h"
 #include "full_menu.h"
 #include "platform/shell.h"
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kDegreesPerMapUnit = 180.0 / 134217728.0;
+using kavio::kDegreesPerMapUnit;
 constexpr int kIconHalf = 8;
 constexpr UINT kFoodIcon = 304;
 constexpr UINT kCashIcon = 301;

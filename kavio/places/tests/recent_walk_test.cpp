@@ -14,6 +14,7 @@
 #include "file_size_limit.h"
 #include "frame/kavio_app.h"
 #include "frame/main_frame.h"
+#include "frame/map_units.h"
 #include "frame/map_view.h"
 #include "navigation/tests/town_picks.h"
 #include "places_files.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr UINT kRecentKey = 0xFFF9;
 constexpr int kChooserRecentItem = IDC_MENU_ITEM_FIRST + 1;
 constexpr const char* kNothingStored = "No recent destination found.";
-constexpr double kMapUnitsPerDegree = 134217728.0 / 180.0;
+using kavio::kMapUnitsPerDegree;
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 void Command(UINT id) { GetMainFrame()->SendMessage(WM_COMMAND, id); }
