@@ -172,16 +172,23 @@ TEST(Projection, TheScreenCentreKeepsTheCursorInTheUncoveredRectangle) {
             const CRect button = ScreenButtonRect(p, b);
             CRect overlap;
             EXPECT_FALSE(overlap.IntersectRect(u, button)) << layout << " button " << static_cast<int>(b);
-            if (!button.IsRectEmpty()) EXPECT_LE(button.bottom, area.bottom) << layout;
+            if (!button.IsRectEmpty()) {
+              EXPECT_LE(button.bottom, area.bottom) << layout;
+            }
           }
           POINT car;
           MapToScreen(p, p.centreX, p.centreY, car);
-          const int drift = headingUp && !bird ? kHeadingUpFollowMargin : 0;
+          // A rectangle too short for the drift (the portrait box: 64 rows) keeps the car
+          // whole; the view then follows it sooner.
+          const int drift =
+              headingUp && !bird && u.Height() > 2 * kReach + kHeadingUpFollowMargin ? kHeadingUpFollowMargin : 0;
           EXPECT_GE(car.x - kReach, u.left) << layout;
           EXPECT_LT(car.x + kReach, u.right) << layout;
           EXPECT_GE(car.y - kReach, u.top) << layout;
           EXPECT_LT(car.y + kReach + drift, u.bottom) << layout;
-          if (!headingUp && !bird) EXPECT_EQ(CPoint(car.x, car.y), u.CenterPoint()) << layout;
+          if (!headingUp && !bird) {
+            EXPECT_EQ(CPoint(car.x, car.y), u.CenterPoint()) << layout;
+          }
           EXPECT_EQ(p.centreX, x);
           EXPECT_EQ(p.centreY, y);
         }
