@@ -115,6 +115,7 @@ void CMapView::DrawGpsCursor(CDC* dc, double heading, int x, int y) {
                  (tip.y + 4 * back.y) / 5 - kCrosshairHalf);
   Outline(dc, chevron, 5, kArrowFillWidth, kRed);
   lastArrow = POINT{x, y};
+  lastArrowHeading = heading;
 
   const CMainFrame* frame = GetMainFrame();
   if (!frame || frame->friendCount < 1 || frame->friends.selectedCount < 1) return;

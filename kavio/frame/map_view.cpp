@@ -336,10 +336,13 @@ void CMapView::RenderMap(CDC* dc) {
   const BOOL cursorShown = IsSimulating() || (IsGpsOn() && routeState.gpsIsRouteStart);
   const GpsFix fix = theNmeaReceiver.Snapshot();
   POINT position;
-  if (cursorShown && !IsGpsCursorCentred() && followGps && PointToMapUnits(fix.longitude, fix.latitude, position)) {
-    if (proj.headingUp) SetViewRotation(-fix.course);
-    SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
-    SetCenter(position.x, position.y);
+  if (cursorShown && PointToMapUnits(fix.longitude, fix.latitude, position)) {
+    if (!IsGpsCursorCentred() && followGps) {
+      if (proj.headingUp) SetViewRotation(-fix.course);
+      SetExtents(proj.client.left, proj.client.top, proj.client.right, proj.client.bottom);
+      SetCenter(position.x, position.y);
+    }
+    // Also where the map moved under a held car (a zoom near a manoeuvre centres it anew).
     MapToScreen(position.x, position.y, cursorPoint);
   }
   RenderPasses(&memory);

@@ -76,6 +76,7 @@ class CMapView : public CView {
   // --- Overlays.
   int compassStyle = 1;  // 1 the small corner compass, 0 the rose
   POINT lastArrow = {0, 0};
+  double lastArrowHeading = 0.0;
   int scaleBarPixels = 0;
 
   // --- Route planning and guidance.

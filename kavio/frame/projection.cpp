@@ -150,7 +150,13 @@ CRect UncoveredRect(const Projection& p) {
   if (p.naviMode == kWholeViewPanel) return CRect();
   const POINT corner = MapAreaCorner(p, p.extents);
   const int top = p.extents.top + std::max(kTopOverlayRows, p.horizonRows);
-  return CRect(p.extents.left, top, corner.x, std::max(top, static_cast<int>(corner.y) - kBottomButtonRise));
+  // Either the band above the bottom buttons or the columns right of them, whichever is
+  // larger: above a panel the band grows thin.
+  const CRect band(p.extents.left, top, corner.x, std::max(top, static_cast<int>(corner.y) - kBottomButtonRise));
+  const int besideButtons = p.extents.left + kSavePlaceButtonX + kBottomButtonWidth + 1;
+  const CRect beside(std::min(besideButtons, static_cast<int>(corner.x)), top, corner.x, std::max<int>(top, corner.y));
+  const auto area = [](const CRect& r) { return static_cast<int64_t>(r.Width()) * r.Height(); };
+  return area(beside) > area(band) ? beside : band;
 }
 
 void SetExtents(Projection& p, int left, int top, int right, int bottom) {
@@ -159,7 +165,7 @@ void SetExtents(Projection& p, int left, int top, int right, int bottom) {
   const int b = corner.y;
   const int h = b - top - p.horizonRows;
   const CRect uncovered = UncoveredRect(p);
-  p.screenCentreX = (left + corner.x) / 2;
+  p.screenCentreX = p.naviMode == kWholeViewPanel ? (left + corner.x) / 2 : uncovered.CenterPoint().x;
   if (p.naviMode == kWholeViewPanel)
     p.screenCentreY = b - h / 2;  // no map shows
   else if (p.birdView)

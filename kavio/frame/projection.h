@@ -71,9 +71,10 @@ void AdjustForNavPanel(const Projection& p, POINT& point);
 // mode 3 covers the whole view, the bird-view button shows in bird view only).
 CRect ScreenButtonRect(const Projection& p, ScreenButton button);
 // The part of the visible rectangle that neither the navigation panel nor a button, the
-// compass or the status line covers: the band between the top buttons (or the sky) and the
-// bottom buttons, left of a panel at the side. The car, the route ahead and a place the
-// user asked to see are shown in it. Empty in mode 3, where the panel is the whole view.
+// compass or the status line covers: below the top buttons (or the sky), left of a panel at
+// the side, and either above the bottom buttons or right of them, whichever leaves more.
+// The car, the route ahead and a place the user asked to see are shown in it. Empty in
+// mode 3, where the panel is the whole view.
 CRect UncoveredRect(const Projection& p);
 // The visible rectangle and the screen centre, where the followed position is drawn: the
 // middle of the uncovered rectangle north up, held low in it heading up (and by the bird

@@ -186,7 +186,9 @@ void CMapView::FollowPosition(POINT position) {
   if (!IsGpsCursorCentred() && followGps) {
     SetCenter(position.x, position.y);
     Redraw();
-  } else if (screen.x != cursorPoint.x || screen.y != cursorPoint.y) {
+  } else if (screen.x != cursorPoint.x || screen.y != cursorPoint.y ||
+             theNmeaReceiver.Snapshot().course != lastArrowHeading) {
+    // A car turning where it stands (a roundabout, a slow tick) turns on the screen too.
     cursorPoint = screen;
     Invalidate(FALSE);
   }

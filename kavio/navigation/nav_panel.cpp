@@ -24,7 +24,11 @@ constexpr int kNameBand = 29;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBoxBlue = 0xC00000;
-constexpr int kDistanceHeight = 270, kUnitHeight = 130, kSecondNameHeight = 100;
+constexpr int kDistanceHeight = 270, kUnitHeight = 130;
+// The street driven runs along the box's bottom under the distance and the picture, in the
+// largest of these fonts at which it fits the box's width.
+constexpr int kSecondNameHeights[] = {100, 90, 80, 70};
+constexpr int kDrivenRows = 18;
 constexpr int kStripTextHeight = 130, kBoxToGoHeight = 160;
 constexpr int kSmallestToGoHeight = 100, kToGoHeightStep = 30;
 constexpr int kDistanceTop = 12, kStripDistanceX = 5, kSecondNameInset = 3;
@@ -126,23 +130,28 @@ void CNavPanel::Layout(int mode, const CRect& v) {
     areas_[kDistance] = distance;
     areas_[kToGo] = toGo;
   };
+  // The box's name area reaches its bottom: the street driven is written there, below the
+  // picture and the distance.
+  const int D = kDrivenRows;
   if (mode == kStrip && narrow) {
     set({L, B - 56, R - 43, B}, {R - 44, B - 56, R, B}, {L + 2, B - 55, 45, B - 22}, {L + 1, B - 21, 45, B - 1},
         {R - 43, B - 21, R - 1, B - 1});
   } else if (mode == kStrip) {
-    set({L, B - 34, R - 80, B}, {R - 81, B - 34, R, B}, {L + 2, B - 33, 35, B - 1}, {36, B - 26, 79, B - 8},
-        {R - 45, B - 26, R - 1, B - 8});
+    // The distance beside the turn icon and the name beside the distance, each figure as
+    // tall as its font's line.
+    set({L, B - 34, R - 80, B}, {R - 81, B - 34, R, B}, {L + 2, B - 33, 35, B - 1}, {36, B - 28, 84, B - 6},
+        {R - 45, B - 28, R - 1, B - 6});
   } else if (mode == kBox && narrow) {
     const int Y = B - 170;
-    set({L, Y + 28, R, B - 1}, {L, Y, R, Y + 29}, {R - 160, Y + 56, R - 1, B - 1}, {L + 1, Y + 56, R - 160, B - 1},
-        {L + 36, Y + 4, R - 1, Y + 28});
+    set({L, Y + 28, R, B - 1}, {L, Y, R, Y + 29}, {R - 160, Y + 56, R - 1, B - 1 - D},
+        {L + 1, Y + 56, R - 160, B - 1 - D}, {L + 36, Y + 4, R - 1, Y + 28});
   } else if (mode == kBox) {
     const int X = R - 180, Y = B - T <= 240 ? T : B - 170;
-    set({X, Y + 28, R, B}, {X, Y, R, Y + 29}, {R - 100, Y + 56, R - 1, B}, {X + 1, Y + 56, R - 100, B},
+    set({X, Y + 28, R, B}, {X, Y, R, Y + 29}, {R - 100, Y + 56, R - 1, B - D}, {X + 1, Y + 56, R - 100, B - D},
         {X + 36, Y + 4, R - 1, Y + 28});
   } else {
-    set({L, T + 28, R, B - 1}, {L, T, R, T + 29}, {R - 160, T + 56, R - 1, B - 1}, {L + 1, T + 56, R - 160, B - 1},
-        {L + 36, T + 4, R - 1, T + 28});
+    set({L, T + 28, R, B - 1}, {L, T, R, T + 29}, {R - 160, T + 56, R - 1, B - 1 - D},
+        {L + 1, T + 56, R - 160, B - 1 - D}, {L + 36, T + 4, R - 1, T + 28});
   }
   // Text rectangles are the areas' own coordinates. The strip's name starts right of the
   // turn icon, which lies over it, and in the wide strip right of the distance beside it.
@@ -184,13 +193,12 @@ void CNavPanel::ShowManeuver(double milesToManeuver, double milesToGo, int secon
   SetTurnIcon(TurnIcon(turn, metric != 0));
   if (secondName != secondName_) {
     secondName_ = secondName;
-    dirty_[kDistance] = true;
+    dirty_[kName] = true;
   }
   if (!nameChanged) return;
   fontStep_ = name.IsEmpty() ? 0 : FitNameFont(name);
   name_ = name;
   dirty_[kName] = dirty_[kPicture] = dirty_[kIcon] = true;
-  if (mode_ == kWhole) fontStep_ = 0;
 }
 
 void CNavPanel::SetTurnIcon(UINT id) {
@@ -214,7 +222,8 @@ int CNavPanel::FitNameFont(const CString& name) {
   CWnd* surface = created_ ? controls_[kName].get() : view_;
   if (surface == nullptr || surface->GetSafeHwnd() == nullptr) return 1;
   CClientDC dc(surface);
-  int step = 1;
+  // The whole view starts from the largest font.
+  int step = mode_ == kWhole ? 0 : 1;
   for (; step < kLastFontStep; ++step) {
     FontScope font(&dc, kNameHeights[step]);
     if (NameFits(&dc, name)) break;
@@ -255,6 +264,7 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
       CRect text = NameRoom();
       if (mode_ != kStrip) {
         DrawCentredText(dc, name_, kNameHeights[fontStep_], text, 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawDrivenStreet(dc, r);
         break;
       }
       // The lines of the strip's name stand in the middle of its height.
@@ -290,9 +300,6 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
         const int below = kDistanceTop + dc->GetTextExtent(u"0").cy;
         DrawCentredText(dc, unit_, kUnitHeight, CRect(0, below, r.Width(), r.Height()), kWhite,
                         DT_CENTER | DT_TOP | DT_SINGLELINE);
-        DrawCentredText(dc, secondName_, kSecondNameHeight,
-                        CRect(kSecondNameInset, 0, r.Width() - kSecondNameInset, r.Height() - kSecondNameInset), kWhite,
-                        DT_LEFT | DT_BOTTOM | DT_WORDBREAK | DT_WORD_ELLIPSIS);
       } else {
         dc->FillSolidRect(r, kWhite);
         DrawCentredText(dc, distance_, kStripTextHeight, CRect(kStripDistanceX, 0, r.Width(), r.Height()),
@@ -312,6 +319,20 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
     }
     default: break;
   }
+}
+
+// The street driven in the box's bottom rows, on the box's blue.
+void CNavPanel::DrawDrivenStreet(CDC* dc, const CRect& r) {
+  const CRect line(0, r.Height() - kDrivenRows, r.Width(), r.Height());
+  dc->FillSolidRect(line, kBoxBlue);
+  const CRect room(kSecondNameInset, line.top, line.right - kSecondNameInset, line.bottom);
+  int tenths = kSecondNameHeights[0];
+  for (const int candidate : kSecondNameHeights) {
+    tenths = candidate;
+    FontScope font(dc, tenths);
+    if (dc->GetTextExtent(secondName_).cx <= room.Width()) break;
+  }
+  DrawCentredText(dc, secondName_, tenths, room, kWhite, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 
 // The narrow strip stacks the unit icon over the to-go figure; the wide one puts it left

@@ -32,7 +32,8 @@ class CNavPanel {
   void Paint(COLORREF distanceColour, COLORREF toGoColour);
   void HideControls();
   void DestroyControls();
-  // The first step (from 1) at which the name fits the name area, else the last step.
+  // The first step (from 1, in the whole view from 0) at which the name fits the name area,
+  // else the last step.
   int FitNameFont(const CString& name);
   // The strip's turn icon for a turn code.
   static UINT TurnIcon(int turn, bool metric);
@@ -59,6 +60,7 @@ class CNavPanel {
  private:
   void PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColour, COLORREF toGoColour);
   void UnitIcon(CDC* dc, const CRect& r);
+  void DrawDrivenStreet(CDC* dc, const CRect& r);
   void DrawCentredText(CDC* dc, const CString& text, int tenths, const CRect& r, COLORREF colour, UINT format);
   bool NameFits(CDC* dc, const CString& name) const;
   // The name's text rectangle less its margins.

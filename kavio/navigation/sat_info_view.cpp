@@ -58,11 +58,12 @@ int CSatInfoView::OnCreate(LPCREATESTRUCT cs) {
   return signalBars.Create(nullptr, CSignalBarWnd::kWindowName, style, small, this, kChildId) ? 0 : -1;
 }
 
-// Wider than the portrait screen: the plot on the left two fifths; else on the top two
+// Wider than the portrait screen: the plot a square of the view's whole height on the left
+// (at most three fifths of the width), the bars beside it; else the plot on the top two
 // thirds, the bars below.
 void CSatInfoView::OnSize(UINT, int cx, int cy) {
   if (cx > kWideViewWidth) {
-    const int split = cx * 2 / 5;
+    const int split = std::min(cy, cx * 3 / 5);
     skyPlot.MoveWindow(0, 0, split, cy);
     signalBars.MoveWindow(split, 0, cx - split, cy);
   } else {

@@ -178,7 +178,10 @@ TEST(Projection, TheScreenCentreKeepsTheCursorInTheUncoveredRectangle) {
           }
           POINT car;
           MapToScreen(p, p.centreX, p.centreY, car);
-          const int drift = headingUp && !bird ? kHeadingUpFollowMargin : 0;
+          // A rectangle too short for the drift (the portrait box: 64 rows) keeps the car
+          // whole; the view then follows it sooner.
+          const int drift =
+              headingUp && !bird && u.Height() > 2 * kReach + kHeadingUpFollowMargin ? kHeadingUpFollowMargin : 0;
           EXPECT_GE(car.x - kReach, u.left) << layout;
           EXPECT_LT(car.x + kReach, u.right) << layout;
           EXPECT_GE(car.y - kReach, u.top) << layout;

@@ -410,12 +410,15 @@ TEST(SatInfoView, NoSatellitesOnceTheGpsIsOffAndThePlotFillsItsRoom) {
             }
           EXPECT_EQ(coloured, 0) << shape;
           // The horizon circle with its letters spans the plot's shorter side, and the plot
-          // takes the view's whole height beside the bars (landscape) or its whole width.
+          // takes the view's whole height beside the bars, as a square (landscape), or its whole
+          // width.
           EXPECT_GE(2 * shown.radius + 28, std::min(shown.plot.Width(), shown.plot.Height()) - 6) << shape;
-          if (screen.width > screen.height)
+          if (screen.width > screen.height) {
             EXPECT_EQ(shown.plot.Height(), shown.view.Height()) << shape;
-          else
+            EXPECT_EQ(shown.plot.Width(), shown.view.Height()) << shape;  // a square as tall as the view
+          } else {
             EXPECT_EQ(shown.plot.Width(), shown.view.Width()) << shape;
+          }
           EXPECT_GE(shown.radius * 2, std::min(shown.view.Width(), shown.view.Height()) * 2 / 5) << shape;
         },
         screen);

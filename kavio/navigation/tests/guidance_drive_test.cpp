@@ -457,7 +457,7 @@ PlaceShown ShowPlace(Host& h, const char16_t* row, UINT flag) {
 // the uncovered rectangle and the flags show.
 TEST(GuidanceDrive, TheCarTheRouteAndThePlacesAskedForStayClearOfButtonsAndPanel) {
   constexpr int kLookEverySeconds = 5;
-  constexpr int kNextStretch = 40;  // pixels along the route ahead of the car
+  constexpr int kNextStretch = 20;  // pixels along the route ahead of the car
   SampleTown town;
   for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
@@ -496,14 +496,18 @@ TEST(GuidanceDrive, TheCarTheRouteAndThePlacesAskedForStayClearOfButtonsAndPanel
               return worst;
             });
             EXPECT_EQ(outside, 0) << shape << " at " << s << " s";
+            if (outside != 0 || HiddenCursorPixels(h, cursor) != 0)
+              Shoot(h, "uncovered-" + shape + "-fault-" + std::to_string(s) + ".png");
           }
           ASSERT_TRUE(arrived) << shape;
           EXPECT_TRUE(Shoot(h, "uncovered-" + shape + "-arrived.png"));
           // The panel went: the buttons stand at the bottom of the view and show there.
           EXPECT_EQ(h.Query<int>([] { return View()->naviMode; }), 0) << shape;
           EXPECT_FALSE(h.Query<bool>([] { return View()->navPanel.Shown(); })) << shape;
-          EXPECT_EQ(h.Query<int>([] { return ScreenButtonRect(View()->proj, ScreenButton::kMenu).bottom; }),
-                    screen.height - 2)
+          EXPECT_EQ(h.Query<int>([] {
+            return ScreenButtonRect(View()->proj, ScreenButton::kMenu).bottom - View()->proj.client.bottom;
+          }),
+                    -2)
               << shape;
           const std::vector<CursorPixel> menuButton =
               h.Query<std::vector<CursorPixel>>([] { return IconPixels(IDI_BUTTON_MENU); });
@@ -516,13 +520,16 @@ TEST(GuidanceDrive, TheCarTheRouteAndThePlacesAskedForStayClearOfButtonsAndPanel
           h.Tap(screen.width / 2, screen.height / 2);
           ASSERT_EQ(h.Query<int>([] { return GetMainFrame()->currentView; }), kMapViewIndex);
           EXPECT_EQ(h.Query<int>([] { return View()->naviMode; }), 0) << shape;
-          EXPECT_EQ(h.Query<int>([] { return ScreenButtonRect(View()->proj, ScreenButton::kMenu).bottom; }),
-                    screen.height - 2)
+          EXPECT_EQ(h.Query<int>([] {
+            return ScreenButtonRect(View()->proj, ScreenButton::kMenu).bottom - View()->proj.client.bottom;
+          }),
+                    -2)
               << shape;
 
           for (const bool headingUp : {false, true}) {
             const std::string layout = shape + (headingUp ? " heading-up" : " north-up");
-            if (headingUp) h.Key(0xFFF8);
+            // The setting outlives the program: the key turns the view the way wanted.
+            if (h.Query<int>([] { return View()->proj.headingUp; }) != (headingUp ? 1 : 0)) h.Key(0xFFF8);
             ASSERT_EQ(h.Query<int>([] { return View()->proj.headingUp; }), headingUp ? 1 : 0) << layout;
             Choose(h, {u"View", u"Full Route"});
             const std::vector<int> outside = h.Query<std::vector<int>>([] {

@@ -47,7 +47,7 @@ class RouteOnView {
 
 // What is wrong with the texts the panel draws when painted afresh: a text cut by its area's
 // edge, a text under another area that lies over its own, two texts over each other. Each
-// text belongs to its area by what it says (the name's lines come first, in the name area).
+// text belongs to its area by what it says and when it comes (the name area's come first).
 // Empty when every text shows whole and alone.
 inline std::vector<std::string> PanelTextFaults(CNavPanel& panel) {
   struct Box {
@@ -62,12 +62,12 @@ inline std::vector<std::string> PanelTextFaults(CNavPanel& panel) {
   bool pastName = false;
   for (const ui::DrawCall& call : recorder.Of(ui::DrawKind::Text)) {
     int area = CNavPanel::kDistance;
-    if (call.text == panel.ToGoText()) {
+    if (!pastName && call.text == panel.DistanceText()) {
+      pastName = true;  // the distance area comes after the name area, before the to-go area
+    } else if (call.text == panel.ToGoText()) {
       area = CNavPanel::kToGo;
-    } else if (call.text == panel.DistanceText() || call.text == panel.UnitText()) {
-      pastName = true;
-    } else if (!pastName && panel.NameText().Find(call.text) >= 0) {
-      area = CNavPanel::kName;
+    } else if (!pastName && call.text != panel.UnitText()) {
+      area = CNavPanel::kName;  // the name's lines, and in the box the street driven
     }
     CWnd* control = panel.Control(static_cast<CNavPanel::Area>(area));
     CClientDC dc(control);
