@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,13 @@ class PingWindow : public CWnd {
   double longestGapMs = 0;
 
  protected:
+  // Starts the pings when the download dialog's start timer is due: a window that always has
+  // a message waiting keeps the program from ever being idle, which the driver waits for.
+  afx_msg void OnTimer(UINT_PTR id) {
+    KillTimer(id);
+    last = Clock::now();
+    PostMessage(kPing);
+  }
   afx_msg LRESULT OnPing(WPARAM, LPARAM) {
     const Clock::time_point now = Clock::now();
     longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
@@ -54,6 +62,7 @@ class PingWindow : public CWnd {
 
 BEGIN_MESSAGE_MAP(PingWindow, CWnd)
 ON_MESSAGE(kPing, OnPing)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 int64_t Fetch(CMapDownload& download, LPCTSTR file, int64_t size, const std::filesystem::path& target) {
@@ -130,31 +139,33 @@ double CurlSeconds(int port) {
 // The dialog from its start timer to its end: the area reply, the map, the index, with its
 // bar and text shown. Seconds, negative when the files did not arrive whole.
 double DialogSeconds(testhost::Host& h, const std::filesystem::path& documents, double& longestGapMs) {
+  // The program opens without a map and says so first.
+  for (int i = 0; i < 3 && h.ModalDepth() > 0; ++i) h.Key(VK_RETURN);
   PingWindow* ping = h.Query<PingWindow*>([] {
     auto* window = new PingWindow;
     window->Create(nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), AfxGetMainWnd(), 1);
     return window;
   });
-  h.Do([] {
-    auto* dialog = new CMapDownloadDlg(AfxGetMainWnd(), 0);
-    dialog->requestUrl = u"/TervoCorridor/GetArea.aspx?U=u";
-    dialog->userName = u"u";
-    dialog->password = u"00";
-    dialog->DoModal();
-    delete dialog;
+  std::atomic<bool> done = false;
+  Clock::time_point end;
+  h.Do([ping, &done, &end] {
+    CMapDownloadDlg dialog(AfxGetMainWnd(), 0);
+    dialog.requestUrl = u"/TervoCorridor/GetArea.aspx?U=u";
+    dialog.userName = u"u";
+    dialog.password = u"00";
+    dialog.DoModal();
+    end = Clock::now();
+    ping->running = false;
+    done = true;
   });
   if (h.TopDialogId() != IDD_PICK_LIST) return -1;
   h.Tap(h.ControlCentre(IDOK));
+  h.Do([ping] { ping->SetTimer(1, CMapDownloadDlg::kStartDelayMs, nullptr); });
   const Clock::time_point start = Clock::now();
-  h.Do([ping, start] {
-    ping->last = start;
-    ping->PostMessage(kPing);
-  });
   h.Advance(CMapDownloadDlg::kStartDelayMs);
-  while (h.ModalDepth() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double seconds = std::chrono::duration<double>(end - start).count();
   h.Do([ping, &longestGapMs] {
-    ping->running = false;
     longestGapMs = std::max(longestGapMs, ping->longestGapMs);
     ping->DestroyWindow();
     delete ping;

@@ -199,7 +199,9 @@ int CMapDownload::ReadLoop(int64_t expectedSize, platform::StreamingReplacement*
       }
       return 1;
     }
-    PumpMessages(kMessagesPerChunk);
+    // Asking the window system for its events at every 4 KB piece took half of a fast
+    // transfer's time; every 32 KB still answers a tap at once. Waits pump at every tick.
+    if (++chunksRead_ % kChunksPerPump == 0) PumpMessages(kMessagesPerChunk);
     if (Cancelled()) return 1;
   }
 }

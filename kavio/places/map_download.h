@@ -28,6 +28,7 @@ class CMapDownload : public CCmdTarget {
  public:
   static constexpr size_t kChunkBytes = 4096;
   static constexpr int kMessagesPerChunk = 3;
+  static constexpr int kChunksPerPump = 8;
   static constexpr LPCTSTR kAgent = u"Tervo Maps";
   static constexpr uint64_t kProgressIntervalMs = 100;
 
@@ -82,5 +83,6 @@ class CMapDownload : public CCmdTarget {
   std::string partialValidator_;
   std::string validator_;
   int shownPercent_ = -1;
+  int chunksRead_ = 0;
   uint64_t shownAtMs_ = 0;
 };
