@@ -140,7 +140,7 @@ TEST(ContactFolderOpen, WhatIsReadAndWhenOpenFails) {
 
 // A named pipe called "*.vcf" is no card file: it is never opened, so a program at its other
 // end can neither hold the folder's reading up nor slip a card in. The feeder here waits for a
-// reader and then writes a card, so a pipe that were opened would show that card.
+// reader and then writes one card, so a pipe that were opened would show that card.
 TEST(ContactFolderOpen, APipeNamedAsACardIsNeverOpened) {
   TempDataRoot root;
   root.Put("Contacts/a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Filed\r\nEND:VCARD\r\n");
@@ -157,6 +157,7 @@ TEST(ContactFolderOpen, APipeNamedAsACardIsNeverOpened) {
       const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Piped\r\nEND:VCARD\r\n";
       EXPECT_EQ(::write(fd, card.data(), card.size()), static_cast<ssize_t>(card.size()));
       ::close(fd);
+      return;
     }
   });
   ContactFolder folder;
