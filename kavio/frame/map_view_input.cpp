@@ -336,10 +336,8 @@ int CMapView::HandleMapKey(UINT key, UINT, int modifiers) {
     case VK_RETURN:
       if (!followGps) {
         tapSource = 1;
-        POINT corner{proj.client.right, proj.client.bottom};
-        AdjustForNavPanel(corner);
-        OnLButtonDblClk(0,
-                        CPoint((proj.client.left + corner.x) / 2, (proj.client.top + proj.horizonRows + corner.y) / 2));
+        // A double tap at the centre crosshair.
+        OnLButtonDblClk(0, UncoveredRect(proj).CenterPoint());
       } else if (routeState.destination.count > 0) {
         // The first route asks about the stops; a route held is only made again.
         OnNewRoute(routeState.routeCount == 0);

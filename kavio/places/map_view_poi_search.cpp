@@ -132,12 +132,8 @@ int SearchInRegion(CMapView& view, int mode) {
 
 // The roads and the point at the centre of the visible map, in the pick list.
 bool PickAtMapCentre(CMapView& view, BinPoint& place) {
-  const CRect& client = view.proj.client;
-  POINT corner{client.right, client.bottom};
-  view.AdjustForNavPanel(corner);
-  const int x = (client.left + corner.x) >> 1;
-  const int y = (client.top + view.proj.horizonRows + corner.y) >> 1;
-  return view.PickFeatureAtScreenPoint(x, y, place) && view.pickCount > 0;
+  const CPoint middle = UncoveredRect(view.proj).CenterPoint();
+  return view.PickFeatureAtScreenPoint(middle.x, middle.y, place) && view.pickCount > 0;
 }
 
 void TakeDestinationAsPick(CMapView& view, BinPoint& place) {

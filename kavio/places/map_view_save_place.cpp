@@ -36,13 +36,11 @@ constexpr Coordinate kLongitude{kLongitudeTitle, COnScreenKeyboard::kLongitudeEn
 
 enum class Asked { kPoint, kBackToMenu, kStopped };
 
-// The road under the visible map's centre and its description, else the bare point there.
+// The road under the visible map's centre (the middle of its uncovered part, where the
+// crosshair stands) and its description, else the bare point there.
 BinPoint MapCentrePlace(CMapView& view) {
-  const CRect& c = view.proj.client;
-  POINT corner{c.right, c.bottom};
-  view.AdjustForNavPanel(corner);
-  const int x = (c.left + corner.x) / 2;
-  const int y = (c.top + view.proj.horizonRows + corner.y) / 2;
+  const CPoint middle = UncoveredRect(view.proj).CenterPoint();
+  const int x = middle.x, y = middle.y;
   BinPoint point{};
   if (view.PickFeatureAtScreenPoint(x, y, point)) {
     view.foundPlaceText =
