@@ -191,9 +191,15 @@ void CSignalBarWnd::Paint(CDC* dc) {
   dc->FillSolidRect(client, kButtonFaceColour);
   const int barWidth = (client.Width() - 2) / kChannelCount;
   CFont* oldFont = dc->SelectObject(&font_);
+  // Where a slot is narrower than a two-digit label (the landscape view, beside a plot as tall
+  // as the view), every other channel's labels stand one line lower, so that none overlaps.
+  const CSize widest = dc->GetTextExtent(u"00");
+  const int stagger = widest.cx >= barWidth ? widest.cy : 0;
   for (int i = 0; i < kChannelCount; ++i) {
     const Channel& c = channels_[i];
-    CRect bar(1 + i * barWidth + kBarInset, kBarTop, 1 + (i + 1) * barWidth - kBarInset, client.bottom - kBarLabelRoom);
+    const int shift = i % 2 ? stagger : 0;
+    CRect bar(1 + i * barWidth + kBarInset, kBarTop, 1 + (i + 1) * barWidth - kBarInset,
+              client.bottom - kBarLabelRoom - stagger);
     if (bar.Width() <= 2 || bar.Height() <= 2) continue;
     SunkenFrame(dc, bar);
     CRect inside = bar;
@@ -211,12 +217,12 @@ void CSignalBarWnd::Paint(CDC* dc) {
     dc->SetBkColor(kLabelBackColour);
     dc->SetTextColor(kBarUsedColour);
     const CSize size = dc->GetTextExtent(text);
-    dc->TextOut(bar.left + (bar.Width() - size.cx) / 2, bar.top + 1, text);
+    dc->TextOut(bar.left + (bar.Width() - size.cx) / 2, bar.top + 1 + shift, text);
     text.Format(u"%d", c.prn);
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(RGB(0, 0, 0));
     const CSize prnSize = dc->GetTextExtent(text);
-    dc->TextOut(bar.left + (bar.Width() - prnSize.cx) / 2, bar.bottom, text);
+    dc->TextOut(bar.left + (bar.Width() - prnSize.cx) / 2, bar.bottom + shift, text);
   }
   dc->SelectObject(oldFont);
 }
