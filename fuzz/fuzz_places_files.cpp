@@ -103,9 +103,10 @@ void CheckBook(std::string_view bytes) {
   const bool converted = content.outcome == kavio::BookReadOutcome::kConverted;
   const std::string plain = converted ? WithoutHighBits(bytes) : std::string(bytes);
   Check(plain.compare(0, header, kavio::kWaypointBookHeader) == 0, "an accepted book starts with the header");
-  if (converted)
-    for (size_t i = 0; i < header; ++i)
-      Check((static_cast<unsigned char>(bytes[i]) & kHighBit) != 0, "only a fully marked header is an old book");
+  // An old book's header is the current one with bit 7 set on some of its bytes, in any
+  // pattern; a header already current is never converted.
+  Check(converted == (bytes.compare(0, header, kavio::kWaypointBookHeader) != 0),
+        "only a header with marked bytes is an old book");
   Check(content.entries == ModelEntries(std::string_view(plain).substr(header)), "the entries are the pieces");
   // Written back, a converted book is a current one: the next load neither converts it
   // again nor refuses it.
