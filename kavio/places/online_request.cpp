@@ -92,13 +92,18 @@ void ShowReadFailure(ReadOutcome outcome, const CString& serverMessage) {
   }
 }
 
-// 1 when the file at `path` holds more than the least reply; 0 when it is too short, -1
-// when it cannot be read.
-int HoldsReply(const std::filesystem::path& path) {
+enum class StoredReply { kHeld, kTooShort, kUnreadable };
+
+// Whether a stored reply can be a service's answer: one of the least reply's size or less is
+// removed, with "No data received ...", so that no reader takes it for one.
+StoredReply CheckStoredReply(const std::filesystem::path& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return -1;
-  return size > kLeastReplyBytes ? 1 : 0;
+  if (error) return StoredReply::kUnreadable;
+  if (size > kLeastReplyBytes) return StoredReply::kHeld;
+  std::filesystem::remove(path, error);
+  Show(kNoDataText, kNoDataLayout);
+  return StoredReply::kTooShort;
 }
 
 }  // namespace
@@ -166,9 +171,11 @@ int COnlineRequest::Request(int mode, int inArea, const CString& path, const CSt
     ShowReadFailure(outcome, serverMessage);
     return 0;
   }
-  if (HoldsReply(file.TemporaryPath()) != 1) {
+  const StoredReply reply = CheckStoredReply(file.TemporaryPath());
+  if (reply != StoredReply::kHeld) {
     file.Abandon();
-    Show(kNoDataText, kNoDataLayout);
+    // A reply just written that cannot be read back brought nothing either.
+    if (reply == StoredReply::kUnreadable) Show(kNoDataText, kNoDataLayout);
     return 0;
   }
   if (!file.Commit()) {
@@ -180,14 +187,7 @@ int COnlineRequest::Request(int mode, int inArea, const CString& path, const CSt
 
 int COnlineRequest::CheckReplyFile(const CString& fileName) {
   const std::optional<std::string> hostPath = platform::DeviceToHost(fileName);
-  const int holds = hostPath ? HoldsReply(*hostPath) : -1;
-  if (holds < 0) {
-    Show(kOpenFileErrorText);
-    return 0;
-  }
-  if (holds > 0) return 1;
-  std::error_code ignored;
-  std::filesystem::remove(*hostPath, ignored);
-  Show(kNoDataText, kNoDataLayout);
-  return 0;
+  const StoredReply reply = hostPath ? CheckStoredReply(*hostPath) : StoredReply::kUnreadable;
+  if (reply == StoredReply::kUnreadable) Show(kOpenFileErrorText);
+  return reply == StoredReply::kHeld ? 1 : 0;
 }
