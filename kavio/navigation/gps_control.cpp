@@ -8,6 +8,7 @@
 #include "frame/map_view.h"
 #include "frame/message_dlg.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
 #include "platform/system_time.h"
@@ -28,7 +29,6 @@ void ShowGpsStatus(CMainFrame& frame, const CString& text) {
   }
   view->Invalidate(FALSE);
 }
-constexpr const char16_t* kSettings = u"Settings";
 constexpr const char16_t* kDefaultPort = u"COM1:";
 constexpr UINT kFrameTimerPeriodMs = 1000;
 constexpr DWORD kDefaultBaudRate = 4800;

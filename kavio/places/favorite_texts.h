@@ -12,8 +12,6 @@ namespace kavio {
 
 // 180 degrees over 2^27 map units, as the export has always written it.
 inline constexpr double kExportDegreesPerMapUnit = 1.341104507446289e-6;
-inline constexpr double kMaxLatitudeDegrees = 90.0;
-inline constexpr double kMaxLongitudeDegrees = 180.0;
 
 // "NAME, latitude, longitude\r\n" of an entry, the degrees with six decimals in the C
 // notation. Nothing for an entry without a point in the world (a hand-edited book).

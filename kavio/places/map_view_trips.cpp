@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kYes = 1;
 constexpr LPCTSTR kGpsOffMessage = u"Please check smiley face to turn on GPS and try again.";
 constexpr LPCTSTR kTripNameTitle = u"Enter trip name (*.trp)";
 constexpr LPCTSTR kDefaultTripName = u"Temp.trp";
