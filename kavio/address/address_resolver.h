@@ -54,6 +54,7 @@ class AddressResolver {
   // From a chosen street: to kHouseList, kCrossStreet, kDone (through Found) or kCancel.
   virtual State Locate() = 0;
 
+  // kDone, with the point and its house number or range kept for the search to take.
   State Found(const BinPoint& point, const CString& house);
   // The locator's result for `number` on the chosen street's segments, `found` set with 1.
   int LocateHouse(int32_t number, BinPoint& found) const;
