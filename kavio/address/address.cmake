@@ -32,6 +32,7 @@ target_sources(kavio_core PRIVATE
   address/place_text.cpp
   address/map_view_region_step.cpp
   address/address_lookup.cpp
+  address/address_resolver.cpp
   address/index_files.cpp
   address/address_commands.cpp
   address/address_parser.cpp

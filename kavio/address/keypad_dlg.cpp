@@ -1,12 +1,13 @@
 #include "address/keypad_dlg.h"
 
+#include "frame/program_title.h"
+
 namespace {
 
 constexpr UINT_PTR kTitleTimer = 104;
 constexpr UINT kTitleTickMs = 500;
 constexpr int kTitleTicks = 5;
 constexpr int kLastDispatchedKey = IDC_KEYPAD_KEY_FIRST + COnScreenKeyboard::kDeleteLetterKey;
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "frame/button_menu_dlg.h"
 #include "frame/map_view.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/profile_settings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr int kOtherState = IDC_MENU_ITEM_FIRST + 1;
 constexpr int kChosen = 1;
 constexpr int kCancelled = IDCANCEL;
 constexpr int kBack = CButtonMenuDlg::kPreviousPage;
-constexpr LPCTSTR kSettings = u"Settings";
 constexpr LPCTSTR kCountryTitle = u"Select a Country";
 constexpr LPCTSTR kStateTitle = u"State/Province";
 

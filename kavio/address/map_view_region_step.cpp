@@ -4,9 +4,11 @@
 
 #include "address/city_name_dlg.h"
 #include "address/country_tables.h"
+#include "frame/button_menu_dlg.h"
 #include "frame/kavio_doc.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
+#include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "resources/resource.h"
 
@@ -18,13 +20,10 @@ constexpr int kStopped = 0;
 constexpr int kOtherCityBack = 2;
 constexpr int kStraightToCity = 1;
 constexpr int kCountryChosen = 1;
-constexpr int kCountryBack = 80;
 constexpr int kUsa = 0;
 constexpr int kCanada = 1;
-constexpr int kDigitPage = 1;
 constexpr int kUsZipLength = 5;
 constexpr int kStateCodeLength = 2;
-constexpr LPCTSTR kSettings = u"Settings";
 constexpr LPCTSTR kPostalCodeTitle = u"Zip/Postal Code";
 constexpr LPCTSTR kHighwayMapPrefix = u"Hwy_";
 constexpr LPCTSTR kMapExtension = u".tgx";
@@ -130,7 +129,7 @@ int CMapView::SelectSearchRegion(int menuStart, UINT& byPostalCode, CString& tex
     showMenu = true;
     if (askCountry) {
       const int region = SelectCountryAndState();
-      if (region == kCountryBack) continue;
+      if (region == CButtonMenuDlg::kPreviousPage) continue;
       if (region != kCountryChosen) return kStopped;
     }
     if (item == kItemCityName) {
@@ -148,12 +147,7 @@ int CMapView::SelectSearchRegion(int menuStart, UINT& byPostalCode, CString& tex
     } else {
       byPostalCode = 1;
       CTextEntryDlg& entry = address.textEntry;
-      entry.title = kPostalCodeTitle;
-      entry.text.Empty();
-      entry.initialPage = kDigitPage;
-      entry.entryKind = 0;
-      entry.backAllowed = 1;
-      if (entry.DoModal() != IDOK) {
+      if (entry.Ask({.title = kPostalCodeTitle, .page = COnScreenKeyboard::kDigitPage, .backAllowed = true}) != IDOK) {
         if (!entry.backFlag) return kStopped;
         continue;
       }

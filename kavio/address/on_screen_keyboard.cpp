@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 
+#include "frame/program_title.h"
 #include "resources/resource.h"
 
 namespace {
@@ -72,7 +73,6 @@ constexpr int kWideWidthColumns[] = {2, 4, 6, 7};  // keys 26-29 in the wide lay
 constexpr int kTitlePointSize = 146;  // tenths of a point
 constexpr int kTitleX = 3;
 constexpr COLORREF kTitleColour = RGB(255, 255, 255);
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 
 constexpr UINT kCancelDeviceKey = 0xFFFF;
 constexpr UINT kTabDeviceKey = 0xFFFE;

@@ -10,6 +10,16 @@ CTextEntryDlg::CTextEntryDlg(CWnd* parent) : CKeypadDlg(parent) {}
 
 CTextEntryDlg::~CTextEntryDlg() = default;
 
+INT_PTR CTextEntryDlg::Ask(const TextEntryQuestion& question) {
+  title = question.title;
+  text = question.text;
+  initialPage = question.page;
+  entryKind = question.entryKind;
+  backAllowed = question.backAllowed ? 1 : 0;
+  masked = question.masked ? 1 : 0;
+  return DoModal();
+}
+
 BOOL CTextEntryDlg::OnInitDialog() {
   CKeypadDlg::OnInitDialog();
   keyboard.page = initialPage;

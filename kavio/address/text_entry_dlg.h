@@ -9,10 +9,24 @@ constexpr int IDC_TEXT_ENTRY_EDIT = IDC_KEYPAD_EDIT;
 constexpr int IDC_TEXT_ENTRY_BACK = IDC_KEYPAD_BACK;
 constexpr int IDC_TEXT_ENTRY_PICTURE = IDC_KEYPAD_BACKGROUND;
 
+// One question of the dialog: what it shows when it opens.
+struct TextEntryQuestion {
+  CString title{};
+  CString text{};
+  UINT page = COnScreenKeyboard::kLetterPage;
+  UINT entryKind = COnScreenKeyboard::kPlainEntry;
+  bool backAllowed = false;
+  // Shows the typed text as stars (a password).
+  bool masked = false;
+};
+
 class CTextEntryDlg : public CKeypadDlg {
  public:
   explicit CTextEntryDlg(CWnd* parent = nullptr);
   ~CTextEntryDlg() override;
+
+  // Asks the question: IDOK with `text` as typed; otherwise `backFlag` says how it was left.
+  INT_PTR Ask(const TextEntryQuestion& question);
 
   CString title;
   // In: the initial text; out: the text exactly as typed, after OK.

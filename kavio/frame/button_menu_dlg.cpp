@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/key_state.h"
+#include "frame/program_title.h"
 #include "resources/resource.h"
 
 extern const CString MainMenuLabels[kMainMenuItems] = {
@@ -74,7 +75,6 @@ constexpr int kSquareUpTo = 220;
 constexpr int kItemFontPixels = 16;
 constexpr int kResultChosen = 1;
 constexpr int kResultCancel = 2;
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 
 struct Layout {
   int mode;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/program_title.h"
 #include "resources/resource.h"
 
 namespace {
@@ -21,7 +22,6 @@ constexpr int kColumnGaps = 5;
 constexpr int kIconSide = 16;
 constexpr int kColourModeImages = 6;
 constexpr int kTickModeImages = 3;
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 
 constexpr int kButtonIds[] = {IDOK, IDC_CHECK_ALL, IDC_CHECK_NONE, IDCANCEL};
 

@@ -4,19 +4,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "frame/geo_constants.h"
 #include "utility.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265359;
-constexpr double kTwoPi = 6.28318530718;
 constexpr double kRadiansPerMapUnit = 2.3406689268276096e-8;  // 2 pi / 2^28
 constexpr double kMapUnitsPerKilometre = 6710.8864;           // 2^28 / 40000
 constexpr double kDegreesPerRadian = 57.29577951307855;
 // Headings closer than this to a half turn (in radians) count as opposite.
 constexpr double kOppositeLimit = 2.88;
-constexpr double kMaxLongitude = 180.0;
-constexpr double kMaxLatitude = 90.0;
 
 constexpr LONG kServiceWest = -92832317;
 constexpr LONG kServiceEast = -50014087;

@@ -3,6 +3,7 @@
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/program_title.h"
 #include "frame/startup_splash.h"
 #include "resources/resource.h"
 
@@ -23,7 +24,7 @@ ON_COMMAND(ID_OPEN_MAP_BY_NAME, OnOpenMapByName)
 ON_COMMAND(ID_OPEN_MAP_BY_PATH, OnOpenMapByPath)
 END_MESSAGE_MAP()
 
-CKavioApp::CKavioApp() : CWinApp(u"Kavio") { AfxSetResources(&kavioResources); }
+CKavioApp::CKavioApp() : CWinApp(kProgramTitle) { AfxSetResources(&kavioResources); }
 
 BOOL CKavioApp::InitInstance() {
   startRefused_ = false;

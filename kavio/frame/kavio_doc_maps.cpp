@@ -10,7 +10,6 @@ namespace {
 constexpr LPCTSTR kMapPattern = u"*.tgx";
 constexpr LPCTSTR kOpenedMapsTitle = u"List of Opened Map(s)";
 constexpr LPCTSTR kDeleteTitle = u"Delete Map";
-constexpr int kYes = 1;
 // The files that go with a map, by the extension that replaces the map's.
 constexpr LPCTSTR kCompanionExtensions[] = {u"INX", u"CASH", u"FOOD", u"FUEL", u"HOTEL"};
 

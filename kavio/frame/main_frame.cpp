@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char16_t* kSettings = u"Settings";
 constexpr const char16_t* kVoiceFolder = u"\\Program Files\\Kavio\\";
 constexpr const char16_t* kCustomVoiceFolder = u"\\Program Files\\Kavio\\Custom\\";
 constexpr int kCustomVoiceStyle = 2;

@@ -45,7 +45,6 @@ constexpr LPCTSTR kServiceHelp =
     u"TRAILCAST\r\nShares your position with your friends at the interval you set, and shows "
     u"theirs on the map.\r\n\r\n";
 
-constexpr LPCTSTR kSettings = u"Settings";
 constexpr UINT kLoginEntryKind = 7;
 
 struct ColorScheme {
@@ -84,7 +83,6 @@ constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
 constexpr UINT VK_VIEW_CYCLE_KEY = VK_SOFTKEY_FIRST + 1;
 constexpr UINT VK_MAP_MENU_KEY = VK_SOFTKEY_LAST - 1;
 constexpr UINT VK_EXIT_KEY = VK_SOFTKEY_LAST;
-constexpr int kYes = 1;
 // The pairing module's time to let go of its port before it is unloaded.
 constexpr DWORD kBluetoothCloseWaitMs = 2000;
 
@@ -217,31 +215,30 @@ BOOL CMainFrame::DestroyWindow() {
 // The two fields in turn; Back on the password returns to the user ID.
 int CMainFrame::OnLogin() {
   CWinApp* app = AfxGetApp();
-  textEntry.initialPage = 0;
-  textEntry.entryKind = kLoginEntryKind;
-  textEntry.backAllowed = 1;
+  TextEntryQuestion question{.entryKind = kLoginEntryKind, .backAllowed = true};
   int result = 0;
   for (;;) {
-    textEntry.title = u"User ID";
-    textEntry.text = app->GetProfileString(kSettings, u"Email_ID", u"");
-    if (textEntry.DoModal() != IDOK) {
+    question.title = u"User ID";
+    question.text = app->GetProfileString(kSettings, u"Email_ID", u"");
+    question.masked = false;
+    if (textEntry.Ask(question) != IDOK) {
       result = textEntry.backFlag ? 1 : 0;
       break;
     }
     app->WriteProfileString(kSettings, u"Email_ID", textEntry.text);
-    textEntry.title = u"Password (case sensitive)";
-    textEntry.text = app->GetProfileString(kSettings, u"Password", u"");
-    textEntry.masked = 1;
-    const INT_PTR password = textEntry.DoModal();
-    textEntry.masked = 0;
-    if (password == IDOK) {
+    question.title = u"Password (case sensitive)";
+    question.text = app->GetProfileString(kSettings, u"Password", u"");
+    question.masked = true;
+    if (textEntry.Ask(question) == IDOK) {
       app->WriteProfileString(kSettings, u"Password", textEntry.text);
       result = 1;
       break;
     }
     if (!textEntry.backFlag) break;
   }
-  textEntry.entryKind = 0;
+  // The frame's dialog serves other questions after this one: it is left plain and unmasked.
+  textEntry.entryKind = COnScreenKeyboard::kPlainEntry;
+  textEntry.masked = 0;
   return result;
 }
 
@@ -304,11 +301,7 @@ BOOL CMainFrame::ChangeOption(int row, int& scheme) {
       return TRUE;
     }
     case kRowTrackingId:
-      textEntry.title = optionRows[kRowTrackingId];
-      textEntry.text = trackingId;
-      textEntry.initialPage = 0;
-      textEntry.backAllowed = 1;
-      if (textEntry.DoModal() == IDOK) {
+      if (textEntry.Ask({.title = optionRows[kRowTrackingId], .text = trackingId, .backAllowed = true}) == IDOK) {
         trackingId = textEntry.text;
         return TRUE;
       }

@@ -2,6 +2,7 @@
 // origin and destination marks, the compass, the scale bar and the view's rotation.
 #include <cmath>
 
+#include "frame/geo_constants.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -14,7 +15,6 @@ namespace {
 
 const double kRadiansPerDegree = std::asin(1.0) / 90;
 constexpr double kCompassRadiansPerDegree = 0.017453292;
-constexpr double kTwoPi = 6.28318530718;
 
 // The arrow: tip and back 18.0009 pixels either side of the point, wings 27 pixels back
 // from the tip at 22.5 degrees.

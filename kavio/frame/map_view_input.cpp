@@ -10,6 +10,7 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
+#include "frame/profile_settings.h"
 #include "navigation/road_info.h"
 #include "resources/resource.h"
 
@@ -222,7 +223,7 @@ int CMapView::HandleScreenButtons(int act, int x, int y) {
   }
   if (proj.birdView && y < proj.horizonRows && x < corner.x && frame) {
     frame->birdView = 0;
-    AfxGetApp()->WriteProfileInt(u"Settings", u"BirdView", 0);
+    AfxGetApp()->WriteProfileInt(kSettings, u"BirdView", 0);
     ApplyViewSettings(TRUE);
     return 1;
   }

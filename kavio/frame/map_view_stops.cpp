@@ -20,7 +20,6 @@ constexpr const char16_t* kStopLimit = u"Maximum multi-stop is %d.\r\nPlease del
 constexpr const char16_t* kStopsTitle = u"Multi-stop";
 constexpr const char16_t* kRouteTitle = u"Multi-stop Route";
 constexpr double kStopFitFactor = 5.0;
-constexpr int kYes = 1;
 
 // The fields of a place text: street, city and further ones, separated by '!'.
 CString PlaceField(const CString& text, int field) {

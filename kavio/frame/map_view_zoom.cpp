@@ -7,6 +7,7 @@
 #include "frame/button_menu_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "frame/zoom_slider_dlg.h"
 #include "resources/resource.h"
@@ -85,9 +86,9 @@ void CMapView::OnToggleBirdView() {
     SetScale(kBirdViewScale);
     frame->birdView = kBirdViewLevel;
     frame->headingUp = 1;
-    app->WriteProfileInt(u"Settings", u"HeadingUp", 1);
+    app->WriteProfileInt(kSettings, u"HeadingUp", 1);
   }
-  app->WriteProfileInt(u"Settings", u"BirdView", frame->birdView);
+  app->WriteProfileInt(kSettings, u"BirdView", frame->birdView);
   ApplyViewSettings(TRUE);
 }
 

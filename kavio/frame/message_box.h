@@ -6,7 +6,8 @@
 // Shows `text` with 1 to 6 buttons and closes by itself after timeoutMs (0: never).
 // Returns 1 for OK and for the extra buttons, 2 for cancel and for the time-out.
 int ShowMessageBox(LPCTSTR text, int buttonCount, int noMargin, int timeoutMs);
-// A yes/no question: 1 yes, 2 no.
+inline constexpr int kYes = 1;
+// A yes/no question: kYes, or 2 for no.
 int AskYesNo(LPCTSTR text, int noMargin);
 
 // What a command that needs the receiver shows while it is off: it names the controls the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/program_title.h"
 #include "resources/resource.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr int kCancelMargin = 182;
 constexpr int kOkOffset = 90;
 // Screens narrower than this take the narrow cancel faces.
 constexpr int kWideFrom = 241;
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 
 }  // namespace
 

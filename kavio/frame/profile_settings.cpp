@@ -4,9 +4,7 @@
 
 #include "ui/afxwin.h"
 
-namespace {
-constexpr const char16_t* kSettings = u"Settings";
-}  // namespace
+namespace {}  // namespace
 
 int LimitSetting(const IntSetting& setting, int stored) {
   if (setting.outside == Outside::kSwitchOn) return stored != 0 ? 1 : 0;

@@ -7,6 +7,9 @@
 
 #include <span>
 
+// The profile section that every setting of the program is kept in.
+inline constexpr const char16_t* kSettings = u"Settings";
+
 // What a stored value outside the row's values reads as.
 enum class Outside {
   kNearestBound,  // the nearer of low and high

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/geo_constants.h"
 #include "latin1.h"
 #include "utility.h"
 
@@ -13,8 +14,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kIncidentFields = 8;
 constexpr size_t kExtraFields = 4;
-constexpr double kMaxLongitude = 180.0;
-constexpr double kMaxLatitude = 90.0;
 
 // Splits at `separator` into at most `count` fields (the last one keeps the rest); fewer
 // fields than asked means a separator is missing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/program_title.h"
 #include "frame/utility.h"
 #include "resources/resource.h"
 
@@ -17,7 +18,6 @@ constexpr int kGap = 6;
 constexpr int kTextHeight = 104;
 constexpr int kNoteHeight = 30;
 constexpr LPCTSTR kCaption = u"Warning";
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 constexpr int kResultAgree = 1;
 constexpr int kResultRefuse = 2;
 

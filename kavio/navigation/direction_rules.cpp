@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/geo_constants.h"
 #include "frame/utility.h"
 #include "navigation/directions_builder.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265359;
-constexpr double kTwoPi = 6.28318530718;
 constexpr double kStraight = 0.175;
 constexpr double kSlight = 0.873;
 constexpr double kUTurn = 2.88;

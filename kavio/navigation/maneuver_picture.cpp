@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/geo_constants.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.28318530718;
 constexpr double kRadiansPerUnit = 2.3406689268276096e-8;
 // Close views: a turn off a street; wide views: highways and straight on.
 constexpr int kCloseUnits = 10, kClosePen = 7;

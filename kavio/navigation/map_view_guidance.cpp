@@ -219,7 +219,7 @@ void CMapView::CheckArrival() {
     return;
   }
   const int stop = routeState.legIndex;
-  if (AskYesNo(ArrivalAtStopText(stop, routeState.stopCount, street, city), 0) == 1) {
+  if (AskYesNo(ArrivalAtStopText(stop, routeState.stopCount, street, city), 0) == kYes) {
     ContinueToNextStop();
   } else {
     StayAtStop();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "frame/program_title.h"
 #include "resources/resource.h"
 
 namespace {
@@ -17,7 +18,6 @@ constexpr int kKeyGap = 2;
 constexpr int kMapKeyX = 91;
 constexpr int kMapKeyMargin = 182;
 constexpr int kOkOffset = 90;
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 // Screens narrower than this take the narrow faces of the map key.
 constexpr int kWideFrom = 241;
 

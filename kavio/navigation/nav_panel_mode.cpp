@@ -2,6 +2,7 @@
 // rows and the tracker, the mode cycle, and the view's keys.
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/profile_settings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -50,7 +51,7 @@ void CMapView::UpdateNavPanel(BOOL setMode, int mode) {
   // Each write rewrites the settings file: the mode is written when it changes, not each tick.
   if (frame && frame->naviView != shown) {
     frame->naviView = shown;
-    AfxGetApp()->WriteProfileInt(u"Settings", u"NaviView", shown);
+    AfxGetApp()->WriteProfileInt(kSettings, u"NaviView", shown);
   }
   ActiveDirections.currentRow = currentDirectionRow;
   if (shown == kHidden) return;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "frame/geo_constants.h"
+
 namespace {
 
 constexpr double kMinutesToDegrees = 0.016666666666666666;

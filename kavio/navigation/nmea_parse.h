@@ -57,8 +57,6 @@ constexpr double kCourseMinSpeedMph = 3.0;
 
 // The ranges of the published values. A field outside its range is not used, and the
 // views show nothing for a value outside it (as for no data).
-constexpr double kMaxLatitude = 90;
-constexpr double kMaxLongitude = 180;
 constexpr double kMaxCourse = 360;
 // Below the lowest dry land, above any receiver on a vehicle or aircraft.
 constexpr double kMinAltitudeFeet = -1000 * kFeetPerMetre;

@@ -53,7 +53,7 @@ void RouteNotices::Show(const CString& text) { ShowMessageBox(text, 1, 0, 0); }
 
 void RouteNotices::ShowPlain(const CString& text) { AfxMessageBox(text); }
 
-bool RouteNotices::Ask(const CString& text) { return AskYesNo(text, 0) == 1; }
+bool RouteNotices::Ask(const CString& text) { return AskYesNo(text, 0) == kYes; }
 
 std::vector<RouteRecord> RetrieveRoute(RouteEngine& engine) {
   int32_t count = 0;

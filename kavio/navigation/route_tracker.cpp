@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/geo_constants.h"
 #include "frame/utility.h"
 #include "navigation/directions_builder.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 6.28318530718;
 constexpr double kRadiansPerDegree = 0.017453292519944444;
 constexpr double kMilesPerUnit = 0.00014901161193847656 * 0.621371192237334;
 constexpr double kStoppedMph = 3.0;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "frame/geo_constants.h"
 #include "frame/utility.h"
 
 namespace {
@@ -12,8 +13,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFieldSeparator = '|';
 constexpr char kFirstPrintable = 0x20;
 constexpr char kDelete = 0x7F;
-constexpr double kMaxLatitude = 90.0;
-constexpr double kMaxLongitude = 180.0;
 
 // A name that can only ever be one file in the chosen folder.
 bool IsPlainFileName(std::string_view name) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kYes = 1;
 constexpr char16_t kFieldSeparator = u'!';
 constexpr char16_t kBlank = u' ';
 // A label starts with its kind, "N!", before the found place's fields.

@@ -10,9 +10,6 @@
 
 namespace kavio {
 
-inline constexpr double kMaxLatitudeDegrees = 90.0;
-inline constexpr double kMaxLongitudeDegrees = 180.0;
-
 // "NAME, latitude, longitude\r\n" of an entry, the degrees with six decimals in the C
 // notation. Nothing for an entry without a point in the world (a hand-edited book).
 std::optional<std::string> FavoriteExportLine(std::string_view entry);

@@ -14,7 +14,6 @@ namespace {
 constexpr LPCTSTR kTitle = u"Select a Favorite";
 constexpr LPCTSTR kNoFavorites = u"No favorites found";
 constexpr LPCTSTR kDeleteQuestion = u"Do you want to delete this favorite?";
-constexpr int kYes = 1;
 constexpr int kOpenLimit = 6;
 constexpr int kMinimumLength = 0;
 constexpr int kWholeName = 3;

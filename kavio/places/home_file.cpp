@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "frame/geo_constants.h"
 #include "frame/utility.h"
 
 namespace kavio {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr char kSeparator = ',';
 constexpr int kDecimals = 6;
-constexpr double kMaxLatitude = 90.0;
-constexpr double kMaxLongitude = 180.0;
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/program_title.h"
 #include "frame/utility.h"
 #include "places/query_text.h"
 #include "platform/device_paths.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr LPCTSTR kSaveTo = u"Save the map to";
 constexpr LPCTSTR kTitle = u"Mapfetch Download";
-constexpr LPCTSTR kProgramTitle = u"Kavio";
 constexpr LPCTSTR kMainMemory = u"Main Memory";
 constexpr LPCTSTR kFreeFormat = u" (%.1f MB Free)";
 constexpr LPCTSTR kDocumentsName = u"My Documents";
@@ -38,7 +38,6 @@ constexpr int kCancelHeight = 31;
 constexpr int kCancelRight = 75;
 constexpr int kCancelBottom = 37;
 constexpr int kSpaceMessageLayout = 1;
-constexpr int kYes = 1;
 constexpr const char* kKeptSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".part.tag";
 constexpr const char* kPreviousSuffix = ".previous";

@@ -14,12 +14,7 @@ void CMapView::SaveAsContact(const CString& label) {
   CContactStore store;
   store.ParseLabel(label);
   CTextEntryDlg& entry = address.textEntry;
-  entry.title = kNameTitle;
-  entry.text.Empty();
-  entry.initialPage = COnScreenKeyboard::kLetterPage;
-  entry.entryKind = 0;
-  entry.backAllowed = 0;
-  if (entry.DoModal() != IDOK) return;
+  if (entry.Ask({.title = kNameTitle}) != IDOK) return;
   // Blanks alone name nobody either.
   store.name = CString(entry.text).Trim().IsEmpty() ? CString(kNoName) : entry.text;
   if (!store.Logon()) return;

@@ -3,15 +3,9 @@
 #include <vector>
 
 #include "address/address_parser.h"
-#include "address/city_index.h"
-#include "address/city_street_picker_dlg.h"
+#include "address/address_resolver.h"
 #include "address/contact_name_dlg.h"
 #include "address/country_tables.h"
-#include "address/house_locator.h"
-#include "address/house_number_dlg.h"
-#include "address/index_files.h"
-#include "address/index_loaders.h"
-#include "address/zip_street_picker_dlg.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/utility.h"
@@ -25,29 +19,16 @@ constexpr LPCTSTR kStoreQuestion = u"Would you like to store the latitude & long
 constexpr LPCTSTR kExtendQuestion = u"No address available from the contact. Would you like to extend the search?";
 constexpr LPCTSTR kNotFoundQuestion =
     u"The specified address was not found. Would you like to proceed to an extensive search?";
-constexpr LPCTSTR kCountryListFailed = u"Map Version or country name is wrong.";
-constexpr int kYes = 1;
-constexpr int kListMode = 1;
 constexpr int kUsa = 0;
 constexpr int kCanada = 1;
 
-enum State {
-  kHouse = 4,
-  kDone = 5,
-  kStopped = 6,
-  kLocate = 13,
-  kHouseList = 14,
-  kFound = 15,
-  kStreetOfZip = 31,
-  kStreetOfCity = 32,
-};
-
-bool IsOrigin(const BinPoint& point) { return point.x == 0 && point.y == 0; }
-
-// One search of a contact's address: the pickers, the house and the point.
-class ContactSearch {
+// One search of a contact's address. It starts at the street picker of the contact's postal
+// code or city, and ends when the index holds neither; the house number comes from the
+// contact, and the house-number list only when the user extends the search.
+class ContactSearch : public AddressResolver {
  public:
-  ContactSearch(CMapView& view, BinPoint& point, int& fromIndex) : view_(view), point_(point), fromIndex_(fromIndex) {}
+  ContactSearch(CMapView& view, BinPoint& point, int& fromIndex)
+      : AddressResolver(view), point_(point), fromIndex_(fromIndex) {}
 
   // 1 with the point found; the street's segments are cleared whichever way it ends.
   int Run(int32_t houseNumber, const CString& streetText, const CString& city, const CString& state, int32_t zip);
@@ -57,25 +38,10 @@ class ContactSearch {
   // state, else the current region's.
   CString RegionCodeFor(const CString& state) const;
   int Search(const CString& city, const CString& state, int32_t zip);
-  int FirstState(IndexFiles& files, const std::vector<CString>& baseList, const CString& placeText);
-  int Step(int state, IndexFiles& files, const std::vector<CString>& baseList);
-  int StreetOfZip(IndexFiles& files, const std::vector<CString>& baseList);
-  int StreetOfCity(IndexFiles& files, const std::vector<CString>& baseList);
-  int House() const;
-  int Locate();
-  int HouseList();
+  State Locate() override;
 
-  CMapView& view_;
   BinPoint& point_;
   int& fromIndex_;
-  int32_t houseNumber_ = 0;
-  CString streetText_;
-  CString streetResult_;
-  CString cityText_;
-  std::vector<CString> mapStrings_;
-  std::vector<CString> cityRecords_;
-  std::vector<CString> zipEntries_;
-  UINT backFlag_ = 0;
 };
 
 CString ContactSearch::RegionCodeFor(const CString& state) const {
@@ -90,125 +56,38 @@ int ContactSearch::Run(int32_t houseNumber, const CString& streetText, const CSt
   streetText_ = streetText;
   fromIndex_ = 0;
   const int found = Search(city, state, zip);
-  view_.address.streetSegments.Clear();
+  EndPass();
   return found;
 }
 
 int ContactSearch::Search(const CString& city, const CString& state, int32_t zip) {
   const int country = ClampRegion(view_.address.countryIndex, 0).country;
   const CString regionCode = RegionCodeFor(state);
-  const UINT byPostalCode = zip >= 1 ? 1 : 0;
-  CString placeText = city;
-  if (byPostalCode) placeText.Format(u"%05ld", static_cast<long>(zip));
-  placeText.MakeUpper();
-  view_.address.byPostalCode = byPostalCode;
+  byPostalCode_ = zip >= 1 ? 1 : 0;
+  placeText_ = city;
+  if (byPostalCode_) placeText_.Format(u"%05ld", static_cast<long>(zip));
+  placeText_.MakeUpper();
+  view_.address.byPostalCode = byPostalCode_;
 
   CString regionName;
   const int region =
-      view_.address.regionSelector.FindRegionOfPlace(regionName, country, regionCode, placeText, byPostalCode);
+      view_.address.regionSelector.FindRegionOfPlace(regionName, country, regionCode, placeText_, byPostalCode_);
   if (region < 0 || (region > 0 && !view_.OpenRegionMap(regionName))) return 0;
-
-  const std::vector<CString> maps = OpenMapPaths(view_);
-  if (maps.empty()) {
-    ShowMessageBox(kNoMapOpen, 1, 0, 0);
-    return 0;
-  }
-  IndexFiles files(static_cast<int>(maps.size()));
-  if (!files.Open(maps)) return 0;
-  std::vector<CString> baseList;
-  CIndexCountryList countries;
-  if (!countries.Load(files.Data(), files.Count(), regionCode, baseList)) {
-    AfxMessageBox(kCountryListFailed);
-    return 0;
-  }
-  int step = FirstState(files, baseList, placeText);
-  while (step != kFound && step != kStopped) step = Step(step, files, baseList);
-  return step == kFound ? 1 : 0;
+  if (!OpenIndex(regionCode)) return 0;
+  const State place = PlaceState();
+  // The contact names one city: its street is picked from the city's records in every map.
+  if (Resolve(place == kStreetOfCities ? kStreetOfCity : place) != kDone) return 0;
+  point_ = found_;
+  fromIndex_ = 1;
+  return 1;
 }
 
-int ContactSearch::FirstState(IndexFiles& files, const std::vector<CString>& baseList, const CString& placeText) {
-  if (view_.address.byPostalCode) {
-    CZipIndexLoader loader;
-    int counter = 0;
-    return loader.Load(files.Data(), files.Count(), counter, baseList, zipEntries_, placeText) && !zipEntries_.empty()
-               ? kStreetOfZip
-               : kStopped;
-  }
-  CCityIndexLoader loader;
-  std::vector<CString> directory;
-  if (!loader.Load(files.Data(), files.Count(), baseList, directory, placeText)) return kStopped;
-  CCityIndex cities;
-  CString typedName = placeText;
-  int county = 0;
-  if (!cities.FindCity(files.Data(), files.Count(), baseList, directory, cityRecords_, typedName, county) ||
-      cityRecords_.empty())
-    return kStopped;
-  cityText_ = cities.FirstEntryName().IsEmpty() ? typedName : cities.FirstEntryName();
-  return kStreetOfCity;
-}
-
-int ContactSearch::Step(int state, IndexFiles& files, const std::vector<CString>& baseList) {
-  switch (state) {
-    case kStreetOfZip: return StreetOfZip(files, baseList);
-    case kStreetOfCity: return StreetOfCity(files, baseList);
-    case kHouse: return House();
-    case kLocate: return Locate();
-    case kHouseList: return HouseList();
-    case kDone:
-      if (IsOrigin(point_)) {
-        const StreetSegmentList& segments = view_.address.streetSegments;
-        view_.GetFeaturesMidpoint(view_.reader, segments.Data(), segments.Count(), point_);
-      }
-      fromIndex_ = 1;
-      return kFound;
-    default: return kStopped;
-  }
-}
-
-int ContactSearch::StreetOfZip(IndexFiles& files, const std::vector<CString>& baseList) {
-  mapStrings_ = baseList;
-  CZipStreetPickerDlg picker(&view_, view_.reader, files.Count(), zipEntries_, mapStrings_,
-                             view_.address.streetSegments, streetText_, streetResult_, &backFlag_);
-  return picker.DoModal() == IDOK ? kHouse : kStopped;
-}
-
-int ContactSearch::StreetOfCity(IndexFiles& files, const std::vector<CString>& baseList) {
-  mapStrings_ = baseList;
-  CCityStreetPickerDlg picker(&view_, view_.reader, files.Data(), files.Count(), mapStrings_, cityText_, cityRecords_,
-                              view_.address.streetSegments, streetText_, streetResult_, &backFlag_);
-  return picker.DoModal() == IDOK ? kHouse : kStopped;
-}
-
-int ContactSearch::House() const {
-  if (houseNumber_ >= 1) return kLocate;
-  return AskYesNo(kExtendQuestion, 0) == kYes ? kHouseList : kStopped;
-}
-
-int ContactSearch::Locate() {
-  const StreetSegmentList& segments = view_.address.streetSegments;
-  CHouseLocator locator(view_.reader, segments.Data(), segments.Count(), houseNumber_);
+AddressResolver::State ContactSearch::Locate() {
+  if (houseNumber_ < 1) return AskYesNo(kExtendQuestion, 0) == kYes ? kHouseList : kCancel;
   BinPoint found{0, 0};
-  if (locator.Locate(found) != 1) return kStopped;
-  if (!IsOrigin(found)) {
-    point_ = found;
-    return kDone;
-  }
-  return AskYesNo(kNotFoundQuestion, 0) == kYes ? kHouseList : kStopped;
-}
-
-int ContactSearch::HouseList() {
-  const StreetSegmentList& segments = view_.address.streetSegments;
-  CString rangeText;
-  BinPoint found{0, 0};
-  CHouseNumberDlg dialog(&view_, view_.reader, segments.Data(), segments.Count(), &rangeText, &found, kListMode,
-                         &backFlag_);
-  if (dialog.DoModal() != IDOK) return kStopped;
-  if (IsOrigin(found) && dialog.houseNumber > 0) {
-    CHouseLocator locator(view_.reader, segments.Data(), segments.Count(), dialog.houseNumber);
-    if (locator.Locate(found) != 1) found = {0, 0};
-  }
-  point_ = found;
-  return kDone;
+  if (LocateHouse(houseNumber_, found) != 1) return kCancel;
+  if (found.x != 0 || found.y != 0) return Found(found, CString());
+  return AskYesNo(kNotFoundQuestion, 0) == kYes ? kHouseList : kCancel;
 }
 
 }  // namespace

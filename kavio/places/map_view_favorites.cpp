@@ -25,23 +25,16 @@ constexpr LPCTSTR kExportTitle = u"Favorites file name (*.txt)";
 constexpr LPCTSTR kExportDefaultName = u"TempFavo.txt";
 constexpr const char16_t* kExportExtension = u".txt";
 
-void PrepareNameEntry(CTextEntryDlg& entry) {
-  entry.title = kNameTitle;
-  entry.initialPage = 0;
-  entry.entryKind = 0;
-  entry.backAllowed = 0;
-}
-
 }  // namespace
 
 // Each question comes back with the text as typed, so that a refused name can be mended.
 void CMapView::SaveAsFavorite(int32_t x, int32_t y, BOOL centreAfterwards) {
   CTextEntryDlg& entry = address.textEntry;
-  entry.text.Empty();
+  CString typed;
   int mode = kModeDeclined;
   for (;;) {
-    PrepareNameEntry(entry);
-    if (entry.DoModal() != IDOK) return;
+    if (entry.Ask({.title = kNameTitle, .text = typed}) != IDOK) return;
+    typed = entry.text;
     CString name = entry.text;
     name.MakeUpper();
     if (name.IsEmpty()) {

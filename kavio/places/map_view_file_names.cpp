@@ -5,7 +5,6 @@
 #include "places/user_files.h"
 
 namespace {
-constexpr int kYes = 1;
 constexpr LPCTSTR kNotAFileName = u"Please enter a file name without \\, / or :.";
 
 // The file of the two that a new one would replace, preferring the first; empty when neither
@@ -21,13 +20,11 @@ CString ReplacedFileName(const CString& path, const CString& companionPath) {
 CString CMapView::AskNewFilePath(LPCTSTR title, LPCTSTR defaultName, const char16_t* extension,
                                  const char16_t* companionExtension) {
   CTextEntryDlg& entry = address.textEntry;
-  entry.text.Empty();
+  // Each question after a refusal starts from the name as typed, so that it can be mended.
+  CString typed;
   for (;;) {
-    entry.title = title;
-    entry.initialPage = 0;
-    entry.entryKind = 0;
-    entry.backAllowed = 0;
-    if (entry.DoModal() != IDOK) return {};
+    if (entry.Ask({.title = title, .text = typed}) != IDOK) return {};
+    typed = entry.text;
     const CString name = entry.text.IsEmpty() ? CString(defaultName) : entry.text;
     if (!kavio::IsSingleFileName(name)) {
       ShowMessageBox(kNotAFileName, 1, 0, 0);

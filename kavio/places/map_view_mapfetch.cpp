@@ -6,8 +6,10 @@
 #include "address/city_name_dlg.h"
 #include "address/country_tables.h"
 #include "address/region_selector.h"
+#include "frame/button_menu_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "places/map_download_dlg.h"
 #include "places/online_login.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr LPCTSTR kSettings = u"Settings";
 constexpr int kKindMenuFirst = 24;  // "Corridor Map", "Area Map"
 constexpr int kKindMenuItems = 2;
 constexpr int kPlaceMenuFirst = 17;  // "City Name", "Zip/Postal Code", "GPS/Map Center"
@@ -26,9 +27,6 @@ constexpr int kAreaPlaceItems = 3;
 enum MapKind { kCorridor, kArea };
 enum PlaceItem { kCityName, kPostalCode, kMapCentre };
 constexpr int kRegionChosen = 1;
-constexpr int kRegionBack = 80;
-constexpr int kLetterPage = 0;
-constexpr int kDigitPage = 1;
 constexpr int kUsZipLength = 5;
 constexpr int kStateCodeLength = 2;
 constexpr LPCTSTR kStreetTitle = u"Street Name";
@@ -126,9 +124,10 @@ BOOL CMapView::AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCod
       return TRUE;
     }
     const int region = SelectCountryAndState();
-    if (region == kRegionBack) continue;
+    if (region == CButtonMenuDlg::kPreviousPage) continue;
     if (region != kRegionChosen) return FALSE;
     CTextEntryDlg& entry = address.textEntry;
+    TextEntryQuestion question;
     if (item == kCityName) {
       CCityNameDlg dialog(this);
       const RegionRef current = ClampRegion(address.countryIndex, address.stateIndex);
@@ -141,16 +140,11 @@ BOOL CMapView::AskMapfetchPlace(BOOL corridor, CString& city, CString& postalCod
       city = dialog.result;
       city.MakeUpper();
       if (!corridor) return TRUE;
-      entry.title = kStreetTitle;
-      entry.initialPage = kLetterPage;
+      question = {.title = kStreetTitle, .backAllowed = true};
     } else {
-      entry.title = kPostalCodeTitle;
-      entry.initialPage = kDigitPage;
+      question = {.title = kPostalCodeTitle, .page = COnScreenKeyboard::kDigitPage, .backAllowed = true};
     }
-    entry.text.Empty();
-    entry.entryKind = 0;
-    entry.backAllowed = 1;
-    if (entry.DoModal() != IDOK) {
+    if (entry.Ask(question) != IDOK) {
       if (entry.backFlag) continue;
       return FALSE;
     }

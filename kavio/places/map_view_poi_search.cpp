@@ -61,7 +61,6 @@ constexpr int kRegionBack = 2;
 // The country and state picked.
 constexpr int kPicked = 1;
 constexpr LPCTSTR kKeywordTitle = u"Keyword of POI Name";
-constexpr UINT kLetterPage = 0;
 constexpr LPCTSTR kPoiFolder = u"\\My Documents\\";
 constexpr LPCTSTR kPoiFileExtension = u".POI";
 constexpr int kMilesFlag = 1;
@@ -185,12 +184,7 @@ std::variant<int, Outcome> AskQuickCategory(CMapView& view) {
 // The keyword the names are matched against; nothing when the user left the question.
 std::optional<CString> AskKeyword(CMapView& view) {
   CTextEntryDlg& entry = view.address.textEntry;
-  entry.title = kKeywordTitle;
-  entry.text.Empty();
-  entry.initialPage = kLetterPage;
-  entry.entryKind = 0;
-  entry.backAllowed = 0;
-  if (entry.DoModal() != IDOK) return std::nullopt;
+  if (entry.Ask({.title = kKeywordTitle}) != IDOK) return std::nullopt;
   return entry.text;
 }
 

@@ -30,7 +30,6 @@ constexpr char16_t kAllCategoriesMark[] = u"(All";
 constexpr int kListMode = 0;
 constexpr int kDetailsMode = 1;
 constexpr int kCategoryList = 0;
-constexpr int kLetterPage = 0;
 constexpr char kValidFix = 'A';
 // Bytes read from a POI file at a time: records are cut across reads.
 constexpr UINT kReadChunk = 64 * 1024;
@@ -231,12 +230,7 @@ int CMapView::AskPoiKeywordAndCategory(CString& radius, CString& limit, CString&
   radius.Format(u"%d", frame ? frame->poiSearchRadius : 0);
   limit.Format(u"%d", frame ? frame->poiResultLimit : 0);
   CTextEntryDlg& entry = address.textEntry;
-  entry.text.Empty();
-  entry.title = kKeywordTitle;
-  entry.initialPage = kLetterPage;
-  entry.entryKind = 0;
-  entry.backAllowed = 0;
-  if (entry.DoModal() != IDOK) return -1;
+  if (entry.Ask({.title = kKeywordTitle}) != IDOK) return -1;
   keyword = entry.text;
   std::vector<CString> rows;
   for (const PoiCategory& category : places.pois.categories) rows.push_back(category.name);

@@ -19,7 +19,6 @@ constexpr const char16_t* kReplaceHomeQuestion = u"Do you want to replace the cu
 constexpr const char16_t* kNoHomeQuestion = u"No Home found.\r\n\r\nDo you want to save a home address now ?";
 constexpr const char16_t* kHomeFormatError = u"Home format error.";
 constexpr LPCTSTR kHomeName = u"Home";
-constexpr int kYes = 1;
 constexpr UINT kPlaceModeDestination = 0;
 constexpr UINT kPlaceModeHome = 3;
 constexpr int kDestinationEnd = 0, kOriginEnd = 1;

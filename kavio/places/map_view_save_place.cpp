@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "frame/button_menu_dlg.h"
+#include "frame/geo_constants.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "navigation/road_info.h"
@@ -17,7 +18,6 @@ enum Item { kMapCentre, kDestination, kOrigin, kTypedPoint, kItems };
 // The save menu's label marks a place saved from here.
 constexpr LPCTSTR kSavedPlacePrefix = u"N!!";
 
-constexpr UINT kDigitsPage = 1;
 constexpr LPCTSTR kLatitudeTitle = u"Latitude";
 constexpr LPCTSTR kLongitudeTitle = u"Longitude";
 constexpr LPCTSTR kBadLatitude = u"Please enter the latitude in degrees, from -90 to 90.";
@@ -29,10 +29,8 @@ struct Coordinate {
   double limitDegrees;
   LPCTSTR refusal;
 };
-constexpr Coordinate kLatitude{kLatitudeTitle, COnScreenKeyboard::kLatitudeEntry, kavio::kMaxLatitudeDegrees,
-                               kBadLatitude};
-constexpr Coordinate kLongitude{kLongitudeTitle, COnScreenKeyboard::kLongitudeEntry, kavio::kMaxLongitudeDegrees,
-                                kBadLongitude};
+constexpr Coordinate kLatitude{kLatitudeTitle, COnScreenKeyboard::kLatitudeEntry, kMaxLatitude, kBadLatitude};
+constexpr Coordinate kLongitude{kLongitudeTitle, COnScreenKeyboard::kLongitudeEntry, kMaxLongitude, kBadLongitude};
 
 enum class Asked { kPoint, kBackToMenu, kStopped };
 
@@ -56,12 +54,12 @@ BinPoint MapCentrePlace(CMapView& view) {
 // when the question was left (the entry's back flag tells how). `text` keeps what was typed.
 std::optional<int32_t> AskCoordinate(CTextEntryDlg& entry, const Coordinate& coordinate, CString& text) {
   for (;;) {
-    entry.title = coordinate.title;
-    entry.text = text;
-    entry.initialPage = kDigitsPage;
-    entry.entryKind = coordinate.entryKind;
-    entry.backAllowed = 1;
-    if (entry.DoModal() != IDOK) return std::nullopt;
+    const TextEntryQuestion question{.title = coordinate.title,
+                                     .text = text,
+                                     .page = COnScreenKeyboard::kDigitPage,
+                                     .entryKind = coordinate.entryKind,
+                                     .backAllowed = true};
+    if (entry.Ask(question) != IDOK) return std::nullopt;
     text = entry.text;
     if (const std::optional<int32_t> units = kavio::TypedMapUnits(text.ToUtf8(), coordinate.limitDegrees)) {
       return units;

@@ -12,6 +12,7 @@
 #include "frame/map_view.h"
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "places/online_login.h"
 #include "places/password_cipher.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr char16_t kSettings[] = u"Settings";
 constexpr char16_t kTrafficCitySetting[] = u"TrafficCity";
 
 constexpr char16_t kAskRefreshCities[] = u"Do you want to refresh traffic city list?";

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kYes = 1;
 constexpr LPCTSTR kTripNameTitle = u"Enter trip name (*.trp)";
 constexpr LPCTSTR kDefaultTripName = u"Temp.trp";
 constexpr const char16_t* kTripExtension = u".trp";

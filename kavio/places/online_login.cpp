@@ -1,10 +1,10 @@
 #include "places/online_login.h"
 
+#include "frame/profile_settings.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr char16_t kSettings[] = u"Settings";
 constexpr char16_t kUserSetting[] = u"Email_ID";
 constexpr char16_t kPasswordSetting[] = u"Password";
 

@@ -6,9 +6,10 @@
 #include <charconv>
 #include <string>
 
+#include "frame/profile_settings.h"
+
 namespace {
 
-constexpr LPCTSTR kSettings = u"Settings";
 constexpr int kFamilies = 2;
 constexpr LPCTSTR kValueNames[kFamilies][3] = {
     {u"OnlinePrimary0", u"OnlineSecondary0", u"OnlineMap0"},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "frame/geo_constants.h"
 #include "frame/latin1.h"
 #include "frame/scramble.h"
 #include "places/user_files.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr std::string_view kMarkerLine = "$BRISEL\r\n";
 constexpr char16_t kNoName[] = u"None";
-constexpr double kMaxLatitude = 90.0;
-constexpr double kMaxLongitude = 180.0;
 constexpr int kMinDialableLength = 7;
 constexpr int kMinStopNameLength = 4;
 // Dashes group a written number's digits; the number dialled leaves them out.

@@ -61,32 +61,7 @@ void CPoiResults::SetSearchBox(double latitude, double longitude, double radius)
   box_ = kavio::MakePoiSearchBox(latitude, longitude, radius, miles_ == 1);
 }
 
-double CPoiResults::DistanceTo(double latitude, double longitude) const {
-  return kavio::PoiDistance(box_, latitude, longitude);
-}
-
 int CPoiResults::FilterByKeyword(const CString& keyword) {
   kavio::FilterPoiRecordsByKeyword(records_, keyword);
   return static_cast<int>(records_.size());
 }
-
-CString CPoiResults::GetField(const CString& text, const CString& separator, int n) {
-  if (separator.IsEmpty() || n < 0) return CString();
-  const std::u16string whole = text.str() + separator.str();
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::size_t at = whole.find(separator.str(), start);
-    if (at == std::u16string::npos) return CString();
-    start = at + separator.str().size();
-  }
-  const std::size_t end = whole.find(separator.str(), start);
-  if (end == std::u16string::npos) return CString();
-  CString piece(std::u16string_view(whole).substr(start, end - start));
-  return piece.Trim();
-}
-
-std::vector<std::size_t> CPoiResults::SortByDistance(const std::vector<double>& distances, int limit) const {
-  return kavio::PoiDistanceOrder(distances, static_cast<std::size_t>(std::max(limit, 0)));
-}
-
-std::string CPoiResults::DropThirdField(std::string_view record) { return kavio::DropPoiThirdField(record); }

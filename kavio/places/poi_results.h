@@ -2,9 +2,7 @@
 // whole or not at all, and shows the messages; the search itself is in poi_search.h.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "places/poi_search.h"
@@ -19,12 +17,7 @@ class CPoiResults : public CCmdTarget {
                          int limit, const CString& keyword, int miles);
 
   void SetSearchBox(double latitude, double longitude, double radius);
-  double DistanceTo(double latitude, double longitude) const;
   int FilterByKeyword(const CString& keyword);
-  static CString GetField(const CString& text, const CString& separator, int n);
-  // The record positions nearest first, as far as the first `limit` are concerned.
-  std::vector<std::size_t> SortByDistance(const std::vector<double>& distances, int limit) const;
-  static std::string DropThirdField(std::string_view record);
 
   const kavio::PoiSearchBox& SearchBox() const { return box_; }
   const std::vector<std::string>& Records() const { return records_; }

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 
+#include "frame/geo_constants.h"
 #include "frame/latin1.h"
 #include "frame/scramble.h"
 
@@ -18,8 +19,6 @@ constexpr double kKilometresPerMile = 1.609344;
 constexpr double kMilesPerKilometre = 0.621371192237334;
 constexpr double kMapUnitsPerKilometre = 6710.8864;               // 2^28 / 40000
 constexpr double kKilometresPerMapUnit = 0.00014901161193847656;  // 40000 / 2^28
-constexpr double kMaxLatitude = 90.0;
-constexpr double kMaxLongitude = 180.0;
 constexpr std::size_t kKeywordField = 3;
 constexpr std::size_t kDroppedField = 2;
 constexpr int kDistanceDecimals = 2;

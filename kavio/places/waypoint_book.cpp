@@ -4,7 +4,6 @@
 #include "places/user_files.h"
 
 namespace {
-constexpr int kYes = 1;
 constexpr int kNameFound = 0;
 constexpr int kNameNew = 1;
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 
 // Roads one kilometre apart, each with its own place attributes ("321-" left side, any
 // other fourth character the right) and house numbers, and a river that has a place but is
-// no road.
+// no road. Below them, lines known by a first attribute that is no name, whose name
+// attributes ("371") carry the road's kind and a text that may be empty or coded.
 constexpr const char* kMap =
     "tgx version=1.0\n"
     "meta FILENAME: places.tgx\n"
@@ -42,7 +43,35 @@ constexpr const char* kMap =
     "sw 32B-+|A|x\\9\\2\\8\n"
     "sw 32B??|A|1\\9\\2\\8\n"
     "sw 32B-+|A|5\\3\\2\\8\n"
-    "pt 18566000 44885000 18578000 44885000\n";
+    "pt 18566000 44885000 18578000 44885000\n"
+    "feature 0x00000404 341|W|Moottoritie\n"
+    "sw 371|1|\n"
+    "pt 18566000 44886000 18578000 44886000\n"
+    "feature 0x00000404 341|W|Ramppi\n"
+    "sw 371|2|\n"
+    "pt 18566000 44887000 18578000 44887000\n"
+    "feature 0x00000404 341|W|Katu\n"
+    "sw 371|3|\n"
+    "pt 18566000 44888000 18578000 44888000\n"
+    "feature 0x00000404 341|W|Liittyma\n"
+    "sw 371|9|\n"
+    "pt 18566000 44889000 18578000 44889000\n"
+    "feature 0x00000404 341|W|Kiertoliittyma\n"
+    "sw 371|8|Kiertotie\n"
+    "sw 371|Z|\n"
+    "pt 18566000 44890000 18578000 44890000\n"
+    "feature 0x00000404 341|W|Tuntematon\n"
+    "sw 371|Z|\n"
+    "pt 18566000 44891000 18578000 44891000\n"
+    "feature 0x00000404 341|W|Vaihtotie\n"
+    "sw 371|3|:EX/Keh\xE4 I\n"
+    "pt 18566000 44892000 18578000 44892000\n"
+    "feature 0x00000404 341|W|Kaksoisnimi\n"
+    "sw 371|3|:EX/:CN/12\\:CN/Turuntie\\Lahdentie\n"
+    "pt 18566000 44893000 18578000 44893000\n"
+    "feature 0x00000404 341|W|Koodi\n"
+    "sw 371|3|:EX\n"
+    "pt 18566000 44894000 18578000 44894000\n";
 
 class RoadPlaces : public ::testing::Test {
  protected:
@@ -124,6 +153,30 @@ TEST_F(RoadPlaces, HouseRangeOfTheFirstNumberedSide) {
     CString range = u"OLD";
     EXPECT_EQ(info.GetHouseRange(features_[c.road], range), *c.range ? 1 : 0) << c.road;
     EXPECT_EQ(info.GetHouseRangeText(features_[c.road]).ToUtf8(), c.range) << c.road;
+  }
+}
+
+TEST_F(RoadPlaces, NameOfTheLastNameAttribute) {
+  struct Case {
+    const char* road;
+    const char* name;
+  } cases[] = {
+      {"Kaksipuolinen", "Kaksipuolinen"},
+      {"Joki", ""},  // no name attribute
+      {"Moottoritie", "Highway"},
+      {"Ramppi", "Ramp"},
+      {"Katu", "Ramp"},
+      {"Liittyma", "Ramp"},
+      {"Kiertoliittyma", "Roundabout"},  // an unknown kind keeps the one before
+      {"Tuntematon", "Unknown"},
+      {"Vaihtotie", "Kehä I"},
+      {"Kaksoisnimi", "12\\Turuntie\\Lahdentie"},  // each part loses its codes
+      {"Koodi", ""},                               // a code without its '/'
+  };
+  const CRoadInfo info(reader_);
+  for (const Case& c : cases) {
+    ASSERT_EQ(features_.count(c.road), 1u) << c.road;
+    EXPECT_EQ(info.GetRoadName(features_[c.road]).ToUtf8(), c.name) << c.road;
   }
 }
 
