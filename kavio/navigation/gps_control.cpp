@@ -9,6 +9,7 @@
 #include "frame/message_box.h"
 #include "frame/message_dlg.h"
 #include "frame/pick_list_dlg.h"
+#include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
 #include "platform/system_time.h"
@@ -29,7 +30,6 @@ void ShowGpsStatus(CMainFrame& frame, const CString& text) {
   }
   view->Invalidate(FALSE);
 }
-constexpr const char16_t* kSettings = u"Settings";
 constexpr const char16_t* kDefaultPort = u"COM1:";
 constexpr UINT kFrameTimerPeriodMs = 1000;
 constexpr DWORD kDefaultBaudRate = 4800;
@@ -92,7 +92,10 @@ CString StartFailureText(const CString& port) {
 // port is chosen. A name the port map does not know has no device behind it at all.
 CString StartFailureMessage(const CString& port) {
   const CString reason = StartFailureText(port);
-  CString text = reason.IsEmpty() ? u"No GPS receiver was found on " + port + u"." : reason + u" (" + port + u")";
+  // The device name's own colon ("COM1:") would stand before the sentence's full stop.
+  const CString portInSentence = port.Right(1) == u":" ? port.Left(port.GetLength() - 1) : port;
+  CString text =
+      reason.IsEmpty() ? u"No GPS receiver was found on " + portInSentence + u"." : reason + u" (" + port + u")";
   return text + u"\r\n\r\nChoose the receiver's port in Tools > Select Comm Port.";
 }
 

@@ -289,7 +289,7 @@ TEST_F(GpsControl, YesOnAPortWithoutDeviceSaysWhereToChooseOne) {
             h.Tap(h.ControlCentre(IDOK));
             ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
             EXPECT_EQ(h.ControlText(IDC_MESSAGE_TEXT),
-                      EditText(u"No GPS receiver was found on COM1:.\r\n\r\nChoose the receiver's port in Tools > "
+                      EditText(u"No GPS receiver was found on COM1.\r\n\r\nChoose the receiver's port in Tools > "
                                u"Select Comm Port."));
             if (attempt == 0) {
               std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
@@ -320,7 +320,7 @@ TEST_F(GpsControl, AMappedPortThatFailsIsReportedOnTheStatusLine) {
         {u"COM5:", u"Comm Open Error!",
          u"Comm Open Error! (COM5:)\r\n\r\nChoose the receiver's port in Tools > Select Comm Port."},
         {u"COM9:", u"",
-         u"No GPS receiver was found on COM9:.\r\n\r\nChoose the receiver's port in Tools > Select Comm Port."}};
+         u"No GPS receiver was found on COM9.\r\n\r\nChoose the receiver's port in Tools > Select Comm Port."}};
     for (const Case& c : cases) {
       h.Do([&] {
         Frame()->portName = c.port;
