@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -68,6 +69,17 @@ bool WaitFor(const std::function<bool()>& done, int tries = 500) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return done();
+}
+
+// The wait status of a headless run that ends within a minute (its own bound is shorter);
+// nothing, and the run killed, when it hangs.
+std::optional<int> WaitForEnd(pid_t pid) {
+  constexpr int kHangTries = 6000;
+  int status = -1;
+  if (WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kHangTries)) return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return std::nullopt;
 }
 
 TEST(KavioApp, MapOnTheCommandLineReachesTheDocumentAndTheRecentList) {
@@ -149,20 +161,14 @@ TEST(KavioApp, SecondCopyRaisesTheFirstAndEnds) {
 // A headless run whose first map shows a message box as it opens (here: no index file)
 // still ends when its time is up, and its screenshot is written.
 TEST(KavioApp, HeadlessRunEndsWhileTheFirstMapsMessageIsUp) {
-  constexpr int kHangTries = 6000;  // a minute: the program ends long before, a hang never
   testhost::FreshDataRoot root;
   const std::filesystem::path map = PlaceSampleMap(root);
   std::filesystem::remove(std::filesystem::path(map).replace_extension(".inx"));
   const std::filesystem::path shot = root.Path() / "shot.png";
   const pid_t pid = StartProgram({"--screenshot", shot.string(), "--quit-after", "300", map.string()});
-  int status = -1;
-  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kHangTries);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status));
+  const std::optional<int> status = WaitForEnd(pid);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
@@ -170,20 +176,14 @@ TEST(KavioApp, HeadlessRunEndsWhileTheFirstMapsMessageIsUp) {
 // the first map, whatever the machine's speed, and its screenshot shows that map: the Menu
 // button's dark face where the start picture or the warning would be.
 TEST(KavioApp, HeadlessRunEndsOnTheSettledMap) {
-  constexpr int kHangTries = 6000;  // a minute, against a bound of ten
   testhost::FreshDataRoot root;
   const std::string map = PlaceSampleMap(root);
   const std::filesystem::path shot = root.Path() / "shot.png";
   const pid_t pid =
       StartProgram({"--screenshot", shot.string(), "--quit-when-settled", "600000", "--accept-warning", map});
-  int status = -1;
-  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kHangTries);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::optional<int> status = WaitForEnd(pid);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   const QImage picture(QString::fromStdString(shot.string()));
   ASSERT_FALSE(picture.isNull());
   // The Menu button in the bottom-left corner: most of the corner is its dark blue face.
