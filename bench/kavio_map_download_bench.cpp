@@ -65,8 +65,9 @@ ON_MESSAGE(kPing, OnPing)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-int64_t Fetch(CMapDownload& download, LPCTSTR file, int64_t size, const std::filesystem::path& target) {
-  platform::StreamingReplacement out(target);
+// Into `out`, which the caller abandons once the time is taken: removing a file of 64 MB
+// that was sent to the disk is no part of a transfer.
+int64_t Fetch(CMapDownload& download, LPCTSTR file, int64_t size, platform::StreamingReplacement& out) {
   if (!out.Begin()) return -1;
   int64_t bytes = 0;
   int cancel = 0;
@@ -97,11 +98,13 @@ void BM_MapAndIndexDownload(benchmark::State& state) {
         ping.Create(nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), AfxGetMainWnd(), 1);
         ping.PostMessage(kPing);
         CMapDownload download(0);
+        platform::StreamingReplacement mapFile(root.Path() / "My Documents" / "Big.TGX");
+        platform::StreamingReplacement indexFile(root.Path() / "My Documents" / "Big.INX");
         const Clock::time_point start = Clock::now();
         ping.last = start;
-        bytes = Fetch(download, u"Big.TGX", kMapBytes, root.Path() / "My Documents" / "Big.TGX");
+        bytes = Fetch(download, u"Big.TGX", kMapBytes, mapFile);
         download.SetSizeFromReply(true);
-        const int64_t indexBytes = Fetch(download, u"Big.INX", kMapBytes, root.Path() / "My Documents" / "Big.INX");
+        const int64_t indexBytes = Fetch(download, u"Big.INX", kMapBytes, indexFile);
         bytes = bytes < 0 || indexBytes < 0 ? -1 : bytes + indexBytes;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         ping.running = false;

@@ -123,6 +123,16 @@ bool CMapDownload::ProgressDue(int64_t bytes, int64_t expected) {
   return true;
 }
 
+// Asking the window system for its events at every 4 KB piece took half of a fast
+// transfer's time, and every 32 KB still a quarter; every kPumpIntervalMs answers a tap as
+// soon. Real time, not the program's clock: what is paced is this thread's work.
+bool CMapDownload::PumpDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - pumpedAt_ < std::chrono::milliseconds(kPumpIntervalMs)) return false;
+  pumpedAt_ = now;
+  return true;
+}
+
 int CMapDownload::ReadChunk(char* buffer, size_t size, size_t& count) {
   count = 0;
   if (!request_) return 0;
@@ -199,9 +209,8 @@ int CMapDownload::ReadLoop(int64_t expectedSize, platform::StreamingReplacement*
       }
       return 1;
     }
-    // Asking the window system for its events at every 4 KB piece took half of a fast
-    // transfer's time; every 32 KB still answers a tap at once. Waits pump at every tick.
-    if (++chunksRead_ % kChunksPerPump == 0) PumpMessages(kMessagesPerChunk);
+    // Waits for the network pump at every tick of their own.
+    if (PumpDue()) PumpMessages(kMessagesPerChunk);
     if (Cancelled()) return 1;
   }
 }

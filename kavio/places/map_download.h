@@ -3,6 +3,7 @@
 // messages keep being dispatched.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,7 +29,8 @@ class CMapDownload : public CCmdTarget {
  public:
   static constexpr size_t kChunkBytes = 4096;
   static constexpr int kMessagesPerChunk = 3;
-  static constexpr int kChunksPerPump = 8;
+  // Real time between two dispatches of messages while the reply flows.
+  static constexpr int kPumpIntervalMs = 10;
   static constexpr LPCTSTR kAgent = u"Tervo Maps";
   static constexpr uint64_t kProgressIntervalMs = 100;
 
@@ -72,6 +74,7 @@ class CMapDownload : public CCmdTarget {
                const DownloadDisplay* display);
   bool Cancelled() const { return cancelFlag_ && *cancelFlag_; }
   bool ProgressDue(int64_t bytes, int64_t expected);
+  bool PumpDue();
 
   platform::HttpBase base_;
   platform::DataConnectionHandle connection_ = nullptr;
@@ -83,6 +86,6 @@ class CMapDownload : public CCmdTarget {
   std::string partialValidator_;
   std::string validator_;
   int shownPercent_ = -1;
-  int chunksRead_ = 0;
+  std::chrono::steady_clock::time_point pumpedAt_;
   uint64_t shownAtMs_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "places/map_download_dlg.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "frame/message_box.h"
@@ -41,6 +43,7 @@ constexpr int kSpaceMessageLayout = 1;
 constexpr const char* kKeptSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".part.tag";
 constexpr const char* kPreviousSuffix = ".previous";
+constexpr auto kCommitPumpInterval = std::chrono::milliseconds(CMapDownload::kPumpIntervalMs);
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,6 +87,17 @@ bool CommitPair(platform::StreamingReplacement& map, platform::StreamingReplacem
   else
     std::filesystem::remove(index.Target(), ignored);
   return false;
+}
+
+// The pair's fsyncs wait for the file system's journal, which every writer of the disk
+// shares: 60 to 200 ms on a busy one, however little of the pair is left to write. They run
+// beside the dialog, whose messages keep being dispatched; a Cancel then comes too late,
+// the pair goes in whole and the dialog ends with OK.
+bool CommitPairWhilePumping(platform::StreamingReplacement& map, platform::StreamingReplacement& index) {
+  std::future<bool> committed = std::async(std::launch::async, [&map, &index] { return CommitPair(map, index); });
+  while (committed.wait_for(kCommitPumpInterval) != std::future_status::ready)
+    PumpWaitingMessages(CMapDownload::kMessagesPerChunk);
+  return committed.get();
 }
 
 CString Narrow8(const std::string& text) {
@@ -302,7 +316,7 @@ int CMapDownloadDlg::DownloadMap() {
   progress.ShowWindow(SW_SHOW);
   if (!DownloadFile(kMapExtension, mapPath, mapFile, reply.size, false, &kept)) return 0;
   if (!DownloadFile(kIndexExtension, indexPath, indexFile, reply.size, true, nullptr)) return 0;
-  if (!CommitPair(mapFile, indexFile)) {
+  if (!CommitPairWhilePumping(mapFile, indexFile)) {
     ShowMessageBox(u"Could not create file:\r\n" + mapPath + u"\r\nIt may be opened already.", 1, 0, 0);
     return 0;
   }

@@ -26,6 +26,9 @@ constexpr char kDamagedSuffix[] = ".damaged";
 // Copies beyond this many mean something rewrites the file in a loop; the file is then
 // not replaced rather than the folder filled.
 constexpr int kMaxDamagedCopies = 1000;
+// A streamed temporary is sent to the disk in stretches of this many bytes, so that the
+// fsync of Commit finds little left to write.
+constexpr std::uintmax_t kWriteBackBytes = std::uintmax_t{1} << 20;
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -171,6 +174,7 @@ StreamingReplacement::~StreamingReplacement() { Abandon(); }
 bool StreamingReplacement::Begin() {
   Abandon();
   failed_ = false;
+  size_ = waitFrom_ = writeBackFrom_ = 0;
   fd_ = CreateTemporary(target_, temporary_);
   return fd_ >= 0;
 }
@@ -187,13 +191,37 @@ bool StreamingReplacement::ContinueFrom(const fs::path& kept, std::uintmax_t byt
     return false;
   }
   ::close(std::exchange(fd_, fd));
+  size_ = waitFrom_ = writeBackFrom_ = bytes;
   return true;
 }
 
 bool StreamingReplacement::Write(std::string_view bytes) {
   if (fd_ < 0 || failed_) return false;
   failed_ = !WriteAll(fd_, bytes);
+  if (failed_) return false;
+  size_ += bytes.size();
+  failed_ = !WriteBack();
   return !failed_;
+}
+
+// Left to the end, the whole file would be written out by Commit's fsync at once (a 64 MB
+// map blocked its caller for over 100 ms there). Each stretch is sent to the disk once it is
+// full, and the one before it waited for meanwhile: little is left for that fsync, which
+// still decides whether the file is committed, and no wait here is longer than one
+// stretch's. A write-back error is reported to the wait alone, so it spoils the replacement.
+bool StreamingReplacement::WriteBack() {
+  if (size_ - writeBackFrom_ < kWriteBackBytes) return true;
+  const auto from = static_cast<off_t>(writeBackFrom_);
+  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0)
+    return false;
+  // A length of 0 would mean the whole rest of the file.
+  if (waitFrom_ < writeBackFrom_ &&
+      ::sync_file_range(fd_, static_cast<off_t>(waitFrom_), static_cast<off_t>(writeBackFrom_ - waitFrom_),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+    return false;
+  waitFrom_ = writeBackFrom_;
+  writeBackFrom_ = size_;
+  return true;
 }
 
 bool StreamingReplacement::Commit() {

@@ -1,7 +1,9 @@
 // The order of the calls that make a whole-file replacement safe, seen through wrappers of
-// write, fsync, close and rename (linked with --wrap), which can also make one call fail.
+// write, fsync, close, rename and sync_file_range (linked with --wrap), which can also make
+// one call fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 
 #include "platform/contact_folder.h"
 #include "platform/profile.h"
+#include "platform/replace_file.h"
 #include "temp_root.h"
 
 namespace {
@@ -27,6 +30,8 @@ struct CallLog {
   std::string root;     // calls on paths under this folder are recorded
   std::string failing;  // this call fails once recorded
   std::vector<std::string> calls;
+  // What sync_file_range was asked, by offset and length, and the bytes waited for by then.
+  std::vector<std::pair<off64_t, off64_t>> waits;
 };
 
 CallLog g_log;
@@ -35,8 +40,8 @@ CallLog g_log;
 std::string Shown(const std::string& path, const std::string& root) {
   if (path == root) return ".";
   std::string name = path.substr(root.size() + 1);
-  const std::string temporaryOf = "registry.ini.kavio-";
-  if (name.starts_with(temporaryOf) && name.size() == temporaryOf.size() + 6) name = temporaryOf + "XXXXXX";
+  const size_t mark = name.rfind(".kavio-");
+  if (mark != std::string::npos && name.size() == mark + 7 + 6) name = name.substr(0, mark + 7) + "XXXXXX";
   return name;
 }
 
@@ -65,6 +70,7 @@ ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_fsync(int fd);
 int __real_close(int fd);
 int __real_rename(const char* from, const char* to);
+int __real_sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags);
 
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
   if (g_log.recording && Note("write", FdPath(fd))) {
@@ -99,6 +105,18 @@ int __wrap_rename(const char* from, const char* to) {
   }
   return __real_rename(from, to);
 }
+
+int __wrap_sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
+  if (g_log.recording && Note("sync_file_range", FdPath(fd))) {
+    errno = EIO;
+    return -1;
+  }
+  if (g_log.recording && (flags & SYNC_FILE_RANGE_WAIT_AFTER)) {
+    std::lock_guard lock(g_log.mutex);
+    g_log.waits.emplace_back(offset, count);
+  }
+  return __real_sync_file_range(fd, offset, count, flags);
+}
 }
 
 namespace {
@@ -111,6 +129,7 @@ class Recording {
     log.root = std::filesystem::canonical(root.path()).string();
     log.failing = std::move(failing);
     log.calls.clear();
+    log.waits.clear();
     log.recording = true;
   }
   ~Recording() { Stop(); }
@@ -202,6 +221,52 @@ TEST(ReplaceFile, FailingContactWriteLeavesTheOldFile) {
     }
     EXPECT_EQ(files, std::vector<std::string>{"c.vcf"}) << failing;
   }
+}
+
+// A streamed file goes to the disk while it is written, each stretch waited for while the
+// next is written: its fsync finds no more than two stretches left (1 MB each), however
+// large the file, new or continued from kept bytes. A failing write-back spoils the
+// replacement, whose fsync would not hear of it, and the old file stays.
+TEST(StreamingReplacement, IsSentToTheDiskAsItIsWritten) {
+  constexpr size_t kPiece = 4096;
+  constexpr size_t kPieces = 2048;  // 8 MB
+  constexpr off64_t kLeftAtMost = 2 << 20;
+  const std::string piece(kPiece, 'm');
+  for (const size_t kept : {size_t{0}, size_t{1536} << 10}) {
+    TempDataRoot root;
+    root.Put("Big.TGX.part", std::string(kept, 'k'));
+    platform::StreamingReplacement file(root.path() / "Big.TGX");
+    ASSERT_TRUE(file.Begin());
+    if (kept > 0) {
+      ASSERT_TRUE(file.ContinueFrom(root.path() / "Big.TGX.part", kept));
+    }
+    Recording recording(root);
+    for (size_t i = 0; i < kPieces; ++i) ASSERT_TRUE(file.Write(piece)) << i;
+    const std::vector<std::pair<off64_t, off64_t>> waits = g_log.waits;
+    ASSERT_TRUE(file.Commit());
+    recording.Stop();
+    // The stretches waited for follow one another from the first written byte.
+    off64_t waitedTo = static_cast<off64_t>(kept);
+    for (const auto& [offset, count] : waits) {
+      EXPECT_EQ(offset, waitedTo) << kept;
+      EXPECT_GT(count, 0) << kept;
+      waitedTo = offset + count;
+    }
+    EXPECT_GE(waitedTo, static_cast<off64_t>(kept + kPiece * kPieces) - kLeftAtMost) << kept;
+    EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kept + kPiece * kPieces) << kept;
+  }
+  TempDataRoot root;
+  root.Put("Big.TGX", "old");
+  platform::StreamingReplacement file(root.path() / "Big.TGX");
+  ASSERT_TRUE(file.Begin());
+  {
+    Recording recording(root, "sync_file_range");
+    bool written = true;
+    for (size_t i = 0; i < kPieces && written; ++i) written = file.Write(piece);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(ReadFile(root.path() / "Big.TGX"), "old");
 }
 
 }  // namespace

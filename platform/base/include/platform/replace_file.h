@@ -37,9 +37,9 @@ bool KeepDamagedFile(const std::filesystem::path& file);
 namespace platform {
 
 // A file written in pieces that replaces `target` only when committed: the pieces go to a
-// temporary beside it ("<name>.kavio-XXXXXX"); Commit fsyncs it, renames it over the target
-// and fsyncs the folder; Abandon (and the destructor of an uncommitted one) removes it. The
-// target is untouched until Commit.
+// temporary beside it ("<name>.kavio-XXXXXX"), sent to the disk as it grows; Commit fsyncs
+// it, renames it over the target and fsyncs the folder; Abandon (and the destructor of an
+// uncommitted one) removes it. The target is untouched until Commit.
 class StreamingReplacement {
  public:
   explicit StreamingReplacement(std::filesystem::path target);
@@ -62,10 +62,17 @@ class StreamingReplacement {
   const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
  private:
+  bool WriteBack();
+
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
   bool failed_ = false;
+  // The temporary's length; the stretch sent to the disk and not yet waited for starts at
+  // waitFrom_, the part not yet sent at writeBackFrom_.
+  std::uintmax_t size_ = 0;
+  std::uintmax_t waitFrom_ = 0;
+  std::uintmax_t writeBackFrom_ = 0;
 };
 
 }  // namespace platform
