@@ -1,32 +1,57 @@
 #include "places/user_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
 #include "platform/device_paths.h"
+#include "platform/file.h"
 #include "platform/replace_file.h"
 
 namespace kavio {
 namespace {
 
-UserFile ReadHostFile(const std::filesystem::path& host, std::size_t maxBytes, bool wholeOnly) {
-  std::error_code error;
-  const auto status = std::filesystem::status(host, error);
-  if (!std::filesystem::exists(status)) return {UserFileStatus::kMissing, {}};
-  if (!std::filesystem::is_regular_file(status)) return {UserFileStatus::kUnreadable, {}};
-  const auto size = std::filesystem::file_size(host, error);
-  if (error) return {UserFileStatus::kUnreadable, {}};
-  if (wholeOnly && size > maxBytes) return {UserFileStatus::kTooLarge, {}};
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return {UserFileStatus::kUnreadable, {}};
+// The bytes of an open regular file, at most maxBytes of them; nothing when a read fails.
+std::optional<std::string> ReadOpenFile(int fd, std::uintmax_t size, std::size_t maxBytes) {
   std::string bytes(std::min<std::uintmax_t>(size, maxBytes), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) return {UserFileStatus::kUnreadable, {}};
-  return {UserFileStatus::kRead, std::move(bytes)};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// Checked and read through one descriptor, so that what is found to be a regular file is
+// what is read: nothing can be swapped in between.
+UserFile ReadHostFile(const std::filesystem::path& host, std::size_t maxBytes, bool wholeOnly) {
+  const int fd = platform::OpenRegularFile(host.c_str(), O_RDONLY);
+  if (fd < 0) {
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    return {missing ? UserFileStatus::kMissing : UserFileStatus::kUnreadable, {}};
+  }
+  struct stat info {};
+  UserFile file{UserFileStatus::kUnreadable, {}};
+  if (::fstat(fd, &info) == 0) {
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (wholeOnly && size > maxBytes) {
+      file.status = UserFileStatus::kTooLarge;
+    } else if (std::optional<std::string> bytes = ReadOpenFile(fd, size, maxBytes)) {
+      file = {UserFileStatus::kRead, std::move(*bytes)};
+    }
+  }
+  ::close(fd);
+  return file;
 }
 
 UserFile ReadDeviceFile(const CString& devicePath, std::size_t maxBytes, bool wholeOnly) {
