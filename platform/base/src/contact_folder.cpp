@@ -1,14 +1,18 @@
 #include "platform/contact_folder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 
 #include "platform/device_paths.h"
+#include "platform/file.h"
 #include "platform/replace_file.h"
 #include "vcard.h"
 
@@ -38,17 +42,25 @@ bool IsListedName(const std::string& name) {
          fs::path(name).filename() == name;
 }
 
-// The file's bytes, or nothing when it cannot be read or is over the cap.
+// The file's bytes, or nothing when it cannot be read, is over the cap or is no longer a
+// regular file: it is checked again on the descriptor that is read, since the listing's
+// check came earlier and something else may stand under the name by now.
 std::optional<std::string> ReadCapped(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
+  const int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text(std::in_place);
   std::array<char, kReadChunk> chunk;
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-    text.append(chunk.data(), static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxContactFileBytes) return std::nullopt;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || text->size() + static_cast<size_t>(n) > kMaxContactFileBytes) {
+      text.reset();
+      break;
+    }
+    if (n == 0) break;
+    text->append(chunk.data(), static_cast<size_t>(n));
   }
-  if (in.bad()) return std::nullopt;
+  ::close(fd);
   return text;
 }
 
