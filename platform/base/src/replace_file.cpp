@@ -208,16 +208,20 @@ bool StreamingReplacement::Write(std::string_view bytes) {
 // map blocked its caller for over 100 ms there). Each stretch is sent to the disk once it is
 // full, and the one before it waited for meanwhile: little is left for that fsync, which
 // still decides whether the file is committed, and no wait here is longer than one
-// stretch's. A write-back error is reported to the wait alone, so it spoils the replacement.
+// stretch's. A write-back error is reported to the wait alone, so it spoils the replacement;
+// a system or file system that cannot send stretches early (ENOSYS in some sandboxes,
+// EINVAL, ESPIPE) only leaves the whole file to that fsync.
 bool StreamingReplacement::WriteBack() {
   if (size_ - writeBackFrom_ < kWriteBackBytes) return true;
+  const auto lost = [] { return errno == EIO || errno == ENOSPC; };
   const auto from = static_cast<off_t>(writeBackFrom_);
-  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0)
+  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0 && lost())
     return false;
   // A length of 0 would mean the whole rest of the file.
   if (waitFrom_ < writeBackFrom_ &&
       ::sync_file_range(fd_, static_cast<off_t>(waitFrom_), static_cast<off_t>(writeBackFrom_ - waitFrom_),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+      lost())
     return false;
   waitFrom_ = writeBackFrom_;
   writeBackFrom_ = size_;

@@ -27,8 +27,9 @@ struct CallLog {
   // Read first and alone: the wrappers also run in a death test's child, on a stack of
   // one page, where they must do nothing else.
   std::atomic<bool> recording = false;
-  std::string root;     // calls on paths under this folder are recorded
-  std::string failing;  // this call fails once recorded
+  std::string root;          // calls on paths under this folder are recorded
+  std::string failing;       // this call fails once recorded
+  int syncRangeErrno = EIO;  // what a failing sync_file_range says
   std::vector<std::string> calls;
   // What sync_file_range was asked, by offset and length, and the bytes waited for by then.
   std::vector<std::pair<off64_t, off64_t>> waits;
@@ -108,7 +109,7 @@ int __wrap_rename(const char* from, const char* to) {
 
 int __wrap_sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
   if (g_log.recording && Note("sync_file_range", FdPath(fd))) {
-    errno = EIO;
+    errno = g_log.syncRangeErrno;
     return -1;
   }
   if (g_log.recording && (flags & SYNC_FILE_RANGE_WAIT_AFTER)) {
@@ -255,18 +256,29 @@ TEST(StreamingReplacement, IsSentToTheDiskAsItIsWritten) {
     EXPECT_GE(waitedTo, static_cast<off64_t>(kept + kPiece * kPieces) - kLeftAtMost) << kept;
     EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kept + kPiece * kPieces) << kept;
   }
-  TempDataRoot root;
-  root.Put("Big.TGX", "old");
-  platform::StreamingReplacement file(root.path() / "Big.TGX");
-  ASSERT_TRUE(file.Begin());
-  {
-    Recording recording(root, "sync_file_range");
-    bool written = true;
-    for (size_t i = 0; i < kPieces && written; ++i) written = file.Write(piece);
-    EXPECT_FALSE(written);
+  // A write-back that lost data spoils the replacement; one the system cannot do early
+  // leaves the whole file to the commit's fsync.
+  for (const int error : {EIO, ENOSPC, ENOSYS, EINVAL}) {
+    const bool lost = error == EIO || error == ENOSPC;
+    TempDataRoot root;
+    root.Put("Big.TGX", "old");
+    platform::StreamingReplacement file(root.path() / "Big.TGX");
+    ASSERT_TRUE(file.Begin());
+    g_log.syncRangeErrno = error;
+    {
+      Recording recording(root, "sync_file_range");
+      bool written = true;
+      for (size_t i = 0; i < kPieces && written; ++i) written = file.Write(piece);
+      EXPECT_EQ(written, !lost) << error;
+    }
+    g_log.syncRangeErrno = EIO;
+    EXPECT_EQ(file.Commit(), !lost) << error;
+    if (lost) {
+      EXPECT_EQ(ReadFile(root.path() / "Big.TGX"), "old");
+    } else {
+      EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kPiece * kPieces) << error;
+    }
   }
-  EXPECT_FALSE(file.Commit());
-  EXPECT_EQ(ReadFile(root.path() / "Big.TGX"), "old");
 }
 
 }  // namespace
