@@ -30,11 +30,13 @@ function(kavio_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  # Test data from outside the project lies in the checkout, so a clone on its own passes.
+  target_compile_definitions(${name} PRIVATE KAVIO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   # A hung test fails within five minutes instead of CTest's default of 25 (the longest
   # route-engine cases take over a minute under the sanitizers); listing the tests may take
   # longer than CMake's default of 5 s on a loaded machine.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KAVIO_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # One window layer per process. A program that loads item modules (the home screen, its

@@ -2,7 +2,7 @@
 # Rebuilds the seed corpora of fuzz_tgx_file and fuzz_tgx_container with the
 # Tgx writer: small maps of each kind (version 0 and 1.0, compressed or not,
 # 10- or 12-byte descriptors, 4- or 8-byte points), the golden maps from
-# KAVIO_FIXTURES (default ../shared/fixtures), and containers whose members
+# tests/data/tgx, and containers whose members
 # are the golden maps or the container itself. Minimised findings already in
 # the corpora stay.
 #
@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tgxwrite=${1:?usage: $0 BUILD_DIR}/tools/tgxwrite
-fixtures=${KAVIO_FIXTURES:-../shared/fixtures}/tgx
+fixtures=tests/data/tgx
 files=fuzz/corpus/fuzz_tgx_file
 containers=fuzz/corpus/fuzz_tgx_container
 work=$(mktemp -d)

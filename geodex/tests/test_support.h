@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,10 +12,7 @@
 
 namespace geodex_test {
 
-inline std::string fixturePath(const std::string& name) {
-  const char* root = std::getenv("KAVIO_FIXTURES");
-  return std::string(root ? root : "../shared/fixtures") + "/tgx/" + name;
-}
+inline std::string fixturePath(const std::string& name) { return KAVIO_TEST_DATA "/tgx/" + name; }
 
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -103,9 +103,7 @@ TEST(KeyLayout, LevelOfKey) {
 class GoldenKeys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* root = std::getenv("KAVIO_FIXTURES");
-    ASSERT_NE(root, nullptr) << "KAVIO_FIXTURES is not set";
-    keys_ = new json::Value(json::ReadFile(std::string(root) + "/tgx/expected.json")["keys"]);
+    keys_ = new json::Value(json::ReadFile(KAVIO_TEST_DATA "/tgx/expected.json")["keys"]);
   }
   static void TearDownTestSuite() {
     delete keys_;

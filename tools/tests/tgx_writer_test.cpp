@@ -3,7 +3,6 @@
 // reader's round-trip tests cover).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,10 +16,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string fixture(const std::string& name) {
-  const char* root = std::getenv("KAVIO_FIXTURES");
-  return std::string(root ? root : "../shared/fixtures") + "/tgx/" + name;
-}
+std::string fixture(const std::string& name) { return KAVIO_TEST_DATA "/tgx/" + name; }
 
 tgxwrite::Description describe(const std::string& name) {
   std::ifstream in(std::string(TGX_TEST_DATA) + "/" + name);

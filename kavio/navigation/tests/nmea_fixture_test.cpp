@@ -21,10 +21,7 @@ namespace {
 constexpr double kMetresPerSecondPerKnot = 0.514444;
 const char* const kLogs[] = {"bu353s4.log", "garmin17n.log", "gpslim236.log", "haicom-305N.log"};
 
-std::string FixturePath(const std::string& name) {
-  const char* root = std::getenv("KAVIO_FIXTURES");
-  return std::string(root ? root : "") + "/nmea/" + name;
-}
+std::string FixturePath(const std::string& name) { return KAVIO_TEST_DATA "/nmea/" + name; }
 
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
