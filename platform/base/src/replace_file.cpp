@@ -48,11 +48,20 @@ bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-void SyncFolder(const fs::path& folder) {
+// The errors of a file system that offers no such sync at all, which nothing can mend: a
+// sandbox without the call (ENOSYS), a file system or file kind that refuses it.
+bool CannotSync(int error) { return error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP; }
+
+// False when the folder's entries (a rename into it) are not known to be on the disk; errno
+// is then set.
+bool SyncFolder(const fs::path& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  ::fsync(dir);
+  if (dir < 0) return false;
+  const bool synced = ::fsync(dir) == 0 || CannotSync(errno);
+  const int error = errno;
   ::close(dir);
+  errno = error;
+  return synced;
 }
 
 // Copies what `from` holds from its start to its end, in pieces of a fixed size.
@@ -104,8 +113,9 @@ bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::
     ::unlink(temporary.c_str());
     return false;
   }
-  SyncFolder(file.parent_path());
-  return true;
+  // The new content is the file now, but a power cut could still undo the rename: the caller
+  // hears of a write that is not known to last as of any failed one.
+  return SyncFolder(file.parent_path());
 }
 
 }  // namespace
@@ -141,10 +151,8 @@ bool KeepDamaged(const fs::path& file, const std::function<bool(int)>& fill) {
   const std::string base = file.string() + kDamagedSuffix;
   for (int number = 0; number < kMaxDamagedCopies; ++number) {
     const fs::path copy = number == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(number));
-    if (WriteNewFile(copy, fill)) {
-      SyncFolder(file.parent_path());
-      return true;
-    }
+    // A copy that may not last is no copy: the damaged file is then left as it is.
+    if (WriteNewFile(copy, fill)) return SyncFolder(file.parent_path());
     if (errno != EEXIST) return false;
   }
   return false;
@@ -174,6 +182,7 @@ StreamingReplacement::~StreamingReplacement() { Abandon(); }
 bool StreamingReplacement::Begin() {
   Abandon();
   failed_ = false;
+  earlyWriteBack_ = EarlyWriteBack::kUntried;
   size_ = waitFrom_ = writeBackFrom_ = 0;
   fd_ = CreateTemporary(target_, temporary_);
   return fd_ >= 0;
@@ -208,20 +217,23 @@ bool StreamingReplacement::Write(std::string_view bytes) {
 // map blocked its caller for over 100 ms there). Each stretch is sent to the disk once it is
 // full, and the one before it waited for meanwhile: little is left for that fsync, which
 // still decides whether the file is committed, and no wait here is longer than one
-// stretch's. A write-back error is reported to the wait alone, so it spoils the replacement;
-// a system or file system that cannot send stretches early (ENOSYS in some sandboxes,
-// EINVAL, ESPIPE) only leaves the whole file to that fsync.
+// stretch's. The wait takes the file's stored write-back error (whatever it is: EIO, ENOSPC,
+// EDQUOT, EFBIG of a network file system) from the later fsync, so every error of the wait
+// spoils the replacement. Whether the file system can send stretches early at all is
+// decided once, on the first stretch: when it cannot, the whole file is left to the fsync.
 bool StreamingReplacement::WriteBack() {
-  if (size_ - writeBackFrom_ < kWriteBackBytes) return true;
-  const auto lost = [] { return errno == EIO || errno == ENOSPC; };
+  if (earlyWriteBack_ == EarlyWriteBack::kUnavailable || size_ - writeBackFrom_ < kWriteBackBytes) return true;
   const auto from = static_cast<off_t>(writeBackFrom_);
-  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0 && lost())
-    return false;
+  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0) {
+    const bool unavailable = earlyWriteBack_ == EarlyWriteBack::kUntried && CannotSync(errno);
+    earlyWriteBack_ = EarlyWriteBack::kUnavailable;
+    return unavailable;
+  }
+  earlyWriteBack_ = EarlyWriteBack::kAvailable;
   // A length of 0 would mean the whole rest of the file.
   if (waitFrom_ < writeBackFrom_ &&
       ::sync_file_range(fd_, static_cast<off_t>(waitFrom_), static_cast<off_t>(writeBackFrom_ - waitFrom_),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-      lost())
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
     return false;
   waitFrom_ = writeBackFrom_;
   writeBackFrom_ = size_;
