@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,9 @@ constexpr int kMaxDamagedCopies = 1000;
 // A streamed temporary is sent to the disk in stretches of this many bytes, so that the
 // fsync of Commit finds little left to write.
 constexpr std::uintmax_t kWriteBackBytes = std::uintmax_t{1} << 20;
+// What a new file takes over of the one it stands for: the permissions, not the set-id bits
+// that any write clears.
+constexpr mode_t kPermissionBits = 0777;
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -64,6 +68,16 @@ bool SyncFolder(const fs::path& folder) {
   return synced;
 }
 
+// Gives the new file `fd` the permissions and, where the system allows, the owner and group
+// of `original`, the file it replaces or copies. Giving a file away is for a privileged
+// process; refused, the file stays its writer's, as on a file system without owners or
+// permissions (a FAT card), which keeps its own: neither refusal fails the write.
+void KeepAccessOf(const struct stat& original, int fd) {
+  if (original.st_uid != ::geteuid() || original.st_gid != ::getegid())
+    std::ignore = ::fchown(fd, original.st_uid, original.st_gid);
+  std::ignore = ::fchmod(fd, original.st_mode & kPermissionBits);
+}
+
 // Copies what `from` holds from its start to its end, in pieces of a fixed size.
 bool CopyAll(int from, int to) {
   constexpr size_t kPieceBytes = 64 * 1024;
@@ -78,11 +92,13 @@ bool CopyAll(int from, int to) {
   }
 }
 
-// Writes a new file (never an existing one) through `fill` and syncs it; false when the
-// name is taken (errno EEXIST) or the write failed.
-bool WriteNewFile(const fs::path& path, const std::function<bool(int)>& fill) {
+// Writes a new file (never an existing one) through `fill`, with the access of `original`
+// when there is one, and syncs it; false when the name is taken (errno EEXIST) or the write
+// failed.
+bool WriteNewFile(const fs::path& path, const struct stat* original, const std::function<bool(int)>& fill) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  if (original) KeepAccessOf(*original, fd);
   const bool written = fill(fd) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (written && closed) return true;
@@ -106,7 +122,10 @@ int CreateTemporary(const fs::path& file, fs::path& temporary) {
 
 // Syncs and closes a written temporary, renames it over `file` and syncs the folder; a
 // failure at any step (or an unwritten temporary) removes it and leaves `file` as it was.
+// The temporary takes over the access of the file it replaces (a new file keeps 0600).
 bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::path& file) {
+  struct stat original {};
+  if (written && ::stat(file.c_str(), &original) == 0 && S_ISREG(original.st_mode)) KeepAccessOf(original, fd);
   const bool synced = written && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!synced || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
@@ -146,13 +165,14 @@ bool ReplaceFile(const fs::path& file, std::string_view content) {
 
 namespace {
 
-// The first free name of "<name>.damaged", ".damaged.1" ... written through `fill`.
-bool KeepDamaged(const fs::path& file, const std::function<bool(int)>& fill) {
+// The first free name of "<name>.damaged", ".damaged.1" ... written through `fill`, with the
+// access of `original` (the damaged file) when there is one.
+bool KeepDamaged(const fs::path& file, const struct stat* original, const std::function<bool(int)>& fill) {
   const std::string base = file.string() + kDamagedSuffix;
   for (int number = 0; number < kMaxDamagedCopies; ++number) {
     const fs::path copy = number == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(number));
     // A copy that may not last is no copy: the damaged file is then left as it is.
-    if (WriteNewFile(copy, fill)) return SyncFolder(file.parent_path());
+    if (WriteNewFile(copy, original, fill)) return SyncFolder(file.parent_path());
     if (errno != EEXIST) return false;
   }
   return false;
@@ -161,7 +181,9 @@ bool KeepDamaged(const fs::path& file, const std::function<bool(int)>& fill) {
 }  // namespace
 
 bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
-  return KeepDamaged(file, [content](int fd) { return WriteAll(fd, content); });
+  struct stat original {};
+  const bool found = ::stat(file.c_str(), &original) == 0 && S_ISREG(original.st_mode);
+  return KeepDamaged(file, found ? &original : nullptr, [content](int fd) { return WriteAll(fd, content); });
 }
 
 bool KeepDamagedFile(const fs::path& file) {
@@ -170,7 +192,7 @@ bool KeepDamagedFile(const fs::path& file) {
   if (from < 0) return false;
   struct stat status {};
   const bool regular = ::fstat(from, &status) == 0 && S_ISREG(status.st_mode);
-  const bool kept = regular && KeepDamaged(file, [from](int fd) { return CopyAll(from, fd); });
+  const bool kept = regular && KeepDamaged(file, &status, [from](int fd) { return CopyAll(from, fd); });
   ::close(from);
   return kept;
 }

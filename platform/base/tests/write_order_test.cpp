@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -298,6 +299,45 @@ TEST(StreamingReplacement, WriteBackErrorsSpoilTheReplacement) {
       EXPECT_TRUE(ReadFile(root.path() / "Big.TGX") == "old") << row;
     } else {
       EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kPiece * kPieces) << row;
+    }
+  }
+}
+
+// A replaced file keeps its permissions and a damaged file's copy those of the file, so that
+// a file the user shares stays shared; a file that did not exist is private.
+TEST(ReplaceFile, KeepsTheModeOfTheFileItStandsFor) {
+  const struct {
+    const char* what;
+    const char* result;
+    std::function<bool(const std::filesystem::path&)> write;
+  } cases[] = {
+      {"replace", "f.txt", [](const std::filesystem::path& file) { return platform::ReplaceFile(file, "new"); }},
+      {"stream", "f.txt",
+       [](const std::filesystem::path& file) {
+         platform::StreamingReplacement replacement(file);
+         return replacement.Begin() && replacement.Write("new") && replacement.Commit();
+       }},
+      {"damaged file", "f.txt.damaged",
+       [](const std::filesystem::path& file) { return platform::KeepDamagedFile(file); }},
+      {"damaged copy", "f.txt.damaged",
+       [](const std::filesystem::path& file) { return platform::KeepDamagedCopy(file, "old"); }},
+  };
+  constexpr mode_t kNoFile = 0;
+  constexpr mode_t kNewFileMode = 0600;
+  for (const auto& c : cases) {
+    for (const mode_t mode : {kNoFile, mode_t{0644}, mode_t{0640}, mode_t{0604}, mode_t{0400}}) {
+      const bool copy = std::string_view(c.result) != "f.txt";
+      if (copy && mode == kNoFile) continue;  // a copy needs its original
+      TempDataRoot root;
+      const auto file = root.path() / "f.txt";
+      if (mode != kNoFile) {
+        root.Put("f.txt", "old");
+        std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode));
+      }
+      ASSERT_TRUE(c.write(file)) << c.what << " " << std::oct << mode;
+      struct stat status {};
+      ASSERT_EQ(::stat((root.path() / c.result).c_str(), &status), 0) << c.what;
+      EXPECT_EQ(status.st_mode & 07777, mode == kNoFile ? kNewFileMode : mode) << c.what << " " << std::oct << mode;
     }
   }
 }
