@@ -123,9 +123,13 @@ std::optional<OwnedPort> ParseOwnedLine(std::string_view line) {
   return OwnedPort{CString::FromUtf8(entry->first), std::move(entry->second), pid};
 }
 
-std::vector<OwnedPort> ReadOwnedMap(bool& readable) {
+// The module map's entries; nothing when it is there but cannot be read.
+std::optional<std::vector<OwnedPort>> ReadOwnedMap() {
+  bool readable = true;
+  const auto lines = ReadLines(kOwnedMapName, readable);
+  if (!readable) return std::nullopt;
   std::vector<OwnedPort> ports;
-  for (const auto& line : ReadLines(kOwnedMapName, readable).value_or(std::vector<std::string>{}))
+  for (const auto& line : lines.value_or(std::vector<std::string>{}))
     if (auto port = ParseOwnedLine(line)) ports.push_back(std::move(*port));
   return ports;
 }
@@ -197,10 +201,9 @@ template <typename Match>
 BOOL RemoveOwnedPorts(Match match) {
   const MapLock lock;
   if (!lock.Held()) return FALSE;
-  bool readable = true;
-  auto ports = ReadOwnedMap(readable);
-  if (std::erase_if(ports, match) == 0) return FALSE;
-  return WriteOwnedMap(ports) ? TRUE : FALSE;
+  auto ports = ReadOwnedMap();
+  if (!ports || std::erase_if(*ports, match) == 0) return FALSE;
+  return WriteOwnedMap(*ports) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -210,7 +213,7 @@ std::optional<std::string> ResolvePort(const CString& name) {
   if (!canonical) return std::nullopt;
   bool readable = true;
   if (auto device = Lookup(ReadUserMap(readable).value_or(DefaultPortMap()), *canonical)) return device;
-  for (const auto& port : ReadOwnedMap(readable))
+  for (const auto& port : OwnedPorts())
     if (CanonicalPortName(port.name) == canonical) return port.hostDevice;
   return std::nullopt;
 }
@@ -228,21 +231,17 @@ BOOL RegisterPort(const CString& name, const std::string& hostDevice) {
   return WriteUserMap(entries) ? TRUE : FALSE;
 }
 
-std::vector<OwnedPort> OwnedPorts() {
-  bool readable = true;
-  return ReadOwnedMap(readable);
-}
+std::vector<OwnedPort> OwnedPorts() { return ReadOwnedMap().value_or(std::vector<OwnedPort>{}); }
 
 BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice) {
   const auto canonical = CanonicalPortName(name);
   if (!canonical || !IsStorableDevice(hostDevice)) return FALSE;
   const MapLock lock;
   if (!lock.Held() || ResolvePort(name)) return FALSE;
-  bool readable = true;
-  auto ports = ReadOwnedMap(readable);
-  if (!readable) return FALSE;
-  ports.push_back(OwnedPort{CString::FromUtf8(*canonical), hostDevice, static_cast<long>(::getpid())});
-  return WriteOwnedMap(ports) ? TRUE : FALSE;
+  auto ports = ReadOwnedMap();
+  if (!ports) return FALSE;
+  ports->push_back(OwnedPort{CString::FromUtf8(*canonical), hostDevice, static_cast<long>(::getpid())});
+  return WriteOwnedMap(*ports) ? TRUE : FALSE;
 }
 
 BOOL ReleaseOwnedPort(const CString& name) {
