@@ -304,7 +304,8 @@ TEST(StreamingReplacement, WriteBackErrorsSpoilTheReplacement) {
 }
 
 // A replaced file keeps its permissions and a damaged file's copy those of the file, so that
-// a file the user shares stays shared; a file that did not exist is private.
+// a file the user shares stays shared; a file that did not exist is private. Where the system
+// lets the writer give files away (as root), the owner and group are kept too.
 TEST(ReplaceFile, KeepsTheModeOfTheFileItStandsFor) {
   const struct {
     const char* what;
@@ -324,6 +325,9 @@ TEST(ReplaceFile, KeepsTheModeOfTheFileItStandsFor) {
   };
   constexpr mode_t kNoFile = 0;
   constexpr mode_t kNewFileMode = 0600;
+  constexpr uid_t kOtherUser = 4242;
+  constexpr gid_t kOtherGroup = 4343;
+  const bool mayGiveAway = ::geteuid() == 0;
   for (const auto& c : cases) {
     for (const mode_t mode : {kNoFile, mode_t{0644}, mode_t{0640}, mode_t{0604}, mode_t{0400}}) {
       const bool copy = std::string_view(c.result) != "f.txt";
@@ -333,11 +337,18 @@ TEST(ReplaceFile, KeepsTheModeOfTheFileItStandsFor) {
       if (mode != kNoFile) {
         root.Put("f.txt", "old");
         std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode));
+        if (mayGiveAway) {
+          ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+        }
       }
       ASSERT_TRUE(c.write(file)) << c.what << " " << std::oct << mode;
       struct stat status {};
       ASSERT_EQ(::stat((root.path() / c.result).c_str(), &status), 0) << c.what;
       EXPECT_EQ(status.st_mode & 07777, mode == kNoFile ? kNewFileMode : mode) << c.what << " " << std::oct << mode;
+      if (mayGiveAway && mode != kNoFile) {
+        EXPECT_EQ(status.st_uid, kOtherUser) << c.what;
+        EXPECT_EQ(status.st_gid, kOtherGroup) << c.what;
+      }
     }
   }
 }
