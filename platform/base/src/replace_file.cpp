@@ -121,8 +121,8 @@ int CreateTemporary(const fs::path& file, fs::path& temporary) {
 }
 
 // Syncs and closes a written temporary, renames it over `file` and syncs the folder; a
-// failure at any step (or an unwritten temporary) removes it and leaves `file` as it was.
-// The temporary takes over the access of the file it replaces (a new file keeps 0600).
+// failure up to the rename (or an unwritten temporary) removes it and leaves `file` as it
+// was. The temporary takes over the access of the file it replaces (a new file keeps 0600).
 bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::path& file) {
   struct stat original {};
   if (written && ::stat(file.c_str(), &original) == 0 && S_ISREG(original.st_mode)) KeepAccessOf(original, fd);
@@ -132,8 +132,8 @@ bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::
     ::unlink(temporary.c_str());
     return false;
   }
-  // The new content is the file now, but a power cut could still undo the rename: the caller
-  // hears of a write that is not known to last as of any failed one.
+  // The new content is the file now, but a power cut could still undo the rename: a write
+  // not known to last is reported as failed.
   return SyncFolder(file.parent_path());
 }
 
