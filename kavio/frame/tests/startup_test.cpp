@@ -267,6 +267,30 @@ TEST(Startup, AgreeOpensTheMostRecentMapOrShowsTheStartPicture) {
   }
 }
 
+// What stands in the profile's place is no profile: the program starts at once on its
+// defaults, goes on as usual and leaves the stand-in as it was.
+TEST(Startup, StandInForTheProfileStartsOnTheDefaults) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    if (standIn.kind == standin::Kind::kDanglingLink) continue;  // no file: a fresh profile
+    SCOPED_TRACE(standIn.what);
+    testhost::FreshDataRoot root;
+    PlaceMap(root, "lehtola.tgx");
+    const auto profile = root.Path() / "registry.ini";
+    ASSERT_TRUE(standin::Put(profile, standIn.kind));
+    RunWithStartWindow({}, [&](Host& h) {
+      h.Advance(3000);
+      ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_FALSE(h.QuitPosted());
+      EXPECT_EQ(h.Query<CString>(DocumentPath), CString(u""));
+    });
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::is_regular_file(profile, ec));
+    EXPECT_TRUE(std::filesystem::is_symlink(profile, ec) || std::filesystem::exists(profile, ec));
+  }
+}
+
 TEST(Startup, AgreeWithOpenDialogZeroShowsWhichRegion) {
   testhost::FreshDataRoot root;
   PlaceMap(root, "lehtola.tgx");

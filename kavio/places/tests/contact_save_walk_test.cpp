@@ -43,6 +43,14 @@ constexpr const char* kHomeLine = "ADR;TYPE=home:;;1201 LEPP\xC3\x84KATU;LEHTOLA
 
 using Files = std::map<std::string, std::string>;
 
+constexpr auto kSharedCard = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                             std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+constexpr auto kPrivateCard = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+std::filesystem::perms Permissions(const std::filesystem::path& file) {
+  return std::filesystem::status(file).permissions();
+}
+
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
 std::filesystem::path ContactsOf(const kaviotest::SampleTown& town) { return town.root.Path() / "Contacts"; }
@@ -182,7 +190,8 @@ TEST(ContactSaveWalk, CancelKeepsNothingAndNoNameIsNamed) {
 // The name of a kept card: the UPDATE question. Yes rewrites that card (its other lines as
 // they were, its work position kept), unless it is of an older version, which is never
 // rewritten: then, as after no, a second card is made. A write cut short reports it and
-// leaves the old file alone.
+// leaves the old file alone. The kept card keeps its permissions (shared, 0644) whatever
+// happens to it; a second card is private.
 TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
   enum Outcome { kUpdated, kSecondCard, kUnchanged };
   const struct {
@@ -205,6 +214,7 @@ TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
     std::filesystem::create_directories(ContactsOf(town));
     const std::string old = OldCard(c.version);
     std::ofstream(ContactsOf(town) / "old-smith.vcf", std::ios::binary) << old;
+    std::filesystem::permissions(ContactsOf(town) / "old-smith.vcf", kSharedCard);
     Host::RunProgram(
         theApp, {town.Map()},
         [&](Host& h) {
@@ -231,6 +241,7 @@ TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
     const Files files = Folder(town);
     ASSERT_EQ(files.size(), c.outcome == kSecondCard ? 2u : 1u);
     const std::string kept = files.at("old-smith.vcf");
+    EXPECT_EQ(Permissions(ContactsOf(town) / "old-smith.vcf"), kSharedCard);
     if (c.outcome != kUpdated) {
       EXPECT_EQ(kept, old);
     } else {
@@ -243,6 +254,7 @@ TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
     if (c.outcome == kSecondCard) {
       for (const auto& [file, card] : files) {
         if (file == "old-smith.vcf") continue;
+        EXPECT_EQ(Permissions(ContactsOf(town) / file), kPrivateCard);
         EXPECT_TRUE(HasLine(card, "VERSION:3.0")) << card;
         EXPECT_TRUE(HasLine(card, kFileAsLine)) << card;
         ExpectHomeAtTheHouse(town, file, "");

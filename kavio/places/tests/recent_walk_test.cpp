@@ -190,7 +190,8 @@ TEST(RecentWalk, ChooserEntriesBackKeyAndUnreadableFiles) {
 // One leg of a route through a stop records the stop: in a new file, ahead of eleven (the
 // oldest dropped), and after a damaged file, which is kept whole beside the new one under a
 // name of its own, also past the 1,445 bytes a reader reads. A file that cannot be written
-// stays as it was, and the route is announced without a message.
+// stays as it was, and the route is announced without a message. The file and its kept copy
+// have the permissions the file had (shared, 0644); a new file is private.
 TEST(RecentWalk, ALegRecordsItsStop) {
   const std::string stop = PlaceText("FIRST ST!LEHTOLA!!!", -300, 0);
   std::vector<std::string> eleven;
@@ -198,6 +199,9 @@ TEST(RecentWalk, ALegRecordsItsStop) {
   const std::string damaged = placesfiles::RecentDestinations({kPihatie}, "", 12);
   const auto damagedOfSize = [&](std::size_t size) { return damaged + std::string(size - damaged.size(), 'x'); };
   const std::string earlierCopy = "an earlier damaged file";
+  using std::filesystem::perms;
+  constexpr perms kShared = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  constexpr perms kPrivate = perms::owner_read | perms::owner_write;
   std::vector<std::string> afterEleven{stop};
   afterEleven.insert(afterEleven.end(), eleven.begin(), eleven.end() - 1);
   const struct {
@@ -221,7 +225,10 @@ TEST(RecentWalk, ALegRecordsItsStop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     kaviotest::SampleTown town;
-    if (!c.before.empty()) WriteFile(RecentFile(town), c.before);
+    if (!c.before.empty()) {
+      WriteFile(RecentFile(town), c.before);
+      std::filesystem::permissions(RecentFile(town), kShared);
+    }
     if (c.earlierDamaged) WriteFile(Documents(town) / "Recent.Dst.damaged", earlierCopy);
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       h.Do([&] {
@@ -245,8 +252,10 @@ TEST(RecentWalk, ALegRecordsItsStop) {
       EXPECT_EQ(Played(h), std::vector<std::string>{"Alarm2.wav"});
     });
     EXPECT_EQ(ReadFile(RecentFile(town)), c.after);
+    EXPECT_EQ(std::filesystem::status(RecentFile(town)).permissions(), c.before.empty() ? kPrivate : kShared);
     if (!c.keptAs.empty()) {
       EXPECT_EQ(ReadFile(Documents(town) / c.keptAs), c.before);
+      EXPECT_EQ(std::filesystem::status(Documents(town) / c.keptAs).permissions(), kShared);
     }
     if (c.earlierDamaged) {
       EXPECT_EQ(ReadFile(Documents(town) / "Recent.Dst.damaged"), earlierCopy);

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What one read of a whole file asks for at a time.
+constexpr size_t kReadPieceBytes = 16 * 1024;
 constexpr DWORD kCardAttributes = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_DIRECTORY;
 
 DWORD ErrorOf(int err) {
@@ -206,6 +208,35 @@ int platform::OpenRegularFile(const char* hostPath, int flags, unsigned mode) {
     return -1;
   }
   return fd;
+}
+
+std::optional<std::string> platform::ReadRegularFile(const char* hostPath, size_t maxBytes) {
+  const int fd = OpenRegularFile(hostPath, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  // A file too large is refused before anything is read; one that grows meanwhile, by the reads.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && static_cast<uintmax_t>(status.st_size) > maxBytes) {
+    ::close(fd);
+    errno = EFBIG;
+    return std::nullopt;
+  }
+  std::optional<std::string> content(std::in_place);
+  char piece[kReadPieceBytes];
+  for (;;) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || static_cast<size_t>(n) > maxBytes - content->size()) {
+      if (n >= 0) errno = EFBIG;
+      content.reset();
+      break;
+    }
+    if (n == 0) break;
+    content->append(piece, static_cast<size_t>(n));
+  }
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return content;
 }
 
 CFile::~CFile() { Close(); }

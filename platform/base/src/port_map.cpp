@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "platform/device_paths.h"
+#include "platform/file.h"
 #include "platform/replace_file.h"
 #include "platform/serial_port.h"
 
@@ -69,17 +71,22 @@ std::optional<Entry> ParseEntry(std::string_view line) {
   return Entry{std::move(*name), std::string(device)};
 }
 
-// The trimmed lines of a file in the data root; nothing when there is no file.
-std::optional<std::vector<std::string>> ReadLines(const char* fileName) {
-  std::ifstream in(DataRoot() / fileName);
-  if (!in) return std::nullopt;
+// The trimmed lines of a map in the data root; nothing when there is no file. A map that is
+// there but cannot be read (no permission, a pipe, a folder or a device in its place) has no
+// lines and is not `readable`: nothing resolves through entries that are unknown, and no
+// write replaces it.
+std::optional<std::vector<std::string>> ReadLines(const char* fileName, bool& readable) {
+  const auto content = ReadRegularFile((DataRoot() / fileName).c_str());
+  readable = content || errno == ENOENT;
+  if (!content) return readable ? std::nullopt : std::optional<std::vector<std::string>>(std::in_place);
   std::vector<std::string> lines;
+  std::istringstream in(*content);
   for (std::string text; std::getline(in, text);) lines.emplace_back(Trimmed(text));
   return lines;
 }
 
-std::optional<std::vector<Entry>> ReadUserMap() {
-  const auto lines = ReadLines(kUserMapName);
+std::optional<std::vector<Entry>> ReadUserMap(bool& readable) {
+  const auto lines = ReadLines(kUserMapName, readable);
   if (!lines) return std::nullopt;
   std::vector<Entry> entries;
   for (const auto& line : *lines)
@@ -116,9 +123,13 @@ std::optional<OwnedPort> ParseOwnedLine(std::string_view line) {
   return OwnedPort{CString::FromUtf8(entry->first), std::move(entry->second), pid};
 }
 
-std::vector<OwnedPort> ReadOwnedMap() {
+// The module map's entries; nothing when it is there but cannot be read.
+std::optional<std::vector<OwnedPort>> ReadOwnedMap() {
+  bool readable = true;
+  const auto lines = ReadLines(kOwnedMapName, readable);
+  if (!readable) return std::nullopt;
   std::vector<OwnedPort> ports;
-  for (const auto& line : ReadLines(kOwnedMapName).value_or(std::vector<std::string>{}))
+  for (const auto& line : lines.value_or(std::vector<std::string>{}))
     if (auto port = ParseOwnedLine(line)) ports.push_back(std::move(*port));
   return ports;
 }
@@ -191,8 +202,8 @@ BOOL RemoveOwnedPorts(Match match) {
   const MapLock lock;
   if (!lock.Held()) return FALSE;
   auto ports = ReadOwnedMap();
-  if (std::erase_if(ports, match) == 0) return FALSE;
-  return WriteOwnedMap(ports) ? TRUE : FALSE;
+  if (!ports || std::erase_if(*ports, match) == 0) return FALSE;
+  return WriteOwnedMap(*ports) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -200,8 +211,9 @@ BOOL RemoveOwnedPorts(Match match) {
 std::optional<std::string> ResolvePort(const CString& name) {
   const auto canonical = CanonicalPortName(name);
   if (!canonical) return std::nullopt;
-  if (auto device = Lookup(ReadUserMap().value_or(DefaultPortMap()), *canonical)) return device;
-  for (const auto& port : ReadOwnedMap())
+  bool readable = true;
+  if (auto device = Lookup(ReadUserMap(readable).value_or(DefaultPortMap()), *canonical)) return device;
+  for (const auto& port : OwnedPorts())
     if (CanonicalPortName(port.name) == canonical) return port.hostDevice;
   return std::nullopt;
 }
@@ -211,13 +223,15 @@ BOOL RegisterPort(const CString& name, const std::string& hostDevice) {
   if (!canonical || !IsStorableDevice(hostDevice)) return FALSE;
   const MapLock lock;
   if (!lock.Held()) return FALSE;
-  auto entries = ReadUserMap().value_or(std::vector<Entry>{});
+  bool readable = true;
+  auto entries = ReadUserMap(readable).value_or(std::vector<Entry>{});
+  if (!readable) return FALSE;
   std::erase_if(entries, [&](const Entry& entry) { return entry.first == *canonical; });
   entries.emplace_back(*canonical, hostDevice);
   return WriteUserMap(entries) ? TRUE : FALSE;
 }
 
-std::vector<OwnedPort> OwnedPorts() { return ReadOwnedMap(); }
+std::vector<OwnedPort> OwnedPorts() { return ReadOwnedMap().value_or(std::vector<OwnedPort>{}); }
 
 BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice) {
   const auto canonical = CanonicalPortName(name);
@@ -225,8 +239,9 @@ BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice) {
   const MapLock lock;
   if (!lock.Held() || ResolvePort(name)) return FALSE;
   auto ports = ReadOwnedMap();
-  ports.push_back(OwnedPort{CString::FromUtf8(*canonical), hostDevice, static_cast<long>(::getpid())});
-  return WriteOwnedMap(ports) ? TRUE : FALSE;
+  if (!ports) return FALSE;
+  ports->push_back(OwnedPort{CString::FromUtf8(*canonical), hostDevice, static_cast<long>(::getpid())});
+  return WriteOwnedMap(*ports) ? TRUE : FALSE;
 }
 
 BOOL ReleaseOwnedPort(const CString& name) {

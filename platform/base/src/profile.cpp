@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/device_paths.h"
+#include "platform/file.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
 
@@ -135,20 +136,11 @@ std::string FormatValue(const Value& value) {
   return out;
 }
 
-// The whole file, or nothing when it cannot be read; a missing file reads as empty.
+// The whole file, or nothing when it cannot be read (a pipe, a folder or a device in its
+// place among them, which would hold the start for good); a missing file reads as empty.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
-  std::string content;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (n < 0) return std::nullopt;
+  auto content = ReadRegularFile(file.c_str());
+  if (!content && errno == ENOENT) return std::string();
   return content;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,9 @@ constexpr int kMaxDamagedCopies = 1000;
 // A streamed temporary is sent to the disk in stretches of this many bytes, so that the
 // fsync of Commit finds little left to write.
 constexpr std::uintmax_t kWriteBackBytes = std::uintmax_t{1} << 20;
+// What a new file takes over of the one it stands for: the permissions, not the set-id bits
+// that any write clears.
+constexpr mode_t kPermissionBits = 0777;
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -48,11 +52,30 @@ bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-void SyncFolder(const fs::path& folder) {
+// The errors of a file system that offers no such sync at all, which nothing can mend: a
+// sandbox without the call (ENOSYS), a file system or file kind that refuses it.
+bool CannotSync(int error) { return error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP; }
+
+// False when the folder's entries (a rename into it) are not known to be on the disk; errno
+// is then set.
+bool SyncFolder(const fs::path& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  ::fsync(dir);
+  if (dir < 0) return false;
+  const bool synced = ::fsync(dir) == 0 || CannotSync(errno);
+  const int error = errno;
   ::close(dir);
+  errno = error;
+  return synced;
+}
+
+// Gives the new file `fd` the permissions and, where the system allows, the owner and group
+// of `original`, the file it replaces or copies. Giving a file away is for a privileged
+// process; refused, the file stays its writer's, as on a file system without owners or
+// permissions (a FAT card), which keeps its own: neither refusal fails the write.
+void KeepAccessOf(const struct stat& original, int fd) {
+  if (original.st_uid != ::geteuid() || original.st_gid != ::getegid())
+    std::ignore = ::fchown(fd, original.st_uid, original.st_gid);
+  std::ignore = ::fchmod(fd, original.st_mode & kPermissionBits);
 }
 
 // Copies what `from` holds from its start to its end, in pieces of a fixed size.
@@ -69,11 +92,13 @@ bool CopyAll(int from, int to) {
   }
 }
 
-// Writes a new file (never an existing one) through `fill` and syncs it; false when the
-// name is taken (errno EEXIST) or the write failed.
-bool WriteNewFile(const fs::path& path, const std::function<bool(int)>& fill) {
+// Writes a new file (never an existing one) through `fill`, with the access of `original`
+// when there is one, and syncs it; false when the name is taken (errno EEXIST) or the write
+// failed.
+bool WriteNewFile(const fs::path& path, const struct stat* original, const std::function<bool(int)>& fill) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  if (original) KeepAccessOf(*original, fd);
   const bool written = fill(fd) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (written && closed) return true;
@@ -96,16 +121,20 @@ int CreateTemporary(const fs::path& file, fs::path& temporary) {
 }
 
 // Syncs and closes a written temporary, renames it over `file` and syncs the folder; a
-// failure at any step (or an unwritten temporary) removes it and leaves `file` as it was.
+// failure up to the rename (or an unwritten temporary) removes it and leaves `file` as it
+// was. The temporary takes over the access of the file it replaces (a new file keeps 0600).
 bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::path& file) {
+  struct stat original {};
+  if (written && ::stat(file.c_str(), &original) == 0 && S_ISREG(original.st_mode)) KeepAccessOf(original, fd);
   const bool synced = written && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!synced || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
-  SyncFolder(file.parent_path());
-  return true;
+  // The new content is the file now, but a power cut could still undo the rename: a write
+  // not known to last is reported as failed.
+  return SyncFolder(file.parent_path());
 }
 
 }  // namespace
@@ -136,15 +165,14 @@ bool ReplaceFile(const fs::path& file, std::string_view content) {
 
 namespace {
 
-// The first free name of "<name>.damaged", ".damaged.1" ... written through `fill`.
-bool KeepDamaged(const fs::path& file, const std::function<bool(int)>& fill) {
+// The first free name of "<name>.damaged", ".damaged.1" ... written through `fill`, with the
+// access of `original` (the damaged file) when there is one.
+bool KeepDamaged(const fs::path& file, const struct stat* original, const std::function<bool(int)>& fill) {
   const std::string base = file.string() + kDamagedSuffix;
   for (int number = 0; number < kMaxDamagedCopies; ++number) {
     const fs::path copy = number == 0 ? fs::path(base) : fs::path(base + "." + std::to_string(number));
-    if (WriteNewFile(copy, fill)) {
-      SyncFolder(file.parent_path());
-      return true;
-    }
+    // A copy that may not last is no copy: the damaged file is then left as it is.
+    if (WriteNewFile(copy, original, fill)) return SyncFolder(file.parent_path());
     if (errno != EEXIST) return false;
   }
   return false;
@@ -153,7 +181,9 @@ bool KeepDamaged(const fs::path& file, const std::function<bool(int)>& fill) {
 }  // namespace
 
 bool KeepDamagedCopy(const fs::path& file, std::string_view content) {
-  return KeepDamaged(file, [content](int fd) { return WriteAll(fd, content); });
+  struct stat original {};
+  const bool found = ::stat(file.c_str(), &original) == 0 && S_ISREG(original.st_mode);
+  return KeepDamaged(file, found ? &original : nullptr, [content](int fd) { return WriteAll(fd, content); });
 }
 
 bool KeepDamagedFile(const fs::path& file) {
@@ -162,7 +192,7 @@ bool KeepDamagedFile(const fs::path& file) {
   if (from < 0) return false;
   struct stat status {};
   const bool regular = ::fstat(from, &status) == 0 && S_ISREG(status.st_mode);
-  const bool kept = regular && KeepDamaged(file, [from](int fd) { return CopyAll(from, fd); });
+  const bool kept = regular && KeepDamaged(file, &status, [from](int fd) { return CopyAll(from, fd); });
   ::close(from);
   return kept;
 }
@@ -174,6 +204,7 @@ StreamingReplacement::~StreamingReplacement() { Abandon(); }
 bool StreamingReplacement::Begin() {
   Abandon();
   failed_ = false;
+  earlyWriteBack_ = EarlyWriteBack::kUntried;
   size_ = waitFrom_ = writeBackFrom_ = 0;
   fd_ = CreateTemporary(target_, temporary_);
   return fd_ >= 0;
@@ -208,20 +239,23 @@ bool StreamingReplacement::Write(std::string_view bytes) {
 // map blocked its caller for over 100 ms there). Each stretch is sent to the disk once it is
 // full, and the one before it waited for meanwhile: little is left for that fsync, which
 // still decides whether the file is committed, and no wait here is longer than one
-// stretch's. A write-back error is reported to the wait alone, so it spoils the replacement;
-// a system or file system that cannot send stretches early (ENOSYS in some sandboxes,
-// EINVAL, ESPIPE) only leaves the whole file to that fsync.
+// stretch's. The wait takes the file's stored write-back error (whatever it is: EIO, ENOSPC,
+// EDQUOT, EFBIG of a network file system) from the later fsync, so every error of the wait
+// spoils the replacement. Whether the file system can send stretches early at all is
+// decided once, on the first stretch: when it cannot, the whole file is left to the fsync.
 bool StreamingReplacement::WriteBack() {
-  if (size_ - writeBackFrom_ < kWriteBackBytes) return true;
-  const auto lost = [] { return errno == EIO || errno == ENOSPC; };
+  if (earlyWriteBack_ == EarlyWriteBack::kUnavailable || size_ - writeBackFrom_ < kWriteBackBytes) return true;
   const auto from = static_cast<off_t>(writeBackFrom_);
-  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0 && lost())
-    return false;
+  if (::sync_file_range(fd_, from, static_cast<off_t>(size_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE) != 0) {
+    const bool unavailable = earlyWriteBack_ == EarlyWriteBack::kUntried && CannotSync(errno);
+    earlyWriteBack_ = EarlyWriteBack::kUnavailable;
+    return unavailable;
+  }
+  earlyWriteBack_ = EarlyWriteBack::kAvailable;
   // A length of 0 would mean the whole rest of the file.
   if (waitFrom_ < writeBackFrom_ &&
       ::sync_file_range(fd_, static_cast<off_t>(waitFrom_), static_cast<off_t>(writeBackFrom_ - waitFrom_),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-      lost())
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
     return false;
   waitFrom_ = writeBackFrom_;
   writeBackFrom_ = size_;

@@ -1,6 +1,9 @@
 #include "platform/wave_file.h"
 
 #include <fstream>
+#include <span>
+
+#include "platform/file.h"
 
 namespace platform {
 namespace {
@@ -93,13 +96,9 @@ std::optional<WaveSound> ParseWave(std::span<const std::byte> bytes) {
 }
 
 std::optional<WaveSound> ReadWaveFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxWaveFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::byte> bytes(size);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return std::nullopt;
-  return ParseWave(bytes);
+  const auto bytes = ReadRegularFile(path.c_str(), kMaxWaveFileBytes);
+  if (!bytes) return std::nullopt;
+  return ParseWave(std::as_bytes(std::span(bytes->data(), bytes->size())));
 }
 
 std::string EncodeWave(const WaveSound& sound) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/profile.h"
+#include "platform/serial_port.h"
+#include "platform/wave_file.h"
 #include "stand_in_files.h"
 #include "temp_root.h"
 
@@ -131,6 +134,35 @@ TEST(Files, CFileOpensOnlyRegularFiles) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
   ::close(fd);
+}
+
+// Whatever stands in the place of the profile, the port map or a voice prompt is refused at
+// once as a file that cannot be read (a pipe froze each read for good): the defaults hold and
+// no write replaces it. A dangling link is no file, which a write then creates.
+TEST(Files, LayerDataFilesReadOnlyRegularFiles) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    const bool missing = standIn.kind == standin::Kind::kDanglingLink;
+    TempDataRoot root;
+    root.Put("by-id/usb-receiver");
+    ::setenv("KAVIO_SERIAL_BY_ID", (root.path() / "by-id").c_str(), 1);
+    const char* const files[] = {"registry.ini", ".ports", "prompt.wav"};
+    for (const char* file : files) ASSERT_TRUE(standin::Put(root.path() / file, standIn.kind)) << file;
+
+    platform::Profile profile(platform::ProfilePath());
+    EXPECT_EQ(profile.GetProfileInt(u"S", u"V", 5), 5u);
+    EXPECT_EQ(profile.WriteProfileInt(u"S", u"V", 1), missing);
+    // Only the by-id default knows COM1:, and it counts only while there is no map.
+    EXPECT_EQ(platform::ResolvePort(u"COM1:").has_value(), missing);
+    EXPECT_EQ(platform::RegisterPort(u"COM2:", "/dev/ttyS1"), missing);
+    EXPECT_FALSE(platform::ReadWaveFile(root.path() / "prompt.wav"));
+    ::unsetenv("KAVIO_SERIAL_BY_ID");
+    if (missing) continue;
+    for (const char* file : files) {
+      std::error_code ec;
+      EXPECT_FALSE(std::filesystem::is_regular_file(root.path() / file, ec)) << file;
+    }
+  }
 }
 
 TEST(Files, WildcardMatching) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -27,9 +30,10 @@ struct CallLog {
   // Read first and alone: the wrappers also run in a death test's child, on a stack of
   // one page, where they must do nothing else.
   std::atomic<bool> recording = false;
-  std::string root;          // calls on paths under this folder are recorded
-  std::string failing;       // this call fails once recorded
-  int syncRangeErrno = EIO;  // what a failing sync_file_range says
+  std::string root;            // calls on paths under this folder are recorded
+  std::string failing;         // this call ("fsync") or this call on this path ("fsync .") fails once recorded
+  int syncRangeErrno = EIO;    // what a failing sync_file_range says
+  bool failOnlyWaits = false;  // only the sync_file_range calls that wait fail
   std::vector<std::string> calls;
   // What sync_file_range was asked, by offset and length, and the bytes waited for by then.
   std::vector<std::pair<off64_t, off64_t>> waits;
@@ -61,7 +65,7 @@ bool Note(const std::string& call, const std::string& path, const std::string& s
   std::string entry = call + " " + Shown(path, log.root);
   if (!second.empty()) entry += " " + Shown(second, log.root);
   if (log.calls.empty() || log.calls.back() != entry) log.calls.push_back(entry);
-  return call == log.failing;
+  return call == log.failing || entry == log.failing;
 }
 
 }  // namespace
@@ -108,7 +112,8 @@ int __wrap_rename(const char* from, const char* to) {
 }
 
 int __wrap_sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
-  if (g_log.recording && Note("sync_file_range", FdPath(fd))) {
+  if (g_log.recording && Note("sync_file_range", FdPath(fd)) &&
+      (!g_log.failOnlyWaits || (flags & SYNC_FILE_RANGE_WAIT_AFTER))) {
     errno = g_log.syncRangeErrno;
     return -1;
   }
@@ -226,8 +231,7 @@ TEST(ReplaceFile, FailingContactWriteLeavesTheOldFile) {
 
 // A streamed file goes to the disk while it is written, each stretch waited for while the
 // next is written: its fsync finds no more than two stretches left (1 MB each), however
-// large the file, new or continued from kept bytes. A failing write-back spoils the
-// replacement, whose fsync would not hear of it, and the old file stays.
+// large the file, new or continued from kept bytes.
 TEST(StreamingReplacement, IsSentToTheDiskAsItIsWritten) {
   constexpr size_t kPiece = 4096;
   constexpr size_t kPieces = 2048;  // 8 MB
@@ -256,28 +260,122 @@ TEST(StreamingReplacement, IsSentToTheDiskAsItIsWritten) {
     EXPECT_GE(waitedTo, static_cast<off64_t>(kept + kPiece * kPieces) - kLeftAtMost) << kept;
     EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kept + kPiece * kPieces) << kept;
   }
-  // A write-back that lost data spoils the replacement; one the system cannot do early
-  // leaves the whole file to the commit's fsync.
-  for (const int error : {EIO, ENOSPC, ENOSYS, EINVAL}) {
-    const bool lost = error == EIO || error == ENOSPC;
+}
+
+// A write-back error of a wait is the file's stored error, which the fsync of the commit no
+// longer sees: each one spoils the replacement and the old file stays. Only a first request
+// the file system cannot do at all leaves the whole file to the commit's fsync.
+TEST(StreamingReplacement, WriteBackErrorsSpoilTheReplacement) {
+  constexpr size_t kPiece = 64 * 1024;
+  constexpr size_t kPieces = 64;  // 4 MB: several stretches
+  const std::string piece(kPiece, 'm');
+  const struct {
+    bool inWait;
+    int error;
+    bool spoils;
+  } cases[] = {
+      {false, ENOSYS, false}, {false, EINVAL, false}, {false, ESPIPE, false}, {false, EOPNOTSUPP, false},
+      {false, EIO, true},     {false, ENOSPC, true},  {false, EDQUOT, true},  {true, EIO, true},
+      {true, ENOSPC, true},   {true, EDQUOT, true},   {true, EFBIG, true},    {true, EINVAL, true},
+  };
+  for (const auto& c : cases) {
+    const std::string row = std::string(c.inWait ? "wait " : "request ") + std::strerror(c.error);
     TempDataRoot root;
     root.Put("Big.TGX", "old");
     platform::StreamingReplacement file(root.path() / "Big.TGX");
     ASSERT_TRUE(file.Begin());
-    g_log.syncRangeErrno = error;
+    g_log.syncRangeErrno = c.error;
+    g_log.failOnlyWaits = c.inWait;
     {
       Recording recording(root, "sync_file_range");
       bool written = true;
       for (size_t i = 0; i < kPieces && written; ++i) written = file.Write(piece);
-      EXPECT_EQ(written, !lost) << error;
+      EXPECT_EQ(written, !c.spoils) << row;
     }
     g_log.syncRangeErrno = EIO;
-    EXPECT_EQ(file.Commit(), !lost) << error;
-    if (lost) {
-      EXPECT_EQ(ReadFile(root.path() / "Big.TGX"), "old");
+    g_log.failOnlyWaits = false;
+    EXPECT_EQ(file.Commit(), !c.spoils) << row;
+    if (c.spoils) {
+      EXPECT_TRUE(ReadFile(root.path() / "Big.TGX") == "old") << row;
     } else {
-      EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kPiece * kPieces) << error;
+      EXPECT_EQ(std::filesystem::file_size(root.path() / "Big.TGX"), kPiece * kPieces) << row;
     }
+  }
+}
+
+// A replaced file keeps its permissions and a damaged file's copy those of the file, so that
+// a file the user shares stays shared; a file that did not exist is private. Where the system
+// lets the writer give files away (as root), the owner and group are kept too.
+TEST(ReplaceFile, KeepsTheModeOfTheFileItStandsFor) {
+  const struct {
+    const char* what;
+    const char* result;
+    std::function<bool(const std::filesystem::path&)> write;
+  } cases[] = {
+      {"replace", "f.txt", [](const std::filesystem::path& file) { return platform::ReplaceFile(file, "new"); }},
+      {"stream", "f.txt",
+       [](const std::filesystem::path& file) {
+         platform::StreamingReplacement replacement(file);
+         return replacement.Begin() && replacement.Write("new") && replacement.Commit();
+       }},
+      {"damaged file", "f.txt.damaged",
+       [](const std::filesystem::path& file) { return platform::KeepDamagedFile(file); }},
+      {"damaged copy", "f.txt.damaged",
+       [](const std::filesystem::path& file) { return platform::KeepDamagedCopy(file, "old"); }},
+  };
+  constexpr mode_t kNoFile = 0;
+  constexpr mode_t kNewFileMode = 0600;
+  constexpr uid_t kOtherUser = 4242;
+  constexpr gid_t kOtherGroup = 4343;
+  const bool mayGiveAway = ::geteuid() == 0;
+  for (const auto& c : cases) {
+    for (const mode_t mode : {kNoFile, mode_t{0644}, mode_t{0640}, mode_t{0604}, mode_t{0400}}) {
+      const bool copy = std::string_view(c.result) != "f.txt";
+      if (copy && mode == kNoFile) continue;  // a copy needs its original
+      TempDataRoot root;
+      const auto file = root.path() / "f.txt";
+      if (mode != kNoFile) {
+        root.Put("f.txt", "old");
+        std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode));
+        if (mayGiveAway) {
+          ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+        }
+      }
+      ASSERT_TRUE(c.write(file)) << c.what << " " << std::oct << mode;
+      struct stat status {};
+      ASSERT_EQ(::stat((root.path() / c.result).c_str(), &status), 0) << c.what;
+      EXPECT_EQ(status.st_mode & 07777, mode == kNoFile ? kNewFileMode : mode) << c.what << " " << std::oct << mode;
+      if (mayGiveAway && mode != kNoFile) {
+        EXPECT_EQ(status.st_uid, kOtherUser) << c.what;
+        EXPECT_EQ(status.st_gid, kOtherGroup) << c.what;
+      }
+    }
+  }
+}
+
+// A rename whose folder could not be synced may not outlast a power cut: the write that made
+// it, the streamed commit and the damaged file's copy each report a failure.
+TEST(ReplaceFile, UnsyncedFolderFailsTheWrite) {
+  const struct {
+    const char* what;
+    std::function<bool(const TempDataRoot&)> write;
+  } cases[] = {
+      {"replace", [](const TempDataRoot& root) { return platform::ReplaceFile(root.path() / "f.txt", "new"); }},
+      {"stream",
+       [](const TempDataRoot& root) {
+         platform::StreamingReplacement file(root.path() / "f.txt");
+         return file.Begin() && file.Write("new") && file.Commit();
+       }},
+      {"damaged copy", [](const TempDataRoot& root) { return platform::KeepDamagedFile(root.path() / "f.txt"); }},
+  };
+  for (const auto& c : cases) {
+    TempDataRoot root;
+    root.Put("f.txt", "old");
+    {
+      Recording recording(root, "fsync .");
+      EXPECT_FALSE(c.write(root)) << c.what;
+    }
+    EXPECT_TRUE(c.write(root)) << c.what;
   }
 }
 

@@ -2,7 +2,10 @@
 // attributes, delete.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/cstring.h"
 
@@ -48,6 +51,11 @@ bool WildcardMatch(std::u16string_view pattern, std::u16string_view name);
 // can be swapped in between; the descriptor returned blocks as usual and is closed on exec.
 // -1 with errno set when it fails; EACCES for what is not a regular file.
 int OpenRegularFile(const char* hostPath, int flags, unsigned mode = 0600);
+// The whole of a regular host file, opened as above; nothing with errno set when it cannot be
+// opened or read, or holds more than `maxBytes` (EFBIG, refused by its size before anything
+// is read). ENOENT tells a missing file (or a
+// dangling link) from one that is there but cannot be read.
+std::optional<std::string> ReadRegularFile(const char* hostPath, size_t maxBytes = SIZE_MAX);
 }  // namespace platform
 
 class CFileException {

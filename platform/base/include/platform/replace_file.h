@@ -2,10 +2,14 @@
 //
 // The new content goes to a temporary file of mode 0600 in the same folder ("<name>.kavio-XXXXXX"),
 // which is written, fsync'ed, closed and renamed over the file; the folder is fsync'ed last, so
-// that the rename itself is on the disk. A write that fails at any step leaves the old file
-// whole and removes its temporary. A write cut short by a kill leaves its temporary behind:
-// the next replacement of the same file removes those first. Each file has one writer (the
-// program runs once per data root), so a temporary found there is never another write's.
+// that the rename itself is on the disk. The new file keeps the permissions (and, where the
+// system allows, the owner and group) of the file it replaces; a new one stays 0600. A write
+// that fails at any step before the rename leaves the old file whole and removes its
+// temporary; one whose folder sync fails already shows the new content but is reported as
+// failed, since a power cut may still undo it. A write cut short by a kill leaves its
+// temporary behind: the next replacement of the same file removes those first. Each file has
+// one writer (the program runs once per data root), so a temporary found there is never
+// another write's.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +28,9 @@ void RemoveStaleTemporaries(const std::filesystem::path& file);
 bool IsReplacementTemporary(std::string_view fileName);
 
 // Keeps the bytes of a file that could not be read beside it, as "<name>.damaged", or
-// "<name>.damaged.1", ".2" ... when that exists; never replaces an earlier copy. False when
-// no copy could be written.
+// "<name>.damaged.1", ".2" ... when that exists; never replaces an earlier copy. The copy
+// keeps the file's permissions (and owner where the system allows). False when no copy could
+// be written.
 bool KeepDamagedCopy(const std::filesystem::path& file, std::string_view content);
 
 // The same for the whole of `file` as it is on storage, copied in pieces whatever its size.
@@ -64,10 +69,13 @@ class StreamingReplacement {
  private:
   bool WriteBack();
 
+  enum class EarlyWriteBack { kUntried, kAvailable, kUnavailable };
+
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
   bool failed_ = false;
+  EarlyWriteBack earlyWriteBack_ = EarlyWriteBack::kUntried;
   // The temporary's length; the stretch sent to the disk and not yet waited for starts at
   // waitFrom_, the part not yet sent at writeBackFrom_.
   std::uintmax_t size_ = 0;
