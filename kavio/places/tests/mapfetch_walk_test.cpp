@@ -42,6 +42,8 @@ constexpr const char* kOldIndex = "its index";
 constexpr double kDestination[2] = {500, 600};
 constexpr int kStartDelayMs = 500;
 constexpr int kSettleTries = 400;
+// The transfer reads in pieces of 64 KiB: a map of many pieces shows the bar moving.
+constexpr size_t kBigMapBytes = 5 << 20;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,6 +74,7 @@ class MapfetchWalk : public ::testing::Test {
     platform::SetHttpTimeouts({2000, 2000});
     map = ReadBytes(KAVIO_SAMPLE_MAP);
     index = ReadBytes(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
+    bigMap = map + std::string(kBigMapBytes - map.size(), '\0');
     std::ofstream(town.root.Path() / "registry.ini")
         << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\nPassword=sz:\"secret\"\n"
         << "CountryIndex=dword:0\nStateIndex=dword:4\nOnlineMap0=sz:\"127.0.0.1:" << server.Port() << "\"\n";
@@ -115,6 +118,7 @@ class MapfetchWalk : public ::testing::Test {
   kaviotest::SampleTown town;
   loopback::Server server;
   std::string map, index;
+  std::string bigMap;  // the sample map with what the reader never reads after it
 };
 
 std::vector<std::string> MenuTexts(Host& h) {
@@ -336,8 +340,8 @@ TEST_F(MapfetchWalk, AMapThatCannotBeRenamedInKeepsTheOldIndex) {
 
 TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
   PlaceOldPair();
-  const std::string longer = map + std::string(5000, 'x');
-  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
+  const std::string longer = bigMap + std::string(5000, 'x');
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(bigMap.size()))));
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
             HeldAt(longer, longer.size() * 6 / 10));
   loopback::Reply heldIndex;
@@ -369,8 +373,9 @@ TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
 
 TEST_F(MapfetchWalk, CancelMidTransferKeepsTheOldPair) {
   PlaceOldPair();
-  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
-  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", HeldAt(map, map.size() / 2));
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(bigMap.size()))));
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            HeldAt(bigMap, bigMap.size() / 2));
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
@@ -479,7 +484,7 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
 // rest and appends it only under the validator it was fetched with.
 TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
   PlaceOldPair();
-  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
   server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
             [&](const loopback::Request&) { return loopback::Ok(index); });
@@ -488,11 +493,11 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
     const std::string range = r.Header("Range");
     const size_t from = range.empty() ? 0 : std::stoul(range.substr(6));
-    const std::string body = map.substr(from);
+    const std::string body = bigMap.substr(from);
     std::string head = range.empty() ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 206 Partial Content\r\n";
     if (!range.empty())
-      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(map.size() - 1) + "/" +
-              std::to_string(map.size()) + "\r\n";
+      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(bigMap.size() - 1) + "/" +
+              std::to_string(bigMap.size()) + "\r\n";
     head += "ETag: " + etag + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     loopback::Reply reply;
     reply.pieces = {head + (cut ? body.substr(0, body.size() / 2) : body)};
@@ -518,28 +523,28 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX", "Uusi.TGX.part", "Uusi.TGX.part.tag"}));
     const std::string first = ReadBytes(keptBytes);
     ASSERT_GT(first.size(), 0u);
-    EXPECT_TRUE(first == map.substr(0, first.size()));
+    EXPECT_TRUE(first == bigMap.substr(0, first.size()));
 
     attempt();  // cut again: the rest asked for, the kept bytes grow
     const std::string second = ReadBytes(keptBytes);
     EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(first.size()) + "-");
     EXPECT_GT(second.size(), first.size());
-    EXPECT_TRUE(second == map.substr(0, second.size()));
+    EXPECT_TRUE(second == bigMap.substr(0, second.size()));
 
     cut = false;
-    etag = "\"v2\"";  // the map changed on the server: its 206 is refused, the whole map comes again
+    etag = "\"v2\"";  // the bigMap changed on the server: its 206 is refused, the whole bigMap comes again
     attempt();
     const std::vector<loopback::Request> requests = server.Requests();
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[requests.size() - 3].Header("Range"), "bytes=" + std::to_string(second.size()) + "-");
     EXPECT_EQ(requests[requests.size() - 2].Header("Range"), "");
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == bigMap);
     EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
   });
 }
 
-// A resumed transfer ends equal to a whole one: the kept bytes become the map's start where
+// A resumed transfer ends equal to a whole one: the kept bytes become the bigMap's start where
 // they lie (the same file, never read back and copied), and only a 206 that starts right
 // after them is appended; one that starts elsewhere is dropped for the whole map.
 TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
@@ -663,10 +668,10 @@ void Shoot(Host& h, const std::string& name) {
 
 TEST_F(MapfetchWalk, Screens) {
   PlaceOldPair();
-  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
   server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
-            [&](const loopback::Request&) { return HeldAt(map, map.size() / 2); });
+            [&](const loopback::Request&) { return HeldAt(bigMap, bigMap.size() / 2); });
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     const std::string suffix = "-" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
     Host::RunProgram(
