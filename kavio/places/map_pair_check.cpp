@@ -31,6 +31,19 @@ class DescriptorSource : public kavio::inx::ByteSource {
   std::uint64_t size_ = 0;
 };
 
+// The header, the country list under the header's own area, and the city and postal-code
+// tables with what their records point to: the reads the address search starts with.
+bool IndexTablesRead(kavio::inx::ByteSource& source) {
+  kavio::inx::IndexHeader header;
+  kavio::inx::ByteSource* const sources[] = {&source};
+  if (!kavio::inx::ReadIndexHeader(source, 0, header)) return false;
+  const kavio::inx::LoadReport countries = kavio::inx::LoadCountryList(sources, header.Area());
+  if (!countries.ok || !countries.messages.empty()) return false;
+  const kavio::inx::LoadReport cities = kavio::inx::LoadCities(sources, countries.entries, "");
+  const kavio::inx::LoadReport codes = kavio::inx::LoadPostalCodes(sources, countries.entries, "");
+  return cities.ok && cities.messages.empty() && codes.messages.empty();
+}
+
 }  // namespace
 
 bool MapFileReadable(const std::filesystem::path& map) {
@@ -45,9 +58,7 @@ bool IndexFileReadable(const std::filesystem::path& index) {
   const int fd = platform::OpenRegularFile(index.c_str(), O_RDONLY);
   if (fd < 0) return false;
   DescriptorSource source(fd);
-  kavio::inx::IndexHeader header;
-  kavio::inx::ByteSource* const sources[] = {&source};
-  const bool read = kavio::inx::ReadIndexHeader(source, 0, header) && kavio::inx::LoadCountryList(sources, "").ok;
+  const bool read = IndexTablesRead(source);
   ::close(fd);
   return read;
 }

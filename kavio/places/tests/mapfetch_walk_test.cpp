@@ -4,18 +4,21 @@
 // routed along a corridor.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "address/tests/keypad_typing.h"
+#include "file_size_limit.h"
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
@@ -269,6 +272,10 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
       {"empty index without a length", AreaReplyText(kNewName, size), loopback::Ok(map),
        loopback::Reply{{"HTTP/1.0 200 OK\r\n\r\n"}, -1, loopback::Reply::Ending::kClose, false}, true,
        "Could not read data from server"},
+      {"index whole by its length but short", AreaReplyText(kNewName, size), loopback::Ok(map),
+       loopback::Ok(index.substr(0, index.size() / 2)), true, "Could not read data from server"},
+      {"map whole by its length but no map", AreaReplyText(kNewName, size), loopback::Ok(std::string(map.size(), 'x')),
+       loopback::Ok(index), true, "Could not read data from server"},
       {"index shorter than announced", AreaReplyText(kNewName, size), loopback::Ok(map),
        loopback::Reply{{Headers(index.size()) + index.substr(0, 100)}, -1, loopback::Reply::Ending::kClose, false},
        true, "Could not read data from server"},
@@ -596,6 +603,112 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
       EXPECT_EQ(stored.st_ino == kept.st_ino, cases[current].appended);
       // The area, the map with its range, (the whole map again,) the index.
       EXPECT_EQ(server.Requests().size() - before, cases[current].appended ? 3u : 4u);
+    }
+  });
+}
+
+// The map under the validator "v1": whole, or from a Range request's start with a 206.
+loopback::Reply RangedReply(const std::string& body, const loopback::Request& r) {
+  const std::string range = r.Header("Range");
+  if (range.empty()) return loopback::Ok(body, 200, {"ETag: \"v1\""});
+  const size_t from = std::stoul(range.substr(6));
+  return loopback::Ok(body.substr(from), 206,
+                      {"Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                           std::to_string(body.size()),
+                       "ETag: \"v1\""});
+}
+
+// What lies beside the maps before a download, and what the download leaves: only the
+// program's names of another map's kept transfer go; kept bytes of this map count as
+// present in the space check; a validator that is no regular file is not read; bytes that
+// could not be written are not kept.
+TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
+  constexpr size_t kKeptBytes = 3 << 20;
+  const struct {
+    const char* what;
+    std::vector<std::string> foreign;  // files of the user or of another map, placed before
+    bool keptOfThisMap;
+    bool fifoValidator;
+    std::optional<uint64_t> freeBytes;
+    rlim_t fileLimit;     // 0: none
+    std::string message;  // the start of the message shown; empty: none
+    std::string range;    // of the last map request
+    std::vector<std::string> left;
+  } cases[] = {
+      {"another map's transfer and the user's .part files",
+       {"Muu.TGX.part", "Muu.TGX.part.tag", "holiday-video.mp4.part", "thesis.part", "notes.part.tag"},
+       false,
+       false,
+       std::nullopt,
+       0,
+       "",
+       "",
+       {"Uusi.INX", "Uusi.TGX", "holiday-video.mp4.part", "notes.part.tag", "thesis.part"}},
+      {"room for the rest only",
+       {},
+       true,
+       false,
+       kBigMapBytes - kKeptBytes,
+       0,
+       "",
+       "bytes=" + std::to_string(kKeptBytes) + "-",
+       {"Uusi.INX", "Uusi.TGX"}},
+      {"a pipe in place of the validator", {}, true, true, std::nullopt, 0, "", "", {"Uusi.INX", "Uusi.TGX"}},
+      {"a write that fails",
+       {},
+       false,
+       false,
+       std::nullopt,
+       1 << 20,
+       "Could not write file:",
+       "",
+       {"Uusi.INX", "Uusi.TGX"}},
+  };
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            [&](const loopback::Request& r) { return RangedReply(bigMap, r); });
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      PlaceOldPair();
+      for (const std::string& name : c.foreign) WriteBytes(Documents() / name, "kept by someone");
+      if (c.keptOfThisMap) WriteBytes(Documents() / "Uusi.TGX.part", bigMap.substr(0, kKeptBytes));
+      if (c.fifoValidator)
+        ASSERT_EQ(::mkfifo((Documents() / "Uusi.TGX.part.tag").c_str(), 0600), 0);
+      else if (c.keptOfThisMap)
+        WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+      platform::SetFreeSpaceForTests(c.freeBytes);
+      {
+        std::optional<FileSizeLimit> limit;
+        if (c.fileLimit) {
+          ASSERT_TRUE(limit.emplace(c.fileLimit).Set());
+        }
+        AreaAtMapCentre(h);
+        SaveToFirstRow(h);
+        Settle(h);
+        AnswerOverwrite(h);
+        Settle(h);
+      }
+      if (!c.message.empty()) {
+        ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+        EXPECT_EQ(MessageText(h).substr(0, c.message.size()), c.message);
+        h.Tap(h.ControlCentre(IDOK));
+        Settle(h);
+      }
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(server.Requests().back().line.find("Uusi.INX") != std::string::npos, c.message.empty());
+      EXPECT_EQ(OtherFiles(), c.left);
+      EXPECT_TRUE(c.message.empty() ? ReadBytes(NewFile(".TGX")) == bigMap : ReadBytes(NewFile(".TGX")) == kOldMap);
+      const std::vector<loopback::Request> requests = server.Requests();
+      const auto lastMap = std::find_if(requests.rbegin(), requests.rend(), [](const loopback::Request& r) {
+        return r.line.find("file=Uusi.TGX") != std::string::npos;
+      });
+      ASSERT_NE(lastMap, requests.rend());
+      EXPECT_EQ(lastMap->Header("Range"), c.range);
+      for (const std::string& name : OtherFiles()) fs::remove(Documents() / name);
     }
   });
 }
