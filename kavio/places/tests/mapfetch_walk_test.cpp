@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "address/tests/keypad_typing.h"
@@ -23,6 +24,7 @@
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "kill_harness.h"
 #include "loopback_server.h"
 #include "online_replies.h"
 #include "platform/device_paths.h"
@@ -711,6 +713,57 @@ TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
       for (const std::string& name : OtherFiles()) fs::remove(Documents() / name);
     }
   });
+}
+
+// A program killed while the map flows in, and started again: the next download of the same
+// map asks for the rest of what the killed one's write-back had confirmed, and ends with the
+// whole map.
+TEST_F(MapfetchWalk, ATransferCutByAKillIsContinuedByTheNextStart) {
+  PlaceOldPair();
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  bool first = true;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    if (!std::exchange(first, false)) return RangedReply(bigMap, r);
+    loopback::Reply held = HeldAt(bigMap, bigMap.size() * 9 / 10);
+    held.pieces[0].insert(held.pieces[0].find("Content-Length"), "ETag: \"v1\"\r\n");
+    return held;
+  });
+  ASSERT_NO_FATAL_FAILURE(KillAfterReady(
+      [&](const ReadyCall& ready) {
+        Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+          AreaAtMapCentre(h);
+          SaveToFirstRow(h);
+          Settle(h);
+          AnswerOverwrite(h);
+          BarReaches(h, 85);
+          ready();
+          for (;;) {
+            h.Advance(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        });
+      },
+      std::chrono::microseconds(0)));
+  server.Release();
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    AnswerOverwrite(h);
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+  });
+  const std::vector<loopback::Request> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 5u);  // the area and the map, then the area, the rest and the index
+  const std::string range = requests[3].Header("Range");
+  ASSERT_TRUE(range.starts_with("bytes=")) << range;
+  EXPECT_GT(std::stoul(range.substr(6)), 0u);
+  EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == bigMap);
+  EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+  EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
 }
 
 // A map host that accepts and never answers: Cancel and Esc end the wait at once or after
