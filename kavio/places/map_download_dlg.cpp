@@ -318,7 +318,7 @@ int CMapDownloadDlg::DownloadMap() {
   const std::optional<std::string> indexHost = platform::DeviceToHost(folder + u"\\" + mapName + kIndexExtension);
   if (!mapHost || !indexHost) return 0;
   // The names as they are on the disk, whatever letter case the reply gave.
-  const CString mapPath = platform::HostToDevice(*mapHost).value_or(CString());
+  mapPath = platform::HostToDevice(*mapHost).value_or(CString());
   const CString indexPath = platform::HostToDevice(*indexHost).value_or(CString());
   const std::filesystem::path hostFolder = std::filesystem::path(*mapHost).parent_path();
   platform::RecoverPairCommits(hostFolder);

@@ -26,6 +26,7 @@ class CMapDownloadDlg : public CDialog {
   CString requestUrl;  // path and query on the map host
   // Out: the reply's map name and destination.
   CString mapName;
+  CString mapPath;  // the map file's device path, named as it is on the disk
   AreaReply reply;
 
   int DownloadMap();

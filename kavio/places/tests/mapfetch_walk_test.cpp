@@ -179,6 +179,23 @@ int BarReaches(Host& h, int percent) {
   return pos;
 }
 
+std::string MessageText(Host& h) {
+  std::string text = h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
+  std::erase(text, '\r');
+  return text;
+}
+
+constexpr const char* kDone = "Map downloaded:\n\\My Documents\\Uusi.TGX";
+
+// The message that ends a download, acknowledged; empty when another is in front.
+std::string AcknowledgeDone(Host& h) {
+  if (h.TopDialogId() != IDD_MESSAGE || !MessageText(h).starts_with("Map downloaded:")) return {};
+  const std::string text = MessageText(h);
+  h.Tap(h.ControlCentre(IDOK));
+  Settle(h);
+  return text;
+}
+
 TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
   ServeWholeMap();
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
@@ -205,6 +222,7 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
@@ -222,12 +240,6 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
                   latitude.ToUtf8() + "&lon=" + longitude.ToUtf8() + " HTTP/1.0");
     for (const loopback::Request& r : requests) EXPECT_EQ(r.Header("User-Agent"), "Tervo Maps");
   });
-}
-
-std::string MessageText(Host& h) {
-  std::string text = h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
-  std::erase(text, '\r');
-  return text;
 }
 
 // Answers the overwrite question for the old pair with yes; the transfer starts.
@@ -374,6 +386,7 @@ TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
     EXPECT_EQ(BarReaches(h, 0), 0);
     server.Release();
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == longer);
     EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
@@ -423,6 +436,7 @@ TEST_F(MapfetchWalk, SpaceAtEqualKilobytesAndOneShort) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
@@ -445,6 +459,7 @@ TEST_F(MapfetchWalk, TwoCardsListedAndTheChosenCardGetsMyDocuments) {
     h.Tap(h.ControlCentre(IDOK));
     h.Advance(kStartDelayMs);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\Card A\\My Documents\\Uusi.TGX");
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.TGX") == map);
     EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.INX") == index);
@@ -469,6 +484,7 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
     h.Tap(h.ControlCentre(IDOK));
     SaveToFirstRow(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
 
     const std::vector<loopback::Request> requests = server.Requests();
@@ -486,6 +502,44 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
     const BinPoint to = townmap::at(kDestination[0], kDestination[1]);
     // The destination snaps to the nearest road of the reply's point.
     EXPECT_LT(std::abs(route.destination.point.x - to.x) + std::abs(route.destination.point.y - to.y), 2000);
+  });
+}
+
+// The question and the end name the map file as it is on the disk, whatever letter case the
+// reply gave; the end says what went with the old map: a corridor's route takes the old
+// route's place, an area map leaves none.
+TEST_F(MapfetchWalk, TheEndNamesTheFileOnTheDiskAndWhatWentWithTheOldMap) {
+  ServeWholeMap();
+  WriteBytes(Documents() / "uusi.tgx", kOldMap);
+  WriteBytes(Documents() / "uusi.inx", kOldIndex);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const auto overwrite = [&] {
+      Settle(h);
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(MessageText(h), "Map file:\n\\My Documents\\uusi.tgx\nexists. Overwrite?");
+      h.Tap(h.ControlCentre(IDOK));
+      Settle(h);
+    };
+    StartMapfetch(h);
+    TapMenuItem(h, 0);
+    TapMenuItem(h, 1);
+    TapMenuItem(h, 0);
+    keypad::TypeOnKeys(h, u"90210");
+    h.Tap(h.ControlCentre(IDOK));
+    SaveToFirstRow(h);
+    overwrite();
+    EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\My Documents\\uusi.tgx");
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    overwrite();
+    EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\My Documents\\uusi.tgx\nThe route was cleared.");
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    EXPECT_TRUE(ReadBytes(Documents() / "uusi.tgx") == map);
+    EXPECT_TRUE(ReadBytes(Documents() / "uusi.inx") == index);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"uusi.inx", "uusi.tgx"}));
   });
 }
 
@@ -520,7 +574,7 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
       Settle(h);
       AnswerOverwrite(h);
       Settle(h);
-      if (h.TopDialogId() == IDD_MESSAGE) {
+      if (AcknowledgeDone(h).empty() && h.TopDialogId() == IDD_MESSAGE) {
         EXPECT_EQ(MessageText(h), "Could not read data from server");
         h.Tap(h.ControlCentre(IDOK));
         Settle(h);
@@ -596,6 +650,7 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
       AreaAtMapCentre(h);
       SaveToFirstRow(h);
       Settle(h);
+      EXPECT_EQ(AcknowledgeDone(h), kDone);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
       EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
@@ -699,6 +754,8 @@ TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
         EXPECT_EQ(MessageText(h).substr(0, c.message.size()), c.message);
         h.Tap(h.ControlCentre(IDOK));
         Settle(h);
+      } else {
+        EXPECT_EQ(AcknowledgeDone(h), kDone);
       }
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(server.Requests().back().line.find("Uusi.INX") != std::string::npos, c.message.empty());
@@ -754,6 +811,7 @@ TEST_F(MapfetchWalk, ATransferCutByAKillIsContinuedByTheNextStart) {
     Settle(h);
     AnswerOverwrite(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
   });
   const std::vector<loopback::Request> requests = server.Requests();
