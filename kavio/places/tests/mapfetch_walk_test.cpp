@@ -894,8 +894,12 @@ TEST_F(MapfetchWalk, Screens) {
   PlaceOldPair();
   const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
   server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
-  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
-            [&](const loopback::Request&) { return HeldAt(bigMap, bigMap.size() / 2); });
+  int mapRequests = 0;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request&) {
+    return ++mapRequests % 2 ? HeldAt(bigMap, bigMap.size() / 2) : loopback::Ok(bigMap);
+  });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     const std::string suffix = "-" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
     Host::RunProgram(
@@ -926,6 +930,14 @@ TEST_F(MapfetchWalk, Screens) {
           h.Tap(h.ControlCentre(IDOK));
           Settle(h);
           platform::SetFreeSpaceForTests(std::nullopt);
+          AreaAtMapCentre(h);
+          SaveToFirstRow(h);
+          Settle(h);
+          AnswerOverwrite(h);
+          Settle(h);
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          Shoot(h, "mapfetch-done" + suffix);
+          EXPECT_EQ(AcknowledgeDone(h), kDone);
         },
         shape);
   }
