@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <fstream>
@@ -67,16 +69,22 @@ void RemoveKept(const std::filesystem::path& bytes, const std::filesystem::path&
   std::filesystem::remove(validator, ignored);
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
 // Transfers kept for other maps go once another map is chosen; only the names the program
-// gives them ("<map>.TGX.part" and its ".part.tag"), whatever else ends alike.
+// gives them ("<map>.TGX.part" and its ".part.tag", the map's name in the letter case it has
+// on the disk), whatever else ends alike.
 void DropOtherKeptTransfers(const std::filesystem::path& folder, const std::filesystem::path& keep) {
-  const std::string bytesSuffix = CString(kMapExtension).ToUtf8() + kKeptSuffix;
-  const std::string validatorSuffix = CString(kMapExtension).ToUtf8() + kValidatorSuffix;
+  const std::string bytesSuffix = Lower(CString(kMapExtension).ToUtf8() + kKeptSuffix);
+  const std::string validatorSuffix = Lower(CString(kMapExtension).ToUtf8() + kValidatorSuffix);
   const std::string keptName = keep.filename().string();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
     const std::string name = entry.path().filename().string();
-    const bool ours = name.ends_with(bytesSuffix) || name.ends_with(validatorSuffix);
+    const bool ours = Lower(name).ends_with(bytesSuffix) || Lower(name).ends_with(validatorSuffix);
     std::error_code typeError;
     if (ours && !name.starts_with(keptName + ".") && entry.is_regular_file(typeError))
       std::filesystem::remove(entry.path(), ignored);

@@ -693,7 +693,7 @@ TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
     std::vector<std::string> left;
   } cases[] = {
       {"another map's transfer and the user's .part files",
-       {"Muu.TGX.part", "Muu.TGX.part.tag", "holiday-video.mp4.part", "thesis.part", "notes.part.tag"},
+       {"Muu.TGX.part", "muu.tgx.part.tag", "holiday-video.mp4.part", "thesis.part", "notes.part.tag"},
        false,
        false,
        std::nullopt,
