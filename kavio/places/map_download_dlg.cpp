@@ -7,7 +7,6 @@
 #include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <fstream>
 #include <future>
 
 #include "frame/message_box.h"
