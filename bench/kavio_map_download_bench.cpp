@@ -205,7 +205,8 @@ void BM_DialogBesideCurl(benchmark::State& state) {
   const std::string index = Padded(std::filesystem::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"), kIndexBytes);
   loopback::Server server;
   server.On("/TervoCorridor/GetArea.aspx", loopback::Ok("Big|" + std::to_string(kMapBytes) + "|61.0|25.5\r\n"));
-  server.On(kMapTarget, [&](const loopback::Request&) { return loopback::Ok(map); });
+  // A validator, as the map host sends: the dialog stores it before the first byte.
+  server.On(kMapTarget, [&](const loopback::Request&) { return loopback::Ok(map, 200, {"ETag: \"v1\""}); });
   server.On(kIndexTarget, [&](const loopback::Request&) { return loopback::Ok(index); });
   double longestGapMs = 0, dialogSeconds = 0, curlSeconds = 0, storingSeconds = 0;
   for (auto _ : state) {
