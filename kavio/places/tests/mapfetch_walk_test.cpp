@@ -543,6 +543,25 @@ TEST_F(MapfetchWalk, TheEndNamesTheFileOnTheDiskAndWhatWentWithTheOldMap) {
   });
 }
 
+// A pair commit cut short by a kill, met when the program starts with that map: the old pair
+// comes back whole before the map opens, and nothing of the commit is left.
+TEST_F(MapfetchWalk, APairCommitCutShortIsRolledBackBeforeTheMapOpens) {
+  const fs::path folder = Documents();
+  fs::rename(folder / "lehtola.tgx", folder / "lehtola.tgx.kavio-previous");
+  fs::rename(folder / "lehtola.inx", folder / "lehtola.inx.kavio-previous");
+  WriteBytes(folder / "lehtola.tgx", "a new map cut short");
+  WriteBytes(folder / "lehtola.inx", "a new index");
+  WriteBytes(folder / "lehtola.tgx.kavio-pair", "lehtola.tgx\nlehtola.inx\n");
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+    EXPECT_EQ(doc->mapCount, 1);
+  });
+  EXPECT_TRUE(ReadBytes(folder / "lehtola.tgx") == map);
+  EXPECT_TRUE(ReadBytes(folder / "lehtola.inx") == index);
+  EXPECT_TRUE(OtherFiles().empty());
+}
+
 // A map cut twice: each cut keeps what arrived beside the old pair; a retry asks for the
 // rest and appends it only under the validator it was fetched with.
 TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
