@@ -4,7 +4,8 @@
 // message waiting measures it).
 //
 // BM_DialogBesideCurl runs the download dialog itself, bar and text painted, against the
-// same server, and a plain curl of the same two files beside it: run it in a real window,
+// same server, with a readable map and index, beside two curls of the same two files: one to
+// /dev/null, one storing and syncing them as the dialog does. Run it in a real window,
 // under Xvfb (`xvfb-run -a kavio_map_download_bench`); without a display it runs offscreen.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -127,16 +129,25 @@ BENCHMARK(BM_MapAndIndexDownload)->UseManualTime()->Iterations(3)->Unit(benchmar
 constexpr const char* kMapTarget = "/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.TGX";
 constexpr const char* kIndexTarget = "/TervoCorridor/DownloadMap.aspx?U=u&PW=00&file=Big.INX";
 
-// Seconds curl takes for both files, as a process of its own; negative when it failed.
-double CurlSeconds(int port) {
+// Seconds curl takes for both files, as a process of its own, each file to /dev/null or,
+// with `folder`, stored there and synced as the dialog's files are; negative when it failed.
+double CurlSeconds(int port, const std::filesystem::path& folder = {}) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const std::string command =
-      "curl -s -o /dev/null -o /dev/null -w '%{time_total} ' '" + base + kMapTarget + "' '" + base + kIndexTarget + "'";
+  const std::string map = folder.empty() ? "/dev/null" : (folder / "curl.TGX").string();
+  const std::string index = folder.empty() ? "/dev/null" : (folder / "curl.INX").string();
+  const std::string command = "curl -s -o '" + map + "' -o '" + index + "' -w '%{time_total} ' '" + base + kMapTarget +
+                              "' '" + base + kIndexTarget + "'";
+  const Clock::time_point start = Clock::now();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   double total = 0, one = 0;
   while (std::fscanf(pipe, "%lf", &one) == 1) total += one;
-  return pclose(pipe) == 0 ? total : -1;
+  if (pclose(pipe) != 0) return -1;
+  if (folder.empty()) return total;
+  // The files and their folder on the disk, as the dialog's commit leaves them.
+  const std::string sync = "sync '" + map + "' '" + index + "' && sync -f '" + folder.string() + "'";
+  if (std::system(sync.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The dialog from its start timer to its end: the area reply, the map, the index, with its
@@ -173,41 +184,62 @@ double DialogSeconds(testhost::Host& h, const std::filesystem::path& documents, 
     ping->DestroyWindow();
     delete ping;
   });
-  const bool whole = std::filesystem::file_size(documents / "Big.TGX") == kMapBytes &&
-                     std::filesystem::file_size(documents / "Big.INX") == kIndexBytes;
+  std::error_code error;
+  const bool whole = std::filesystem::file_size(documents / "Big.TGX", error) == kMapBytes &&
+                     std::filesystem::file_size(documents / "Big.INX", error) == kIndexBytes;
   return whole ? seconds : -1;
 }
 
+// The sample town's file with what its reader never reads after it, to `bytes`: the dialog
+// stores only what the readers take.
+std::string Padded(const std::filesystem::path& file, size_t bytes) {
+  std::ifstream in(file, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  content.resize(bytes, '\0');
+  return content;
+}
+
+// Two anchors in one run: curl to /dev/null, and curl storing and syncing the same files.
 void BM_DialogBesideCurl(benchmark::State& state) {
-  const std::string map(kMapBytes, 'm');
-  const std::string index(kIndexBytes, 'i');
+  const std::string map = Padded(KAVIO_SAMPLE_MAP, kMapBytes);
+  const std::string index = Padded(std::filesystem::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"), kIndexBytes);
   loopback::Server server;
   server.On("/TervoCorridor/GetArea.aspx", loopback::Ok("Big|" + std::to_string(kMapBytes) + "|61.0|25.5\r\n"));
-  server.On(kMapTarget, [&](const loopback::Request&) { return loopback::Ok(map); });
+  // A validator, as the map host sends: the dialog stores it before the first byte.
+  server.On(kMapTarget, [&](const loopback::Request&) { return loopback::Ok(map, 200, {"ETag: \"v1\""}); });
   server.On(kIndexTarget, [&](const loopback::Request&) { return loopback::Ok(index); });
-  double longestGapMs = 0, dialogSeconds = 0, curlSeconds = 0;
+  double longestGapMs = 0, dialogSeconds = 0, curlSeconds = 0, storingSeconds = 0;
   for (auto _ : state) {
-    const double curl = CurlSeconds(server.Port());
     testhost::FreshDataRoot root;
-    std::filesystem::create_directories(root.Path() / "My Documents");
+    const std::filesystem::path documents = root.Path() / "My Documents";
+    std::filesystem::create_directories(documents);
+    const double curl = CurlSeconds(server.Port());
+    const double storing = CurlSeconds(server.Port(), documents);
     std::ofstream(root.Path() / "registry.ini")
         << "[Software\\Brisel\\Kavio\\Settings]\nOnlineMap0=sz:\"127.0.0.1:" << server.Port() << "\"\n";
     double seconds = -1;
-    testhost::Host::RunProgram(
-        theApp, {}, [&](testhost::Host& h) { seconds = DialogSeconds(h, root.Path() / "My Documents", longestGapMs); });
-    if (seconds < 0 || curl <= 0) {
+    testhost::Host::RunProgram(theApp, {},
+                               [&](testhost::Host& h) { seconds = DialogSeconds(h, documents, longestGapMs); });
+    if (seconds < 0 || curl <= 0 || storing <= 0) {
       state.SkipWithError(seconds < 0 ? "the dialog's transfer failed" : "curl failed");
       break;
     }
     dialogSeconds += seconds;
     curlSeconds += curl;
+    storingSeconds += storing;
     state.SetIterationTime(seconds);
   }
   const double bytes = static_cast<double>(kMapBytes + kIndexBytes) * static_cast<double>(state.iterations());
+  const auto rate = [bytes](double seconds) { return seconds > 0 ? bytes / kBytesPerMb / seconds : 0; };
+  const auto share = [dialogSeconds](double seconds) {
+    return dialogSeconds > 0 ? 100.0 * seconds / dialogSeconds : 0;
+  };
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["dialog_MBps"] = dialogSeconds > 0 ? bytes / kBytesPerMb / dialogSeconds : 0;
-  state.counters["curl_MBps"] = curlSeconds > 0 ? bytes / kBytesPerMb / curlSeconds : 0;
-  state.counters["dialog_of_curl_pct"] = dialogSeconds > 0 ? 100.0 * curlSeconds / dialogSeconds : 0;
+  state.counters["dialog_MBps"] = rate(dialogSeconds);
+  state.counters["curl_null_MBps"] = rate(curlSeconds);
+  state.counters["curl_stored_MBps"] = rate(storingSeconds);
+  state.counters["dialog_of_curl_null_pct"] = share(curlSeconds);
+  state.counters["dialog_of_curl_stored_pct"] = share(storingSeconds);
   state.counters["longest_gap_ms"] = longestGapMs;
 }
 BENCHMARK(BM_DialogBesideCurl)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,11 @@
 #include "frame/kavio_doc.h"
 
+#include <filesystem>
+
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/message_box.h"
+#include "platform/pair_commit.h"
 #include "resources/resource.h"
 
 namespace {
@@ -93,6 +96,8 @@ int CKavio6Doc::OpenMaps(int count, const CString* paths, int* refused) {
     // The reader gets the host path in UTF-8: a device path may hold characters that an
     // 8-bit form loses, and may be longer than a fixed buffer.
     const std::optional<std::string> host = platform::DeviceToHost(paths[i]);
+    // A map and its index replaced together and cut short by a kill come back as they were.
+    if (host) platform::RecoverPairCommits(std::filesystem::path(*host).parent_path());
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
       result = host ? mapOpener(reader, host->c_str(), arenaBytes) : 0;
       if (result > 0) break;

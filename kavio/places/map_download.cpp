@@ -96,10 +96,18 @@ bool CMapDownload::ResumeAccepted() const {
   return range.starts_with("bytes " + std::to_string(partialBytes_) + "-");
 }
 
+bool CMapDownload::StoreValidator() const {
+  if (validatorFile_.empty()) return true;
+  std::error_code ignored;
+  if (validator_.empty()) return std::filesystem::remove(validatorFile_, ignored) || !ignored;
+  return platform::ReplaceFile(validatorFile_, validator_);
+}
+
 // Opens the request, resuming where that is sound: the kept bytes become the file's start
 // as they lie on the disk, never read back.
 int CMapDownload::OpenResumed(const CString& target, platform::StreamingReplacement* file, int64_t& bytes) {
   if (!OpenUrl(target)) return 0;
+  if (file && !StoreValidator()) return 0;
   if (partialBytes_ <= 0 || !file) return 1;
   if (ResumeAccepted()) {
     if (!file->ContinueFrom(partial_, static_cast<uintmax_t>(partialBytes_))) return 0;
@@ -109,10 +117,10 @@ int CMapDownload::OpenResumed(const CString& target, platform::StreamingReplacem
   if (request_->Status() == kHttpOk) return 1;
   // A range the server could not honour as asked: the whole map again.
   partialBytes_ = 0;
-  return OpenUrl(target);
+  return OpenUrl(target) && StoreValidator() ? 1 : 0;
 }
 
-// Painting the bar and the text at every 4 KB piece took most of a fast transfer's time:
+// Painting the bar and the text at every piece took most of a fast transfer's time:
 // they are shown again when the percentage moves, else at most every kProgressIntervalMs.
 bool CMapDownload::ProgressDue(int64_t bytes, int64_t expected) {
   const int percent = Percent(bytes, expected);
@@ -123,7 +131,7 @@ bool CMapDownload::ProgressDue(int64_t bytes, int64_t expected) {
   return true;
 }
 
-// Asking the window system for its events at every 4 KB piece took half of a fast
+// Asking the window system for its events at every piece of 4 KB took half of a fast
 // transfer's time, and every 32 KB still a quarter; every kPumpIntervalMs answers a tap as
 // soon. Real time, not the program's clock: what is paced is this thread's work.
 bool CMapDownload::PumpDue() {
@@ -157,6 +165,7 @@ int CMapDownload::Download(const CString& target, int64_t expectedSize, platform
                            std::string* text, int64_t& bytes, const int* cancelFlag, const DownloadDisplay* display) {
   CWaitCursor wait;
   cancelFlag_ = cancelFlag;
+  writeFailed_ = false;
   shownPercent_ = -1;
   if (!Open()) return 0;
   if (!OpenResumed(target, file, bytes)) {
@@ -192,6 +201,7 @@ int CMapDownload::ReadLoop(int64_t expectedSize, platform::StreamingReplacement*
     bytes += static_cast<int64_t>(count);
     if (file) {
       if (!file->Write(piece)) {
+        writeFailed_ = true;
         ShowMessageBox(u"Could not write file:\r\n" + (display ? display->path : CString()), 1, 0, 0);
         return 0;
       }

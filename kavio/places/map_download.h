@@ -1,5 +1,5 @@
 // Downloading a map from the map host: the area or corridor reply's first line, and the
-// streaming download object that reads a reply in 4096-byte chunks while the dialog's
+// streaming download object that reads a reply in 64 KiB chunks while the dialog's
 // messages keep being dispatched.
 #pragma once
 
@@ -27,7 +27,7 @@ struct DownloadDisplay {
 
 class CMapDownload : public CCmdTarget {
  public:
-  static constexpr size_t kChunkBytes = 4096;
+  static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr int kMessagesPerChunk = 3;
   // Real time between two dispatches of messages while the reply flows.
   static constexpr int kPumpIntervalMs = 10;
@@ -66,9 +66,16 @@ class CMapDownload : public CCmdTarget {
   void SetResume(std::filesystem::path partial, int64_t bytes, std::string validator);
   // The reply's ETag, else its Last-Modified (prefixed "E:" or "L:"); empty without either.
   const std::string& Validator() const { return validator_; }
+  // Where the validator of a reply going into a file is stored before its first byte is
+  // written, so that bytes a kill leaves behind can be continued; without a validator the
+  // file there goes.
+  void SetValidatorFile(std::filesystem::path path) { validatorFile_ = std::move(path); }
+  // True when the transfer stopped because its file could not be written.
+  bool WriteFailed() const { return writeFailed_; }
 
  private:
   int OpenResumed(const CString& target, platform::StreamingReplacement* file, int64_t& bytes);
+  bool StoreValidator() const;
   bool ResumeAccepted() const;
   int ReadLoop(int64_t expectedSize, platform::StreamingReplacement* file, std::string* text, int64_t& bytes,
                const DownloadDisplay* display);
@@ -81,6 +88,8 @@ class CMapDownload : public CCmdTarget {
   std::unique_ptr<platform::HttpGet> request_;
   const int* cancelFlag_ = nullptr;
   bool sizeFromReply_ = false;
+  bool writeFailed_ = false;
+  std::filesystem::path validatorFile_;
   std::filesystem::path partial_;
   int64_t partialBytes_ = 0;
   std::string partialValidator_;

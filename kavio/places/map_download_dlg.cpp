@@ -1,19 +1,24 @@
 #include "places/map_download_dlg.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
-#include <fstream>
 #include <future>
-#include <iterator>
 
 #include "frame/message_box.h"
 #include "frame/pick_list_dlg.h"
 #include "frame/program_title.h"
 #include "frame/utility.h"
+#include "places/map_pair_check.h"
 #include "places/query_text.h"
 #include "platform/device_paths.h"
 #include "platform/disk_space.h"
 #include "platform/file.h"
+#include "platform/pair_commit.h"
 #include "resources/resource.h"
 
 namespace {
@@ -40,14 +45,21 @@ constexpr int kCancelHeight = 31;
 constexpr int kCancelRight = 75;
 constexpr int kCancelBottom = 37;
 constexpr int kSpaceMessageLayout = 1;
+constexpr LPCTSTR kReadError = u"Could not read data from server";
 constexpr const char* kKeptSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".part.tag";
-constexpr const char* kPreviousSuffix = ".previous";
+constexpr size_t kMaxValidatorBytes = 4096;
 constexpr auto kCommitPumpInterval = std::chrono::milliseconds(CMapDownload::kPumpIntervalMs);
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The kept validator: a short text file, read only when it is a regular file.
+std::string ReadValidator(const std::filesystem::path& path) {
+  const int fd = platform::OpenRegularFile(path.c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  std::string text(kMaxValidatorBytes, '\0');
+  const ssize_t n = ::read(fd, text.data(), text.size());
+  ::close(fd);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
 }
 
 void RemoveKept(const std::filesystem::path& bytes, const std::filesystem::path& validator) {
@@ -56,37 +68,26 @@ void RemoveKept(const std::filesystem::path& bytes, const std::filesystem::path&
   std::filesystem::remove(validator, ignored);
 }
 
-// Transfers kept for other maps go once another map is chosen.
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Transfers kept for other maps go once another map is chosen; only the names the program
+// gives them ("<map>.TGX.part" and its ".part.tag", the map's name in the letter case it has
+// on the disk), whatever else ends alike.
 void DropOtherKeptTransfers(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+  const std::string bytesSuffix = Lower(CString(kMapExtension).ToUtf8() + kKeptSuffix);
+  const std::string validatorSuffix = Lower(CString(kMapExtension).ToUtf8() + kValidatorSuffix);
+  const std::string keptName = keep.filename().string();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
     const std::string name = entry.path().filename().string();
-    const bool kept = name.ends_with(kKeptSuffix) || name.ends_with(kValidatorSuffix);
-    if (kept && !entry.path().filename().string().starts_with(keep.filename().string()))
+    const bool ours = Lower(name).ends_with(bytesSuffix) || Lower(name).ends_with(validatorSuffix);
+    std::error_code typeError;
+    if (ours && !name.starts_with(keptName + ".") && entry.is_regular_file(typeError))
       std::filesystem::remove(entry.path(), ignored);
   }
-}
-
-// The old index stays reachable under a second name until the new map is in as well, so that
-// a map that cannot take its place brings the old index back: the pair is replaced whole or
-// not at all.
-bool CommitPair(platform::StreamingReplacement& map, platform::StreamingReplacement& index) {
-  const std::filesystem::path previous = index.Target().string() + kPreviousSuffix;
-  std::error_code ignored;
-  std::filesystem::remove(previous, ignored);
-  const bool hadIndex = std::filesystem::exists(index.Target(), ignored);
-  std::error_code linked;
-  if (hadIndex) std::filesystem::create_hard_link(index.Target(), previous, linked);
-  if (hadIndex && linked && !std::filesystem::copy_file(index.Target(), previous, ignored)) return false;
-  if (index.Commit() && map.Commit()) {
-    std::filesystem::remove(previous, ignored);
-    return true;
-  }
-  if (hadIndex)
-    std::filesystem::rename(previous, index.Target(), ignored);
-  else
-    std::filesystem::remove(index.Target(), ignored);
-  return false;
 }
 
 // The pair's fsyncs wait for the file system's journal, which every writer of the disk
@@ -94,7 +95,8 @@ bool CommitPair(platform::StreamingReplacement& map, platform::StreamingReplacem
 // beside the dialog, whose messages keep being dispatched; a Cancel then comes too late,
 // the pair goes in whole and the dialog ends with OK.
 bool CommitPairWhilePumping(platform::StreamingReplacement& map, platform::StreamingReplacement& index) {
-  std::future<bool> committed = std::async(std::launch::async, [&map, &index] { return CommitPair(map, index); });
+  std::future<bool> committed =
+      std::async(std::launch::async, [&map, &index] { return platform::CommitPair(map, index); });
   while (committed.wait_for(kCommitPumpInterval) != std::future_status::ready)
     PumpWaitingMessages(CMapDownload::kMessagesPerChunk);
   return committed.get();
@@ -265,10 +267,11 @@ int CMapDownloadDlg::DownloadFile(const CString& extension, const CString& devic
   const DownloadDisplay display{&progress, GetDlgItem(IDC_DOWNLOAD_TEXT), devicePath};
   CMapDownload download(serverSite_);
   download.SetSizeFromReply(sizeFromReply);
-  std::error_code ignored;
-  const bool resumable = kept && std::filesystem::exists(kept->validator, ignored);
-  const int64_t keptBytes = resumable ? static_cast<int64_t>(std::filesystem::file_size(kept->bytes, ignored)) : 0;
-  if (resumable && !ignored) download.SetResume(kept->bytes, keptBytes, ReadWhole(kept->validator));
+  if (kept) {
+    download.SetValidatorFile(kept->validator);
+    const int64_t keptBytes = KeptBytes(*kept);
+    if (keptBytes > 0) download.SetResume(kept->bytes, keptBytes, ReadValidator(kept->validator));
+  }
   int64_t bytes = 0;
   const int done = download.Download(MapFileTarget(mapName + extension), expectedSize, &file, nullptr, bytes,
                                      &cancelFlag_, &display);
@@ -278,12 +281,31 @@ int CMapDownloadDlg::DownloadFile(const CString& extension, const CString& devic
     RemoveKept(kept->bytes, kept->validator);
     return 1;
   }
-  // What arrived stays for a retry when the server named the version it sent.
-  if (bytes > 0 && !download.Validator().empty()) {
+  // What arrived stays for a retry when the network cut it or the user cancelled it and the
+  // server named the version it sent; bytes that could not be written are not the map's.
+  std::error_code ignored;
+  if (!download.WriteFailed() && bytes > 0 && !download.Validator().empty())
     std::filesystem::rename(file.TemporaryPath(), kept->bytes, ignored);
-    if (!ignored) std::ofstream(kept->validator, std::ios::binary) << download.Validator();
-  }
+  else if (download.WriteFailed() || !std::filesystem::exists(kept->bytes, ignored))
+    RemoveKept(kept->bytes, kept->validator);
   return 0;
+}
+
+// The bytes of a kept transfer of this map that a retry continues: 0 without its validator.
+int64_t CMapDownloadDlg::KeptBytes(const KeptTransfer& kept) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(kept.validator, error) || !std::filesystem::is_regular_file(kept.bytes, error))
+    return 0;
+  const std::uintmax_t bytes = std::filesystem::file_size(kept.bytes, error);
+  return error ? 0 : static_cast<int64_t>(bytes);
+}
+
+// Both files arrived: they replace the pair only when their readers take them.
+bool CMapDownloadDlg::PairReadable(const platform::StreamingReplacement& map,
+                                   const platform::StreamingReplacement& index) {
+  if (MapFileReadable(map.TemporaryPath()) && IndexFileReadable(index.TemporaryPath())) return true;
+  ShowMessageBox(kReadError, 1, 0, 0);
+  return false;
 }
 
 int CMapDownloadDlg::DownloadMap() {
@@ -299,26 +321,40 @@ int CMapDownloadDlg::DownloadMap() {
   reply = *parsed;
   mapName = Narrow8(reply.name);
   const CString folder = targetFolder_ + kDocumentsFolder;
-  if (!CheckFreeSpace(folder, reply.size)) return 0;
-  const CString mapPath = folder + u"\\" + mapName + kMapExtension;
-  const CString indexPath = folder + u"\\" + mapName + kIndexExtension;
-  if (Exists(mapPath) && AskYesNo(u"Map file:\r\n" + mapPath + u"\r\nexists. Overwrite?", 0) != kYes) return 0;
-  const std::optional<std::string> mapHost = platform::DeviceToHost(mapPath);
-  const std::optional<std::string> indexHost = platform::DeviceToHost(indexPath);
+  const std::optional<std::string> mapHost = platform::DeviceToHost(folder + u"\\" + mapName + kMapExtension);
+  const std::optional<std::string> indexHost = platform::DeviceToHost(folder + u"\\" + mapName + kIndexExtension);
   if (!mapHost || !indexHost) return 0;
+  // The names as they are on the disk, whatever letter case the reply gave.
+  mapPath = platform::HostToDevice(*mapHost).value_or(CString());
+  const CString indexPath = platform::HostToDevice(*indexHost).value_or(CString());
+  const std::filesystem::path hostFolder = std::filesystem::path(*mapHost).parent_path();
+  platform::RecoverPairCommits(hostFolder);
+  const KeptTransfer kept{std::filesystem::path(*mapHost + kKeptSuffix),
+                          std::filesystem::path(*mapHost + kValidatorSuffix)};
+  TakeKilledTransfer(std::filesystem::path(*mapHost), kept);
+  if (!CheckFreeSpace(folder, reply.size - std::min(reply.size, KeptBytes(kept)))) return 0;
+  if (Exists(mapPath) && AskYesNo(u"Map file:\r\n" + mapPath + u"\r\nexists. Overwrite?", 0) != kYes) return 0;
   // Both files arrive beside their targets and replace them only once both are complete:
   // a failure or a cancel leaves the map the user had.
   platform::StreamingReplacement mapFile{std::filesystem::path(*mapHost)};
   platform::StreamingReplacement indexFile{std::filesystem::path(*indexHost)};
-  const KeptTransfer kept{std::filesystem::path(*mapHost + kKeptSuffix),
-                          std::filesystem::path(*mapHost + kValidatorSuffix)};
-  DropOtherKeptTransfers(std::filesystem::path(*mapHost).parent_path(), std::filesystem::path(*mapHost));
+  DropOtherKeptTransfers(hostFolder, std::filesystem::path(*mapHost));
   progress.ShowWindow(SW_SHOW);
   if (!DownloadFile(kMapExtension, mapPath, mapFile, reply.size, false, &kept)) return 0;
   if (!DownloadFile(kIndexExtension, indexPath, indexFile, reply.size, true, nullptr)) return 0;
+  if (!PairReadable(mapFile, indexFile)) return 0;
   if (!CommitPairWhilePumping(mapFile, indexFile)) {
     ShowMessageBox(u"Could not create file:\r\n" + mapPath + u"\r\nIt may be opened already.", 1, 0, 0);
     return 0;
   }
   return 1;
+}
+
+// A transfer of this map that a kill cut short left its temporary and its validator: the
+// bytes its write-back confirmed become the kept transfer. Without the validator, the
+// temporary goes as any other when the download begins.
+void CMapDownloadDlg::TakeKilledTransfer(const std::filesystem::path& map, const KeptTransfer& kept) {
+  std::error_code error;
+  if (std::filesystem::exists(kept.bytes, error) || !std::filesystem::is_regular_file(kept.validator, error)) return;
+  if (!platform::KeepStreamCutShort(map, kept.bytes)) std::filesystem::remove(kept.validator, error);
 }

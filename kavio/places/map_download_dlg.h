@@ -26,6 +26,7 @@ class CMapDownloadDlg : public CDialog {
   CString requestUrl;  // path and query on the map host
   // Out: the reply's map name and destination.
   CString mapName;
+  CString mapPath;  // the map file's device path, named as it is on the disk
   AreaReply reply;
 
   int DownloadMap();
@@ -65,6 +66,9 @@ class CMapDownloadDlg : public CDialog {
   int DownloadFile(const CString& extension, const CString& devicePath, platform::StreamingReplacement& file,
                    int64_t expectedSize, bool sizeFromReply, const KeptTransfer* kept);
   CString MapFileTarget(const CString& fileName) const;
+  static int64_t KeptBytes(const KeptTransfer& kept);
+  static void TakeKilledTransfer(const std::filesystem::path& map, const KeptTransfer& kept);
+  static bool PairReadable(const platform::StreamingReplacement& map, const platform::StreamingReplacement& index);
 
   int serverSite_;
   CString targetFolder_;

@@ -9,6 +9,7 @@
 #include "frame/button_menu_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "frame/message_box.h"
 #include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "places/map_download_dlg.h"
@@ -32,6 +33,17 @@ constexpr int kStateCodeLength = 2;
 constexpr LPCTSTR kStreetTitle = u"Street Name";
 constexpr LPCTSTR kPostalCodeTitle = u"Zip/Postal Code";
 constexpr LPCTSTR kMapOpenExtension = u".tgx";
+constexpr LPCTSTR kDownloadDone = u"Map downloaded:\r\n";
+constexpr LPCTSTR kRouteCleared = u"\r\nThe route was cleared.";
+constexpr LPCTSTR kTrafficCleared = u"\r\nThe traffic was cleared.";
+constexpr LPCTSTR kPoisCleared = u"\r\nThe found places were cleared.";
+
+// What the old map showed that closing it takes away.
+struct ClearedLayers {
+  bool route = false;
+  bool traffic = false;
+  bool pois = false;
+};
 
 // What the user asked for, as the request sends it.
 struct MapfetchRequest {
@@ -101,6 +113,15 @@ BOOL DegreesToUnits(const CString& latitude, const CString& longitude, BinPoint&
   if (!AreaReplyDestination(reply, units)) return FALSE;
   point = BinPoint{units.x, units.y};
   return TRUE;
+}
+
+// The download's end, naming the map file and what went with the old map.
+CString DownloadDoneText(const CString& mapPath, const ClearedLayers& cleared) {
+  CString text = kDownloadDone + mapPath;
+  if (cleared.route) text += kRouteCleared;
+  if (cleared.traffic) text += kTrafficCleared;
+  if (cleared.pois) text += kPoisCleared;
+  return text;
 }
 
 }  // namespace
@@ -188,7 +209,12 @@ void CMapView::MapsOnDemand() {
   dialog.password = enciphered;
   dialog.requestUrl = BuildRequestUrl(request, login->user, enciphered, region);
   if (dialog.DoModal() != IDOK) return;
+  // A corridor's new route takes the old one's place; an area map leaves none.
+  const ClearedLayers cleared{.route = !corridor && routeState.routeCount > 0,
+                              .traffic = places.trafficShown != 0,
+                              .pois = places.pois.shown != 0};
   frame->SendMessage(WM_COMMAND, ID_MAPS_CLOSE);
+  ShowMessageBox(DownloadDoneText(dialog.mapPath, cleared), 1, 0, 0);
   if (!RequestMapOpen(dialog.mapName + kMapOpenExtension) || !corridor) return;
   // The corridor starts where the request said it does: the map centre it was sent with.
   BinPoint origin{}, destination{};

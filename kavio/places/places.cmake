@@ -45,6 +45,7 @@ target_sources(kavio_core PRIVATE
   places/area_reply.cpp
   places/map_download.cpp
   places/map_download_dlg.cpp
+  places/map_pair_check.cpp
   places/map_view_mapfetch.cpp
   places/poi_map_choice.cpp
   places/poi_category_dlg.cpp

@@ -4,22 +4,27 @@
 // routed along a corridor.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "address/tests/keypad_typing.h"
+#include "file_size_limit.h"
 #include "frame/kavio_app.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
+#include "kill_harness.h"
 #include "loopback_server.h"
 #include "online_replies.h"
 #include "platform/device_paths.h"
@@ -42,6 +47,8 @@ constexpr const char* kOldIndex = "its index";
 constexpr double kDestination[2] = {500, 600};
 constexpr int kStartDelayMs = 500;
 constexpr int kSettleTries = 400;
+// The transfer reads in pieces of 64 KiB: a map of many pieces shows the bar moving.
+constexpr size_t kBigMapBytes = 5 << 20;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,6 +79,7 @@ class MapfetchWalk : public ::testing::Test {
     platform::SetHttpTimeouts({2000, 2000});
     map = ReadBytes(KAVIO_SAMPLE_MAP);
     index = ReadBytes(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
+    bigMap = map + std::string(kBigMapBytes - map.size(), '\0');
     std::ofstream(town.root.Path() / "registry.ini")
         << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\nPassword=sz:\"secret\"\n"
         << "CountryIndex=dword:0\nStateIndex=dword:4\nOnlineMap0=sz:\"127.0.0.1:" << server.Port() << "\"\n";
@@ -115,6 +123,7 @@ class MapfetchWalk : public ::testing::Test {
   kaviotest::SampleTown town;
   loopback::Server server;
   std::string map, index;
+  std::string bigMap;  // the sample map with what the reader never reads after it
 };
 
 std::vector<std::string> MenuTexts(Host& h) {
@@ -170,6 +179,23 @@ int BarReaches(Host& h, int percent) {
   return pos;
 }
 
+std::string MessageText(Host& h) {
+  std::string text = h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
+  std::erase(text, '\r');
+  return text;
+}
+
+constexpr const char* kDone = "Map downloaded:\n\\My Documents\\Uusi.TGX";
+
+// The message that ends a download, acknowledged; empty when another is in front.
+std::string AcknowledgeDone(Host& h) {
+  if (h.TopDialogId() != IDD_MESSAGE || !MessageText(h).starts_with("Map downloaded:")) return {};
+  const std::string text = MessageText(h);
+  h.Tap(h.ControlCentre(IDOK));
+  Settle(h);
+  return text;
+}
+
 TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
   ServeWholeMap();
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
@@ -196,6 +222,7 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
@@ -213,12 +240,6 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
                   latitude.ToUtf8() + "&lon=" + longitude.ToUtf8() + " HTTP/1.0");
     for (const loopback::Request& r : requests) EXPECT_EQ(r.Header("User-Agent"), "Tervo Maps");
   });
-}
-
-std::string MessageText(Host& h) {
-  std::string text = h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
-  std::erase(text, '\r');
-  return text;
 }
 
 // Answers the overwrite question for the old pair with yes; the transfer starts.
@@ -265,6 +286,10 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
       {"empty index without a length", AreaReplyText(kNewName, size), loopback::Ok(map),
        loopback::Reply{{"HTTP/1.0 200 OK\r\n\r\n"}, -1, loopback::Reply::Ending::kClose, false}, true,
        "Could not read data from server"},
+      {"index whole by its length but short", AreaReplyText(kNewName, size), loopback::Ok(map),
+       loopback::Ok(index.substr(0, index.size() / 2)), true, "Could not read data from server"},
+      {"map whole by its length but no map", AreaReplyText(kNewName, size), loopback::Ok(std::string(map.size(), 'x')),
+       loopback::Ok(index), true, "Could not read data from server"},
       {"index shorter than announced", AreaReplyText(kNewName, size), loopback::Ok(map),
        loopback::Reply{{Headers(index.size()) + index.substr(0, 100)}, -1, loopback::Reply::Ending::kClose, false},
        true, "Could not read data from server"},
@@ -336,8 +361,8 @@ TEST_F(MapfetchWalk, AMapThatCannotBeRenamedInKeepsTheOldIndex) {
 
 TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
   PlaceOldPair();
-  const std::string longer = map + std::string(5000, 'x');
-  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
+  const std::string longer = bigMap + std::string(5000, 'x');
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(bigMap.size()))));
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
             HeldAt(longer, longer.size() * 6 / 10));
   loopback::Reply heldIndex;
@@ -361,6 +386,7 @@ TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
     EXPECT_EQ(BarReaches(h, 0), 0);
     server.Release();
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == longer);
     EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
@@ -369,8 +395,9 @@ TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
 
 TEST_F(MapfetchWalk, CancelMidTransferKeepsTheOldPair) {
   PlaceOldPair();
-  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(map.size()))));
-  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", HeldAt(map, map.size() / 2));
+  server.On("/TervoCorridor/GetArea.aspx", loopback::Ok(AreaReplyText(kNewName, std::to_string(bigMap.size()))));
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            HeldAt(bigMap, bigMap.size() / 2));
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
@@ -409,6 +436,7 @@ TEST_F(MapfetchWalk, SpaceAtEqualKilobytesAndOneShort) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
@@ -431,6 +459,7 @@ TEST_F(MapfetchWalk, TwoCardsListedAndTheChosenCardGetsMyDocuments) {
     h.Tap(h.ControlCentre(IDOK));
     h.Advance(kStartDelayMs);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\Card A\\My Documents\\Uusi.TGX");
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.TGX") == map);
     EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.INX") == index);
@@ -455,6 +484,7 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
     h.Tap(h.ControlCentre(IDOK));
     SaveToFirstRow(h);
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
 
     const std::vector<loopback::Request> requests = server.Requests();
@@ -475,11 +505,68 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
   });
 }
 
+// The question and the end name the map file as it is on the disk, whatever letter case the
+// reply gave; the end says what went with the old map: a corridor's route takes the old
+// route's place, an area map leaves none.
+TEST_F(MapfetchWalk, TheEndNamesTheFileOnTheDiskAndWhatWentWithTheOldMap) {
+  ServeWholeMap();
+  WriteBytes(Documents() / "uusi.tgx", kOldMap);
+  WriteBytes(Documents() / "uusi.inx", kOldIndex);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    const auto overwrite = [&] {
+      Settle(h);
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(MessageText(h), "Map file:\n\\My Documents\\uusi.tgx\nexists. Overwrite?");
+      h.Tap(h.ControlCentre(IDOK));
+      Settle(h);
+    };
+    StartMapfetch(h);
+    TapMenuItem(h, 0);
+    TapMenuItem(h, 1);
+    TapMenuItem(h, 0);
+    keypad::TypeOnKeys(h, u"90210");
+    h.Tap(h.ControlCentre(IDOK));
+    SaveToFirstRow(h);
+    overwrite();
+    EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\My Documents\\uusi.tgx");
+    EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    overwrite();
+    EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\My Documents\\uusi.tgx\nThe route was cleared.");
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    EXPECT_TRUE(ReadBytes(Documents() / "uusi.tgx") == map);
+    EXPECT_TRUE(ReadBytes(Documents() / "uusi.inx") == index);
+    EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"uusi.inx", "uusi.tgx"}));
+  });
+}
+
+// A pair commit cut short by a kill, met when the program starts with that map: the old pair
+// comes back whole before the map opens, and nothing of the commit is left.
+TEST_F(MapfetchWalk, APairCommitCutShortIsRolledBackBeforeTheMapOpens) {
+  const fs::path folder = Documents();
+  fs::rename(folder / "lehtola.tgx", folder / "lehtola.tgx.kavio-previous");
+  fs::rename(folder / "lehtola.inx", folder / "lehtola.inx.kavio-previous");
+  WriteBytes(folder / "lehtola.tgx", "a new map cut short");
+  WriteBytes(folder / "lehtola.inx", "a new index");
+  WriteBytes(folder / "lehtola.tgx.kavio-pair", "lehtola.tgx\nlehtola.inx\n");
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
+    EXPECT_EQ(doc->mapCount, 1);
+  });
+  EXPECT_TRUE(ReadBytes(folder / "lehtola.tgx") == map);
+  EXPECT_TRUE(ReadBytes(folder / "lehtola.inx") == index);
+  EXPECT_TRUE(OtherFiles().empty());
+}
+
 // A map cut twice: each cut keeps what arrived beside the old pair; a retry asks for the
 // rest and appends it only under the validator it was fetched with.
 TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
   PlaceOldPair();
-  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
   server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
             [&](const loopback::Request&) { return loopback::Ok(index); });
@@ -488,11 +575,11 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
   server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
     const std::string range = r.Header("Range");
     const size_t from = range.empty() ? 0 : std::stoul(range.substr(6));
-    const std::string body = map.substr(from);
+    const std::string body = bigMap.substr(from);
     std::string head = range.empty() ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 206 Partial Content\r\n";
     if (!range.empty())
-      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(map.size() - 1) + "/" +
-              std::to_string(map.size()) + "\r\n";
+      head += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(bigMap.size() - 1) + "/" +
+              std::to_string(bigMap.size()) + "\r\n";
     head += "ETag: " + etag + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     loopback::Reply reply;
     reply.pieces = {head + (cut ? body.substr(0, body.size() / 2) : body)};
@@ -506,7 +593,7 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
       Settle(h);
       AnswerOverwrite(h);
       Settle(h);
-      if (h.TopDialogId() == IDD_MESSAGE) {
+      if (AcknowledgeDone(h).empty() && h.TopDialogId() == IDD_MESSAGE) {
         EXPECT_EQ(MessageText(h), "Could not read data from server");
         h.Tap(h.ControlCentre(IDOK));
         Settle(h);
@@ -518,28 +605,28 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX", "Uusi.TGX.part", "Uusi.TGX.part.tag"}));
     const std::string first = ReadBytes(keptBytes);
     ASSERT_GT(first.size(), 0u);
-    EXPECT_TRUE(first == map.substr(0, first.size()));
+    EXPECT_TRUE(first == bigMap.substr(0, first.size()));
 
     attempt();  // cut again: the rest asked for, the kept bytes grow
     const std::string second = ReadBytes(keptBytes);
     EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(first.size()) + "-");
     EXPECT_GT(second.size(), first.size());
-    EXPECT_TRUE(second == map.substr(0, second.size()));
+    EXPECT_TRUE(second == bigMap.substr(0, second.size()));
 
     cut = false;
-    etag = "\"v2\"";  // the map changed on the server: its 206 is refused, the whole map comes again
+    etag = "\"v2\"";  // the bigMap changed on the server: its 206 is refused, the whole bigMap comes again
     attempt();
     const std::vector<loopback::Request> requests = server.Requests();
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[requests.size() - 3].Header("Range"), "bytes=" + std::to_string(second.size()) + "-");
     EXPECT_EQ(requests[requests.size() - 2].Header("Range"), "");
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == bigMap);
     EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
   });
 }
 
-// A resumed transfer ends equal to a whole one: the kept bytes become the map's start where
+// A resumed transfer ends equal to a whole one: the kept bytes become the bigMap's start where
 // they lie (the same file, never read back and copied), and only a 206 that starts right
 // after them is appended; one that starts elsewhere is dropped for the whole map.
 TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
@@ -582,6 +669,7 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
       AreaAtMapCentre(h);
       SaveToFirstRow(h);
       Settle(h);
+      EXPECT_EQ(AcknowledgeDone(h), kDone);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
       EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
@@ -593,6 +681,166 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
       EXPECT_EQ(server.Requests().size() - before, cases[current].appended ? 3u : 4u);
     }
   });
+}
+
+// The map under the validator "v1": whole, or from a Range request's start with a 206.
+loopback::Reply RangedReply(const std::string& body, const loopback::Request& r) {
+  const std::string range = r.Header("Range");
+  if (range.empty()) return loopback::Ok(body, 200, {"ETag: \"v1\""});
+  const size_t from = std::stoul(range.substr(6));
+  return loopback::Ok(body.substr(from), 206,
+                      {"Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                           std::to_string(body.size()),
+                       "ETag: \"v1\""});
+}
+
+// What lies beside the maps before a download, and what the download leaves: only the
+// program's names of another map's kept transfer go; kept bytes of this map count as
+// present in the space check; a validator that is no regular file is not read; bytes that
+// could not be written are not kept.
+TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
+  constexpr size_t kKeptBytes = 3 << 20;
+  const struct {
+    const char* what;
+    std::vector<std::string> foreign;  // files of the user or of another map, placed before
+    bool keptOfThisMap;
+    bool fifoValidator;
+    std::optional<uint64_t> freeBytes;
+    rlim_t fileLimit;     // 0: none
+    std::string message;  // the start of the message shown; empty: none
+    std::string range;    // of the last map request
+    std::vector<std::string> left;
+  } cases[] = {
+      {"another map's transfer and the user's .part files",
+       {"Muu.TGX.part", "muu.tgx.part.tag", "holiday-video.mp4.part", "thesis.part", "notes.part.tag"},
+       false,
+       false,
+       std::nullopt,
+       0,
+       "",
+       "",
+       {"Uusi.INX", "Uusi.TGX", "holiday-video.mp4.part", "notes.part.tag", "thesis.part"}},
+      {"room for the rest only",
+       {},
+       true,
+       false,
+       kBigMapBytes - kKeptBytes,
+       0,
+       "",
+       "bytes=" + std::to_string(kKeptBytes) + "-",
+       {"Uusi.INX", "Uusi.TGX"}},
+      {"a pipe in place of the validator", {}, true, true, std::nullopt, 0, "", "", {"Uusi.INX", "Uusi.TGX"}},
+      {"a write that fails",
+       {},
+       false,
+       false,
+       std::nullopt,
+       1 << 20,
+       "Could not write file:",
+       "",
+       {"Uusi.INX", "Uusi.TGX"}},
+  };
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
+            [&](const loopback::Request& r) { return RangedReply(bigMap, r); });
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      PlaceOldPair();
+      for (const std::string& name : c.foreign) WriteBytes(Documents() / name, "kept by someone");
+      if (c.keptOfThisMap) WriteBytes(Documents() / "Uusi.TGX.part", bigMap.substr(0, kKeptBytes));
+      if (c.fifoValidator)
+        ASSERT_EQ(::mkfifo((Documents() / "Uusi.TGX.part.tag").c_str(), 0600), 0);
+      else if (c.keptOfThisMap)
+        WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+      platform::SetFreeSpaceForTests(c.freeBytes);
+      {
+        std::optional<FileSizeLimit> limit;
+        if (c.fileLimit) {
+          ASSERT_TRUE(limit.emplace(c.fileLimit).Set());
+        }
+        AreaAtMapCentre(h);
+        SaveToFirstRow(h);
+        Settle(h);
+        AnswerOverwrite(h);
+        Settle(h);
+      }
+      if (!c.message.empty()) {
+        ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+        EXPECT_EQ(MessageText(h).substr(0, c.message.size()), c.message);
+        h.Tap(h.ControlCentre(IDOK));
+        Settle(h);
+      } else {
+        EXPECT_EQ(AcknowledgeDone(h), kDone);
+      }
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_EQ(server.Requests().back().line.find("Uusi.INX") != std::string::npos, c.message.empty());
+      EXPECT_EQ(OtherFiles(), c.left);
+      EXPECT_TRUE(c.message.empty() ? ReadBytes(NewFile(".TGX")) == bigMap : ReadBytes(NewFile(".TGX")) == kOldMap);
+      const std::vector<loopback::Request> requests = server.Requests();
+      const auto lastMap = std::find_if(requests.rbegin(), requests.rend(), [](const loopback::Request& r) {
+        return r.line.find("file=Uusi.TGX") != std::string::npos;
+      });
+      ASSERT_NE(lastMap, requests.rend());
+      EXPECT_EQ(lastMap->Header("Range"), c.range);
+      for (const std::string& name : OtherFiles()) fs::remove(Documents() / name);
+    }
+  });
+}
+
+// A program killed while the map flows in, and started again: the next download of the same
+// map asks for the rest of what the killed one's write-back had confirmed, and ends with the
+// whole map.
+TEST_F(MapfetchWalk, ATransferCutByAKillIsContinuedByTheNextStart) {
+  PlaceOldPair();
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
+  bool first = true;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request& r) {
+    if (!std::exchange(first, false)) return RangedReply(bigMap, r);
+    loopback::Reply held = HeldAt(bigMap, bigMap.size() * 9 / 10);
+    held.pieces[0].insert(held.pieces[0].find("Content-Length"), "ETag: \"v1\"\r\n");
+    return held;
+  });
+  ASSERT_NO_FATAL_FAILURE(KillAfterReady(
+      [&](const ReadyCall& ready) {
+        Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+          AreaAtMapCentre(h);
+          SaveToFirstRow(h);
+          Settle(h);
+          AnswerOverwrite(h);
+          BarReaches(h, 85);
+          ready();
+          for (;;) {
+            h.Advance(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        });
+      },
+      std::chrono::microseconds(0)));
+  server.Release();
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    Settle(h);
+    AnswerOverwrite(h);
+    Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+  });
+  const std::vector<loopback::Request> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 5u);  // the area and the map, then the area, the rest and the index
+  const std::string range = requests[3].Header("Range");
+  ASSERT_TRUE(range.starts_with("bytes=")) << range;
+  EXPECT_GT(std::stoul(range.substr(6)), 0u);
+  EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == bigMap);
+  EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+  EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
 }
 
 // A map host that accepts and never answers: Cancel and Esc end the wait at once or after
@@ -663,10 +911,14 @@ void Shoot(Host& h, const std::string& name) {
 
 TEST_F(MapfetchWalk, Screens) {
   PlaceOldPair();
-  const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+  const std::string area = AreaReplyText(kNewName, std::to_string(bigMap.size()));
   server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) { return loopback::Ok(area); });
-  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX",
-            [&](const loopback::Request&) { return HeldAt(map, map.size() / 2); });
+  int mapRequests = 0;
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", [&](const loopback::Request&) {
+    return ++mapRequests % 2 ? HeldAt(bigMap, bigMap.size() / 2) : loopback::Ok(bigMap);
+  });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX",
+            [&](const loopback::Request&) { return loopback::Ok(index); });
   for (const testhost::HostOptions shape : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     const std::string suffix = "-" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
     Host::RunProgram(
@@ -697,6 +949,14 @@ TEST_F(MapfetchWalk, Screens) {
           h.Tap(h.ControlCentre(IDOK));
           Settle(h);
           platform::SetFreeSpaceForTests(std::nullopt);
+          AreaAtMapCentre(h);
+          SaveToFirstRow(h);
+          Settle(h);
+          AnswerOverwrite(h);
+          Settle(h);
+          ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+          Shoot(h, "mapfetch-done" + suffix);
+          EXPECT_EQ(AcknowledgeDone(h), kDone);
         },
         shape);
   }

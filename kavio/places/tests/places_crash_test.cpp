@@ -5,7 +5,6 @@
 // formats, so a save that writes something else fails as a torn one does.
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +17,11 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file_size_limit.h"
 #include "frame/tests/fake_message_box.h"
+#include "kill_harness.h"
 #include "places/home_file.h"
 #include "places/recent_destinations_file.h"
 #include "places/trip_file.h"
@@ -239,25 +238,14 @@ std::chrono::microseconds TimeOfOneSave(const SavedFile& file) {
          kTimingRounds;
 }
 
-[[noreturn]] void SaveForever(const SavedFile& file, int ready) {
-  const char go = 'y';
-  [[maybe_unused]] const ssize_t n = ::write(ready, &go, 1);
+[[noreturn]] void SaveForever(const SavedFile& file, const ReadyCall& ready) {
+  ready();
   for (int i = 1;; ++i) file.save(i % 2);
 }
 
 void KillDuringSave(const SavedFile& file, long delayMicroseconds) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) SaveForever(file, ready[1]);
-  char go = 0;
-  ASSERT_EQ(::read(ready[0], &go, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  KillAfterReady([&](const ReadyCall& ready) { SaveForever(file, ready); },
+                 std::chrono::microseconds(delayMicroseconds));
 }
 
 TEST(PlacesCrash, AKilledSaveLeavesOneWholeVersionThatLoads) {

@@ -262,6 +262,12 @@ bool StreamingReplacement::WriteBack() {
   return true;
 }
 
+bool StreamingReplacement::Sync() {
+  if (fd_ < 0 || failed_) return false;
+  failed_ = ::fsync(fd_) != 0;
+  return !failed_;
+}
+
 bool StreamingReplacement::Commit() {
   if (fd_ < 0) return false;
   const bool committed = CommitTemporary(std::exchange(fd_, -1), !failed_, temporary_, target_);
@@ -273,6 +279,21 @@ void StreamingReplacement::Abandon() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+}
+
+bool KeepStreamCutShort(const fs::path& file, const fs::path& kept) {
+  constexpr std::uintmax_t kUnconfirmedStretches = 3;
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!IsTemporaryOf(it->path().filename().string(), name) || !it->is_regular_file(typeError)) continue;
+    const std::uintmax_t length = it->file_size(typeError);
+    if (typeError || length <= kUnconfirmedStretches * kWriteBackBytes) return false;
+    return ::truncate(it->path().c_str(), static_cast<off_t>(length - kUnconfirmedStretches * kWriteBackBytes)) == 0 &&
+           ::rename(it->path().c_str(), kept.c_str()) == 0;
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -3,15 +3,12 @@
 // file in a loop, alternating two versions; the test kills it after delays spread over the
 // time one replacement takes, many times, with a fixed seed.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
 #include <string>
-#include <thread>
 
+#include "kill_harness.h"
 #include "platform/file.h"
 #include "platform/replace_file.h"
 #include "temp_root.h"
@@ -24,11 +21,10 @@ constexpr unsigned kSeed = 20261213;
 
 std::string Version(char fill) { return std::string(kFileBytes, fill); }
 
-[[noreturn]] void ReplaceForever(const std::filesystem::path& file, int ready) {
+[[noreturn]] void ReplaceForever(const std::filesystem::path& file, const ReadyCall& ready) {
   const std::string versions[] = {Version('a'), Version('b')};
   platform::ReplaceFile(file, versions[0]);
-  const char go = 'y';
-  [[maybe_unused]] const ssize_t n = ::write(ready, &go, 1);
+  ready();
   for (int i = 1;; ++i) platform::ReplaceFile(file, versions[i % 2]);
 }
 
@@ -60,18 +56,8 @@ TEST(KillDuringReplace, LeavesOneWholeVersionAndListsNoTemporary) {
   std::uniform_int_distribution<long> delay(0, 2 * oneReplacement.count());
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE(kill);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ReplaceForever(file, ready[1]);
-    char go = 0;
-    ASSERT_EQ(::read(ready[0], &go, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(KillAfterReady([&](const ReadyCall& ready) { ReplaceForever(file, ready); },
+                                           std::chrono::microseconds(delay(random))));
 
     const std::string content = ReadFile(file);
     ASSERT_TRUE(content == Version('a') || content == Version('b')) << content.size() << " bytes";

@@ -21,6 +21,7 @@
 #include "platform/contact_folder.h"
 #include "platform/profile.h"
 #include "platform/replace_file.h"
+#include "slow_sync.h"
 #include "temp_root.h"
 
 namespace {
@@ -40,6 +41,7 @@ struct CallLog {
 };
 
 CallLog g_log;
+std::atomic<long> g_syncDelayMicroseconds = 0;
 
 // Paths relative to the root, mkstemp's six random characters shown as X's.
 std::string Shown(const std::string& path, const std::string& root) {
@@ -70,6 +72,8 @@ bool Note(const std::string& call, const std::string& path, const std::string& s
 
 }  // namespace
 
+void SetSyncDelay(std::chrono::microseconds delay) { g_syncDelayMicroseconds = static_cast<long>(delay.count()); }
+
 extern "C" {
 ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_fsync(int fd);
@@ -86,6 +90,7 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
 }
 
 int __wrap_fsync(int fd) {
+  if (const long delay = g_syncDelayMicroseconds) ::usleep(static_cast<useconds_t>(delay));
   if (g_log.recording && Note("fsync", FdPath(fd))) {
     errno = EIO;
     return -1;

@@ -60,6 +60,8 @@ class StreamingReplacement {
   bool ContinueFrom(const std::filesystem::path& kept, std::uintmax_t bytes);
   // False when the bytes could not all be written; the replacement is then spoilt.
   bool Write(std::string_view bytes);
+  // Sends the temporary to the disk and waits for it; false (and spoilt) when that failed.
+  bool Sync();
   bool Commit();
   void Abandon();
   const std::filesystem::path& Target() const { return target_; }
@@ -82,5 +84,16 @@ class StreamingReplacement {
   std::uintmax_t waitFrom_ = 0;
   std::uintmax_t writeBackFrom_ = 0;
 };
+
+}  // namespace platform
+
+namespace platform {
+
+// Moves the temporary that a streamed replacement of `file` cut short by a kill or a power
+// cut left beside it to `kept`, cut to the bytes its write-back had waited for: all but its
+// last three stretches (the stretch waited for lags the written end by less than two, and a
+// write of at most one more). False when there is none, nothing of it was waited for, or it
+// could not be moved; `kept` is then not made.
+bool KeepStreamCutShort(const std::filesystem::path& file, const std::filesystem::path& kept);
 
 }  // namespace platform
