@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/scramble.h"
 #include "places/poi_files.h"
 
 namespace {
@@ -55,7 +56,7 @@ void Texts(const CString& name) {
 
 void PoiFile(uint8_t cutByte, std::string_view stored) {
   std::string plain(stored);
-  for (char& c : plain) c ^= 0x7F;
+  ScrambleXor7F(plain);
   const size_t cut = plain.empty() ? 0 : cutByte % (plain.size() + 1);
   const std::vector<std::string> records = Records(plain, cut);
   Check(records == Records(plain, plain.size()), "the same records wherever the file is cut");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/latin1.h"
+#include "frame/scramble.h"
 #include "places/poi_search.h"
 
 namespace {
@@ -42,7 +43,7 @@ std::vector<std::string> Scanned(const kavio::PoiSearchBox& box, std::string_vie
 
 void CheckWritten(const std::string& written, int limit, const CString& keyword) {
   std::string plain = written;
-  for (char& c : plain) c ^= 0x7F;
+  ScrambleXor7F(plain);
   Check(plain.ends_with('*'), "every record ends with '*'");
   CString wanted = keyword;
   wanted.MakeUpper();

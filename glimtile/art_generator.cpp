@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <vector>
 
@@ -12,10 +11,11 @@
 
 namespace {
 
-const QColor kNavy(0x1c, 0x3f, 0x6e);
-const QColor kOrange(0xf0, 0x8a, 0x24);
-const QColor kWhite(0xff, 0xff, 0xff);
-constexpr int kLine = 2;
+using art::kLine;
+using art::kNavy;
+using art::kOrange;
+// The item's small pins: a thin outline, the dot without one.
+constexpr art::PinStyle kPin{1.9, kLine / 2.0, false};
 
 constexpr int kIconId = 100;
 constexpr int kSmallSide = 16;
@@ -28,21 +28,6 @@ QImage Clear(int w, int h) {
   return image;
 }
 
-// A map pin of the given height standing on `tip`, in the program's pin colours.
-void DrawPin(QPainter& p, QPointF tip, double radius) {
-  QPainterPath pin;
-  const QPointF centre(tip.x(), tip.y() - radius * 1.9);
-  pin.moveTo(tip);
-  pin.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -60, 300);
-  pin.closeSubpath();
-  p.setPen(QPen(kNavy, kLine / 2.0));
-  p.setBrush(kOrange);
-  p.drawPath(pin);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kWhite);
-  p.drawEllipse(centre, radius / 2.5, radius / 2.5);
-}
-
 // The small picture: a pin on a navy tile with rounded corners.
 QImage SmallPicture() {
   QImage image = Clear(kSmallSide, kSmallSide);
@@ -51,7 +36,7 @@ QImage SmallPicture() {
   p.setPen(Qt::NoPen);
   p.setBrush(kNavy);
   p.drawRoundedRect(QRectF(0, 0, kSmallSide, kSmallSide), 3, 3);
-  DrawPin(p, QPointF(kSmallSide / 2.0, kSmallSide - 2.0), 4.2);
+  art::DrawPin(p, QPointF(kSmallSide / 2.0, kSmallSide - 2.0), 4.2, kPin);
   return image;
 }
 
@@ -60,7 +45,7 @@ QImage Logo() {
   QImage image = Clear(kLogoWidth, kLogoHeight);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  DrawPin(p, QPointF(7, kLogoHeight - 1.0), 5);
+  art::DrawPin(p, QPointF(7, kLogoHeight - 1.0), 5, kPin);
   QFont font("Tahoma");
   font.setPixelSize(15);
   font.setBold(true);

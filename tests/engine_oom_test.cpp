@@ -219,6 +219,13 @@ TEST(GeodexArea, RayWalkUnderEveryRefusal) {
   EXPECT_GT(underEveryRefusal(GEODEX_ERR_MEMORY, reference, query), 0u);
 }
 
+// The operation's result; one that ran out of memory is made again once, as a caller would.
+template <typename Operation>
+int32_t retried(Operation operation) {
+  const int32_t r = operation();
+  return r == GEODEX_ERR_MEMORY ? operation() : r;
+}
+
 // A compressed generated road grid, opened once.
 class GeodexGrid : public ::testing::Test {
  protected:
@@ -231,6 +238,22 @@ class GeodexGrid : public ::testing::Test {
     ASSERT_EQ(GeodexerOpenIndirect(h, &bytes_, tgxwrite::readFromBytes, kArenaBytes), 1);
     GeodexerCatFilter(h, 'R', "1234567");
     centre_ = grid.node(3, 3);
+  }
+
+  // use(fresh, o) on a new handle with the grid opened on it (the open retried), o holding
+  // the open's result; the outcome is the handle's or the open's failure when there is one.
+  template <typename Use>
+  Outcome onFreshHandle(Use use) {
+    Outcome o;
+    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
+    if (!fresh) {
+      o.code = GEODEX_ERR_MEMORY;
+      return o;
+    }
+    o.code = retried([&] { return GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes); });
+    if (o.code == 1) use(fresh, o);
+    GeodexerDestroy(fresh);
+    return o;
   }
 
   std::vector<uint8_t> bytes_;
@@ -269,20 +292,10 @@ TEST_F(GeodexGrid, NearestUnderEveryRefusal) {
 TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
   const uint32_t key = QuadixF4(&centre_, 0);
   auto operate = [&] {
-    Outcome o;
-    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
-    if (!fresh) {
-      o.code = GEODEX_ERR_MEMORY;
-      return o;
-    }
-    auto retried = [](auto operation) {
-      const int32_t r = operation();
-      return r == GEODEX_ERR_MEMORY ? operation() : r;
-    };
-    o.code = retried([&] { return GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes); });
-    RouteRecord whole{};
-    if (o.code == 1) o.code = retried([&] { return TgxFeatureIDImport(fresh, 1, key, 0, 0, &whole); });
-    if (o.code == 1) {
+    return onFreshHandle([&](Geodexer* fresh, Outcome& o) {
+      RouteRecord whole{};
+      o.code = retried([&] { return TgxFeatureIDImport(fresh, 1, key, 0, 0, &whole); });
+      if (o.code != 1) return;
       const uint32_t w0 = whole.ref.key, w1 = whole.ref.source | uint32_t{whole.ref.part} << 16,
                      w2 = whole.feature | uint32_t{whole.firstPoint} << 16,
                      w3 = whole.lastPoint | uint32_t{whole.flags} << 16;
@@ -298,9 +311,7 @@ TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
       o.add(retried([&] { return TgxFeatureAttrs(fresh, w0, w1, w2, w3, codes, names, values); }));
       o.addText(names);
       o.add(retried([&] { return TgxFeatureLength(fresh, whole); }));
-    }
-    GeodexerDestroy(fresh);
-    return o;
+    });
   };
   const Outcome reference = operate();
   ASSERT_EQ(reference.code, 1);
@@ -313,24 +324,12 @@ TEST_F(GeodexGrid, FeatureOperationsUnderEveryRefusal) {
 TEST_F(GeodexGrid, PreloadUnderEveryRefusal) {
   constexpr KeyRange kEverything{0, 0xfffffffe};
   auto preload = [&] {
-    Outcome o;
-    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
-    if (!fresh) {
-      o.code = GEODEX_ERR_MEMORY;
-      return o;
-    }
-    auto retried = [](auto operation) {
-      const int32_t r = operation();
-      return r == GEODEX_ERR_MEMORY ? operation() : r;
-    };
-    o.code = retried([&] { return GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes); });
-    if (o.code == 1) {
+    return onFreshHandle([&](Geodexer* fresh, Outcome& o) {
       uint32_t records = 0;
       o.add(retried([&] { return GeodexerKeyRangeSize(fresh, &kEverything, 1, &records); }));
       o.add(records);
       o.code = retried([&] { return GeodexerLoadCache(fresh, &kEverything, 1); });
-    }
-    if (o.code == 1) {
+      if (o.code != 1) return;
       uint32_t before = 0, after = 0;
       GeodexerGetCacheCnt(fresh, nullptr, &before);
       const Outcome query = queryToEnd(fresh);
@@ -340,9 +339,7 @@ TEST_F(GeodexGrid, PreloadUnderEveryRefusal) {
       if (query.code == 0) {
         EXPECT_EQ(before, after) << "the query read records the preload left out";
       }
-    }
-    GeodexerDestroy(fresh);
-    return o;
+    });
   };
   const Outcome reference = preload();
   ASSERT_EQ(reference.code, 0);
@@ -355,26 +352,16 @@ TEST_F(GeodexGrid, PreloadUnderEveryRefusal) {
 TEST_F(GeodexGrid, AnnexAttachUnderEveryRefusal) {
   const RecordRef part{QuadixF4(&centre_, 0), 0, 0};
   auto attach = [&] {
-    Outcome o;
-    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
-    if (!fresh) {
-      o.code = GEODEX_ERR_MEMORY;
-      return o;
-    }
-    o.code = GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
-    if (o.code == 1) {
+    return onFreshHandle([&](Geodexer* fresh, Outcome& o) {
       TgxAnnex* annex = TgxAx1(
           fresh, [](void*, void*, uintptr_t) {}, 0);
       void* block = TgxAx5(annex, 64);
-      o.code = TgxAx3(annex, &part, block);
-      if (o.code == GEODEX_ERR_MEMORY) o.code = TgxAx3(annex, &part, block);
+      o.code = retried([&] { return TgxAx3(annex, &part, block); });
       o.add(TgxAx7(annex, block));
       o.add(TgxAx4(annex, block));
       o.add(TgxAnnexFree(annex, block));
       o.add(TgxAx2(annex));
-    }
-    GeodexerDestroy(fresh);
-    return o;
+    });
   };
   const Outcome reference = attach();
   ASSERT_EQ(reference.code, 1);
@@ -411,26 +398,15 @@ TEST_F(GeodexGrid, DataExtractionUnderEveryRefusal) {
   ASSERT_EQ(QuadixF8(&centreKey, 1, request.data() + held + 4, 13), 13);
   std::vector<uint8_t> buffer(1 << 16);
   auto extract = [&] {
-    Outcome o;
-    Geodexer* fresh = GeodexerCreate(nullptr, nullptr);
-    if (!fresh) {
-      o.code = GEODEX_ERR_MEMORY;
-      return o;
-    }
-    o.code = GeodexerOpenIndirect(fresh, &bytes_, tgxwrite::readFromBytes, kArenaBytes);
-    if (o.code == 1) {
+    return onFreshHandle([&](Geodexer* fresh, Outcome& o) {
       uint32_t progress = 5;
-      o.code = GeodexerGetData(fresh, request.data(), static_cast<int32_t>(request.size()), buffer.data(),
+      o.code = retried([&] {
+        return GeodexerGetData(fresh, request.data(), static_cast<int32_t>(request.size()), buffer.data(),
                                static_cast<int32_t>(buffer.size()), &progress);
-      if (o.code == GEODEX_ERR_MEMORY) {
-        o.code = GeodexerGetData(fresh, request.data(), static_cast<int32_t>(request.size()), buffer.data(),
-                                 static_cast<int32_t>(buffer.size()), &progress);
-      }
+      });
       if (o.code > 0) o.add(buffer.data(), static_cast<size_t>(o.code));
       o.add(progress);
-    }
-    GeodexerDestroy(fresh);
-    return o;
+    });
   };
   const Outcome reference = extract();
   ASSERT_GT(reference.code, 16 + 2 + 36);

@@ -3,12 +3,19 @@
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainterPath>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace art {
 namespace {
+
+// The white dot's radius, in parts of the pin's.
+constexpr double kDotParts = 2.5;
+// The circle's arc: from 60 degrees below the right, round the top, leaving the tip's gap.
+constexpr double kArcStart = -60;
+constexpr double kArcSweep = 300;
 
 constexpr int kBytesPerLine = 24;
 
@@ -59,6 +66,20 @@ int RunGenerator(int argc, char** argv, bool withFonts, const SourceLayout& layo
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
   const std::string text = Source(layout, draw());
   return out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) ? 0 : 1;
+}
+
+void DrawPin(QPainter& p, QPointF tip, double radius, const PinStyle& style) {
+  QPainterPath pin;
+  const QPointF centre(tip.x(), tip.y() - radius * style.lift);
+  pin.moveTo(tip);
+  pin.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), kArcStart, kArcSweep);
+  pin.closeSubpath();
+  p.setPen(QPen(kNavy, style.outline));
+  p.setBrush(kOrange);
+  p.drawPath(pin);
+  if (!style.outlinedDot) p.setPen(Qt::NoPen);
+  p.setBrush(kWhite);
+  p.drawEllipse(centre, radius / kDotParts, radius / kDotParts);
 }
 
 }  // namespace art

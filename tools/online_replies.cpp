@@ -9,10 +9,9 @@ namespace replies {
 
 namespace {
 
-constexpr unsigned char kScrambleMask = 0x7F;
 constexpr char kMarker[] = "$BRISEL\r\n";
 constexpr char kLineEnd[] = "\r\n";
-constexpr char kStoredLineEnd = '*' ^ kScrambleMask;
+constexpr char kRecordEnd = '*';  // what a stored line ends with, scrambled with it
 constexpr size_t kEndRecordTagOffset = 8;
 
 template <typename Int>
@@ -34,11 +33,6 @@ std::string Join(const std::vector<std::string>& fields, char separator) {
 }
 
 }  // namespace
-
-std::string Scrambled(std::string bytes) {
-  for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScrambleMask);
-  return bytes;
-}
 
 std::string Degrees(double value) {
   // The same text under every locale: a comma-decimal locale must not change a reply.
@@ -126,7 +120,7 @@ std::string StoredText(const std::string& reply) {
   std::string out;
   size_t start = marker + sizeof(kMarker) - 1;
   for (size_t end; (end = reply.find(kLineEnd, start)) != std::string::npos; start = end + 2) {
-    out += Scrambled(reply.substr(start, end - start)) + kStoredLineEnd;
+    out += Scrambled(reply.substr(start, end - start) + kRecordEnd);
   }
   return out + Scrambled(reply.substr(start));
 }

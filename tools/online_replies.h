@@ -10,8 +10,7 @@
 
 namespace replies {
 
-// Every byte XOR 0x7F, as list files and scrambled replies are stored.
-std::string Scrambled(std::string bytes);
+using poiwrite::Scrambled;
 
 // Decimal degrees as the replies carry them: six decimals, a point under every locale.
 std::string Degrees(double value);

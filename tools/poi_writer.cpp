@@ -5,20 +5,16 @@
 #include <charconv>
 #include <system_error>
 
+#include "frame/scramble.h"
+
 namespace poiwrite {
 
 namespace {
 
-constexpr unsigned char kScrambleMask = 0x7F;
 constexpr char kFieldSeparator = '|';
 constexpr char kRecordEnd = '*';
 constexpr char kMarkerLine[] = "$BRISEL\r\n";
 constexpr char kLineEnd[] = "\r\n";
-
-std::string Scrambled(std::string bytes) {
-  for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScrambleMask);
-  return bytes;
-}
 
 std::string Join(std::initializer_list<std::string> fields) {
   std::string out;
@@ -32,6 +28,11 @@ std::string Join(std::initializer_list<std::string> fields) {
 }
 
 }  // namespace
+
+std::string Scrambled(std::string bytes) {
+  ScrambleXor7F(bytes);
+  return bytes;
+}
 
 std::string Degrees(double value) {
   std::array<char, 400> text{};

@@ -20,6 +20,10 @@ struct QuickCategory {
 inline constexpr QuickCategory kQuickCategories[] = {
     {kCashCode, ".cash"}, {kFoodCode, ".food"}, {kFuelCode, ".fuel"}, {kHotelCode, ".hotel"}};
 
+// `bytes` with every byte XOR 0x7F, as the POI files, the list files and scrambled replies are
+// stored.
+std::string Scrambled(std::string bytes);
+
 // Decimal degrees as the files carry them: the shortest fixed text that reads back as the
 // value ("40.1", "-75.2"), a point under every locale.
 std::string Degrees(double value);

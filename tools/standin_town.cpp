@@ -7,13 +7,13 @@
 #include <set>
 #include <utility>
 
+#include "frame/map_units.h"
 #include "town_layout.h"
 
 namespace standin {
 
 namespace {
 
-constexpr double kUnitsPerDegree = 745654.0444444445;  // map units
 constexpr double kSegmentUnitsPerDegree = 100000.0;
 constexpr int kMaxSegments = 2048;  // what a traffic file holds at most
 // Main roads and collector streets carry traffic; the minor streets would only crowd the map.
@@ -43,7 +43,7 @@ const IncidentAt kIncidents[] = {
     {"Asemakatu", {"Accident", "Asemakatu", "Both lanes blocked", "Police on site", "4", "Today 08:10", "09:30"}},
 };
 
-Degrees ToDegrees(const BinPoint& p) { return {p.y / kUnitsPerDegree, p.x / kUnitsPerDegree}; }
+Degrees ToDegrees(const BinPoint& p) { return {kavio::DegreesFromMapUnits(p.y), kavio::DegreesFromMapUnits(p.x)}; }
 
 int32_t SegmentUnits(double degrees) { return static_cast<int32_t>(std::lround(degrees * kSegmentUnitsPerDegree)); }
 

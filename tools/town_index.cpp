@@ -6,13 +6,15 @@
 #include <map>
 #include <set>
 
+#include "frame/map_units.h"
 #include "map_description.h"
 
 namespace townmap {
 
 namespace {
 
-constexpr double kDegreesPerUnit = 180.0 / (1 << 27);
+using kavio::DegreesFromMapUnits;
+
 constexpr size_t kPlaceCodeAt = 1;  // "<p>21": the place attribute; "<p>71": a road
 constexpr const char* kRoadCode = "71";
 constexpr const char* kPlaceCode = "21";
@@ -22,8 +24,8 @@ struct Box {
   double west = std::numeric_limits<double>::max(), south = west;
   double east = std::numeric_limits<double>::lowest(), north = east;
   void add(BinPoint p) {
-    west = std::min(west, p.x * kDegreesPerUnit), east = std::max(east, p.x * kDegreesPerUnit);
-    south = std::min(south, p.y * kDegreesPerUnit), north = std::max(north, p.y * kDegreesPerUnit);
+    west = std::min(west, DegreesFromMapUnits(p.x)), east = std::max(east, DegreesFromMapUnits(p.x));
+    south = std::min(south, DegreesFromMapUnits(p.y)), north = std::max(north, DegreesFromMapUnits(p.y));
   }
 };
 

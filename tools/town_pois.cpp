@@ -6,13 +6,13 @@
 #include <limits>
 #include <map>
 
+#include "frame/map_units.h"
 #include "map_description.h"
 
 namespace townmap {
 
 namespace {
 
-constexpr double kDegreesPerUnit = 180.0 / (1 << 27);
 constexpr size_t kRowAt = 1, kShapeAt = 2;
 constexpr const char* kRoadCode = "71";
 constexpr const char* kPlaceCode = "21";
@@ -152,8 +152,8 @@ void spreadPois(std::vector<TownPoi>& pois, const std::string& code, size_t coun
   }
 }
 
-double latitudeOf(const TownPoi& poi) { return poi.at.y * kDegreesPerUnit; }
-double longitudeOf(const TownPoi& poi) { return poi.at.x * kDegreesPerUnit; }
+double latitudeOf(const TownPoi& poi) { return kavio::DegreesFromMapUnits(poi.at.y); }
+double longitudeOf(const TownPoi& poi) { return kavio::DegreesFromMapUnits(poi.at.x); }
 
 poiwrite::QuickRecord quickRecord(const TownPoi& poi) {
   return {latitudeOf(poi), longitudeOf(poi), poi.code,  poi.name, poi.name, poi.street, {},

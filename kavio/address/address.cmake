@@ -48,8 +48,9 @@ target_link_libraries(kavio_region_file PUBLIC platform_base)
 target_link_libraries(kavio_core PUBLIC kavio_region_file)
 # Address index files: the reading core works on bytes alone, like the region files.
 add_library(kavio_index_core STATIC address/index_core.cpp address/street_index.cpp address/city_search.cpp
-  address/house_numbers.cpp address/poi_section.cpp frame/scramble.cpp)
+  address/house_numbers.cpp address/poi_section.cpp)
 target_include_directories(kavio_index_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kavio_index_core PUBLIC kavio_stored_rules)
 target_link_libraries(kavio_core PUBLIC kavio_index_core)
 # Free-text addresses and the street-type table: plain texts and bytes, for the fuzz target too.
 add_library(kavio_street_line STATIC address/street_line.cpp address/suffix_table.cpp)

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "address/on_screen_keyboard.h"
+#include "resources/resource.h"
 #include "ui/afxwin.h"
-
-constexpr UINT IDD_KEYPAD = 278;
 
 class CKeypadDlg : public CDialog {
  public:

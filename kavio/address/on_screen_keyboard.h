@@ -7,14 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "resources/resource.h"
 #include "ui/afxwin.h"
-
-// Controls of the keypad template.
-constexpr int IDC_KEYPAD_KEY_FIRST = 1500;  // key index = id - 1500
-constexpr int IDC_KEYPAD_PAGE_KEY = 1529;
-constexpr int IDC_KEYPAD_BACKGROUND = 1530;
-constexpr int IDC_KEYPAD_EDIT = 1533;
-constexpr int IDC_KEYPAD_BACK = 1038;
 
 class COnScreenKeyboard {
  public:

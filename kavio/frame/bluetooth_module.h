@@ -22,6 +22,8 @@ extern BTDevicePairFn pfnBTDevicePair;
 extern BTGetCOMPortFn pfnBTGetCOMPort;
 
 constexpr const char16_t* kBluetoothModuleName = u"PairixPPC.dll";
+// The module's host file, which the build puts beside the program.
+constexpr const char* kBluetoothModuleFile = "libPairix.so";
 
 // Resolves the six entry points in their fixed order. At the first one missing, shows its
 // message ("BT: Loading <name> API failed !") and returns FALSE.

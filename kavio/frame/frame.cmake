@@ -1,3 +1,9 @@
+# The rules of stored data that need no other part of the program: the byte scrambles of stored
+# files and the map-unit scale, for the readers here, the tools and the fuzz targets.
+add_library(kavio_stored_rules STATIC frame/scramble.cpp)
+target_include_directories(kavio_stored_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kavio_core PUBLIC kavio_stored_rules)
+
 # The frame: application, document, frame window, the map view and its drawing, the shared
 # dialogs and utilities.
 target_sources(kavio_core PRIVATE

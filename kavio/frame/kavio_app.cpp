@@ -1,5 +1,6 @@
 #include "frame/kavio_app.h"
 
+#include "frame/bluetooth_module.h"
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
@@ -24,7 +25,10 @@ ON_COMMAND(ID_OPEN_MAP_BY_NAME, OnOpenMapByName)
 ON_COMMAND(ID_OPEN_MAP_BY_PATH, OnOpenMapByPath)
 END_MESSAGE_MAP()
 
-CKavioApp::CKavioApp() : CWinApp(kProgramTitle) { AfxSetResources(&kavioResources); }
+CKavioApp::CKavioApp() : CWinApp(kProgramTitle) {
+  AfxSetResources(&kavioResources);
+  platform::SetProgramLibrary(kBluetoothModuleName, kBluetoothModuleFile);
+}
 
 BOOL CKavioApp::InitInstance() {
   startRefused_ = false;

@@ -77,8 +77,6 @@ enum OptionRow {
   kRowLogin,
   kRowScheme,
 };
-constexpr UINT IDB_OPTION_CHANGE_UP = 1022;
-constexpr UINT IDB_OPTION_CHANGE_DOWN = 1023;
 constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
 constexpr UINT VK_VIEW_CYCLE_KEY = VK_SOFTKEY_FIRST + 1;
 constexpr UINT VK_MAP_MENU_KEY = VK_SOFTKEY_LAST - 1;

@@ -1,7 +1,5 @@
 #include "frame/scramble.h"
 
-#include <cstring>
-
 void StripHighBits(char* data) {
   TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b & 0x7F); });
 }
@@ -12,8 +10,4 @@ void ScrambleAdd80(char* data) {
 
 void ScrambleXor9D(char* data) {
   TransformUntilZero(data, [](unsigned char b) { return static_cast<unsigned char>(b ^ 0x9D); });
-}
-
-void ScrambleXor7F(char* data) {
-  if (data) ScrambleXor7F(std::span(data, std::strlen(data)));
 }

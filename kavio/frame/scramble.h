@@ -14,11 +14,10 @@ void TransformUntilZero(char* data, Step step) {
 void StripHighBits(char* data);
 void ScrambleAdd80(char* data);
 void ScrambleXor9D(char* data);
-void ScrambleXor7F(char* data);
 
 // Every byte of `bytes` XOR 0x7F, zeros included: the stored form of the online replies and
-// of the files made from them, its own inverse. Inline, so that a reader of those files needs
-// no library behind this header.
+// of the files made from them, its own inverse. Inline, so that a reader or a writer of those
+// files (the program, the tools, the fuzz targets) needs no library behind this header.
 inline void ScrambleXor7F(std::span<char> bytes) {
   for (char& byte : bytes) byte = static_cast<char>(byte ^ 0x7F);
 }

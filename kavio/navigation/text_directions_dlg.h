@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "navigation/maneuver_picture.h"
+#include "resources/resource.h"
 #include "ui/afxdlg.h"
 #include "ui/afxlists.h"
 
-constexpr UINT IDD_TEXT_DIRECTIONS = 277;
-constexpr int IDC_DIRECTIONS_LIST = 1266;
-constexpr int IDC_DIRECTIONS_PICTURE = 1270;
-constexpr UINT IDR_TEXT_DIRECTIONS_MENU = 130;
 constexpr UINT_PTR kFirstPictureTimer = 10;
 
 class CTextDirectionsDlg : public CDialog {

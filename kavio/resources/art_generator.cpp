@@ -17,17 +17,17 @@
 namespace {
 
 // The palette.
-const QColor kNavy(0x1c, 0x3f, 0x6e);
+using art::kLine;
+using art::kNavy;
+using art::kOrange;
+using art::kWhite;
 const QColor kSky(0xdc, 0xe8, 0xf5);
-const QColor kOrange(0xf0, 0x8a, 0x24);
-const QColor kWhite(0xff, 0xff, 0xff);
 const QColor kRoad(0x8a, 0x9b, 0xb0);
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kShieldRed(0xc8, 0x2a, 0x2a);
 const QColor kStateGreen(0x2e, 0x7d, 0x32);
 const QColor kStateGreenEdge(0x1b, 0x4d, 0x1f);
 const QColor kGreyPlate(0xb4, 0xbd, 0xc9);  // keys that cannot be pressed
-constexpr int kLine = 2;                    // the one line weight
 
 constexpr int kFaceWidth = 69;
 constexpr int kFaceHeight = 31;
@@ -48,19 +48,8 @@ QImage Blank(int w, int h, const QColor& fill) {
   return image;
 }
 
-// A map pin: a circle over a point, outlined in the line weight.
-void DrawPin(QPainter& p, QPointF tip, double radius) {
-  QPainterPath pin;
-  const QPointF centre(tip.x(), tip.y() - radius * 2.2);
-  pin.moveTo(tip);
-  pin.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -60, 300);
-  pin.closeSubpath();
-  p.setPen(QPen(kNavy, kLine));
-  p.setBrush(kOrange);
-  p.drawPath(pin);
-  p.setBrush(kWhite);
-  p.drawEllipse(centre, radius / 2.5, radius / 2.5);
-}
+// The program's map pin: outlined in the line weight, the dot too.
+constexpr art::PinStyle kPin{2.2, kLine, true};
 
 // The start picture: a road winding to a pin, the product name and its line. The map view
 // writes its two lines of white 32-pixel text over the top, so the top is a dark band they
@@ -82,7 +71,7 @@ QImage StartPicture(int w, int h) {
   p.drawPath(road);
   p.setPen(QPen(kWhite, kLine, Qt::DashLine, Qt::FlatCap));
   p.drawPath(road);
-  DrawPin(p, tip, std::min(w, h) / 14.0);
+  art::DrawPin(p, tip, std::min(w, h) / 14.0, kPin);
   p.setPen(kNavy);
   const int nameTop = kStartTextBand + h / 40, nameHeight = std::min(w, h) / 4;
   p.setFont(Font(std::min(w, h) / 6, true));

@@ -223,6 +223,25 @@ constexpr UINT ID_CLEAR_TRIP_TRACE = 36132;
 // The save key of "Set as:".
 constexpr UINT IDB_SET_AS_SAVE_UP = 1020;
 constexpr UINT IDB_SET_AS_SAVE_DOWN = 1021;
+// The options list's change key.
+constexpr UINT IDB_OPTION_CHANGE_UP = 1022;
+constexpr UINT IDB_OPTION_CHANGE_DOWN = 1023;
+
+// "Text Directions": the route's lines, the selected line's manoeuvre picture, and the
+// dialog's menu.
+constexpr UINT IDD_TEXT_DIRECTIONS = 277;
+constexpr int IDC_DIRECTIONS_LIST = 1266;
+constexpr int IDC_DIRECTIONS_PICTURE = 1270;
+constexpr UINT IDR_TEXT_DIRECTIONS_MENU = 130;
+
+// The keypad template every keypad dialog shares: 30 key buttons, the page key, the
+// background picture, the edit box and the back soft key.
+constexpr UINT IDD_KEYPAD = 278;
+constexpr int IDC_KEYPAD_KEY_FIRST = 1500;  // key index = id - 1500
+constexpr int IDC_KEYPAD_PAGE_KEY = 1529;
+constexpr int IDC_KEYPAD_BACKGROUND = 1530;
+constexpr int IDC_KEYPAD_EDIT = 1533;
+constexpr int IDC_KEYPAD_BACK = 1038;
 
 // The frame's menu bar 129 as a menu table.
 extern const AfxMenuTemplate kMainMenuBar;

@@ -30,8 +30,8 @@ using addresstest::WriteRegion;
 
 namespace {
 
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;  // "FIN_Etelä-Suomi", the sample town's region
+using addresstest::kFinland;
+using addresstest::kFinlandSouth;
 constexpr int kUsa = 0;
 constexpr int kCaliforniaRow = 4;  // "CA-California"
 constexpr int kMenuStart = 4;
@@ -84,8 +84,7 @@ void TypePostalCode(Host& h, std::u16string_view code) {
 
 void RunOnSampleTown(const std::function<void(kaviotest::SampleTown&)>& files,
                      const std::function<void(Host&)>& scenario, testhost::HostOptions screen = {}) {
-  kaviotest::SampleTown town;
-  WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   files(town);
   Host::RunProgram(theApp, {town.Map()}, scenario, screen);
 }
@@ -266,8 +265,7 @@ TEST(AddressLookup, FailuresBeforeTheStreetEndWithTheirMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    kaviotest::SampleTown town;
-    WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     const std::vector<std::string> maps = c.withMap ? std::vector<std::string>{town.Map()} : std::vector<std::string>{};
     Host::RunProgram(theApp, maps, [&](Host& h) {
       // Damaged after the start, which reads the index's centre.

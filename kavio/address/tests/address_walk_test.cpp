@@ -37,8 +37,6 @@ using walktest::PointOfText;
 
 namespace {
 
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;
 constexpr int kCityNameItem = IDC_MENU_ITEM_FIRST;
 constexpr int kStreetNameItem = IDC_MENU_ITEM_FIRST + 2;
 constexpr int kKeepRegionItem = IDC_MENU_ITEM_FIRST;
@@ -78,8 +76,7 @@ void OpenAddressFromMapMenu(Host& h) {
 // The origin by the Find menu's Address and "Set as:", then the destination by the map menu's
 // Address: the route ends on the street the user typed, at the generator's house.
 TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const CString destinationStreet = u"M\u00C4NTYRINNE";
     const BinPoint origin = HousePoint("Lepp\xC3\xA4katu", 1201);
@@ -120,8 +117,7 @@ TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
 TEST(AddressWalk, ARegionFileThatIsNoFileGivesNoCityNames) {
   for (const standin::StandIn& standIn : standin::kStandIns) {
     SCOPED_TRACE(standIn.what);
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     ASSERT_TRUE(standin::Put(town.root.Path() / "My Documents" / "EUR" / "FIN_Etel\xC3\xA4-Suomi.src", standIn.kind));
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
       h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
@@ -139,8 +135,7 @@ TEST(AddressWalk, ARegionFileThatIsNoFileGivesNoCityNames) {
 // KOSKELA stands in the sample town and in a second map: the street is chosen over both maps,
 // narrowed to the city's roads, and the house number is placed on that street.
 TEST(AddressWalk, ACityInTwoMapsTakesTheStreetOverBothThenItsCity) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
   const auto twin = town.root.Path() / "My Documents" / "koskela.tgx";
   std::filesystem::copy_file(folder / "koskela.tgx", twin);
@@ -188,8 +183,7 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
   };
   for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
     const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     Host::RunProgram(
         theApp, {town.Map()},
         [&](Host& h) {
@@ -281,8 +275,7 @@ std::set<CString> OfferedCrossStreets(Host& h) {
 TEST(AddressWalk, EveryStreetOfTheTownOffersEveryStreetThatMeetsIt) {
   const std::map<CString, std::set<CString>> expected = StreetsMeetingEachTownStreet();
   ASSERT_EQ(expected.size(), 43u);  // 40 grid streets, two main streets and the roundabout
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     for (const auto& [street, met] : expected) {
       SCOPED_TRACE(street.ToUtf8());
@@ -310,8 +303,7 @@ TEST(AddressWalk, EveryStreetOfTheTownOffersEveryStreetThatMeetsIt) {
 TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
   // Each case walks this many steps of the address search before the Map key.
   enum Step { kRegionMenu, kCountry, kCityList, kHouseNumber, kStreetKeys, kStreetList, kSetAs, kSteps };
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     for (int stop = kRegionMenu; stop < kSteps; ++stop) {
       SCOPED_TRACE(stop);
@@ -345,8 +337,7 @@ TEST(AddressWalk, MapKeyAtEveryStepSetsNothing) {
 // streets of the code's area), and no house number (the street's ranges offered).
 TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
   const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     auto typeStreet = [&](const char16_t* typed, const CString& street) {
       ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
@@ -409,8 +400,7 @@ TEST(AddressWalk, StreetAlonePostalCodeAndTheRangeList) {
 // A five-digit code that no Finnish region holds is a US ZIP code: the search moves to
 // California, where the code's streets are offered and LOS ANGELES under 90731 reads SAN PEDRO.
 TEST(AddressWalk, AUsZipCodeTypedInFinlandFindsItsStreet) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   const std::filesystem::path folder(KAVIO_ADDRESS_MAPS);
   const auto map = town.root.Path() / "My Documents" / "sanpedro.tgx";
   std::filesystem::copy_file(folder / "sanpedro.tgx", map);

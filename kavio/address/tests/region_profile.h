@@ -1,5 +1,5 @@
 // What the address search's tests share around the program: the region the profile starts
-// with, and the index files the process holds open.
+// with, the sample town in its own region, and the index files the process holds open.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 namespace addresstest {
 
@@ -20,6 +21,15 @@ inline void WriteRegion(const testhost::FreshDataRoot& root, const std::string& 
 inline void WriteRegion(const testhost::FreshDataRoot& root, int country, int state) {
   WriteRegion(root, "dword:" + std::to_string(country), "dword:" + std::to_string(state));
 }
+
+// The sample town's country and region in the profile: Finland, Etelä-Suomi.
+inline constexpr int kFinland = 8;
+inline constexpr int kFinlandSouth = 1;
+
+// The sample town with its region chosen, as a user of the town starts the program.
+struct TownInItsRegion : kaviotest::SampleTown {
+  TownInItsRegion() { WriteRegion(root, kFinland, kFinlandSouth); }
+};
 
 // How many ".inx" files this process holds open.
 inline int OpenIndexFiles() {

@@ -7,6 +7,7 @@
 
 #include "address/tests/city_dialogs.h"
 #include "address/tests/keypad_typing.h"
+#include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "town_houses.h"
 #include "town_layout.h"
@@ -64,6 +65,14 @@ inline void FindSampleHouse(testhost::Host& h) {
   for (const char16_t* c = u"LEPP"; *c && h.TopDialogId() == IDD_KEYPAD; ++c) keypad::TypeChar(h, *c);
   if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
   ChooseRow(h, u"LEPP\u00C4KATU");
+}
+
+// Find > Address to 1201 Leppäkatu, then "Set as:"'s save key, which opens the save menu.
+inline void SaveTheSampleHouse(testhost::Host& h) {
+  h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+  FindSampleHouse(h);
+  ASSERT_EQ(h.Title(), CString(u"Set as:"));
+  h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
 }
 
 }  // namespace walktest

@@ -106,7 +106,6 @@ TEST(TextConvert, TransformsStopAtAByteThatWasZero) {
                    "a\0a",
                    4),
        std::string("\x00\xfc\0a", 4)},
-      {ScrambleXor7F, std::string("\x7f\xff\0\x01", 4), std::string("\x00\x80\0\x01", 4)},
       {StripHighBits, std::string("\x80\xc1\0\xc1", 4), std::string("\x00\x41\0\xc1", 4)},
       // Latin letters of the map's code page too, the division sign not.
       {UpperCaseInPlace, std::string("ab\xe9z\xe4\xf7\0q", 8), std::string("AB\xc9Z\xc4\xf7\0q", 8)},
@@ -116,6 +115,17 @@ TEST(TextConvert, TransformsStopAtAByteThatWasZero) {
     c.transform(data.data());
     EXPECT_EQ(data, c.out);
   }
+}
+
+// The XOR 0x7F of the online replies and their files runs over every byte, zeros included, and
+// undoes itself.
+TEST(TextConvert, Xor7FTakesEveryByteAndIsItsOwnInverse) {
+  const std::string stored("\x7f\xff\0\x01", 4);
+  std::string data = stored;
+  ScrambleXor7F(data);
+  EXPECT_EQ(data, std::string("\x00\x80\x7f\x7e", 4));
+  ScrambleXor7F(data);
+  EXPECT_EQ(data, stored);
 }
 
 }  // namespace

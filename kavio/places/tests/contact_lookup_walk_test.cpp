@@ -30,8 +30,6 @@ using walktest::PointOfText;
 
 namespace {
 
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;
 constexpr int kUsa = 0;
 constexpr int kCalifornia = 4;
 constexpr int kDestinationRow = 0;
@@ -89,8 +87,7 @@ void SetAsDestination(Host& h, std::size_t base) {
 // kept position lands in the card with every other line as it was. The next lookup of the
 // contact asks nothing and goes to the kept point.
 TEST(ContactWalk, AContactFoundByPostalCodeKeepsItsPositionForNextTime) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   const std::string card = HomeCard("Virtanen\\, Anna", "1201 Lepp\xC3\xA4katu", "Lehtola", "17100");
   WriteCard(town.root, "anna.vcf", card);
   const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
@@ -132,8 +129,7 @@ TEST(ContactWalk, AContactFoundByPostalCodeKeepsItsPositionForNextTime) {
 // The house number behind the street (the European order) places the house like one in front,
 // with no question; a street without any number asks before the street's house list.
 TEST(ContactWalk, ANumberBehindTheStreetIsTheHouseNumber) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   WriteCard(town.root, "b.vcf", HomeCard("Bertta", "Lepp\xC3\xA4katu 1201", "Lehtola", "17100"));
   WriteCard(town.root, "c.vcf", HomeCard("Cecilia", "Lepp\xC3\xA4katu", "Lehtola", "17100"));
   const BinPoint house = HousePoint("Lepp\xC3\xA4katu", 1201);
@@ -193,8 +189,7 @@ TEST(ContactWalk, AUsAddressWithDirectionTypeAndZipPlusFour) {
 
 // A contact with neither an address nor a kept position says so and changes nothing.
 TEST(ContactWalk, AContactWithoutAddressSaysSo) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   WriteCard(town.root, "c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cecilia\r\nTEL:123\r\nEND:VCARD\r\n");
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();
@@ -210,8 +205,7 @@ TEST(ContactWalk, AContactWithoutAddressSaysSo) {
 // text's fields becomes a blank, the long street finds nothing, and the Map key ends the
 // search with no index file left open and the card as it was.
 TEST(ContactWalk, OddTextsReachTheSearchAndTheMapKeyEndsIt) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   const std::string longStreet(500, 'K');
   const std::string card =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\"Odd\" \xC3\x96\xC3\x85! one\\; two\\, three\\n\r\n"
@@ -236,8 +230,7 @@ TEST(ContactWalk, OddTextsReachTheSearchAndTheMapKeyEndsIt) {
 
 // Without a postal code the city leads: its streets are offered, and the house is placed.
 TEST(ContactWalk, AContactWithoutPostalCodeIsFoundByItsCity) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   WriteCard(town.root, "d.vcf", HomeCard("Daniel", "1251 M\xC3\xA4ntyrinne", "Lehtola", ""));
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const std::size_t base = h.ModalDepth();

@@ -31,8 +31,6 @@ using walktest::ChooseRow;
 
 namespace {
 
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;
 constexpr int kSaveToContactItem = IDC_MENU_ITEM_FIRST + 2;
 constexpr const char16_t* kTypedName = u"JOHN PAUL SMITH";
 constexpr const char* kQuestion = "Contact \"SMITH, JOHN\" already exist, Would you like to UPDATE this contact?";
@@ -109,10 +107,7 @@ void ExpectHomeAtTheHouse(const kaviotest::SampleTown& town, const std::string& 
 
 // Find > Address: 1201 Leppäkatu in Lehtola, then "Set as:"'s save key and "Save to Contact".
 void WalkToTheNameEntry(Host& h) {
-  h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
-  walktest::FindSampleHouse(h);
-  ASSERT_EQ(h.Title(), CString(u"Set as:"));
-  h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+  walktest::SaveTheSampleHouse(h);
   ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
   ASSERT_EQ(h.ControlText(kSaveToContactItem), CString(u"Save to Contact"));
   h.Tap(h.ControlCentre(kSaveToContactItem));
@@ -140,8 +135,7 @@ std::string OldCard(const std::string& version) {
 TEST(ContactSaveWalk, NewNameMakesACardWithTheHomeAddressAndPosition) {
   for (const testhost::HostOptions& screen : citytest::kScreens) {
     SCOPED_TRACE(citytest::ScreenName(screen));
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     Host::RunProgram(
         theApp, {town.Map()},
         [&](Host& h) {
@@ -171,8 +165,7 @@ TEST(ContactSaveWalk, NewNameMakesACardWithTheHomeAddressAndPosition) {
 
 // Cancel at the name keeps nothing; an empty name is kept as "<No-Name>".
 TEST(ContactSaveWalk, CancelKeepsNothingAndNoNameIsNamed) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     WalkToTheNameEntry(h);
     h.Tap(h.ControlCentre(IDCANCEL));
@@ -209,8 +202,7 @@ TEST(ContactSaveWalk, KeptNameAsksToUpdate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     std::filesystem::create_directories(ContactsOf(town));
     const std::string old = OldCard(c.version);
     std::ofstream(ContactsOf(town) / "old-smith.vcf", std::ios::binary) << old;

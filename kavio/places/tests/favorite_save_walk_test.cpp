@@ -34,8 +34,6 @@ using walktest::ChooseRow;
 
 namespace {
 
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;
 constexpr int kFirstItem = IDC_MENU_ITEM_FIRST;
 // Save a Place's items and the save menu's first item.
 enum SavePlaceItem { kMapCentre, kDestination, kOrigin, kTypedPoint };
@@ -427,13 +425,9 @@ TEST(FavoriteSaveWalk, DamagedOrUnwritableBookIsKept) {
 // "Set as:"'s save key on a found address: the favorite is kept at the house, and the
 // highlighted row (Destination) is then taken as OK would.
 TEST(FavoriteSaveWalk, SetAsSaveKeyEndsInAFavoriteAndTheDestination) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
-    walktest::FindSampleHouse(h);
-    ASSERT_EQ(h.Title(), CString(u"Set as:"));
-    h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+    walktest::SaveTheSampleHouse(h);
     SaveAsFavorite(h, u"KOTI");
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_GT(h.Query<int>([] { return View()->routeState.destination.count; }), 0);

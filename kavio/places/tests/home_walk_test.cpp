@@ -36,8 +36,6 @@ using walktest::ChooseRow;
 
 namespace {
 
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;
 constexpr int kSaveAsHomeItem = IDC_MENU_ITEM_FIRST + 1;
 using kavio::kMapUnitsPerDegree;
 constexpr const char* kNoHomeQuestion = "No Home found.\n\nDo you want to save a home address now ?";
@@ -163,8 +161,7 @@ TEST(HomeWalk, GoHomeRoutesToTheHome) {
 TEST(HomeWalk, GoHomeWithoutAHomeAsksForOne) {
   for (const testhost::HostOptions& screen : citytest::kScreens) {
     SCOPED_TRACE(citytest::ScreenName(screen));
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     Host::RunProgram(
         theApp, {town.Map()},
         [&](Host& h) {
@@ -241,15 +238,11 @@ TEST(HomeWalk, SaveAsHomeAsksBeforeReplacing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     WriteFile(HomeFile(town), kOldHome);
     std::string question;
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-      h.Do([] { Command(ID_FIND_ADDRESS); });
-      walktest::FindSampleHouse(h);
-      ASSERT_EQ(h.Title(), CString(u"Set as:"));
-      h.Tap(h.ControlCentre(IDC_PICK_EXTRA));
+      walktest::SaveTheSampleHouse(h);
       ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
       ASSERT_EQ(h.ControlText(kSaveAsHomeItem), CString(u"Save as Home"));
       h.Tap(h.ControlCentre(kSaveAsHomeItem));
@@ -291,8 +284,7 @@ TEST(HomeWalk, AHomeUnderACommaLocale) {
   const char* saved = std::getenv("LC_ALL");
   const std::string before = saved ? saved : "";
   ::setenv("LC_ALL", kCommaLocale, 1);
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   CString destination;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     SaveHomeFromGoHome(h);

@@ -10,6 +10,7 @@
 #include "fake_server_site.h"
 #include "frame/tests/fake_message_box.h"
 #include "loopback_server.h"
+#include "online_replies.h"
 #include "places/locator_request.h"
 #include "places/online_servers.h"
 #include "places/online_texts.h"
@@ -28,11 +29,7 @@ const std::string kOldFile = "the last good reply, kept until a new one passes";
 const std::string kMarker = "$BRISEL\r\n";
 constexpr int kShortMs = 300;
 
-std::string Scrambled(const std::string& text) {
-  std::string out;
-  for (char byte : text) out += static_cast<char>(byte ^ 0x7F);
-  return out;
-}
+using replies::Scrambled;
 
 // A text reply of one line whose stored form has `storedBytes` bytes (the line and its 0x55).
 std::string OneLineReply(size_t storedBytes) { return kMarker + std::string(storedBytes - 1, 'L') + "\r\n"; }

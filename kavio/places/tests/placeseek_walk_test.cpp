@@ -18,6 +18,7 @@
 #include "full_menu.h"
 #include "loopback_server.h"
 #include "online_replies.h"
+#include "online_town.h"
 #include "online_wait.h"
 #include "platform/http.h"
 #include "poi_writer.h"
@@ -35,8 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr char kPageElsewhere[] = "/TervoFinder/GetPOIs.aspx";
 constexpr char kPageInArea[] = "/gnis/get_places.asp";
-// "secret" under the services' key.
-constexpr char kEncipheredSecret[] = "C1D89BA16357";
+using onlinetown::kEncipheredSecret;
 // A point inside the service area, in map units.
 constexpr int32_t kInAreaX = -70000000, kInAreaY = 30000000;
 
@@ -50,24 +50,16 @@ const std::vector<poiwrite::PoiRecord> kFound = {
     {61.002, 25.498, "Baari", "Bar Kulma", "Torikatu 1", "", "Lehtola", "FI", "555-9876", "", ""},
 };
 
-struct PlaceseekTown {
-  PlaceseekTown() {
-    platform::SetHttpTimeouts({2000, 2000});
-    const std::string base = "\"127.0.0.1:" + std::to_string(server.Port()) + "\"\n";
-    std::ofstream(town.root.Path() / "registry.ini")
-        << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"anna lee&co\"\nPassword=sz:\"secret\"\n"
-        << "OnlinePrimary0=sz:" << base << "OnlineSecondary0=sz:" << base;
+struct PlaceseekTown : onlinetown::LoggedInTown {
+  PlaceseekTown() : LoggedInTown("anna lee&co") {
     WriteFile(Documents() / "mPOI_Cat.lst", poiwrite::CategoryListFile(kCategories));
   }
-  fs::path Documents() const { return town.root.Path() / "My Documents"; }
   fs::path PoiFile(const std::string& code) const { return Documents() / (code + ".POI"); }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
     for (const loopback::Request& r : server.Requests()) lines.push_back(r.line);
     return lines;
   }
-  kaviotest::SampleTown town;
-  loopback::Server server;
 };
 
 // Placeseek from the full menu: the keyword typed on the keys, then the category's row.
@@ -85,21 +77,7 @@ void Placeseek(Host& h, std::u16string_view keyword, int row) {
 }
 
 // Placeseek from the touch menu: the menu button, its pages, the service's button.
-void PlaceseekFromTouchMenu(Host& h) {
-  constexpr int kMenuPages = 4;
-  const CRect client = h.Query<CRect>([] {
-    CRect r;
-    View()->GetClientRect(r);
-    View()->ClientToScreen(r);
-    return r;
-  });
-  h.Tap(client.left + 30, client.bottom - 24);
-  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-  for (int page = 0; page < kMenuPages && h.ControlText(IDC_MENU_ITEM_FIRST + 1) != CString(u"Placeseek"); ++page)
-    h.Tap(h.ControlCentre(IDOK));
-  ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST + 1), CString(u"Placeseek"));
-  h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST + 1));
-}
+void PlaceseekFromTouchMenu(Host& h) { onlinetown::FromTouchMenu(h, u"Placeseek", IDC_MENU_ITEM_FIRST + 1); }
 
 // The request's line with the centre's degrees as the view gives them before the request
 // (the list shown after it may move the map).

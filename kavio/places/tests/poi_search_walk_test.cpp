@@ -35,9 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using addresstest::kFinland;
+using addresstest::kFinlandSouth;
 using kavio::kDegreesPerMapUnit;
-constexpr int kFinland = 8;
-constexpr int kFinlandSouth = 1;
 constexpr int kPointOfInterestItem = IDC_MENU_ITEM_FIRST + 1;  // the main menu's second item
 enum AreaItem { kNearMe, kNearDestination, kCountry, kOtherState };
 enum QuickItem { kCash, kFood, kFuel, kHotel };
@@ -85,15 +85,12 @@ std::vector<std::string> PoiRecords(const fs::path& path) {
 }
 
 struct PoiSearchTown {
-  PoiSearchTown() {
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
-    WriteBytes(Documents() / "mPOI_Cat.lst", poiwrite::CategoryListFile(kCategories));
-  }
+  PoiSearchTown() { WriteBytes(Documents() / "mPOI_Cat.lst", poiwrite::CategoryListFile(kCategories)); }
   fs::path Documents() const { return town.root.Path() / "My Documents"; }
   void WriteQuickFile(const char* extension, const std::vector<poiwrite::QuickRecord>& records) const {
     WriteBytes(Documents() / (std::string("lehtola") + extension), poiwrite::QuickCategoryFile(records));
   }
-  kaviotest::SampleTown town;
+  addresstest::TownInItsRegion town;
 };
 
 std::vector<std::string> MenuTexts(Host& h) {

@@ -1,5 +1,6 @@
-// A GPS receiver on a pseudo-terminal as the place walks drive it: the frame turned to its
-// port, and one second of sentences delivered and read on the manual clock.
+// A GPS receiver on a pseudo-terminal as the place walks drive it: the sample town with the
+// receiver's port, the frame turned to it, one second of sentences delivered and read on the
+// manual clock, and the receiver forgotten after the walk.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +11,32 @@
 #include "navigation/nmea_receiver.h"
 #include "pseudo_terminal.h"
 #include "testhost/host.h"
+#include "tests/sample_town_root.h"
 
 namespace receiverwalk {
+
+inline constexpr const char16_t* kPort = u"COM4:";
+// The sample town's centre.
+inline constexpr double kTownLatitude = 61.0;
+inline constexpr double kTownLongitude = 25.5;
+
+// The receiver stopped, its port closed and its fix dropped, so that the next walk starts
+// with no position.
+inline void ForgetReceiver() {
+  theNmeaReceiver.StopAndWait();
+  theNmeaReceiver.ClosePort();
+  theNmeaReceiver.ResetFix();
+}
+
+// A walk on the sample town with the receiver's pseudo-terminal at kPort.
+class TownWithReceiver : public ::testing::Test {
+ protected:
+  void SetUp() override { pty.Register(kPort); }
+  void TearDown() override { ForgetReceiver(); }
+
+  kaviotest::SampleTown town;
+  PseudoTerminal pty;
+};
 
 inline void TurnGpsOn(testhost::Host& h, const char16_t* port) {
   h.Do([port] {

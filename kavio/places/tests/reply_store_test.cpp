@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "online_replies.h"
 #include "places/online_request.h"
 
 namespace {
@@ -17,11 +18,7 @@ using namespace std::string_literals;
 const std::string kMarker = "$BRISEL\r\n";
 const std::string kLines = "602101|Cash\r\n7|Food and drink\r\n";
 
-std::string Scrambled(const std::string& text) {
-  std::string out;
-  for (char byte : text) out += static_cast<char>(byte ^ 0x7F);
-  return out;
-}
+using replies::Scrambled;
 
 // What kLines stores: each line XOR 0x7F and ended by 0x55.
 const std::string kStoredLines =

@@ -19,6 +19,7 @@
 #include "full_menu.h"
 #include "loopback_server.h"
 #include "online_replies.h"
+#include "online_town.h"
 #include "online_wait.h"
 #include "platform/http.h"
 #include "resources/resource.h"
@@ -36,8 +37,7 @@ namespace fs = std::filesystem;
 
 constexpr char kCityListTarget[] = "/TervoTraffic/GetCityList.aspx";
 constexpr char kTrafficTarget[] = "/TervoTraffic/GetTraffic.aspx?market=";
-// "secret" under the services' key.
-constexpr char kEncipheredSecret[] = "C1D89BA16357";
+using onlinetown::kEncipheredSecret;
 constexpr char16_t kRefreshQuestion[] = u"Do you want to refresh traffic city list?";
 constexpr int kTrafficScale = 200;
 constexpr int kIconHalf = 8;
@@ -46,7 +46,6 @@ constexpr uint64_t kHoldMs = 700;
 // The town's centre in 0.00001 degree units.
 constexpr int32_t kTownLat = 6100000;
 constexpr int32_t kTownLon = 2550000;
-constexpr int kMenuPages = 4;  // of the touch menu; its fourth holds Flowwatch
 
 CMapView* View() { return GetMainFrame()->MapView(); }
 
@@ -62,15 +61,8 @@ replies::Segment At(int north, int east, int16_t speed, uint8_t direction = 0) {
 }
 
 // The sample town with a user logged in and the services on the loopback server.
-struct TrafficTown {
-  TrafficTown() {
-    platform::SetHttpTimeouts({2000, 2000});
-    const std::string base = "\"127.0.0.1:" + std::to_string(server.Port()) + "\"\n";
-    std::ofstream(town.root.Path() / "registry.ini")
-        << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"anna\"\nPassword=sz:\"secret\"\n"
-        << "OnlinePrimary0=sz:" << base << "OnlineSecondary0=sz:" << base;
-  }
-  fs::path Documents() const { return town.root.Path() / "My Documents"; }
+struct TrafficTown : onlinetown::LoggedInTown {
+  TrafficTown() : LoggedInTown("anna") {}
   fs::path TrafficFile() const { return Documents() / "mTraffic.dat"; }
   void WriteCityList(int count) const {
     std::ofstream(Documents() / "mTraffic.lst", std::ios::binary)
@@ -89,9 +81,6 @@ struct TrafficTown {
     return static_cast<size_t>(
         std::count_if(t.begin(), t.end(), [](const std::string& s) { return s.starts_with(kTrafficTarget); }));
   }
-
-  kaviotest::SampleTown town;
-  loopback::Server server;
 };
 
 // Taps `command` in the full menu's sub-menu `menu` (or only looks); whether it was enabled.
@@ -100,21 +89,7 @@ bool ChooseCommand(Host& h, const CString& menu, UINT command, bool tapIt = true
 }
 
 // Flowwatch from the touch menu: the menu button, its pages, the service's button.
-void FlowwatchFromTouchMenu(Host& h) {
-  const CRect client = h.Query<CRect>([] {
-    CRect r;
-    View()->GetClientRect(r);
-    View()->ClientToScreen(r);
-    return r;
-  });
-  h.Tap(client.left + 30, client.bottom - 24);
-  ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
-  // The menu opens on the page last used.
-  for (int page = 0; page < kMenuPages && h.ControlText(IDC_MENU_ITEM_FIRST) != CString(u"Flowwatch"); ++page)
-    h.Tap(h.ControlCentre(IDOK));
-  ASSERT_EQ(h.ControlText(IDC_MENU_ITEM_FIRST), CString(u"Flowwatch"));
-  h.Tap(h.ControlCentre(IDC_MENU_ITEM_FIRST));
-}
+void FlowwatchFromTouchMenu(Host& h) { onlinetown::FromTouchMenu(h, u"Flowwatch", IDC_MENU_ITEM_FIRST); }
 
 // The message box's text as its edit shows it: each CR LF one line break.
 std::string Shown(const CString& text) {

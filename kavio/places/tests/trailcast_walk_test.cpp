@@ -19,6 +19,7 @@
 #include "navigation/nmea_receiver.h"
 #include "nmea_support.h"
 #include "online_replies.h"
+#include "online_town.h"
 #include "platform/http.h"
 #include "pseudo_terminal.h"
 #include "receiver_walks.h"
@@ -37,9 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char16_t* kPort = u"COM4:";
-constexpr double kTownLatitude = 61.0;
-constexpr double kTownLongitude = 25.5;
+using receiverwalk::kPort;
+using receiverwalk::kTownLatitude;
+using receiverwalk::kTownLongitude;
 // 11.5 mph: sent as 11.
 constexpr double kKnots = 10;
 constexpr int kPeriod = 10;
@@ -49,8 +50,7 @@ constexpr char kUpdatePath[] = "/tracking/update_position.asp";
 constexpr char kEndPath[] = "/tracking/end_trip_session.asp";
 // As the message's edit control shows it (CR LF as one line break).
 constexpr char kFailed[] = "Failed to send tracking data.\nTracking stopped";
-// "secret" under the services' key.
-constexpr char kCipheredSecret[] = "C1D89BA16357";
+using onlinetown::kEncipheredSecret;
 
 const std::vector<replies::Friend> kSixFriends = {
     {"a1", "Anna", 61.002, 25.504}, {"b2", "Bo", 61.003, 25.496},  {"c3", "Cai", 60.998, 25.505},
@@ -119,7 +119,7 @@ std::string WithoutPassword(const std::string& line) {
   const size_t start = line.find("&PW=");
   if (start == std::string::npos) return line;
   const size_t end = line.find('&', start + 1);
-  EXPECT_TRUE(line.substr(start + 4, end - start - 4) == kCipheredSecret) << "the password's cipher differs";
+  EXPECT_TRUE(line.substr(start + 4, end - start - 4) == kEncipheredSecret) << "the password's cipher differs";
   return line.substr(0, start + 4) + "*" + line.substr(end);
 }
 
@@ -131,10 +131,10 @@ std::vector<std::string> RowTexts(const Host::ListState& list) {
   return texts;
 }
 
-class TrailcastWalk : public ::testing::Test {
+class TrailcastWalk : public receiverwalk::TownWithReceiver {
  protected:
   void SetUp() override {
-    pty.Register(kPort);
+    TownWithReceiver::SetUp();
     platform::SetHttpTimeouts({.connectMs = 2000, .stallMs = 2000});
     server.On(kLoginPath, [this](const loopback::Request&) {
       return loginFailing ? loopback::Ok("", 404) : loopback::Ok(loginReply);
@@ -145,15 +145,13 @@ class TrailcastWalk : public ::testing::Test {
     WriteSettings("");
   }
   void TearDown() override {
-    theNmeaReceiver.StopAndWait();
-    theNmeaReceiver.ClosePort();
-    theNmeaReceiver.ResetFix();
+    TownWithReceiver::TearDown();
     platform::SetHttpTimeouts({});
   }
   void WriteSettings(const std::string& more) {
     std::ofstream(town.root.Path() / "registry.ini")
-        << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"anna lee&co\"\nPassword=sz:\"secret\"\n"
-        << "mTracking_Period=dword:" << kPeriod << "\nOnlineSecondary0=sz:\"127.0.0.1:" << server.Port() << "\"\n"
+        << onlinetown::LoggedInSettings("anna lee&co") << "mTracking_Period=dword:" << kPeriod
+        << "\nOnlineSecondary0=sz:\"127.0.0.1:" << server.Port() << "\"\n"
         << more;
   }
   std::vector<std::string> Lines(const std::string& path) const {
@@ -164,8 +162,6 @@ class TrailcastWalk : public ::testing::Test {
   }
   size_t Updates() const { return Lines(kUpdatePath).size(); }
 
-  kaviotest::SampleTown town;
-  PseudoTerminal pty;
   loopback::Server server;
   std::string loginReply = replies::LoginReply("T+1", kSixFriends);
   std::string updateReply;

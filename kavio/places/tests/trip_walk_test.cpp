@@ -40,9 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char16_t* kPort = u"COM4:";
-constexpr double kTownLatitude = 61.0;
-constexpr double kTownLongitude = 25.5;
+using receiverwalk::kPort;
+using receiverwalk::kTownLatitude;
+using receiverwalk::kTownLongitude;
 constexpr double kKnots = 20;
 // A circle through the town, a full turn in this many seconds: points a period apart lie far
 // more than 100 map units from each other.
@@ -219,18 +219,9 @@ class CommaLocale {
   locale_t driver_ = nullptr;
 };
 
-class TripWalk : public ::testing::Test {
+class TripWalk : public receiverwalk::TownWithReceiver {
  protected:
-  void SetUp() override { pty.Register(kPort); }
-  void TearDown() override {
-    theNmeaReceiver.StopAndWait();
-    theNmeaReceiver.ClosePort();
-    theNmeaReceiver.ResetFix();
-  }
   fs::path Doc(const std::string& name) const { return Documents(town) / name; }
-
-  kaviotest::SampleTown town;
-  PseudoTerminal pty;
 };
 
 TEST_F(TripWalk, RecordingNeedsTheGpsAndAsksBeforeReusingAName) {
@@ -553,9 +544,7 @@ TEST(TripScreens, NameEntryRecordingTraceListAndTraceInBothShapes) {
           Shoot(h, "trip-trace", screen);
         },
         screen);
-    theNmeaReceiver.StopAndWait();
-    theNmeaReceiver.ClosePort();
-    theNmeaReceiver.ResetFix();
+    receiverwalk::ForgetReceiver();
   }
 }
 

@@ -12,18 +12,16 @@
 
 namespace {
 
-// Device names of the libraries the program loads and their host files beside the program.
-struct DefaultLibrary {
-  const char16_t* name;
-  const char* file;
-};
-constexpr DefaultLibrary kDefaults[] = {
-    {u"PairixPPC.dll", "libPairix.so"},
-    {u"Glimtile.dll", "libGlimtile.so"},
-};
-
 std::mutex mutex;
 std::map<CString, std::filesystem::path, std::less<>> overrides;
+
+// The program's own libraries by device name: their host files beside the program. Made on
+// first use, since a program names them from its application object's constructor, which
+// may run before this file's objects are made.
+std::map<CString, std::string, std::less<>>& ProgramLibraries() {
+  static std::map<CString, std::string, std::less<>> libraries;
+  return libraries;
+}
 
 // dlopen hands out one handle per file however often it is opened, so the entry counts the
 // loads and the library hears only of the first and the last, as on the device.
@@ -60,6 +58,11 @@ CString Key(std::u16string_view name) {
 
 namespace platform {
 
+void SetProgramLibrary(std::u16string_view name, std::string_view file) {
+  std::lock_guard lock(mutex);
+  ProgramLibraries()[Key(name)] = file;
+}
+
 void SetLibraryPath(std::u16string_view name, const std::filesystem::path& hostPath) {
   std::lock_guard lock(mutex);
   if (hostPath.empty())
@@ -70,13 +73,10 @@ void SetLibraryPath(std::u16string_view name, const std::filesystem::path& hostP
 
 std::optional<std::filesystem::path> LibraryPath(std::u16string_view name) {
   const CString key = Key(name);
-  {
-    std::lock_guard lock(mutex);
-    if (auto it = overrides.find(key); it != overrides.end()) return it->second;
-  }
-  for (const DefaultLibrary& d : kDefaults) {
-    if (Key(d.name) == key) return ProgramFolder() / d.file;
-  }
+  std::lock_guard lock(mutex);
+  if (auto it = overrides.find(key); it != overrides.end()) return it->second;
+  const auto& libraries = ProgramLibraries();
+  if (auto it = libraries.find(key); it != libraries.end()) return ProgramFolder() / it->second;
   return std::nullopt;
 }
 

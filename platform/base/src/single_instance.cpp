@@ -31,6 +31,8 @@ constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kOthersBits = 077;
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
+// How much of the lock's name an abstract socket name keeps, so that it fits the address.
+constexpr size_t kAbstractNamePrefix = 64;
 
 // FNV-1a of the root's canonical path: the same in every build, so every copy of the
 // program finds the lock of the same root, however the root was spelled.
@@ -56,13 +58,13 @@ bool IsPrivateFolder(const fs::path& folder) {
          (st.st_mode & kOthersBits) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// The user's runtime folder, else a private folder of the user in the temporary folder;
-// nothing when neither can be used.
-std::optional<fs::path> RuntimeFolder() {
+// The user's runtime folder, else a private folder of the user in the temporary folder,
+// named after the lock; nothing when neither can be used.
+std::optional<fs::path> RuntimeFolder(const std::string& name) {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime))
     return runtime;
   std::error_code ec;
-  const fs::path fallback = fs::temp_directory_path(ec) / ("kavio-" + std::to_string(::geteuid()));
+  const fs::path fallback = fs::temp_directory_path(ec) / (name + "-" + std::to_string(::geteuid()));
   if (ec) return std::nullopt;
   ::mkdir(fallback.c_str(), kPrivateFolderMode);
   if (IsPrivateFolder(fallback)) return fallback;
@@ -94,24 +96,25 @@ Lock LockFile(const std::string& path, int& fd) {
 }
 
 // The socket address: the file, or, when that path is too long for a socket address, an
-// abstract name made from it.
-sockaddr_un AddressFor(const std::string& path, socklen_t& length) {
+// abstract name made from the lock's name and the path.
+sockaddr_un AddressFor(const std::string& name, const std::string& path, socklen_t& length) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() < sizeof address.sun_path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   } else {
-    const std::string name = "kavio-" + std::to_string(std::hash<std::string>()(path));
-    std::memcpy(address.sun_path + 1, name.c_str(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const std::string abstract =
+        name.substr(0, kAbstractNamePrefix) + "-" + std::to_string(std::hash<std::string>()(path));
+    std::memcpy(address.sun_path + 1, abstract.c_str(), abstract.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstract.size());
   }
   return address;
 }
 
-void AskToRaise(const std::string& socketPath) {
+void AskToRaise(const std::string& name, const std::string& socketPath) {
   socklen_t length = 0;
-  const sockaddr_un address = AddressFor(socketPath, length);
+  const sockaddr_un address = AddressFor(name, socketPath, length);
   for (int i = 0; i < kConnectTries; ++i) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
@@ -170,7 +173,7 @@ SingleInstance::~SingleInstance() {
 }
 
 std::optional<fs::path> SingleInstance::SocketPath(const std::string& name) {
-  const auto folder = RuntimeFolder();
+  const auto folder = RuntimeFolder(name);
   if (!folder) return std::nullopt;
   return *folder / (name + "-" + RootKey(DataRoot()) + ".sock");
 }
@@ -182,13 +185,13 @@ bool SingleInstance::Acquire(std::function<void()> onRaise) {
   lockPath_ = fs::path(*socket).replace_extension(".lock").string();
   switch (LockFile(lockPath_, lockFd_)) {
     case Lock::Impossible: return true;
-    case Lock::Held: AskToRaise(socketPath); return false;
+    case Lock::Held: AskToRaise(name_, socketPath); return false;
     case Lock::Taken: break;
   }
   auto listener = std::make_unique<Listener>();
   listener->onRaise = std::move(onRaise);
   socklen_t length = 0;
-  const sockaddr_un address = AddressFor(socketPath, length);
+  const sockaddr_un address = AddressFor(name_, socketPath, length);
   ::unlink(socketPath.c_str());  // left by a copy that crashed
   listener->socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener->socketFd >= 0 && ::bind(listener->socketFd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&

@@ -20,13 +20,18 @@ TEST(Library, NameMapLoadsResolvesAndFrees) {
 }
 
 TEST(Library, MissingFileAndUnknownNameFail) {
-  platform::SetLibraryPath(u"PairixPPC.dll", "/nonexistent/libPairix.so");
-  EXPECT_EQ(LoadLibrary(u"PairixPPC.dll"), nullptr);
-  platform::SetLibraryPath(u"PairixPPC.dll", {});
-  // By default the module sits beside the program.
-  const auto path = platform::LibraryPath(u"PairixPPC.dll");
+  EXPECT_FALSE(platform::LibraryPath(u"Module.dll").has_value());
+  EXPECT_EQ(LoadLibrary(u"Module.dll"), nullptr);
+  // A library the program names at start sits beside the program, under any case of its name.
+  platform::SetProgramLibrary(u"Module.dll", "libModule.so");
+  const auto path = platform::LibraryPath(u"MODULE.DLL");
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(path->filename(), "libPairix.so");
+  EXPECT_EQ(*path, std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libModule.so");
+  // A test's path goes before it, and an empty one returns to the program's.
+  platform::SetLibraryPath(u"Module.dll", "/nonexistent/libModule.so");
+  EXPECT_EQ(LoadLibrary(u"Module.dll"), nullptr);
+  platform::SetLibraryPath(u"Module.dll", {});
+  EXPECT_EQ(platform::LibraryPath(u"Module.dll"), path);
   EXPECT_EQ(LoadLibrary(u"Other.dll"), nullptr);
   EXPECT_EQ(LoadLibrary(nullptr), nullptr);
   EXPECT_FALSE(FreeLibrary(nullptr));

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uintptr_t kFirstHandle = 0x10000;
 constexpr uintptr_t kHandleStep = 4;
-constexpr const char* kHandleProperty = "kavioHwnd";
+constexpr const char* kHandleProperty = "platformHwnd";
 
 std::map<uintptr_t, std::unique_ptr<WindowRecord>> windows;
 uintptr_t nextHandle = kFirstHandle;

@@ -1,7 +1,9 @@
-// Loading shared libraries by their device names ("PairixPPC.dll").
+// Loading shared libraries by their device names ("Module.dll").
 //
-// A name map turns the device name into a host file: by default "PairixPPC.dll" is
-// libPairix.so in the program's own folder. An unknown name fails like a missing DLL.
+// A name map turns the device name into a host file: the program names the libraries it
+// ships at start ("Module.dll" is libModule.so in the program's own folder), as it names
+// its title, so that the layer itself knows no product. An unknown name fails like a missing
+// DLL.
 // Loading uses dlopen (RTLD_NOW | RTLD_LOCAL), symbols are found by export name with
 // dlsym, and FreeLibrary closes the library.
 //
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -33,12 +36,15 @@ BOOL FreeLibrary(HMODULE module);
 
 namespace platform {
 
+// Names a library the program ships: `name` loads `file` from the program's own folder.
+// Called at start, before the first LoadLibrary of the name.
+void SetProgramLibrary(std::u16string_view name, std::string_view file);
 // Points a device name at a host file (tests load their own builds); an empty path returns
-// the name to its default, and an unmapped name is unknown.
+// the name to the program's library of that name, and an unmapped name is unknown.
 void SetLibraryPath(std::u16string_view name, const std::filesystem::path& hostPath);
 // The host file that a device name loads, or nothing for an unknown name.
 std::optional<std::filesystem::path> LibraryPath(std::u16string_view name);
-// The device name that a loaded library was first loaded by ("Glimtile.dll"), or nothing
+// The device name that a loaded library was first loaded by ("Module.dll"), or nothing
 // for a handle that LoadLibrary did not give or that was freed.
 std::optional<std::u16string> LibraryDeviceName(HMODULE module);
 

@@ -2,7 +2,7 @@
 // ends (also after a crash), and a local socket through which a later start asks the
 // running copy to raise its window.
 //
-// Both live in the user's runtime folder ($XDG_RUNTIME_DIR, else "kavio-<uid>" of mode
+// Both live in the user's runtime folder ($XDG_RUNTIME_DIR, else "<name>-<uid>" of mode
 // 0700 in the temporary folder), named after the data root's canonical path, so the lock
 // is taken also when the data root is read-only.
 #pragma once
