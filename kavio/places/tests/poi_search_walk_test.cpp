@@ -187,7 +187,7 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           const std::vector<CString> lines = citytest::Rows(h);
           ASSERT_EQ(lines.size(), 2u);
-          EXPECT_EQ(lines[0].Find(u"mi Kahvila Kukka/Lehtola"), 4) << lines[0].ToUtf8();
+          EXPECT_EQ(lines[0].Find(u"km Kahvila Kukka/Lehtola"), 4) << lines[0].ToUtf8();
           citytest::TapRow(h, 0);
           h.Tap(h.ControlCentre(IDOK));
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
