@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "ui/afxwin.h"
@@ -98,6 +99,10 @@ class COnScreenKeyboard {
 
  private:
   enum SoftKey { kBackSoftKey, kMapSoftKey, kForwardSoftKey, kSoftKeyCount };
+  struct KeyOnPage {
+    UINT page;
+    int key;
+  };
 
   UINT CurrentPage() const;
   bool OnLetterPage() const { return CurrentPage() == kLetterPage; }
@@ -124,6 +129,10 @@ class COnScreenKeyboard {
   int SoftKeyTarget() const;
   int FirstEnabled(std::span<const int> ids) const;
   void PressFocusedKey();
+  BOOL PressKeyBearing(WPARAM vk);
+  std::optional<KeyOnPage> KeyBearing(WPARAM vk) const;
+  void ShowPage(UINT shown);
+  void LabelPage();
   void ShowFocusedKeyPressed();
   void ReleasePressedKey();
 
