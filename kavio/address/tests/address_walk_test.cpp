@@ -206,6 +206,7 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
             ChooseRow(h, c.street);
             ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the cross street, on the letters
             EXPECT_EQ(keypad::ShownPage(h), keypad::Page::kUpper);
+            if (CString(c.street) == u"KESKUSKATU") citytest::Shoot(h, "intersection-cross-keypad-" + size);
             for (const char16_t* k = c.crossTyped; *k && h.TopDialogId() == IDD_KEYPAD; ++k) keypad::TypeChar(h, *k);
             if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
             ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);

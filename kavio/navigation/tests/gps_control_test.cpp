@@ -521,22 +521,30 @@ TEST_F(GpsControl, PortPickerOnThePickListDialog) {
   constexpr UINT kPickListDialog = 279;
   constexpr int kPickListLines = 1541;
   ASSERT_TRUE(platform::RegisterPort(u"COM5:", "/dev/null"));
-  Host::RunProgram(theApp, {}, [&](Host& h) {
-    h.Do([] { Frame()->portName = u"COM5:"; });
-    OpenFullMenuItem(h, {u"Tools", u"Select Comm Port"});
-    ASSERT_EQ(h.TopDialogId(), kPickListDialog);
-    const Host::ListState list = h.List(kPickListLines);
-    ASSERT_EQ(list.rows.size(), 3u);
-    EXPECT_EQ(list.rows[0].text, CString(u"Auto Select"));
-    EXPECT_EQ(list.rows[1].text, CString(u"COM4:"));
-    EXPECT_EQ(list.rows[2].text, CString(u"COM5:"));
-    EXPECT_TRUE(list.rows[2].selected);
-    h.Key(VK_UP);
-    h.Key(VK_RETURN);
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM4:"));
-    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM4:\""), std::string::npos);
-  });
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          h.Do([] { Frame()->portName = u"COM5:"; });
+          OpenFullMenuItem(h, {u"Tools", u"Select Comm Port"});
+          ASSERT_EQ(h.TopDialogId(), kPickListDialog);
+          const Host::ListState list = h.List(kPickListLines);
+          ASSERT_EQ(list.rows.size(), 3u);
+          EXPECT_EQ(list.rows[0].text, CString(u"Auto Select"));
+          EXPECT_EQ(list.rows[1].text, CString(u"COM4:"));
+          EXPECT_EQ(list.rows[2].text, CString(u"COM5:"));
+          EXPECT_TRUE(list.rows[2].selected);
+          std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+          EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/select-comm-port-" + size + ".png"));
+          h.Key(VK_UP);
+          h.Key(VK_RETURN);
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM4:"));
+          EXPECT_NE(Settings(root).find("ComPort=sz:\"COM4:\""), std::string::npos);
+        },
+        screen);
+  }
 }
 
 TEST_F(GpsControl, AScanWithoutAReceiverKeepsTheOldPort) {
