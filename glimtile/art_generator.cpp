@@ -18,9 +18,18 @@ using art::kOrange;
 constexpr art::PinStyle kPin{1.9, kLine / 2.0, false};
 
 constexpr int kIconId = 100;
+// The pictures of the large item (the home screen's 20 pixels), of the medium one (16) and
+// the ribbon that is all a 5-pixel item has room for.
 constexpr int kSmallSide = 16;
 constexpr int kLogoWidth = 110;
 constexpr int kLogoHeight = 18;
+constexpr int kLogoFontPixels = 15;
+constexpr int kMediumSide = 14;
+constexpr int kMediumLogoWidth = 86;
+constexpr int kMediumLogoHeight = 14;
+constexpr int kMediumLogoFontPixels = 12;
+constexpr int kRibbonWidth = 110;
+constexpr int kRibbonHeight = 4;
 
 QImage Clear(int w, int h) {
   QImage image(w, h, QImage::Format_ARGB32);
@@ -29,33 +38,44 @@ QImage Clear(int w, int h) {
 }
 
 // The small picture: a pin on a navy tile with rounded corners.
-QImage SmallPicture() {
-  QImage image = Clear(kSmallSide, kSmallSide);
+QImage SmallPicture(int side) {
+  QImage image = Clear(side, side);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(kNavy);
-  p.drawRoundedRect(QRectF(0, 0, kSmallSide, kSmallSide), 3, 3);
-  art::DrawPin(p, QPointF(kSmallSide / 2.0, kSmallSide - 2.0), 4.2, kPin);
+  p.drawRoundedRect(QRectF(0, 0, side, side), 3, 3);
+  art::DrawPin(p, QPointF(side / 2.0, side - 2.0), side * 0.26, kPin);
   return image;
 }
 
 // The logo: a pin, the product name in bold navy and an orange underline.
-QImage Logo() {
-  QImage image = Clear(kLogoWidth, kLogoHeight);
+QImage Logo(int width, int height, int fontPixels) {
+  QImage image = Clear(width, height);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  art::DrawPin(p, QPointF(7, kLogoHeight - 1.0), 5, kPin);
+  const double pinRadius = height * 0.28;
+  art::DrawPin(p, QPointF(pinRadius + 2, height - 1.0), pinRadius, kPin);
   QFont font("Tahoma");
-  font.setPixelSize(15);
+  font.setPixelSize(fontPixels);
   font.setBold(true);
   font.setStyleStrategy(QFont::NoAntialias);
   p.setFont(font);
   p.setPen(kNavy);
-  const QRect text(17, 0, kLogoWidth - 17, kLogoHeight - kLine);
+  const int left = static_cast<int>(2 * pinRadius + 7);
+  const QRect text(left, 0, width - left, height - kLine);
   p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, "Kavio");
   const int underline = p.fontMetrics().horizontalAdvance("Kavio");
-  p.fillRect(QRect(17, kLogoHeight - kLine, underline, kLine), kOrange);
+  p.fillRect(QRect(left, height - kLine, underline, kLine), kOrange);
+  return image;
+}
+
+// The logo's colours as a band: navy over the orange underline.
+QImage Ribbon() {
+  QImage image = Clear(kRibbonWidth, kRibbonHeight);
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, kRibbonWidth, kRibbonHeight - 1), kNavy);
+  p.fillRect(QRect(0, kRibbonHeight - 1, kRibbonWidth, 1), kOrange);
   return image;
 }
 
@@ -67,6 +87,10 @@ int main(int argc, char** argv) {
       "kIconPictures", "kIconPictureCount"};
   // The small picture also has a name, for the options dialog's picture control.
   return art::RunGenerator(argc, argv, true, layout, [] {
-    return std::vector<art::Picture>{{kIconId, "GlimtileIcon", SmallPicture()}, {kIconId, "", Logo()}};
+    return std::vector<art::Picture>{{kIconId, "GlimtileIcon", SmallPicture(kSmallSide)},
+                                     {kIconId, "", Logo(kLogoWidth, kLogoHeight, kLogoFontPixels)},
+                                     {kIconId, "", SmallPicture(kMediumSide)},
+                                     {kIconId, "", Logo(kMediumLogoWidth, kMediumLogoHeight, kMediumLogoFontPixels)},
+                                     {kIconId, "", Ribbon()}};
   });
 }

@@ -1,5 +1,9 @@
 // The item's window: created by the home screen through InitializeCustomItem, then driven
 // by six messages; everything else is the default window procedure's.
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "glimtile.h"
 
 namespace glimtile {
@@ -11,8 +15,6 @@ constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW;
 // the layer keeps it without looking into it.
 constexpr uintptr_t kSystemWindowBrush = 0x40000006;
 constexpr DWORD kItemStyle = WS_CHILD | WS_VISIBLE;
-// Nothing fits in an item this short, so only the watermark shows.
-constexpr LONG kMinDrawnHeight = 18;
 
 constexpr const char16_t* kProgram = u"\\Program Files\\Kavio\\Kavio.exe";
 constexpr const char16_t* kProgramFolder = u"\\Program Files\\Kavio";
@@ -23,8 +25,22 @@ struct IconPlacement {
   int width;
   int height;
 };
-// The small picture, then the logo beside it.
-constexpr IconPlacement kIcons[] = {{2, 2, 16, 16}, {28, 1, 110, 18}};
+// Each height shows as much of the product as fits: the small picture and the logo at
+// their full size in an item taller than 18 pixels, both drawn smaller from 16 pixels, and
+// below that a ribbon in the logo's colours, so that even the thinnest strip is seen.
+constexpr IconPlacement kLargeIcons[] = {{2, 2, 16, 16}, {28, 1, 110, 18}};
+constexpr LONG kLargeFrom = 19;
+constexpr IconPlacement kMediumIcons[] = {{1, 1, 14, 14}, {22, 1, 86, 14}};
+constexpr LONG kMediumFrom = 16;
+constexpr IconPlacement kRibbon{2, 0, 110, 4};
+
+std::vector<IconPlacement> IconsForHeight(LONG height) {
+  if (height >= kLargeFrom) return {std::begin(kLargeIcons), std::end(kLargeIcons)};
+  if (height >= kMediumFrom) return {std::begin(kMediumIcons), std::end(kMediumIcons)};
+  IconPlacement ribbon = kRibbon;
+  ribbon.y = std::max(0, static_cast<int>(height - ribbon.height + 1) / 2);
+  return {ribbon};
+}
 
 LRESULT OnCreate(HWND hwnd, WPARAM, LPARAM) {
   ModuleState& state = State();
@@ -38,8 +54,8 @@ LRESULT OnCreate(HWND hwnd, WPARAM, LPARAM) {
   return 0;
 }
 
-void DrawIcons(HDC dc) {
-  for (const IconPlacement& place : kIcons) {
+void DrawIcons(HDC dc, LONG height) {
+  for (const IconPlacement& place : IconsForHeight(height)) {
     auto* icon = static_cast<HICON>(
         LoadImage(State().instance, MAKEINTRESOURCE(kIconId), IMAGE_ICON, place.width, place.height, 0));
     if (icon == nullptr) continue;
@@ -53,7 +69,7 @@ LRESULT OnPaint(HWND hwnd, WPARAM, LPARAM) {
   HDC dc = BeginPaint(hwnd, &paint);
   RECT client{};
   GetClientRect(hwnd, &client);
-  if (dc != nullptr && client.bottom - client.top > kMinDrawnHeight) DrawIcons(dc);
+  if (dc != nullptr && client.bottom > client.top) DrawIcons(dc, client.bottom - client.top);
   EndPaint(hwnd, &paint);
   State().redrawNeeded = false;
   return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds optimised what the program and the home screen need (no
 # tests, no benchmarks: scripts/test.sh builds those), places the sample map
-# lehtola.tgx, its index, its POI files and its region file in the data root's "\My Documents\" and
+# lehtola.tgx, its index, its POI files, its category list and its region file in the data root's "\My Documents\" and
 # starts the program on it: in a real window when there is a display, else headless,
 # writing a screenshot. With --home-screen it starts the phone's home screen instead, whose
 # item starts the program.
@@ -22,6 +22,9 @@ cp $build/data/lehtola.tgx "$map"
 cp $build/data/lehtola.inx "${map%.tgx}.inx"
 # Its quick category files of points of interest, beside it.
 for category in cash food fuel hotel; do cp "$build/data/lehtola.$category" "${map%.tgx}.$category"; done
+# The list of point-of-interest categories, as the online service would send it; a list the
+# program keeps already (refreshed from a service) stays.
+[ -e "$KAVIO_ROOT/My Documents/mPOI_Cat.lst" ] || cp $build/data/mPOI_Cat.lst "$KAVIO_ROOT/My Documents/"
 # The region file of the sample town's region (EUR/FIN_Etelä-Suomi.src).
 cp -R $build/data/EUR "$KAVIO_ROOT/My Documents/"
 # The voice prompts and tones, both voice folders.

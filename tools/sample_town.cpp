@@ -1,12 +1,13 @@
-// tgxtown [--bench] [--map MAP --index FILE] [--region FILE]: prints the
+// tgxtown [--bench] [--map MAP --index FILE] [--region FILE] [--categories FILE]: prints the
 // writer's description of the bundled sample map, the invented town of
 // Lehtola and the region around it (or, with --bench, of the benchmark map of
 // 100,000 features); with --index it writes the map's address index to FILE
 // instead, its street records naming the features of the map built from that
 // description (MAP), with a POI section, and the map's quick category files
 // beside MAP (MAP less ".tgx" plus ".cash", ".food", ".fuel", ".hotel"); --region
-// its region file (one line naming its places and postal codes). Everything is derived from fixed rules, so the output
-// never changes.
+// its region file (one line naming its places and postal codes); --categories its list of
+// point-of-interest categories as the program keeps it. Everything is derived from fixed
+// rules, so the output never changes.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "region_writer.h"
 #include "town_index.h"
 #include "town_layout.h"
+#include "town_pois.h"
 
 namespace {
 
@@ -57,6 +59,14 @@ bool writeRegion(const townmap::GeneratedMap& map, const std::string& mapFile, c
   return regionwrite::writeRegionFile(path, {line}, error);
 }
 
+bool writeCategories(const char* path, std::string* error) {
+  const std::string bytes = poiwrite::CategoryListFile(townmap::poiCategories());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) return *error = std::string("cannot write ") + path, false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
   const char* indexPath = nullptr;
   const char* mapPath = nullptr;
   const char* regionPath = nullptr;
+  const char* categoriesPath = nullptr;
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
     if (std::strcmp(argv[i], "--bench") == 0) {
@@ -74,12 +85,14 @@ int main(int argc, char** argv) {
       mapPath = argv[++i];
     } else if (std::strcmp(argv[i], "--region") == 0 && i + 1 < argc) {
       regionPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--categories") == 0 && i + 1 < argc) {
+      categoriesPath = argv[++i];
     } else {
       usage = true;
     }
   }
   if (usage || (indexPath == nullptr) != (mapPath == nullptr)) {
-    std::cerr << "usage: tgxtown [--bench] [--map MAP --index FILE] [--region FILE]\n";
+    std::cerr << "usage: tgxtown [--bench] [--map MAP --index FILE] [--region FILE] [--categories FILE]\n";
     return 2;
   }
   const townmap::GeneratedMap map = bench ? townmap::benchmarkMap(kBenchmarkFeatures) : townmap::lehtola();
@@ -91,7 +104,8 @@ int main(int argc, char** argv) {
   std::string error;
   const bool described = indexPath || townmap::writeDescription(std::cout, info, map.features, &error);
   if (!described || (indexPath && !writeIndex(map, bench, mapPath, indexPath, &error)) ||
-      (regionPath && !writeRegion(map, info.fileName, regionPath, &error))) {
+      (regionPath && !writeRegion(map, info.fileName, regionPath, &error)) ||
+      (categoriesPath && !writeCategories(categoriesPath, &error))) {
     std::cerr << "tgxtown: " << error << "\n";
     return 1;
   }

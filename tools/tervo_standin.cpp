@@ -182,11 +182,9 @@ class Service {
   }
 
   static std::string CategoryList() {
-    return replies::CategoryListReply({{"", "Places (All Categories)"},
-                                       {poiwrite::kCashCode, "Cash"},
-                                       {poiwrite::kFoodCode, "Food"},
-                                       {poiwrite::kFuelCode, "Fuel"},
-                                       {poiwrite::kHotelCode, "Hotel"}});
+    std::vector<replies::ListRow> rows;
+    for (const poiwrite::CategoryRow& row : townmap::poiCategories()) rows.push_back({row.code, row.name});
+    return replies::CategoryListReply(rows);
   }
 
   // N and W the place in degrees, R the radius in miles, C the most POIs, P the category

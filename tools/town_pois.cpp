@@ -96,6 +96,14 @@ std::string phoneNumber(size_t n) {
 
 }  // namespace
 
+std::vector<poiwrite::CategoryRow> poiCategories() {
+  return {{"", "Places (All Categories)"},
+          {poiwrite::kCashCode, "Cash"},
+          {poiwrite::kFoodCode, "Food"},
+          {poiwrite::kFuelCode, "Fuel"},
+          {poiwrite::kHotelCode, "Hotel"}};
+}
+
 std::string poiCodeOf(const std::string& kind) {
   for (const auto& k : kKinds)
     if (kind == k.kind) return k.code;

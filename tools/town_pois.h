@@ -24,6 +24,10 @@ struct TownPoi {
   uint32_t key = 0, word = 0;  // the map feature's identifier once identified
 };
 
+// The category list of the sample town, as the stand-in service sends it and as the sample
+// data keeps it ("mPOI_Cat.lst"): every category first, then the four quick categories.
+std::vector<poiwrite::CategoryRow> poiCategories();
+
 // The quick category code of a point's kind; empty for a kind in no category.
 std::string poiCodeOf(const std::string& kind);
 

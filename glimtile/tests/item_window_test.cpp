@@ -1,6 +1,7 @@
 // The item window as the home screen drives it: its height and drawing, the refresh
 // query, a tap, and the module loaded a second time.
 #include <algorithm>
+#include <vector>
 
 #include "item_fixture.h"
 #include "platform/shell.h"
@@ -12,21 +13,34 @@ namespace {
 using testhost::Host;
 
 constexpr UINT kIconId = 100;
-// Left of the small picture, under the logo and right of it.
-constexpr CRect kSmallPicture(2, 2, 18, 18);
-constexpr int kLogoRight = 28 + 110;
+// Right of the widest picture of any height.
+constexpr int kPicturesRight = 28 + 110;
 
 struct HeightCase {
   DWORD flags;
   LONG height;
-  bool drawn;
+  // Where each picture of icon 100 is drawn, in the item's coordinates.
+  std::vector<CRect> pictures;
 };
 
-// The height comes from the option flags (5..23, else 20); only an item taller than 18
-// pixels shows its icon and logo, and under them is the home screen's watermark.
-TEST_F(ItemTest, HeightFromTheFlagsAndIconsOnlyWhenTallEnough) {
-  const HeightCase cases[] = {{16, 16, false}, {30, 20, true}, {5, 5, false},  {4, 20, true},
-                              {18, 18, false}, {19, 19, true}, {23, 23, true}, {0xFFFFFFFF, 20, true}};
+// The height comes from the option flags (5..23, else 20). Every height shows the product:
+// the small picture and the logo, smaller from 16 to 18 pixels, and below 16 a ribbon in the
+// logo's colours; around them is the home screen's watermark.
+TEST_F(ItemTest, EveryHeightShowsTheProductOverTheWatermark) {
+  const std::vector<CRect> large = {CRect(2, 2, 18, 18), CRect(28, 1, 138, 19)};
+  const std::vector<CRect> medium = {CRect(1, 1, 15, 15), CRect(22, 1, 108, 15)};
+  const HeightCase cases[] = {
+      {5, 5, {CRect(2, 1, 112, 5)}},
+      {16, 16, medium},
+      {20, 20, large},
+      {30, 20, large},
+      {4, 20, large},
+      {18, 18, medium},
+      {19, 19, large},
+      {23, 23, large},
+      {0xFFFFFFFF, 20, large},
+      {10, 10, {CRect(2, 3, 112, 7)}},
+  };
   for (const HeightCase& c : cases) {
     SCOPED_TRACE(c.flags);
     Run([&](Host& h, ItemHost& item) {
@@ -42,22 +56,19 @@ TEST_F(ItemTest, HeightFromTheFlagsAndIconsOnlyWhenTallEnough) {
       const int x = home.right - 1;
       EXPECT_EQ(RowsOf(screen, x, home.top, kWatermark), c.height);
       EXPECT_EQ(screen.Pixel(x, home.top + c.height), kHomeColour);
-      EXPECT_TRUE(ShowsOnly(screen, CRect(kLogoRight, home.top, home.right, home.top + c.height), kWatermark));
+      EXPECT_TRUE(ShowsOnly(screen, CRect(kPicturesRight, home.top, home.right, home.top + c.height), kWatermark));
 
-      // The small picture's place, as much of it as lies in the item.
-      CRect picture = kSmallPicture;
-      picture.bottom = std::min(picture.bottom, c.height);
-      picture.OffsetRect(home.TopLeft());
-      EXPECT_EQ(!ShowsOnly(screen, picture, kWatermark), c.drawn);
       const std::vector<ui::DrawCall> icons = recorder.Icons(kIconId);
-      if (c.drawn) {
-        ASSERT_EQ(icons.size(), 2u);
-        EXPECT_EQ(icons[0].points[0].x, 2);
-        EXPECT_EQ(icons[0].points[0].y, 2);
-        EXPECT_EQ(icons[1].points[0].x, 28);
-        EXPECT_EQ(icons[1].points[0].y, 1);
-      } else {
-        EXPECT_TRUE(icons.empty());
+      ASSERT_EQ(icons.size(), c.pictures.size());
+      for (size_t i = 0; i < icons.size(); ++i) {
+        CRect picture = c.pictures[i];
+        EXPECT_EQ(icons[i].points[0].x, picture.left) << i;
+        EXPECT_EQ(icons[i].points[0].y, picture.top) << i;
+        EXPECT_LE(picture.bottom, c.height) << "picture " << i << " is cut";
+        // Drawn where it was placed: the picture's middle row is no longer watermark.
+        picture.OffsetRect(home.TopLeft());
+        const int middle = (picture.top + picture.bottom) / 2;
+        EXPECT_FALSE(ShowsOnly(screen, CRect(picture.left, middle, picture.right, middle + 1), kWatermark)) << i;
       }
     });
   }
@@ -127,7 +138,7 @@ TEST_F(ItemTest, ASecondLoadRegistersTheClassAgain) {
     });
     ASSERT_TRUE(item.Item());
     EXPECT_EQ(h.Query<LRESULT>([&] { return item.Refresh(); }), 1);
-    CRect picture = kSmallPicture;
+    CRect picture(2, 2, 18, 18);
     picture.OffsetRect(item.HomeRect().TopLeft());
     EXPECT_FALSE(ShowsOnly(h.CaptureScreen(), picture, kWatermark));
   });

@@ -286,20 +286,16 @@ CString RegionCode(int countryIndex, int rowIndex) {
 
 namespace {
 
-constexpr int kLandscapeTitleLength = 21;
-constexpr int kPortraitTitleLength = 14;
 constexpr int kNorthAmericanNameStart = 3;
 
 }  // namespace
 
-CString RegionMenuTitle(int countryIndex, int rowIndex, bool landscape) {
+CString RegionMenuTitle(int countryIndex, int rowIndex) {
   const RegionRef ref = ClampRegion(countryIndex, rowIndex);
   CString title = RegionRow(ref.country, ref.row);
   if (ref.country == kUsaCountry || ref.country == kCanadaCountry) {
     title = CString(kCountries[ref.country].code) + u"_" + title.Mid(kNorthAmericanNameStart);
   }
-  const int longest = landscape ? kLandscapeTitleLength : kPortraitTitleLength;
-  if (title.GetLength() > longest) title = title.Left(longest) + u"...";
   return title;
 }
 

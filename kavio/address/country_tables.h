@@ -37,8 +37,8 @@ CString RegionRow(int countryIndex, int rowIndex);
 // What names a region elsewhere: "AL" from "AL-Alabama", "Wien" from "AUT_Wien".
 CString RegionCode(int countryIndex, int rowIndex);
 
-// The current region as the region menu's title: "USA_California", "FIN_Etelä-Suomi", cut to
-// fit the screen's width with "..." behind.
-CString RegionMenuTitle(int countryIndex, int rowIndex, bool landscape);
+// The current region as the region menu's title: "USA_California", "FIN_Etelä-Suomi", whole
+// (the top bar cuts what does not fit its width).
+CString RegionMenuTitle(int countryIndex, int rowIndex);
 // The current country and region in words: "Finland, Etelä-Suomi", "USA, CA".
 CString CountryAndRegionText(int countryIndex, int rowIndex);

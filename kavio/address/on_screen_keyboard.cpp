@@ -13,6 +13,8 @@ constexpr int kLettersPerCase = 28;
 constexpr int kDigitsPerPage = 12;
 constexpr int kDigitGridKeys = 12;
 constexpr int kGridLetters = 26;
+constexpr int kDigitDashKey = 9;
+constexpr int kZeroKey = 10;
 constexpr int kDecimalPointKey = 11;
 constexpr int kFirstHiddenDigitPageKey = 16;
 
@@ -334,6 +336,16 @@ void COnScreenKeyboard::SwitchKeyPage(BOOL forward) {
     page = kLetterPage;
     letterCase = 0;
   }
+  LabelPage();
+}
+
+void COnScreenKeyboard::ShowPage(UINT shown) {
+  page = shown;
+  if (shown == kLetterPage) letterCase = 0;
+  LabelPage();
+}
+
+void COnScreenKeyboard::LabelPage() {
   if (OnLetterPage())
     LabelLetterKeys();
   else
@@ -410,8 +422,34 @@ BOOL COnScreenKeyboard::PreTranslateKey(MSG* msg) {
         dialog->PostMessage(WM_KEYUP, VK_TAB);
       }
       return TRUE;
-    default: return FALSE;
+    default: return PressKeyBearing(msg->wParam);
   }
+}
+
+// The desktop's keys stand for the handheld's: a typed letter, digit, space or "-" is the key
+// of the keypad that bears it, on another page when the page shown has none (as the page
+// key would show it); letters are one key whatever their case. A greyed key refuses the
+// character as it refuses a tap.
+BOOL COnScreenKeyboard::PressKeyBearing(WPARAM vk) {
+  const std::optional<KeyOnPage> bearing = KeyBearing(vk);
+  if (!bearing) return FALSE;
+  if (bearing->page != CurrentPage()) ShowPage(bearing->page);
+  const int id = KeyId(bearing->key);
+  if (ItemEnabled(id)) {
+    if (CWnd* dialog = Dialog()) dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED));
+  }
+  return TRUE;
+}
+
+std::optional<COnScreenKeyboard::KeyOnPage> COnScreenKeyboard::KeyBearing(WPARAM vk) const {
+  const bool letters = OnLetterPage();
+  if (vk >= 'A' && vk <= 'Z' && !HemisphereEntry()) return KeyOnPage{kLetterPage, static_cast<int>(vk - 'A')};
+  if (vk >= '1' && vk <= '9') return KeyOnPage{kDigitPage, static_cast<int>(vk - '1')};
+  if (vk == '0') return KeyOnPage{kDigitPage, kZeroKey};
+  if (vk == VK_OEM_MINUS) return letters ? KeyOnPage{kLetterPage, kDashKey} : KeyOnPage{kDigitPage, kDigitDashKey};
+  if (vk == VK_SPACE && !HemisphereEntry())
+    return letters ? KeyOnPage{kLetterPage, kSpaceKey} : KeyOnPage{kDigitPage, kDecimalPointKey};
+  return std::nullopt;
 }
 
 void COnScreenKeyboard::PressFocusedKey() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "resources/resource.h"
@@ -92,6 +93,10 @@ class COnScreenKeyboard {
 
  private:
   enum SoftKey { kBackSoftKey, kMapSoftKey, kForwardSoftKey, kSoftKeyCount };
+  struct KeyOnPage {
+    UINT page;
+    int key;
+  };
 
   UINT CurrentPage() const;
   bool OnLetterPage() const { return CurrentPage() == kLetterPage; }
@@ -118,6 +123,10 @@ class COnScreenKeyboard {
   int SoftKeyTarget() const;
   int FirstEnabled(std::span<const int> ids) const;
   void PressFocusedKey();
+  BOOL PressKeyBearing(WPARAM vk);
+  std::optional<KeyOnPage> KeyBearing(WPARAM vk) const;
+  void ShowPage(UINT shown);
+  void LabelPage();
   void ShowFocusedKeyPressed();
   void ReleasePressedKey();
 

@@ -31,9 +31,11 @@ CStreetNameDlg::CStreetNameDlg(CWnd* parent, Geodexer* reader, RouteContext* rou
 
 CStreetNameDlg::~CStreetNameDlg() = default;
 
-// The keyboard keeps its constructed state: the digit page with every key and Back enabled.
+// Street names are letters, so the keyboard opens on its letter page; every key and Back stay
+// enabled as constructed.
 BOOL CStreetNameDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  keyboard.page = COnScreenKeyboard::kLetterPage;
   AttachKeyboard(kTitle);
   if (resultName_) resultName_->Empty();
   crossStreets_ = kavio::FindCrossStreets(reader_, router_, records_, count_, ownName_);

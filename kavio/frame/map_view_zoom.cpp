@@ -116,9 +116,7 @@ int CMapView::RunButtonMenu(int mode, int first, int count) {
     dialog.enabled[kItemClearRoute] = hasRoute;
     dialog.enabled[kItemShowDestination] = hasDestination;
   } else {
-    CRect client;
-    GetClientRect(client);
-    dialog.title = RegionMenuTitle(address.countryIndex, address.stateIndex, client.Width() > client.Height());
+    dialog.title = RegionMenuTitle(address.countryIndex, address.stateIndex);
     dialog.labels[kItemCountry] = CountryAndRegionText(address.countryIndex, address.stateIndex);
     dialog.enabled[kItemCurrentDestination] = hasDestination;
     dialog.enabled[kItemNearDestination] = hasDestination;

@@ -2,6 +2,7 @@
 // the watch over a silent receiver, the receiver commands and the once-a-second tick that
 // drives the active view.
 #include <iterator>
+#include <vector>
 
 #include "frame/bluetooth_module.h"
 #include "frame/main_frame.h"
@@ -12,6 +13,7 @@
 #include "frame/profile_settings.h"
 #include "frame/utility.h"
 #include "navigation/nmea_receiver.h"
+#include "platform/serial_port.h"
 #include "platform/system_time.h"
 #include "resources/resource.h"
 #include "ui/afxshell.h"
@@ -53,7 +55,6 @@ constexpr int kInitReceiverChoice = 0;
 
 constexpr DWORD kSirfInitPauseMs = 500;
 constexpr int kSirfInitNoticeMs = 2000;
-constexpr int kPortCount = 15;
 constexpr int kScanLooks = 20;
 constexpr DWORD kScanLookSpacingMs = 300;
 constexpr DWORD kScanPortPauseMs = 1000;
@@ -61,24 +62,19 @@ constexpr DWORD kScanPortPauseMs = 1000;
 constexpr const char16_t* kBaudRows[] = {u"Default", u"4800", u"9600", u"19200", u"38400", u"57600", u"115200"};
 constexpr DWORD kBaudRates[] = {kDefaultBaudRate, 4800, 9600, 19200, 38400, 57600, 115200};
 
-CString PortName(int index) {
-  CString name;
-  name.Format(u"COM%d:", index % kPortCount);
-  return name;
+// The picker's rows: "Auto Select", then every port that has a device behind it.
+std::vector<CString> PortRows() {
+  std::vector<CString> rows{u"Auto Select"};
+  for (const CString& name : platform::PortNames()) rows.push_back(name);
+  return rows;
 }
 
-// The picker row of a port name: "COMn:" with n 1 to 14 is row n, port 0 row 15; any
-// other text preselects "Auto Select".
-int PortRow(const CString& name) {
-  const std::u16string_view text(static_cast<LPCTSTR>(name));
-  if (text.size() < 5 || text.substr(0, 3) != u"COM" || text.back() != u':') return 0;
-  int number = 0;
-  for (char16_t c : text.substr(3, text.size() - 4)) {
-    if (c < u'0' || c > u'9' || number > kPortCount) return 0;
-    number = number * 10 + (c - u'0');
-  }
-  if (number == 0) return kPortCount;
-  return number < kPortCount ? number : 0;
+// The row of the current port, letter case ignored as the port map does; "Auto Select"
+// for a name that is not listed.
+int PortRow(const std::vector<CString>& rows, const CString& name) {
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].CompareNoCase(name) == 0) return static_cast<int>(i);
+  return 0;
 }
 
 // A port the map names but that does not open is worth a word on the status line; a name
@@ -346,14 +342,14 @@ void CMainFrame::GpsInitSirf() {
   if (wasOn) TurnGpsOn();
 }
 
-// Tries COM1: to COM14: and COM0: in turn; the first port whose worker reads a status
-// from a receiver stays on.
+// Tries each listed port in turn; the first port whose worker reads a status from a
+// receiver stays on.
 BOOL CMainFrame::ScanGpsPorts(CString& found) {
   theNmeaReceiver.SetStatus('X');
   CWaitCursor wait;
   const CString oldName = portName;
-  for (int i = 1; i <= kPortCount; ++i) {
-    portName = PortName(i);
+  for (const CString& name : platform::PortNames()) {
+    portName = name;
     if (!btPortReady) {
       ConnectBluetoothGps();
       if (!btPortReady) continue;
@@ -379,12 +375,12 @@ BOOL CMainFrame::ScanGpsPorts(CString& found) {
 
 void CMainFrame::OnSelectComPort() {
   if (gpsOn) return;
-  pickerTexts[0] = u"Auto Select";
-  for (int i = 1; i < kPortPickerEntries; ++i) pickerTexts[i] = PortName(i);
-  const int row = pickListRunner(this, u"Select Comm Port", pickerTexts, kPortPickerEntries, PortRow(portName));
-  if (row < 0 || row >= kPortPickerEntries) return;
+  const std::vector<CString> rows = PortRows();
+  const int count = static_cast<int>(rows.size());
+  const int row = pickListRunner(this, u"Select Comm Port", rows.data(), count, PortRow(rows, portName));
+  if (row < 0 || row >= count) return;
   StopGpsForSetup();
-  CString chosen = pickerTexts[row];
+  CString chosen = rows[row];
   if (row == 0 && !ScanGpsPorts(chosen)) return;
   portName = chosen;
   AfxGetApp()->WriteProfileString(kSettings, u"ComPort", portName);

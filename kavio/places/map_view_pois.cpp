@@ -161,7 +161,8 @@ int CMapView::HandleFoundPoi(int index, int mode, CString& text) {
   const size_t at = static_cast<size_t>(index);
   const kavio::PoiEntryFields fields = kavio::SplitPoiEntry(current.names[at]);
   if (mode == kListMode) {
-    text = kavio::PoiListLine(fields);
+    const CMainFrame* frame = GetMainFrame();
+    text = kavio::PoiListLine(fields, frame && frame->nonUsLocale);
     return 1;
   }
   if (mode != kDetailsMode) return 1;

@@ -172,9 +172,23 @@ CString PoiAddressLine(const PoiEntryFields& fields) {
   return fields.address1 + u", " + fields.address3 + u" " + fields.address4;
 }
 
-CString PoiListLine(const PoiEntryFields& fields) {
-  CString line = fields.name1 + u"/" + fields.name2 + u" " + PoiAddressLine(fields);
-  if (!fields.distance.IsEmpty()) line = fields.distance + u"mi " + line;
+namespace {
+
+CString PoiDistanceText(const CString& miles, bool kilometres) {
+  const std::optional<double> value = kilometres ? ParsePoiCoordinate(miles.ToUtf8()) : std::nullopt;
+  if (!value) return miles + u"mi ";
+  CString text;
+  text.Format(u"%.2fkm ", *value * kKilometresPerMile);
+  return text;
+}
+
+}  // namespace
+
+CString PoiListLine(const PoiEntryFields& fields, bool kilometres) {
+  const bool oneName = fields.name2.IsEmpty() || fields.name2 == fields.name1;
+  const CString name = oneName ? fields.name1 : fields.name1 + u"/" + fields.name2;
+  CString line = name + u" " + PoiAddressLine(fields);
+  if (!fields.distance.IsEmpty()) line = PoiDistanceText(fields.distance, kilometres) + line;
   return line;
 }
 

@@ -103,9 +103,15 @@ struct PoiEntryFields {
   CString distance;  // what follows the extra field: the local search's miles
 };
 
+// The distance text of a record is in miles, whatever units the program shows.
+inline constexpr double kKilometresPerMile = 1.609344;
+
 PoiEntryFields SplitPoiEntry(const CString& nameText);
-// distance + "mi " (when there is one) + name 1 + "/" + name 2 + " " + address line
-CString PoiListLine(const PoiEntryFields& fields);
+// distance + "km " or "mi " (when there is one) + the name + " " + address line; the name is
+// name 1 + "/" + name 2, or name 1 alone when name 2 is empty or the same. A distance shown
+// in kilometres has two decimals; one that is no number is shown as the record has it, in
+// miles.
+CString PoiListLine(const PoiEntryFields& fields, bool kilometres);
 // address 1 + ", " + address 3 + " " + address 4
 CString PoiAddressLine(const PoiEntryFields& fields);
 // "%ld, %ld" of latitude, longitude (map units)

@@ -15,7 +15,6 @@ namespace kavio {
 
 namespace {
 
-constexpr double kKilometresPerMile = 1.609344;
 constexpr double kMilesPerKilometre = 0.621371192237334;
 constexpr double kMapUnitsPerKilometre = 6710.8864;               // 2^28 / 40000
 constexpr double kKilometresPerMapUnit = 0.00014901161193847656;  // 40000 / 2^28

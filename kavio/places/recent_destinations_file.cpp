@@ -95,8 +95,9 @@ std::optional<std::string> FitRecentDestination(const CString& text) {
 }
 
 CString RecentDestinationRow(const CString& text) {
-  const CString third = Field(text, 2);
-  const CString row = Field(text, 0) + u", " + Field(text, 1);
+  const CString first = Field(text, 0), second = Field(text, 1), third = Field(text, 2);
+  CString row = first;
+  if (!second.IsEmpty()) row += (first.IsEmpty() ? u"" : u", ") + second;
   return third.IsEmpty() ? row : third + u" " + row;
 }
 

@@ -41,8 +41,8 @@ bool RecordRecentDestination(RecentDestinations& texts, const std::string& text)
 // when even an empty first field leaves the text too long.
 std::optional<std::string> FitRecentDestination(const CString& text);
 
-// The chooser's row for a stored text: third field + " " (when not empty), then first
-// field + ", " + second field.
+// The chooser's row for a stored text: third field + " " (when not empty), then the first
+// and second fields joined by ", " (an empty one left out with its comma).
 CString RecentDestinationRow(const CString& text);
 
 }  // namespace kavio

@@ -23,7 +23,7 @@ drive() {
   sleep 4                       # the start picture's three seconds
   tap 68 296                    # "I Agree"
   full_menu; tap 66 138; tap 171 169     # Tools > Select Comm Port (only while the GPS is off)
-  key Down Down Return          #   two rows down from COM1: COM3
+  key Down Down Return          #   two rows down from COM1: COM3 (the port map below)
   full_menu; tap 66 82; tap 175 178      # Tervo Navigator > Login: the user ID on the keys
   letter() { tap $(( ($1 % 6) * 40 + 20 )) $(( 132 + ($1 / 6) * 30 )) 0.4; }
   letter 0; letter 13; letter 13; letter 0      #   A N N A
@@ -62,6 +62,8 @@ cp "$map" "$work/root/My Documents/"
 # The map's index file goes with it: without one the program asks about it first.
 index="${map%.*}.inx"
 if [ -f "$index" ]; then cp "$index" "$work/root/My Documents/"; fi
+# The port map: Select Comm Port lists its ports.
+printf 'COM1:=/dev/null\nCOM2:=/dev/null\nCOM3:=/dev/null\n' > "$work/root/.ports"
 rm -f "$shot"
 mkdir -p "$(dirname "$shot")"
 

@@ -93,6 +93,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 TEST(Walkthrough, FirstDriveWithTheStylusAndKeysOnly) {
   kaviotest::SampleTown town;
+  // The user's port map: the port picker lists its ports.
+  std::ofstream(town.root.Path() / ".ports") << "COM1:=/dev/null\nCOM2:=/dev/null\nCOM3:=/dev/null\n";
   CStartupSplash::SetShownAtStart(TRUE);  // as the program's entry point does
   const int status = Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     Shoot(h, "0-start");
@@ -128,10 +130,10 @@ TEST(Walkthrough, FirstDriveWithTheStylusAndKeysOnly) {
     h.Tap(kDoneLabel);
     EXPECT_EQ(h.ModalDepth(), 0u);
 
-    // Tools > Select Comm Port: the list of ports; the choice is kept.
+    // Tools > Select Comm Port: "Auto Select" and the map's ports; the choice is kept.
     Choose(h, menuButton, {u"Tools", u"Select Comm Port"});
     const Host::ListState ports = h.List(kSetAsList);
-    ASSERT_GE(ports.rows.size(), 4u);
+    ASSERT_EQ(ports.rows.size(), 4u);
     Shoot(h, "6-ports");
     TapCentre(h, ports.rows[3].rect);
     TapCentre(h, h.ControlRect(IDOK));

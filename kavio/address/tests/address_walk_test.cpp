@@ -198,7 +198,9 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
             for (const char16_t* k = c.streetTyped; *k && h.TopDialogId() == IDD_KEYPAD; ++k) keypad::TypeChar(h, *k);
             if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
             ChooseRow(h, c.street);
-            ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the cross street
+            ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the cross street, on the letters
+            EXPECT_EQ(keypad::ShownPage(h), keypad::Page::kUpper);
+            if (CString(c.street) == u"KESKUSKATU") citytest::Shoot(h, "intersection-cross-keypad-" + size);
             for (const char16_t* k = c.crossTyped; *k && h.TopDialogId() == IDD_KEYPAD; ++k) keypad::TypeChar(h, *k);
             if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
             ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
@@ -218,6 +220,73 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
         },
         screen);
   }
+}
+
+// The desktop's keys type on the keypads: digits and "-" on the house number's keys, letters
+// for the street (a letter on the digit page turns to the letters), and for the cross
+// street, whose greyed letters are refused as a tap is.
+TEST(AddressWalk, DesktopKeysPressTheKeypadsKeys) {
+  kaviotest::SampleTown town;
+  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
+    h.Tap(h.ControlCentre(kCityNameItem));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    ChooseRow(h, u"LEHTOLA");
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the house number, on the digits
+    ASSERT_EQ(keypad::ShownPage(h), keypad::Page::kDigits);
+    for (UINT key : {'1', '2', '0', '1'}) h.Key(key);
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u"1201"));
+    h.Key(VK_OEM_MINUS);
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u"1201-"));
+    h.Tap(h.ControlCentre(IDC_KEYPAD_KEY_FIRST + COnScreenKeyboard::kDeleteDigitKey));
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u"1201"));
+    h.Tap(h.ControlCentre(IDOK));
+
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);  // the street
+    keypad::GoToPage(h, keypad::Page::kDigits);
+    h.Key('L');
+    EXPECT_EQ(keypad::ShownPage(h), keypad::Page::kUpper);
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u"L"));
+    for (UINT key : {'E', 'P', 'P'})
+      if (h.TopDialogId() == IDD_KEYPAD) h.Key(key);
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"LEPP\u00C4KATU");
+    ASSERT_EQ(h.Title(), CString(u"Set as:"));
+    h.Tap(h.ControlCentre(IDOK));
+    const CString found = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(found.Left(found.ReverseFind(u'!')), CString(u"LEPP\u00C4KATU!LEHTOLA, ETEL\u00C4-SUOMI 17100!1201"))
+        << found.ToUtf8();
+
+    // The cross street's keys grey the letters no cross street begins with.
+    h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_INTERSECTION); });
+    h.Tap(h.ControlCentre(kCityNameItem));
+    h.Tap(h.ControlCentre(kKeepRegionItem));
+    ChooseRow(h, u"LEHTOLA");
+    for (UINT key : {'K', 'E', 'S', 'K'})
+      if (h.TopDialogId() == IDD_KEYPAD) h.Key(key);
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"KESKUSKATU");
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    const int greyed = h.Query<int>([] {
+      for (int key = 0; key < 26; ++key) {
+        CWnd* button = AfxModalStack().back()->GetDlgItem(IDC_KEYPAD_KEY_FIRST + key);
+        if (button && !button->IsWindowEnabled()) return key;
+      }
+      return -1;
+    });
+    ASSERT_GE(greyed, 0);
+    h.Key('A' + static_cast<UINT>(greyed));
+    EXPECT_EQ(h.ControlText(IDC_KEYPAD_EDIT), CString(u""));
+    for (UINT key : {'K', 'U', 'U', 'S', 'I', 'R'})
+      if (h.TopDialogId() == IDD_KEYPAD) h.Key(key);
+    if (h.TopDialogId() == IDD_KEYPAD) h.Tap(h.ControlCentre(IDOK));
+    ChooseRow(h, u"KUUSIRINNE");
+    ASSERT_EQ(h.Title(), CString(u"Set as:"));
+    h.Tap(h.ControlCentre(IDOK));
+    const CString junction = h.Query<CString>([] { return View()->foundPlaceText; });
+    EXPECT_EQ(junction.Find(u"KESKUSKATU/KUUSIRINNE!"), 0) << junction.ToUtf8();
+  });
 }
 
 namespace {

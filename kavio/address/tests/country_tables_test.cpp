@@ -116,26 +116,20 @@ TEST(CountryTables, RegionMenuTitleAndCountryText) {
   struct Case {
     int country;
     int row;
-    bool landscape;
     const char16_t* title;
     const char16_t* text;
   } cases[] = {
-      {0, 4, true, u"USA_California", u"USA, CA"},
-      {0, 4, false, u"USA_California", u"USA, CA"},
-      {1, 0, false, u"CAN_Alberta", u"Canada, AB"},
-      {8, 1, true, u"FIN_Etel\u00E4-Suomi", u"Finland, Etel\u00E4-Suomi"},
-      {8, 1, false, u"FIN_Etel\u00E4-Suom...", u"Finland, Etel\u00E4-Suomi"},
-      // Fourteen characters fit a portrait title, twenty-one a landscape one.
-      {0, 8, false, u"USA_District o...", u"USA, DC"},
-      {0, 8, true, u"USA_District of Colum...", u"USA, DC"},
-      {1, 4, true, u"CAN_Newfoundland and ...", u"Canada, NL"},
-      {3, 0, false, u"BEL_Brussel Ho...", u"Belgium, Brussel Hoofdstedelijk Gewest"},
-      {2, 2, true, u"AUT_Nieder\u00F6sterreich", u"Austria, Nieder\u00F6sterreich"},
-      {99, 99, true, u"USA_Alabama", u"USA, AL"},
+      {0, 4, u"USA_California", u"USA, CA"},
+      {1, 0, u"CAN_Alberta", u"Canada, AB"},
+      {8, 1, u"FIN_Etel\u00E4-Suomi", u"Finland, Etel\u00E4-Suomi"},
+      {0, 8, u"USA_District of Columbia", u"USA, DC"},
+      {3, 0, u"BEL_Brussel Hoofdstedelijk Gewest", u"Belgium, Brussel Hoofdstedelijk Gewest"},
+      {2, 2, u"AUT_Nieder\u00F6sterreich", u"Austria, Nieder\u00F6sterreich"},
+      {99, 99, u"USA_Alabama", u"USA, AL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.country << " row " << c.row);
-    EXPECT_EQ(RegionMenuTitle(c.country, c.row, c.landscape), CString(c.title));
+    EXPECT_EQ(RegionMenuTitle(c.country, c.row), CString(c.title));
     EXPECT_EQ(CountryAndRegionText(c.country, c.row), CString(c.text));
   }
 }

@@ -1,5 +1,6 @@
 // The region menu on the running program: its title and its "Country" item show the
-// country and state stored in the profile, whatever the profile holds.
+// country and state stored in the profile, whatever the profile holds. The title is whole:
+// the top bar cuts only what does not fit it.
 #include <filesystem>
 #include <fstream>
 
@@ -37,7 +38,7 @@ TEST(RegionMenu, TitleAndCountryItemShowTheStoredRegion) {
        "dword:8",
        "dword:1",
        8,
-       u"FIN_Etel\u00E4-Suom...",
+       u"FIN_Etel\u00E4-Suomi",
        u"Finland, Etel\u00E4-Suomi",
        "region-menu-240x320"},
       {{320, 240},
@@ -47,8 +48,14 @@ TEST(RegionMenu, TitleAndCountryItemShowTheStoredRegion) {
        u"FIN_Etel\u00E4-Suomi",
        u"Finland, Etel\u00E4-Suomi",
        "region-menu-320x240"},
-      {{320, 240}, "dword:0", "dword:8", 0, u"USA_District of Colum...", u"USA, DC", nullptr},
-      {{240, 320}, "dword:1", "dword:4", 1, u"CAN_Newfoundla...", u"Canada, NL", nullptr},
+      {{320, 240}, "dword:0", "dword:8", 0, u"USA_District of Columbia", u"USA, DC", nullptr},
+      {{240, 320},
+       "dword:1",
+       "dword:4",
+       1,
+       u"CAN_Newfoundland and Labrador",
+       u"Canada, NL",
+       "region-menu-long-240x320"},
       // Values the tables do not hold read as the first country or row; the profile keeps them.
       {{240, 320}, "dword:99", "dword:4", 99, u"USA_California", u"USA, CA", nullptr},
       {{240, 320}, "dword:1", "dword:13", 1, u"CAN_Alberta", u"Canada, AB", nullptr},

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -187,7 +189,7 @@ TEST(KavioApp, HeadlessRunEndsOnTheSettledMap) {
   const QImage picture(QString::fromStdString(shot.string()));
   ASSERT_FALSE(picture.isNull());
   // The Menu button in the bottom-left corner: most of the corner is its dark blue face.
-  const QRect corner(0, 240, 60, 56);
+  const QRect corner(0, picture.height() - 56, 60, 56);
   int dark = 0;
   for (int y = corner.top(); y <= corner.bottom(); ++y) {
     for (int x = corner.left(); x <= corner.right(); ++x) {
@@ -196,6 +198,32 @@ TEST(KavioApp, HeadlessRunEndsOnTheSettledMap) {
     }
   }
   EXPECT_GT(dark, corner.width() * corner.height() / 3);
+  // As in the window: the map reaches the top and the bottom, no title bar above it and no
+  // empty soft-key bar below.
+  const QColor bar(0x1c, 0x3f, 0x6e);
+  for (int y : {0, picture.height() - 1}) {
+    int barPixels = 0;
+    for (int x = 0; x < picture.width(); ++x) barPixels += picture.pixelColor(x, y) == bar ? 1 : 0;
+    EXPECT_LT(barPixels, picture.width() / 2) << "row " << y;
+  }
+}
+
+// --help prints the options and ends without starting the program (which would end after
+// the time given instead).
+TEST(KavioApp, HelpPrintsTheOptionsAndEnds) {
+  testhost::FreshDataRoot root;
+  const std::string command =
+      std::string("QT_QPA_PLATFORM=offscreen '") + KAVIO_PROGRAM + "' --quit-after 3000 --help 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  const int status = pclose(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const char* option : {"--screen WxH", "--zoom N", "--screenshot FILE --quit-after MS",
+                             "--screenshot FILE --quit-when-settled MS", "--accept-warning"})
+    EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
 TEST(KavioApp, StartsAgainAfterTheRunningCopyWasKilled) {

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 
@@ -439,33 +441,44 @@ int RecordingPicker(CWnd*, LPCTSTR title, const CString* rows, int count, int in
   return pickerAnswer;
 }
 
+// The port picker lists the ports the map names (the fixture's COM4: and two more), in
+// number order, after "Auto Select".
+// The full menu popped up from the map, then a row of each level tapped by its text.
+void OpenFullMenuItem(Host& h, std::initializer_list<const char16_t*> path) {
+  h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_MAPS_MENU); });
+  for (const char16_t* text : path) {
+    const std::vector<ui::MenuRowInfo> rows = h.MenuRows();
+    auto row = std::find_if(rows.rbegin(), rows.rend(), [&](const ui::MenuRowInfo& r) { return r.text == text; });
+    ASSERT_NE(row, rows.rend()) << CString(text).ToUtf8();
+    h.Tap(row->rect.CenterPoint());
+  }
+}
+
 TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) {
   const CMainFrame::PickListRunner before = CMainFrame::pickListRunner;
   CMainFrame::pickListRunner = RecordingPicker;
+  ASSERT_TRUE(platform::RegisterPort(u"COM12:", "/dev/null"));
+  ASSERT_TRUE(platform::RegisterPort(u"COM2:", "/dev/null"));
   Host::RunProgram(theApp, {}, [&](Host& h) {
     struct Case {
       const char16_t* port;
       int initial;
     };
-    for (const Case& c : {Case{u"COM3:", 3}, Case{u"COM14:", 14}, Case{u"COM0:", 15}, Case{u"COM15:", 0},
-                          Case{u"/dev/ttyS0", 0}, Case{u"COM:", 0}, Case{u"COM99999999999:", 0}}) {
+    for (const Case& c : {Case{u"COM2:", 1}, Case{u"com12:", 3}, Case{u"COM4:", 2}, Case{u"COM1:", 0},
+                          Case{u"COM0:", 0}, Case{u"/dev/ttyS0", 0}, Case{u"COM:", 0}}) {
       pickerAnswer = -1;
       h.Do([&] {
         Frame()->portName = c.port;
         Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT);
       });
-      EXPECT_EQ(lastPicker.initial, c.initial);
+      EXPECT_EQ(lastPicker.initial, c.initial) << CString(c.port).ToUtf8();
     }
-    ASSERT_EQ(lastPicker.rows.size(), 16u);
     EXPECT_EQ(lastPicker.title, CString(u"Select Comm Port"));
-    EXPECT_EQ(lastPicker.rows[0], CString(u"Auto Select"));
-    EXPECT_EQ(lastPicker.rows[1], CString(u"COM1:"));
-    EXPECT_EQ(lastPicker.rows[14], CString(u"COM14:"));
-    EXPECT_EQ(lastPicker.rows[15], CString(u"COM0:"));
-    pickerAnswer = 5;
+    EXPECT_EQ(lastPicker.rows, (std::vector<CString>{u"Auto Select", u"COM2:", u"COM4:", u"COM12:"}));
+    pickerAnswer = 3;
     h.Do([] { Frame()->SendMessage(WM_COMMAND, ID_GPS_COM_PORT); });
-    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM5:"));
-    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM5:\""), std::string::npos);
+    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM12:"));
+    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM12:\""), std::string::npos);
     EXPECT_NE(Settings(root).find("cPage=dword:1"), std::string::npos);
 
     pickerAnswer = -1;
@@ -502,26 +515,36 @@ TEST_F(GpsControl, PortAndBaudPickersPreselectTheCurrentValueAndWriteTheChoice) 
   CMainFrame::pickListRunner = before;
 }
 
+// The picker as the user meets it, through Tools > Select Comm Port on the dialog: only the
+// map's ports, whatever the names it does not hold.
 TEST_F(GpsControl, PortPickerOnThePickListDialog) {
   constexpr UINT kPickListDialog = 279;
   constexpr int kPickListLines = 1541;
-  Host::RunProgram(theApp, {}, [&](Host& h) {
-    h.Do([] {
-      Frame()->portName = u"COM0:";
-      Frame()->PostMessage(WM_COMMAND, ID_GPS_COM_PORT);
-    });
-    ASSERT_EQ(h.TopDialogId(), kPickListDialog);
-    const Host::ListState list = h.List(kPickListLines);
-    ASSERT_EQ(list.rows.size(), 16u);
-    EXPECT_EQ(list.rows[0].text, CString(u"Auto Select"));
-    EXPECT_EQ(list.rows[15].text, CString(u"COM0:"));
-    EXPECT_TRUE(list.rows[15].selected);
-    h.Key(VK_UP);
-    h.Key(VK_RETURN);
-    EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM14:"));
-    EXPECT_NE(Settings(root).find("ComPort=sz:\"COM14:\""), std::string::npos);
-  });
+  ASSERT_TRUE(platform::RegisterPort(u"COM5:", "/dev/null"));
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    Host::RunProgram(
+        theApp, {},
+        [&](Host& h) {
+          h.Do([] { Frame()->portName = u"COM5:"; });
+          OpenFullMenuItem(h, {u"Tools", u"Select Comm Port"});
+          ASSERT_EQ(h.TopDialogId(), kPickListDialog);
+          const Host::ListState list = h.List(kPickListLines);
+          ASSERT_EQ(list.rows.size(), 3u);
+          EXPECT_EQ(list.rows[0].text, CString(u"Auto Select"));
+          EXPECT_EQ(list.rows[1].text, CString(u"COM4:"));
+          EXPECT_EQ(list.rows[2].text, CString(u"COM5:"));
+          EXPECT_TRUE(list.rows[2].selected);
+          std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
+          EXPECT_TRUE(h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + "/select-comm-port-" + size + ".png"));
+          h.Key(VK_UP);
+          h.Key(VK_RETURN);
+          EXPECT_EQ(h.ModalDepth(), 0u);
+          EXPECT_EQ(h.Query<CString>([] { return Frame()->portName; }), CString(u"COM4:"));
+          EXPECT_NE(Settings(root).find("ComPort=sz:\"COM4:\""), std::string::npos);
+        },
+        screen);
+  }
 }
 
 TEST_F(GpsControl, AScanWithoutAReceiverKeepsTheOldPort) {

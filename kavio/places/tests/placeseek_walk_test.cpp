@@ -45,9 +45,11 @@ CMapView* View() { return GetMainFrame()->MapView(); }
 const std::vector<poiwrite::CategoryRow> kCategories = {
     {"602101", "Cash"}, {"581208", "Food"}, {"", "(All Categories)"}};
 
+// The service names a place twice when it has one name, and gives the distance in miles.
 const std::vector<poiwrite::PoiRecord> kFound = {
     {61.001, 25.502, "Kahvila", "Cafe Kukka", "Kirkkokatu 3", "", "Lehtola", "FI", "555-1234", "", ""},
     {61.002, 25.498, "Baari", "Bar Kulma", "Torikatu 1", "", "Lehtola", "FI", "555-9876", "", ""},
+    {61.003, 25.5, "Kahvila Kuusi", "Kahvila Kuusi", "Pajupolku 3", "", "Lehtola", "FI", "", "", "0.29"},
 };
 
 struct PlaceseekTown : onlinetown::LoggedInTown {
@@ -89,7 +91,8 @@ std::string RequestLine(Host& h, const std::string& page, const std::string& res
 }
 
 // A keyword with a space, the user name with a space and "&": percent-encoded. The reply is
-// stored as the category's POI file and its POIs listed under the category's name.
+// stored as the category's POI file and its POIs listed under the category's name, each
+// name once and the distance in the map's kilometres.
 TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
   for (const testhost::HostOptions screen : citytest::kScreens) {
     SCOPED_TRACE(citytest::ScreenName(screen));
@@ -104,7 +107,9 @@ TEST(PlaceseekWalk, TheReplyIsStoredAndListed) {
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           EXPECT_EQ(h.Title(), CString(u"Food"));
           EXPECT_EQ(citytest::Rows(h), (std::vector<CString>{u"Kahvila/Cafe Kukka Kirkkokatu 3, Lehtola FI",
-                                                             u"Baari/Bar Kulma Torikatu 1, Lehtola FI"}));
+                                                             u"Baari/Bar Kulma Torikatu 1, Lehtola FI",
+                                                             u"0.47km Kahvila Kuusi Pajupolku 3, Lehtola FI"}));
+          citytest::Shoot(h, "placeseek-list-" + citytest::ScreenName(screen));
           h.Tap(h.ControlCentre(IDCANCEL));
           const std::vector<std::string> lines = t.Lines();
           ASSERT_EQ(lines.size(), 1u);

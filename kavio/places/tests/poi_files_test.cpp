@@ -113,7 +113,7 @@ TEST(FoundPoiRecord, ExampleRecordTexts) {
   const PoiEntryFields fields = kavio::SplitPoiEntry(pois.names[0]);
   const CString point = kavio::PoiPointText(pois.latitudes[0], pois.longitudes[0]);
   EXPECT_EQ(point.ToUtf8(), "29900727, -56073184");
-  EXPECT_EQ(kavio::PoiListLine(fields).ToUtf8(), "1.25mi A/B C, E F");
+  EXPECT_EQ(kavio::PoiListLine(fields, false).ToUtf8(), "1.25mi A/B C, E F");
   EXPECT_EQ(kavio::PoiAddressLine(fields).ToUtf8(), "C, E F");
   EXPECT_EQ(fields.phone.ToUtf8(), "555-1234");
   EXPECT_EQ(fields.extra.ToUtf8(), "X");
@@ -132,13 +132,35 @@ TEST(FoundPoiRecord, EntryFields) {
       {"A|B|C|D|E|F|p|x|3", "3mi A/B C, E F", "D"},       // address 2 shows nowhere else
       {"A|B||tail", "A/B tail,  ", ""},                   // a last address 2 fills address 1
       {"A|B|C|tail", "A/B C,  ", ""},                     // ... and is dropped after one
-      {"None", "None/ ,  ", ""},
-      {"", "/ ,  ", ""},
+      {"None", "None ,  ", ""},
+      {"", " ,  ", ""},
   };
   for (const auto& c : cases) {
     const PoiEntryFields fields = kavio::SplitPoiEntry(CString::FromUtf8(c.text));
-    EXPECT_EQ(kavio::PoiListLine(fields).ToUtf8(), c.listLine) << c.text;
+    EXPECT_EQ(kavio::PoiListLine(fields, false).ToUtf8(), c.listLine) << c.text;
     EXPECT_EQ(fields.address2.ToUtf8(), c.address2) << c.text;
+  }
+}
+
+// The distance follows the program's units (the record's is in miles), and a name the
+// record gives twice shows once.
+TEST(FoundPoiRecord, ListLineUnitsAndName) {
+  const struct {
+    const char* text;
+    bool kilometres;
+    const char* listLine;
+  } cases[] = {
+      {"Kahvila Kuusi|Kahvila Kuusi|Pajupolku 3||Lehtola||p|x|0.29", true,
+       "0.47km Kahvila Kuusi Pajupolku 3, Lehtola "},
+      {"Kahvila Kuusi|Kahvila Kuusi|Pajupolku 3||Lehtola||p|x|0.29", false,
+       "0.29mi Kahvila Kuusi Pajupolku 3, Lehtola "},
+      {"A|B|C||E|F|p|x|10", true, "16.09km A/B C, E F"},
+      {"A||C||E|F|p|x|", true, "A C, E F"},
+      {"A|a|C||E|F|p|x|near", true, "nearmi A/a C, E F"},
+  };
+  for (const auto& c : cases) {
+    const PoiEntryFields fields = kavio::SplitPoiEntry(CString::FromUtf8(c.text));
+    EXPECT_EQ(kavio::PoiListLine(fields, c.kilometres).ToUtf8(), c.listLine) << c.text;
   }
 }
 
@@ -179,7 +201,7 @@ TEST(FoundPois, FileFromWriter) {
   ASSERT_EQ(pois.names.size(), 2u);
   EXPECT_EQ(pois.latitudes[0], 45857723);
   EXPECT_EQ(pois.longitudes[1], 112742891);
-  EXPECT_EQ(kavio::PoiListLine(kavio::SplitPoiEntry(pois.names[0])).ToUtf8(),
+  EXPECT_EQ(kavio::PoiListLine(kavio::SplitPoiEntry(pois.names[0]), false).ToUtf8(),
             "0.50mi Cafe/Kahvila Torikatu 1, Lehtola ");
 }
 

@@ -184,7 +184,7 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
           ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
           const std::vector<CString> lines = citytest::Rows(h);
           ASSERT_EQ(lines.size(), 2u);
-          EXPECT_EQ(lines[0].Find(u"mi Kahvila Kukka/Lehtola"), 4) << lines[0].ToUtf8();
+          EXPECT_EQ(lines[0].Find(u"km Kahvila Kukka/Lehtola"), 4) << lines[0].ToUtf8();
           citytest::TapRow(h, 0);
           h.Tap(h.ControlCentre(IDOK));
           ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
@@ -211,6 +211,38 @@ TEST(PoiSearchWalk, NearMeListsTheQuickFileNearestFirstAndDrivesThere) {
         },
         screen);
   }
+}
+
+// The sample data as the build leaves it: with its category list and quick files "Near Me"
+// asks nothing of the online service and lists the town's cafés, nearest first, in the
+// map's kilometres.
+TEST(PoiSearchWalk, TheSampleDataServesNearMeWithoutTheService) {
+  PoiSearchTown t;
+  const fs::path data = fs::path(KAVIO_SAMPLE_MAP).parent_path();
+  fs::copy_file(data / "mPOI_Cat.lst", t.Documents() / "mPOI_Cat.lst", fs::copy_options::overwrite_existing);
+  for (const char* extension : {".cash", ".food", ".fuel", ".hotel"})
+    fs::copy_file(data / (std::string("lehtola") + extension), t.Documents() / (std::string("lehtola") + extension));
+  Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+    OpenFromMainMenu(h);
+    TapMenuItem(h, kNearMe);
+    ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
+    EXPECT_EQ(MenuTexts(h), (std::vector<std::string>{"Cash", "Food", "Fuel", "Hotel"}));
+    TapMenuItem(h, kFood);
+    ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
+    h.Tap(h.ControlCentre(IDOK));
+    ASSERT_EQ(h.TopDialogId(), IDD_PICK_LIST);
+    EXPECT_EQ(h.Title(), CString(u"Food"));
+    const std::vector<CString> rows = citytest::Rows(h);
+    ASSERT_GE(rows.size(), 2u);
+    double previous = 0;
+    for (const CString& row : rows) {
+      ASSERT_GT(row.Find(u"km "), 0) << row.ToUtf8();
+      const double distance = std::stod(row.Left(row.Find(u"km ")).ToUtf8());
+      EXPECT_GE(distance, previous) << row.ToUtf8();
+      previous = distance;
+    }
+    citytest::Shoot(h, "poi-search-sample-data");
+  });
 }
 
 // Without quick files beside the map "Near Me" goes on in the index search, whose category

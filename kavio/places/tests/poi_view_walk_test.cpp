@@ -154,8 +154,8 @@ TEST(PoiViewWalk, ACategoryListedShownAndMadeTheDestination) {
           EXPECT_EQ(h.Title(), CString(u"Food"));
           const std::vector<CString> lines = citytest::Rows(h);
           ASSERT_EQ(lines.size(), 2u);
-          EXPECT_EQ(lines[0], CString(u"1.25mi A/B C, E F"));
-          EXPECT_EQ(lines[1], CString(u"0.40mi Kahvila/Cafe Kukka Kirkkokatu 3, Lehtola FI"));
+          EXPECT_EQ(lines[0], CString(u"2.01km A/B C, E F"));
+          EXPECT_EQ(lines[1], CString(u"0.64km Kahvila/Cafe Kukka Kirkkokatu 3, Lehtola FI"));
           citytest::Shoot(h, "poi-list-" + name);
           citytest::TapRow(h, 0);
           h.Tap(h.ControlCentre(IDOK));
@@ -280,7 +280,7 @@ TEST(PoiViewWalk, HoldsOnNoneOneAndTwoPoisAndTheCall) {
     EXPECT_EQ(h.Title(), CString(u"POIs Found"));
     const std::vector<CString> rows = citytest::Rows(h);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], CString(u"0.40mi Kahvila/Pankki Kirkkokatu 3, Lehtola FI"));
+    EXPECT_EQ(rows[0], CString(u"0.64km Kahvila/Pankki Kirkkokatu 3, Lehtola FI"));
     citytest::TapRow(h, 0);
     h.Tap(h.ControlCentre(IDOK));
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);

@@ -145,8 +145,10 @@ TEST(RecentDestinationsFile, ChooserRows) {
   } cases[] = {
       {u"Koivukatu!Lehtola!5!9320675, -33740845", u"5 Koivukatu, Lehtola"},
       {u"Koivukatu!Lehtola!!9320675, -33740845", u"Koivukatu, Lehtola"},
-      {u"Home!!!9320675, -33740845", u"Home, "},
-      {u"9320675, -33740845", u"9320675, -33740845, "},
+      {u"Home!!!9320675, -33740845", u"Home"},
+      {u"Kahvila Kuusi!!!9320675, -33740845", u"Kahvila Kuusi"},
+      {u"!Lehtola!12!9320675, -33740845", u"12 Lehtola"},
+      {u"9320675, -33740845", u"9320675, -33740845"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kavio::RecentDestinationRow(c.text), CString(c.row)) << CString(c.text).ToUtf8();

@@ -233,6 +233,26 @@ BOOL RegisterPort(const CString& name, const std::string& hostDevice) {
 
 std::vector<OwnedPort> OwnedPorts() { return ReadOwnedMap().value_or(std::vector<OwnedPort>{}); }
 
+std::vector<CString> PortNames() {
+  std::vector<std::pair<unsigned long, std::string>> numbered;
+  auto add = [&](const std::string& canonical) {
+    // Digits only, as CanonicalPortName checked; a number too long to read sorts last.
+    const std::string digits = canonical.substr(3, canonical.size() - 4);
+    unsigned long number = ULONG_MAX;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    numbered.emplace_back(number, canonical);
+  };
+  bool readable = true;
+  for (const auto& entry : ReadUserMap(readable).value_or(DefaultPortMap())) add(entry.first);
+  for (const auto& port : OwnedPorts())
+    if (auto canonical = CanonicalPortName(port.name)) add(*canonical);
+  std::sort(numbered.begin(), numbered.end());
+  numbered.erase(std::unique(numbered.begin(), numbered.end()), numbered.end());
+  std::vector<CString> names;
+  for (const auto& entry : numbered) names.push_back(CString::FromUtf8(entry.second));
+  return names;
+}
+
 BOOL RegisterOwnedPort(const CString& name, const std::string& hostDevice) {
   const auto canonical = CanonicalPortName(name);
   if (!canonical || !IsStorableDevice(hostDevice)) return FALSE;

@@ -84,6 +84,46 @@ TEST(PortMap, ModulePortsLeaveTheUserMapAndTheDefaultAsTheyWere) {
   }
 }
 
+std::vector<std::string> Names(const std::vector<CString>& names) {
+  std::vector<std::string> out;
+  for (const CString& name : names) out.push_back(name.ToUtf8());
+  return out;
+}
+
+// The names offered for choosing are those that resolve: once the user's map exists only its
+// entries (in number order, each once, whatever the case), before it the plugged devices;
+// the modules' entries after either.
+TEST(PortMap, PortNamesAreTheNamesThatResolve) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> userMap;
+    bool owned;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"plugged devices, no map", std::nullopt, false, {"COM1:", "COM2:"}},
+      {"the map alone",
+       "COM12:=/dev/ttyS1\ncom5:=/tmp/gps\n# COM7:=x\nCOM2:=/dev/ttyUSB0\nCOM5:=/tmp/other\n",
+       false,
+       {"COM2:", "COM5:", "COM12:"}},
+      {"an empty map", "", false, {}},
+      {"a module's port after the map", "COM5:=/tmp/gps\n", true, {"COM3:", "COM5:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PortRoot root({"usb-b", "usb-a"});
+    if (c.userMap) root.Put(".ports", *c.userMap);
+    if (c.owned) {
+      ASSERT_TRUE(platform::RegisterOwnedPort(u"COM3:", "/dev/rfcomm0"));
+    }
+    EXPECT_EQ(Names(platform::PortNames()), c.names);
+    for (const CString& name : platform::PortNames()) {
+      EXPECT_TRUE(platform::ResolvePort(name)) << name.ToUtf8();
+    }
+    if (c.owned) platform::ReleaseOwnedPort(u"COM3:");
+  }
+}
+
 TEST(PortMap, ANameThatResolvesIsTaken) {
   PortRoot root({"usb-a", "usb-b"});  // COM1: and COM2: by default
   ASSERT_TRUE(platform::RegisterOwnedPort(u"COM3:", "/dev/rfcomm0"));

@@ -11,6 +11,9 @@ constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 2000;
 constexpr UINT kOptionsKey = VK_SOFTKEY_FIRST;
 constexpr WORD kOptionsTemplate = 500;
+// Ctrl+Q, the key that quits the program too.
+constexpr WPARAM kCloseKey = 'Q';
+constexpr WPARAM kCloseKeyLower = 'q';
 constexpr const char16_t* kTitle = u"Start";
 
 // The watermark's device context is the layer's: an HDC is the address of a CDC.
@@ -113,8 +116,15 @@ LRESULT CHomeScreenWnd::OnDrawWatermark(WPARAM, LPARAM info) {
 }
 
 BOOL CHomeScreenWnd::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == kOptionsKey) {
+  if (msg->message == WM_KEYUP && msg->wParam == VK_CONTROL) controlDown_ = false;
+  if (msg->message != WM_KEYDOWN) return CFrameWnd::PreTranslateMessage(msg);
+  if (msg->wParam == VK_CONTROL) controlDown_ = true;
+  if (msg->wParam == kOptionsKey) {
     ShowOptions();
+    return TRUE;
+  }
+  if (controlDown_ && (msg->wParam == kCloseKey || msg->wParam == kCloseKeyLower)) {
+    PostMessage(WM_CLOSE);
     return TRUE;
   }
   return CFrameWnd::PreTranslateMessage(msg);

@@ -48,7 +48,8 @@ void ChooseHeight(Host& h, int radio) {
   TapLeftSoftKey(h);
 }
 
-// Anything but the background where the item's icon goes, within the item's rows.
+// Anything but the background where the item's icon goes (the ribbon of a thin item),
+// within the item's rows.
 bool IconShown(const Host::Capture& screen, int itemHeight) {
   const int bottom = kDesktopTop + std::min(kIconAt + kIconSide, itemHeight);
   for (int y = kDesktopTop + kIconAt; y < bottom; ++y) {
@@ -64,8 +65,8 @@ struct HeightCase {
   int height;
 };
 
-// The item's height from its flags, its icons only above 18 pixels, and the home screen's
-// background under it and under the probe below it, whatever their offset.
+// The item's height from its flags, the product shown at every height, and the home
+// screen's background under it and under the probe below it, whatever their offset.
 TEST_F(HomeScreenTest, TheItemTakesItsHeightFromItsFlags) {
   const HeightCase cases[] = {{16, 16}, {30, 20}, {5, 5}, {20, 20}, {std::nullopt, 20}, {0xFFFFFFFF, 20}};
   for (const HeightCase& c : cases) {
@@ -77,7 +78,7 @@ TEST_F(HomeScreenTest, TheItemTakesItsHeightFromItsFlags) {
       const Host::Capture screen = h.CaptureScreen();
       const int probeTop = kDesktopTop + c.height;
       EXPECT_EQ(BlackRowFrom(screen, 200, kDesktopTop), probeTop);
-      EXPECT_EQ(IconShown(screen, c.height), c.height > 18);
+      EXPECT_TRUE(IconShown(screen, c.height));
       ExpectBackground(screen, 200, kDesktopTop, probeTop);
       ExpectBackground(screen, 200, probeTop + 1, probeTop + 19);
     });
@@ -116,7 +117,7 @@ TEST_F(HomeScreenTest, OptionsOkLaysTheItemsOutAgain) {
     EXPECT_EQ(ReadItemDword(u"Kavio", u"Flags"), 16u);
     Host::Capture screen = h.CaptureScreen();
     EXPECT_EQ(BlackRowFrom(screen, 200, kDesktopTop), kDesktopTop + 16);
-    EXPECT_FALSE(IconShown(screen, 16));
+    EXPECT_TRUE(IconShown(screen, 16));
 
     TapLeftSoftKey(h);
     ASSERT_EQ(h.TopDialogId(), static_cast<UINT>(kOptionsTemplate));
@@ -129,13 +130,29 @@ TEST_F(HomeScreenTest, OptionsOkLaysTheItemsOutAgain) {
   });
 }
 
-// Screenshots for the developer's eye: both screen shapes, the item at 20 and at 16
-// pixels, and the options dialog.
+// Ctrl+Q closes the home screen, as it quits the program; Q alone or Ctrl released first
+// does nothing.
+TEST_F(HomeScreenTest, ControlQClosesTheHomeScreen) {
+  WriteGlimtile(20);
+  RunHome([&](Host& h) {
+    h.Key('Q');
+    h.Key(VK_CONTROL);
+    h.Key('Q');
+    EXPECT_FALSE(h.QuitPosted());
+    h.KeyDown(VK_CONTROL);
+    h.Key('Q');
+    h.KeyUp(VK_CONTROL);
+    EXPECT_TRUE(h.QuitPosted());
+  });
+}
+
+// Screenshots for the developer's eye: both screen shapes, the item at each of its three
+// heights, and the options dialog.
 TEST_F(HomeScreenTest, Screenshots) {
   const std::filesystem::path dir = HOMESCREEN_SCREENSHOT_DIR;
   std::filesystem::create_directories(dir);
   for (CSize size : {CSize(240, 320), CSize(320, 240)}) {
-    for (DWORD flags : {20u, 16u}) {
+    for (DWORD flags : {20u, 16u, 5u}) {
       testhost::FreshDataRoot root;
       WriteGlimtile(flags);
       const std::string name = std::to_string(size.cx) + "x" + std::to_string(size.cy);

@@ -317,6 +317,13 @@ void ChooseZoom(int& argc, char** argv) {
   if (zoom > 1) setenv("QT_SCALE_FACTOR", std::to_string(zoom).c_str(), 1);
 }
 
+// A window manager activates the new window, and the program takes its screen mode then;
+// a headless run has none, so its screen is activated as the program starts, and its
+// screenshot shows what the window would.
+void ActivateHeadlessScreen() {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) ui::DeviceScreenActivated(true);
+}
+
 }  // namespace
 
 int AfxWinMain(CWinApp& app, int argc, char** argv) {
@@ -330,6 +337,7 @@ int AfxWinMain(CWinApp& app, int argc, char** argv) {
   if (!app.InitInstance()) {
     status = app.ExitInstance();
   } else {
+    ActivateHeadlessScreen();
     app.Run();
     status = app.ExitInstance();
   }

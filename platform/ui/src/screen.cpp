@@ -32,6 +32,17 @@ const QColor kBarText(Qt::white);
 constexpr int kBarTextPixels = 12;
 constexpr int kLabelMargin = 6;
 
+// The title as it fits the bar: whole where it fits, else cut with "..." after it, as the
+// layer's texts with an ellipsis are.
+QString FittedTitle(const QFontMetrics& metrics, int width) {
+  const QString whole = ToQ(title);
+  if (metrics.horizontalAdvance(whole) <= width) return whole;
+  const QString dots = QStringLiteral("...");
+  QString kept = whole;
+  while (!kept.isEmpty() && metrics.horizontalAdvance(kept + dots) > width) kept.chop(1);
+  return kept + dots;
+}
+
 void PaintBar(QPainter& p, const QRect& bar, bool top) {
   QFont f = p.font();
   f.setPixelSize(kBarTextPixels);
@@ -41,7 +52,7 @@ void PaintBar(QPainter& p, const QRect& bar, bool top) {
   p.setPen(kBarText);
   const QRect text = bar.adjusted(kLabelMargin, 0, -kLabelMargin, 0);
   if (top) {
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, ToQ(title));
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, FittedTitle(p.fontMetrics(), text.width()));
   } else {
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, ToQ(leftLabel));
     p.drawText(text, Qt::AlignVCenter | Qt::AlignRight, ToQ(rightLabel));

@@ -31,6 +31,9 @@ enum class PortError { None, NotFound, AccessDenied, Other };
 
 // The host device of a port name, or nothing when the name is not mapped.
 std::optional<std::string> ResolvePort(const CString& name);
+// Every name that resolves, each once, in the order of its number: the user's map (or,
+// while there is none, the serial devices found), then the modules' entries.
+std::vector<CString> PortNames();
 // Adds or replaces `name` in the user's map file (creating it, which switches the by-id
 // default off), atomically; tests register pseudo-terminals this way. FALSE when the file
 // cannot be written, the name is not of the form "COMn:" or the device is not one line

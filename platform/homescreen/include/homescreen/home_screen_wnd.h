@@ -1,6 +1,6 @@
 // The home screen: its background over the visible desktop and the items stacked from the
 // top, each a window of its own module. The soft key "Options" runs the first item's
-// options dialog.
+// options dialog; Ctrl+Q closes the home screen, as it quits the program.
 #pragma once
 
 #include <vector>
@@ -37,4 +37,5 @@ class CHomeScreenWnd : public CFrameWnd {
   CPoint ItemOrigin(HWND window) const;
 
   std::vector<ShownItem> items_;
+  bool controlDown_ = false;
 };
