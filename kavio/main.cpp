@@ -3,30 +3,13 @@
 // exit after that time), --quit-when-settled MS (the same as soon as the start is done and the
 // first map shown, after MS at the latest), --accept-warning (take the start's warning as
 // accepted, for runs without a user), --screen WxH (240x320, 320x240 or 240x240), --zoom N.
-#include <algorithm>
-#include <string_view>
-
 #include "frame/kavio_app.h"
 #include "frame/startup_splash.h"
 #include "platform/sdl_sound.h"
 
-namespace {
-
-// Takes the option out of the arguments; true when it stood there.
-bool TakeFlag(int& argc, char** argv, std::string_view flag) {
-  char** end = argv + argc;
-  char** kept = std::remove_if(argv + 1, end, [&](const char* a) { return flag == a; });
-  const bool found = kept != end;
-  argc = static_cast<int>(kept - argv);
-  argv[argc] = nullptr;
-  return found;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   CStartupSplash::SetShownAtStart(TRUE);
-  CStartupSplash::SetWarningAccepted(TakeFlag(argc, argv, "--accept-warning"));
+  AfxAddDeveloperFlag("--accept-warning", [] { CStartupSplash::SetWarningAccepted(TRUE); });
   // Only the program plays through the host's audio; tests run the application on the
   // quiet or the recording sound device.
   platform::SdlSoundDevice sound;

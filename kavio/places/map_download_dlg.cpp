@@ -11,6 +11,7 @@
 #include "frame/program_title.h"
 #include "frame/utility.h"
 #include "places/query_text.h"
+#include "places/wait_cancel_key.h"
 #include "platform/device_paths.h"
 #include "platform/disk_space.h"
 #include "platform/file.h"
@@ -35,10 +36,6 @@ constexpr int64_t kBytesPerKb = 1024;
 constexpr double kBytesPerMb = 1024.0 * 1024.0;
 constexpr int kBarInset = 6;
 constexpr int kBarHeight = 20;
-constexpr int kCancelWidth = 69;
-constexpr int kCancelHeight = 31;
-constexpr int kCancelRight = 75;
-constexpr int kCancelBottom = 37;
 constexpr int kSpaceMessageLayout = 1;
 constexpr const char* kKeptSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".part.tag";
@@ -177,9 +174,7 @@ void CMapDownloadDlg::LayOut() {
   progress.SetRange(0, 100);
   progress.SetPos(0);
   progress.ShowWindow(SW_HIDE);
-  cancelButton_ = std::make_unique<CBitmapButton>();
-  cancelButton_->AutoLoad(IDCANCEL, this);
-  cancelButton_->MoveWindow(w - kCancelRight, h - kCancelBottom, kCancelWidth, kCancelHeight);
+  cancelButton_ = PlaceWaitCancelKey(*this);
 }
 
 void CMapDownloadDlg::OnTimer(UINT_PTR id) {
@@ -203,7 +198,13 @@ void CMapDownloadDlg::OnOK() {
   }
   const int result = DownloadMap();
   running_ = false;
-  Close(result == 1 ? IDOK : IDCANCEL);
+  // An exit asked meanwhile ends the dialog as cancelled, also after a commit that went in.
+  Close(result == 1 && !AfxExitPending() ? IDOK : IDCANCEL);
+}
+
+BOOL CMapDownloadDlg::PreTranslateMessage(MSG* msg) {
+  if (PressesFocusedKey(*msg)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
 }
 
 // The top bar names the program again once the dialog is gone, as after every dialog.

@@ -42,6 +42,7 @@ class CMapDownloadDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
   void OnCancel() override;
   afx_msg void OnTimer(UINT_PTR id);
