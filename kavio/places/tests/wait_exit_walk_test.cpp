@@ -183,6 +183,7 @@ TEST_F(WaitExitWalk, TheWindowsCloseAndCtrlQEndEveryWaitCleanly) {
   const std::string registry = ReadBytes(Registry());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    WriteBytes(Registry(), registry);
     WriteBytes(Documents() / "Uusi.TGX", kOldMap);
     WriteBytes(Documents() / "Uusi.INX", kOldIndex);
     server.On(kMapTarget, c.stage == Stage::kMapTransfer ? silent : loopback::Ok(map));
