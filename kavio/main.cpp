@@ -14,16 +14,6 @@
 
 namespace {
 
-// Takes the option out of the arguments; true when it stood there.
-bool TakeFlag(int& argc, char** argv, std::string_view flag) {
-  char** end = argv + argc;
-  char** kept = std::remove_if(argv + 1, end, [&](const char* a) { return flag == a; });
-  const bool found = kept != end;
-  argc = static_cast<int>(kept - argv);
-  argv[argc] = nullptr;
-  return found;
-}
-
 constexpr char kUsage[] =
     "Usage: kavio [options] [MAP.tgx]\n"
     "Without a map the program opens the map it had open last.\n"
@@ -50,7 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   CStartupSplash::SetShownAtStart(TRUE);
-  CStartupSplash::SetWarningAccepted(TakeFlag(argc, argv, "--accept-warning"));
+  AfxAddDeveloperFlag("--accept-warning", [] { CStartupSplash::SetWarningAccepted(TRUE); });
   // Only the program plays through the host's audio; tests run the application on the
   // quiet or the recording sound device.
   platform::SdlSoundDevice sound;

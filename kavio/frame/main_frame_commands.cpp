@@ -158,21 +158,22 @@ void CMainFrame::OnAbout() {
 
 void CMainFrame::OnTervoHelp() { ShowMessageBox(kServiceHelp, 1, 1, 0); }
 
-// While a dialog runs its keys are its own: the frame acts only on keys for its windows.
+// While a dialog runs its keys are its own: the frame acts only on keys for its windows,
+// except Ctrl+Q, which exits from anywhere as the window's close does (the layer ends the
+// dialogs and waits first).
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  if (!AfxModalStack().empty()) return CFrameWnd::PreTranslateMessage(msg);
   if (msg->message == WM_KEYUP && msg->wParam == VK_CONTROL) keyModifiers &= ~kControlDown;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_CONTROL) keyModifiers |= kControlDown;
+  const bool exitKey = msg->message == WM_KEYDOWN && (msg->wParam == 'Q' || msg->wParam == 'q');
+  if (exitKey && keyModifiers == kControlDown) {
+    if (gpsOn) StopGps();
+    PostMessage(WM_COMMAND, ID_APP_EXIT);
+    return TRUE;
+  }
+  if (!AfxModalStack().empty()) return CFrameWnd::PreTranslateMessage(msg);
   if (msg->message != WM_KEYDOWN) return CFrameWnd::PreTranslateMessage(msg);
   switch (msg->wParam) {
     case VK_OPTIONS_KEY: PostMessage(WM_COMMAND, ID_OPTIONS); return TRUE;
-    case VK_CONTROL: keyModifiers |= kControlDown; break;
-    case 'Q':
-    case 'q':
-      if (keyModifiers == kControlDown) {
-        if (gpsOn) StopGps();
-        PostMessage(WM_COMMAND, ID_APP_EXIT);
-      }
-      break;
     case VK_VIEW_CYCLE_KEY:
       currentView = NextInViewCycle(currentView);
       SwitchView(currentView);

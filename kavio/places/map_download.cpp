@@ -52,7 +52,14 @@ CMapDownload::CMapDownload(int serverSite) : base_(ServiceBase(serverSite, Serve
 CMapDownload::~CMapDownload() { Close(); }
 
 int CMapDownload::Open() {
-  return ConnectInternet(base_.port, CString(platform::Utf8ToUtf16(base_.host).c_str()), connection_, 0) ? 1 : 0;
+  // The connect waits as the transfer does: the dialog stays live and Cancel ends it.
+  const Reach reach =
+      ReachInternet(base_.port, CString(platform::Utf8ToUtf16(base_.host).c_str()), connection_, [this] {
+        PumpMessages(kMessagesPerChunk);
+        return Cancelled();
+      });
+  if (reach == Reach::kNoConnection) ShowMessageBox(kNoConnectionText, 1, 0, 0);
+  return reach == Reach::kReached ? 1 : 0;
 }
 
 void CMapDownload::SetResume(std::filesystem::path partial, int64_t bytes, std::string validator) {
@@ -167,7 +174,7 @@ int CMapDownload::Download(const CString& target, int64_t expectedSize, platform
   cancelFlag_ = cancelFlag;
   writeFailed_ = false;
   shownPercent_ = -1;
-  if (!Open()) return 0;
+  if (!Open()) return Cancelled() ? 1 : 0;
   if (!OpenResumed(target, file, bytes)) {
     Close();
     if (Cancelled()) return 1;

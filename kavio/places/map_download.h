@@ -37,8 +37,9 @@ class CMapDownload : public CCmdTarget {
   explicit CMapDownload(int serverSite);
   ~CMapDownload() override;
 
-  // The map host's connection and a session on it: 0 when it cannot be reached (the data
-  // connection's message was shown).
+  // The map host's connection and a session on it, the messages dispatched while the connect
+  // waits: 0 when it cannot be reached (the data connection's message was shown) or the
+  // cancel flag was set meanwhile.
   int Open();
   // Sends the request for `target` (path and query on the map host): 1 when its status is
   // 200; else 0, the request closed.

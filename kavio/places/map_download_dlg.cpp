@@ -15,6 +15,7 @@
 #include "frame/utility.h"
 #include "places/map_pair_check.h"
 #include "places/query_text.h"
+#include "places/wait_cancel_key.h"
 #include "platform/device_paths.h"
 #include "platform/disk_space.h"
 #include "platform/file.h"
@@ -40,10 +41,6 @@ constexpr int64_t kBytesPerKb = 1024;
 constexpr double kBytesPerMb = 1024.0 * 1024.0;
 constexpr int kBarInset = 6;
 constexpr int kBarHeight = 20;
-constexpr int kCancelWidth = 69;
-constexpr int kCancelHeight = 31;
-constexpr int kCancelRight = 75;
-constexpr int kCancelBottom = 37;
 constexpr int kSpaceMessageLayout = 1;
 constexpr LPCTSTR kReadError = u"Could not read data from server";
 constexpr const char* kKeptSuffix = ".part";
@@ -179,9 +176,7 @@ void CMapDownloadDlg::LayOut() {
   progress.SetRange(0, 100);
   progress.SetPos(0);
   progress.ShowWindow(SW_HIDE);
-  cancelButton_ = std::make_unique<CBitmapButton>();
-  cancelButton_->AutoLoad(IDCANCEL, this);
-  cancelButton_->MoveWindow(w - kCancelRight, h - kCancelBottom, kCancelWidth, kCancelHeight);
+  cancelButton_ = PlaceWaitCancelKey(*this);
 }
 
 void CMapDownloadDlg::OnTimer(UINT_PTR id) {
@@ -205,7 +200,13 @@ void CMapDownloadDlg::OnOK() {
   }
   const int result = DownloadMap();
   running_ = false;
-  Close(result == 1 ? IDOK : IDCANCEL);
+  // An exit asked meanwhile ends the dialog as cancelled, also after a commit that went in.
+  Close(result == 1 && !AfxExitPending() ? IDOK : IDCANCEL);
+}
+
+BOOL CMapDownloadDlg::PreTranslateMessage(MSG* msg) {
+  if (PressesFocusedKey(*msg)) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
 }
 
 // The top bar names the program again once the dialog is gone, as after every dialog.

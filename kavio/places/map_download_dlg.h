@@ -43,6 +43,7 @@ class CMapDownloadDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
   void OnCancel() override;
   afx_msg void OnTimer(UINT_PTR id);

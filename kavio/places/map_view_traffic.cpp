@@ -131,16 +131,19 @@ void CMapView::RequestTraffic() {
     RefreshServerLists(1);
     return;
   }
-  app->WriteProfileInt(kSettings, kTrafficCitySetting, chosen);
   BinPoint centre;
   GetViewCentreMapPoint(centre);
   const int inArea = IsInServiceArea(centre.x, centre.y) ? 1 : 0;
   const std::string path = std::string(inArea ? kTrafficInArea : kTrafficElsewhere) +
                            QueryValue(places.trafficCities.codes[static_cast<size_t>(chosen)]) +
                            "&U=" + QueryValue(login->user) + "&PW=" + enciphered.ToUtf8();
-  // The chosen row goes first into the file, so that the traffic names its city.
-  if (places.onlineRequest.Request(kReplyBinary, inArea, kavio::WidenLatin1(path), kavio::kTrafficFilePath, chosen))
-    ShowTraffic();
+  // The chosen row goes first into the file, so that the traffic names its city. The row is
+  // kept as the next pick's start only with its traffic: a cancelled or failed request
+  // changes nothing stored.
+  if (!places.onlineRequest.Request(kReplyBinary, inArea, kavio::WidenLatin1(path), kavio::kTrafficFilePath, chosen))
+    return;
+  app->WriteProfileInt(kSettings, kTrafficCitySetting, chosen);
+  ShowTraffic();
 }
 
 void CMapView::ShowTraffic() {

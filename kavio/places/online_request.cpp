@@ -94,6 +94,8 @@ void ShowReadFailure(ReadOutcome outcome, const CString& serverMessage) {
     case ReadOutcome::kCreateFailed:
     case ReadOutcome::kWriteFailed: Show(kCreateFileErrorText); break;
     case ReadOutcome::kNoData: Show(kNoDataText, kNoDataLayout); break;
+    case ReadOutcome::kNoConnection: Show(kNoConnectionText); break;
+    case ReadOutcome::kUnusableBase: Show(kConnectionErrorText); break;
     case ReadOutcome::kStored:
     case ReadOutcome::kCancelled: break;
   }
@@ -111,14 +113,24 @@ int HoldsReply(const std::filesystem::path& path) {
 }  // namespace
 
 int ConnectInternet(int port, const CString& host, platform::DataConnectionHandle& connection, int noEstablish) {
-  if (platform::TcpConnectTest(host.ToUtf8(), port, platform::GetHttpTimeouts().connectMs)) return 1;
-  if (noEstablish) return 0;
-  CWaitCursor wait;
-  for (int index = 0; index < kDestinations; ++index) {
-    if (TryDestination(index, connection)) return 1;
-  }
+  if (noEstablish) return platform::TcpConnectTest(host.ToUtf8(), port, platform::GetHttpTimeouts().connectMs) ? 1 : 0;
+  if (ReachInternet(port, host, connection, {}) == Reach::kReached) return 1;
   Show(kNoConnectionText);
   return 0;
+}
+
+Reach ReachInternet(int port, const CString& host, platform::DataConnectionHandle& connection,
+                    const std::function<bool()>& giveUp) {
+  bool gaveUp = false;
+  const std::function<bool()> asked = giveUp ? [&] { return gaveUp = giveUp(); } : std::function<bool()>();
+  if (platform::TcpConnectTest(host.ToUtf8(), port, platform::GetHttpTimeouts().connectMs, asked))
+    return Reach::kReached;
+  if (gaveUp) return Reach::kCancelled;
+  CWaitCursor wait;
+  for (int index = 0; index < kDestinations; ++index) {
+    if (TryDestination(index, connection)) return Reach::kReached;
+  }
+  return Reach::kNoConnection;
 }
 
 void ReleaseInternet(platform::DataConnectionHandle& connection, int cacheSeconds) {
@@ -178,23 +190,44 @@ ReadOutcome COnlineRequest::Exchange(const platform::HttpBase& base, const Reque
   return ReadOutcome::kStored;
 }
 
+// The connect inside the wait, which the user may cancel while it waits for an answer: how
+// it failed, nothing once the host answered and can be asked.
+std::optional<ReadOutcome> COnlineRequest::Connect(const platform::HttpBase& base, const WaitPump& pump) {
+  switch (ReachInternet(base.port, CString::FromUtf8(base.host), connection_, pump)) {
+    case Reach::kNoConnection: return ReadOutcome::kNoConnection;
+    case Reach::kCancelled: return ReadOutcome::kCancelled;
+    case Reach::kReached: break;
+  }
+  if (!IsUsableBase(base)) return ReadOutcome::kUnusableBase;
+  return std::nullopt;
+}
+
 int COnlineRequest::Request(int mode, int inArea, const CString& path, const CString& fileName, int modeByte,
                             const StoredReplyCheck& accepts) {
   const platform::HttpBase base = ServiceBase(ServerSite(), inArea ? ServerRole::kSecondary : ServerRole::kPrimary);
-  if (!ConnectInternet(base.port, CString::FromUtf8(base.host), connection_, 0)) return 0;
-  if (!IsUsableBase(base)) {
-    EndRequest(1, 0);
-    Show(kConnectionErrorText);
-    return 0;
-  }
   const std::optional<std::string> hostPath = platform::DeviceToHost(fileName);
   platform::StreamingReplacement file(hostPath.value_or(std::string()));
   ReadOutcome outcome = ReadOutcome::kCancelled;
+  bool reached = false;
   CString serverMessage;
   const RequestArguments args{mode, path, modeByte, accepts};
-  COnlineWaitDlg::Run(AfxGetMainWnd(), [&](const WaitPump& pump) {
+  const bool finished = COnlineWaitDlg::Run(AfxGetMainWnd(), [&](const WaitPump& pump) {
+    const std::optional<ReadOutcome> failed = Connect(base, pump);
+    reached = !failed || *failed == ReadOutcome::kUnusableBase;
+    if (failed) {
+      outcome = *failed;
+      return;
+    }
     outcome = hostPath ? Exchange(base, args, file, serverMessage, pump) : ReadOutcome::kCreateFailed;
   });
+  // What is stored agrees with how the wait ended: a wait ended cancelled stores nothing.
+  if (!finished) outcome = ReadOutcome::kCancelled;
+  // A request that never reached its host leaves the spacing and the connection as they were.
+  if (!reached) {
+    file.Abandon();
+    ShowReadFailure(outcome, serverMessage);
+    return 0;
+  }
   // A failed send or file hands the connection back at once; anything else keeps it.
   const bool releaseNow = outcome == ReadOutcome::kOpenFailed || outcome == ReadOutcome::kCreateFailed;
   EndRequest(1, releaseNow ? 1 : 0);

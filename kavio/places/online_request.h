@@ -14,6 +14,13 @@
 // 1 when port `port` of `host` can be reached, now or once a data connection was brought up
 // (then held in `connection`); 0 after "No Internet connection, ..." was shown.
 int ConnectInternet(int port, const CString& host, platform::DataConnectionHandle& connection, int noEstablish);
+
+// How reaching a host ended, before anything is shown.
+enum class Reach { kReached, kNoConnection, kCancelled };
+// ConnectInternet's reach inside a wait, showing nothing: `giveUp` runs at every tick of the
+// connect test and ends it (kCancelled) when it returns true.
+Reach ReachInternet(int port, const CString& host, platform::DataConnectionHandle& connection,
+                    const std::function<bool()>& giveUp);
 // Hands the data connection back, kept up for `cacheSeconds`; the handle is no longer held.
 void ReleaseInternet(platform::DataConnectionHandle& connection, int cacheSeconds);
 
@@ -47,6 +54,8 @@ class COnlineRequest : public CCmdTarget {
     kCreateFailed,
     kWriteFailed,
     kNoData,
+    kNoConnection,
+    kUnusableBase,
     kCancelled
   };
 
@@ -73,6 +82,7 @@ class COnlineRequest : public CCmdTarget {
     const StoredReplyCheck& accepts;
   };
   bool AwaitSpacing(const WaitPump& pump);
+  std::optional<Outcome> Connect(const platform::HttpBase& base, const WaitPump& pump);
   Outcome Exchange(const platform::HttpBase& base, const RequestArguments& args, platform::StreamingReplacement& file,
                    CString& serverMessage, const WaitPump& pump);
 

@@ -1,5 +1,6 @@
 #include "places/online_wait_dlg.h"
 
+#include "places/wait_cancel_key.h"
 #include "resources/resource.h"
 
 namespace {
@@ -9,10 +10,6 @@ constexpr int kMessagesPerWait = 3;
 // Input that came while the request ended is taken by the dialog, not left for the message
 // that may follow it; a bound, since timers keep posting.
 constexpr int kMessagesAtTheEnd = 64;
-constexpr int kCancelWidth = 69;
-constexpr int kCancelHeight = 31;
-constexpr int kCancelRight = 75;
-constexpr int kCancelBottom = 37;
 
 }  // namespace
 
@@ -20,13 +17,13 @@ BEGIN_MESSAGE_MAP(COnlineWaitDlg, CDialog)
 ON_MESSAGE(kStartMessage, OnStart)
 END_MESSAGE_MAP()
 
-void COnlineWaitDlg::Run(CWnd* parent, const Work& work) {
+bool COnlineWaitDlg::Run(CWnd* parent, const Work& work) {
   if (!parent) {
     work([] { return false; });
-    return;
+    return true;
   }
   COnlineWaitDlg dialog(parent, work);
-  dialog.DoModal();
+  return dialog.DoModal() == IDOK;
 }
 
 COnlineWaitDlg::COnlineWaitDlg(CWnd* parent, Work work) : CDialog(IDD_ONLINE_WAIT, parent), work_(std::move(work)) {}
@@ -41,33 +38,33 @@ BOOL COnlineWaitDlg::OnInitDialog() {
     text->MoveWindow(0, 0, client.Width(), client.Height());
     text->SetWindowText(kRequesting);
   }
-  cancelButton_ = std::make_unique<CBitmapButton>();
-  cancelButton_->AutoLoad(IDCANCEL, this);
-  cancelButton_->MoveWindow(client.Width() - kCancelRight, client.Height() - kCancelBottom, kCancelWidth,
-                            kCancelHeight);
+  cancelButton_ = PlaceWaitCancelKey(*this);
   PostMessage(kStartMessage);
   return TRUE;
 }
 
 BOOL COnlineWaitDlg::PreTranslateMessage(MSG* msg) {
-  // Enter and Space would press the focused Cancel key: only the key itself and Esc cancel.
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_SPACE)) return TRUE;
+  if (PressesFocusedKey(*msg)) return TRUE;
   return CDialog::PreTranslateMessage(msg);
 }
 
+// The work decides what is stored, so the wait ends as the work was told: a Cancel taken
+// among the messages drained after the work came too late and is ignored.
 LRESULT COnlineWaitDlg::OnStart(WPARAM, LPARAM) {
   if (running_ || cancelled_) return 0;
   running_ = true;
   work_([this] { return Pump(); });
+  const bool workCancelled = workCancelled_;
   PumpWaitingMessages(kMessagesAtTheEnd);
   running_ = false;
-  EndDialog(cancelled_ ? IDCANCEL : IDOK);
+  EndDialog(workCancelled ? IDCANCEL : IDOK);
   return 0;
 }
 
 bool COnlineWaitDlg::Pump() {
   PumpWaitingMessages(kMessagesPerWait);
-  return cancelled_;
+  workCancelled_ = cancelled_;
+  return workCancelled_;
 }
 
 void COnlineWaitDlg::OnCancel() {

@@ -19,7 +19,9 @@ class COnlineWaitDlg : public CDialog {
 
   // Runs `work` inside the dialog over `parent`, the dialog ending with it. Without a window
   // to wait in (no program window yet) the work runs in place and cannot be cancelled.
-  static void Run(CWnd* parent, const Work& work);
+  // False when the work was told it was cancelled (by Cancel, Esc or the program's exit), or
+  // never ran.
+  static bool Run(CWnd* parent, const Work& work);
 
   COnlineWaitDlg(CWnd* parent, Work work);
   ~COnlineWaitDlg() override;
@@ -40,4 +42,5 @@ class COnlineWaitDlg : public CDialog {
   std::unique_ptr<CBitmapButton> cancelButton_;
   bool running_ = false;
   bool cancelled_ = false;
+  bool workCancelled_ = false;
 };

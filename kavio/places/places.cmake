@@ -28,6 +28,7 @@ target_sources(kavio_core PRIVATE
   places/map_view_trips.cpp
   places/online_request.cpp
   places/online_wait_dlg.cpp
+  places/wait_cancel_key.cpp
   places/password_cipher.cpp
   places/query_text.cpp
   places/online_servers.cpp
@@ -97,6 +98,7 @@ if(KAVIO_TESTS)
     places/tests/trip_walk_test.cpp
     places/tests/traffic_walk_test.cpp
     places/tests/mapfetch_walk_test.cpp
+    places/tests/wait_exit_walk_test.cpp
     places/tests/trailcast_walk_test.cpp
     places/tests/poi_view_walk_test.cpp places/tests/placeseek_walk_test.cpp)
 endif()

@@ -214,11 +214,10 @@ TEST(Startup, ClosingTheProgramWhileTheWarningIsUpEndsCleanly) {
     h.Advance(3000);
     ASSERT_EQ(h.TopDialogId(), IDD_WARNING);
     h.Do([] { AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_APP_EXIT); });
-    EXPECT_TRUE(h.Query<bool>([] { return AfxGetMainWnd() == nullptr; }));
-    // The warning's loop ends here, as the program's quit ends it; the start window's
-    // ending goes on after it.
-    h.Do([] { AfxModalStack().back()->EndDialog(IDOK); });
+    // The warning ends as cancelled first; the frame goes once its loop has ended.
     EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(h.Query<bool>([] { return AfxGetMainWnd() == nullptr; }));
+    EXPECT_TRUE(h.QuitPosted());
   });
 }
 

@@ -891,6 +891,37 @@ TEST_F(MapfetchWalk, ASilentServerIsCancelledAtOnceOrAfterTenSeconds) {
   });
 }
 
+// Enter would press the highlighted Cancel key: during the area request, the map's transfer
+// and the index's, the download goes on and ends with the new pair.
+TEST_F(MapfetchWalk, EnterDuringEachStageIsIgnored) {
+  server.On("/TervoCorridor/GetArea.aspx", [&](const loopback::Request&) {
+    const std::string area = AreaReplyText(kNewName, std::to_string(map.size()));
+    return HeldAt(area, area.size() / 2);
+  });
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.TGX", HeldAt(map, map.size() / 2));
+  server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX", HeldAt(index, index.size() / 2));
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    AreaAtMapCentre(h);
+    SaveToFirstRow(h);
+    for (const size_t stage : {1u, 2u, 3u}) {
+      SCOPED_TRACE(stage);
+      for (int i = 0; i < kSettleTries && server.Requests().size() < stage; ++i) {
+        h.Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_EQ(server.Requests().size(), stage);
+      h.Key(VK_RETURN);
+      h.Advance(10);
+      ASSERT_EQ(h.TopDialogId(), IDD_MAP_DOWNLOAD);
+      server.Release();
+    }
+    Settle(h);
+    EXPECT_EQ(h.ModalDepth(), 0u);
+    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+  });
+}
+
 TEST_F(MapfetchWalk, WithoutAPasswordTheLoginComesInstead) {
   std::ofstream(town.root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\n";
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {

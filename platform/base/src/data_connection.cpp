@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -32,22 +34,33 @@ StandIn& TheStandIn() {
   return standIn;
 }
 
-// Waits for a non-blocking connect to finish; true when it succeeded in time.
-bool ConnectFinished(int fd, int timeoutMs) {
-  pollfd watch{fd, POLLOUT, 0};
-  int ready;
-  do {
-    ready = ::poll(&watch, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return false;
-  int error = 0;
-  socklen_t length = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+// Waits for a non-blocking connect to finish, asking `giveUp` between ticks; true when it
+// succeeded in time.
+bool ConnectFinished(int fd, int timeoutMs, const std::function<bool()>& giveUp) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd watch{fd, POLLOUT, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(giveUp ? std::min<long long>(left, kConnectTickMs) : left));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0) {
+      int error = 0;
+      socklen_t length = sizeof error;
+      return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    if (ready == 0 && giveUp && giveUp()) return false;
+  }
 }
 
 }  // namespace
 
 bool TcpConnectTest(const std::string& ipv4, int port, int timeoutMs) {
+  return TcpConnectTest(ipv4, port, timeoutMs, {});
+}
+
+bool TcpConnectTest(const std::string& ipv4, int port, int timeoutMs, const std::function<bool()>& giveUp) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   if (port <= 0 || port > kMaxPort || ::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) != 1) return false;
@@ -55,7 +68,7 @@ bool TcpConnectTest(const std::string& ipv4, int port, int timeoutMs) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const int started = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const bool connected = started == 0 || (errno == EINPROGRESS && ConnectFinished(fd, timeoutMs));
+  const bool connected = started == 0 || (errno == EINPROGRESS && ConnectFinished(fd, timeoutMs, giveUp));
   ::close(fd);
   return connected;
 }

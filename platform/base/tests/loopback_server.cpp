@@ -298,3 +298,26 @@ std::vector<Request> Server::Requests() const {
 }
 
 }  // namespace loopback
+
+namespace loopback {
+
+UnansweredPort::UnansweredPort() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener_, 0);
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+UnansweredPort::~UnansweredPort() {
+  ::close(filler_);
+  ::close(listener_);
+}
+
+}  // namespace loopback

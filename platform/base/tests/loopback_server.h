@@ -62,4 +62,20 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
+// A port on 127.0.0.1 whose listener takes no more connections: its queue of one is filled
+// and never accepted, so the next connect's handshake is never answered.
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace loopback

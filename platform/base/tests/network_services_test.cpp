@@ -24,34 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr int kShortMs = 200;
 
-// A port on 127.0.0.1 whose listener takes no more connections: its queue of one is filled
-// and never accepted, so the next connect's handshake is never answered.
-class UnansweredPort {
- public:
-  UnansweredPort() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-  ~UnansweredPort() {
-    ::close(filler_);
-    ::close(listener_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int listener_ = -1;
-  int filler_ = -1;
-  int port_ = 0;
-};
+using loopback::UnansweredPort;
 
 TEST(ConnectionTest, TellsWhetherSomethingAnswers) {
   loopback::Server server;
@@ -64,6 +37,20 @@ TEST(ConnectionTest, TellsWhetherSomethingAnswers) {
   }
   server.Refuse();
   EXPECT_FALSE(platform::TcpConnectTest("127.0.0.1", port, kShortMs));
+}
+
+// A window waiting for the connect asks at each tick whether to give up: the test ends at
+// the tick that says so, long before its time-out, and a connect that answers never asks.
+TEST(ConnectionTest, AConnectWaitedForIsGivenUpAtTheTickThatSaysSo) {
+  UnansweredPort unanswered;
+  int asked = 0;
+  EXPECT_FALSE(platform::TcpConnectTest("127.0.0.1", unanswered.Port(), 60000, [&] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+
+  loopback::Server server;
+  asked = 0;
+  EXPECT_TRUE(platform::TcpConnectTest("127.0.0.1", server.Port(), kShortMs, [&] { return ++asked > 0; }));
+  EXPECT_EQ(asked, 0);
 }
 
 TEST(ConnectionTest, AnUnansweredConnectTimesOutAsAConnectError) {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QWidget>
@@ -56,7 +57,7 @@ void Host::Run(const std::function<void(Host&)>& start, const std::function<void
     if (stop) host.Do(stop);
     ui::PostClosure([&outer] { ui::ExitLoop(outer); });
   });
-  ui::RunLoop(&outer);
+  ui::RunLoop(&outer, ui::LoopKind::kProgram);
   driver.join();
 
   ui::SetIdleHook({});
@@ -233,6 +234,13 @@ void Host::Drag(int x1, int y1, int x2, int y2) {
     Do([=] { SendMouse(QEvent::MouseMove, x, y); });
   }
   Do([=] { SendMouse(QEvent::MouseButtonRelease, x2, y2); });
+}
+
+void Host::CloseWindow() {
+  Do([] {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(ScreenWindow(), &close);
+  });
 }
 
 void Host::Key(UINT vk) {

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -152,8 +153,49 @@ BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) 
   return TheProfile().WriteProfileString(section, entry, value);
 }
 
+namespace {
+
+// An exit asked while loops run above the program's own: taken once they have ended.
+bool exitPending = false;
+bool exitRetryPosted = false;
+
+bool OnlyTheProgramsLoopRuns() { return ui::ModalLoopDepth() == 0 && AfxModalStack().empty() && ui::PumpDepth() == 0; }
+
+// Closing the frame under a running wait would free what the wait's caller goes on to use:
+// the dialogs end as their Cancel ends them, innermost first, so that each wait stops as
+// cancelled, and every loop is ended.
+void DeferExit() {
+  exitPending = true;
+  const std::vector<CDialog*> dialogs = AfxModalStack();
+  for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog) {
+    if (std::ranges::find(AfxModalStack(), *dialog) != AfxModalStack().end())
+      (*dialog)->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  }
+  AfxEndMenuTracking();
+  ui::QuitModalLoops();
+}
+
+}  // namespace
+
+BOOL AfxExitPending() { return exitPending ? TRUE : FALSE; }
+
+void ui::RetryDeferredExit() {
+  if (!exitPending || exitRetryPosted || !OnlyTheProgramsLoopRuns()) return;
+  if (CWnd* main = AfxGetMainWnd()) {
+    main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    exitRetryPosted = true;
+  }
+}
+
 void CWinApp::OnAppExit() {
-  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+  if (!m_pMainWnd) return;
+  exitRetryPosted = false;
+  if (!OnlyTheProgramsLoopRuns()) {
+    DeferExit();
+    return;
+  }
+  exitPending = false;
+  m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
 void CWinApp::OnOpenRecentFile(UINT id) {
@@ -166,7 +208,7 @@ void CWinApp::OnOpenRecentFile(UINT id) {
 }
 
 int CWinApp::Run() {
-  if (m_pMainWnd) ui::RunLoop(nullptr);
+  if (m_pMainWnd) ui::RunLoop(nullptr, ui::LoopKind::kProgram);
   return 0;
 }
 
@@ -177,6 +219,8 @@ void CWinApp::ResetFramework() {
   recentFiles_.clear();
   savedRecentFiles_.clear();
   maxRecentFiles_ = 0;
+  exitPending = false;
+  exitRetryPosted = false;
   profileKey_.Empty();
   m_args.clear();
   platform::ResetProcessProfile();
@@ -222,9 +266,24 @@ struct DeveloperOptions {
   bool quitWhenSettled = false;
 };
 
+struct DeveloperFlag {
+  std::string flag;
+  std::function<void()> taken;
+};
+std::vector<DeveloperFlag> programFlags;
+
+// The program's own flags, each called once when it stands among the arguments.
+void TakeProgramFlags(std::vector<std::string>& args) {
+  for (const DeveloperFlag& f : programFlags) {
+    if (std::erase(args, f.flag) > 0) f.taken();
+  }
+}
+
 // Developer options, each with its value, are taken out of the arguments wherever they
-// stand; a screen size the device does not have leaves the default.
+// stand, and the program's flags with them; a screen size the device does not have leaves
+// the default.
 DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
+  TakeProgramFlags(args);
   DeveloperOptions o;
   for (size_t i = 0; i + 1 < args.size();) {
     const std::string& value = args[i + 1];
@@ -249,15 +308,13 @@ DeveloperOptions TakeDeveloperOptions(std::vector<std::string>& args) {
   return o;
 }
 
-// While a modal loop runs (a message box during the first map's open, say) a headless run
-// cannot close its frame: the loops are ended instead. The exit is tried again until the
-// program is gone, since the program may open another box after that.
+// The headless run's end takes the exit path of the close button; before the frame exists
+// (a message box during the first map's open, say) the loops are ended instead. The exit is
+// tried again until the program is gone, since the program may open another box after that.
 constexpr int kExitRetryMs = 100;
 
 void ExitHeadlessRun() {
-  CWnd* main = AfxGetMainWnd();
-  const bool onlyTheProgramsLoop = ui::LoopDepth() == 1 && AfxModalStack().empty();
-  if (main && onlyTheProgramsLoop)
+  if (CWnd* main = AfxGetMainWnd())
     main->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
   else
     ui::QuitAllLoops();
@@ -325,6 +382,10 @@ void ActivateHeadlessScreen() {
 }
 
 }  // namespace
+
+void AfxAddDeveloperFlag(const char* flag, std::function<void()> taken) {
+  programFlags.push_back({flag, std::move(taken)});
+}
 
 int AfxWinMain(CWinApp& app, int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -37,6 +37,8 @@ BOOL CDialog::CreateFromTemplate(const AfxDialogTemplate& tpl) {
 }
 
 INT_PTR CDialog::DoModal() {
+  // An exit is waiting for the loops to end: a new one would hold it up.
+  if (AfxExitPending()) return IDCANCEL;
   const AfxDialogTemplate* tpl = templateOverride_ ? templateOverride_ : AfxFindDialogTemplate(templateId_);
   if (!tpl || !CreateFromTemplate(*tpl)) return -1;
   ended_ = false;
@@ -56,6 +58,7 @@ INT_PTR CDialog::DoModal() {
   DestroyWindow();
   controls_.clear();
   if (CWnd* previous = FromHandle(focusBefore)) previous->SetFocus();
+  ui::RetryDeferredExit();
   return result_;
 }
 

@@ -95,12 +95,21 @@ void SetIdleHook(std::function<void()> hook);
 void InstallIdleWatch();
 
 // Nested loops: the program's Run and each modal dialog.
-// Runs a nested loop; *handle names it (for ExitLoop) while it runs.
-void RunLoop(void** handle);
+enum class LoopKind { kModal, kProgram };
+// Runs a nested loop; *handle names it (for ExitLoop) while it runs. The program's own loop
+// (the application's Run, the test host's) is kProgram; a dialog's or a menu's is kModal.
+void RunLoop(void** handle, LoopKind kind = LoopKind::kModal);
 void ExitLoop(void* loop);
 void QuitAllLoops();
-// How many nested loops run now (0 before the program's Run and after it).
-size_t LoopDepth();
+// Ends every loop but the program's own.
+void QuitModalLoops();
+// How many modal loops run now.
+size_t ModalLoopDepth();
+// How many PumpWaitingMessages calls are under way.
+size_t PumpDepth();
+// A deferred exit is posted again once only the program's own loop runs; called wherever a
+// loop, a modal dialog or a pump ends.
+void RetryDeferredExit();
 void ShutdownQueue();
 
 // Input: converts a Qt input event into a message; TRUE when the program ate it.

@@ -558,7 +558,7 @@ UINT CMenu::GetMenuState(UINT item, UINT flags) const {
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT) {
-  if (!m_hMenu || ui::tracking || !owner) return FALSE;
+  if (!m_hMenu || ui::tracking || !owner || AfxExitPending()) return FALSE;
   const HWND ownerWindow = owner->m_hWnd;
   owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(m_hMenu), MAKELPARAM(0, FALSE));
   // The owner's handler may have destroyed the menu or the owner.

@@ -2,7 +2,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+
 #include <QThread>
+#include <algorithm>
 
 #include <condition_variable>
 #include <future>
@@ -42,7 +44,12 @@ std::function<void()> idleHook;
 std::function<void()> quitHook;
 std::mutex commandLogMutex;
 std::vector<MSG> commandLog;
-std::vector<QEventLoop*> loops;
+struct RunningLoop {
+  QEventLoop* loop;
+  LoopKind kind;
+};
+std::vector<RunningLoop> loops;
+size_t pumpDepth = 0;
 // Set while PeekMessage lets Qt take in the window system's events: our own wake-ups are
 // left for PeekMessage's caller to take one by one.
 bool holdWakes = false;
@@ -231,31 +238,43 @@ bool TakeWaiting(MSG& msg, bool remove) {
   }
 }
 
-void RunLoop(void** handle) {
+void RunLoop(void** handle, LoopKind kind) {
   // A dialog opened from input that PeekMessage let in runs its own loop normally.
   const bool outerHold = std::exchange(holdWakes, false);
   QEventLoop loop;
   if (handle) *handle = &loop;
-  loops.push_back(&loop);
+  loops.push_back({&loop, kind});
   LoopStarting();
   loop.exec();
   LoopEnded();
   loops.pop_back();
   if (handle) *handle = nullptr;
   holdWakes = outerHold;
+  RetryDeferredExit();
 }
 
 void ExitLoop(void* loop) {
-  for (QEventLoop* l : loops) {
-    if (l == loop) l->exit(0);
+  for (const RunningLoop& l : loops) {
+    if (l.loop == loop) l.loop->exit(0);
   }
 }
 
 void QuitAllLoops() {
-  for (QEventLoop* l : loops) l->exit(0);
+  for (const RunningLoop& l : loops) l.loop->exit(0);
 }
 
-size_t LoopDepth() { return loops.size(); }
+void QuitModalLoops() {
+  for (const RunningLoop& l : loops) {
+    if (l.kind == LoopKind::kModal) l.loop->exit(0);
+  }
+}
+
+size_t ModalLoopDepth() {
+  return static_cast<size_t>(
+      std::count_if(loops.begin(), loops.end(), [](const RunningLoop& l) { return l.kind == LoopKind::kModal; }));
+}
+
+size_t PumpDepth() { return pumpDepth; }
 
 }  // namespace ui
 
@@ -280,11 +299,14 @@ LRESULT DispatchMessage(const MSG* msg) {
 int PumpWaitingMessages(int count) {
   int dispatched = 0;
   MSG msg{};
+  ++ui::pumpDepth;
   while (dispatched < count && PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
     ++dispatched;
   }
+  --ui::pumpDepth;
+  ui::RetryDeferredExit();
   return dispatched;
 }
 

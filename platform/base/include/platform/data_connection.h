@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ constexpr uint32_t kDataStatusFailedBits = 0x20 | 0x02 | 0x01;
 // True when a TCP connection to `ipv4` (dotted text, never looked up) on `port` was made
 // within `timeoutMs`; the connection is closed again at once.
 bool TcpConnectTest(const std::string& ipv4, int port, int timeoutMs);
+// The same while `giveUp` runs about every kConnectTickMs of the wait: false as soon as it
+// returns true, so that a window waiting for the connect stays live and can cancel it.
+constexpr int kConnectTickMs = 50;
+bool TcpConnectTest(const std::string& ipv4, int port, int timeoutMs, const std::function<bool()>& giveUp);
 
 // The network of destination `index` (0, 1, ...); false when there is no such destination.
 bool DataConnectionDestination(int index, std::string& network);

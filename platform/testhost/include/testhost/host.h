@@ -83,6 +83,8 @@ class Host {
   void KeyDown(UINT vk);
   void KeyUp(UINT vk);
   void SoftKey(int n) { Key(VK_SOFTKEY_FIRST + static_cast<UINT>(n)); }
+  // The desktop's close button on the program's window, as the window system reports it.
+  void CloseWindow();
 
   // The innermost modal dialog's template id, 0 without one; the depth of the stack.
   UINT TopDialogId();

@@ -1,6 +1,7 @@
 // CWinApp: the application object, its start, its run loop and its recent-file list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,15 @@ class CWinApp : public CCmdTarget {
 };
 
 CWinApp* AfxGetApp();
+// TRUE from an exit asked while a modal loop or a pumping wait runs until the program's own
+// loop takes it: each dialog then was cancelled, the loops ended, and no new modal loop or
+// menu starts (DoModal returns IDCANCEL at once).
+BOOL AfxExitPending();
 
 // The program's entry point: window system set-up, InitInstance, the message loop and
 // ExitInstance. Returns the process exit status.
 int AfxWinMain(CWinApp& app, int argc, char** argv);
+// A developer option without a value that only the program knows: AfxWinMain takes it out
+// of the arguments with the layer's own options, wherever it stands, and calls `taken`
+// before InitInstance when it stood there.
+void AfxAddDeveloperFlag(const char* flag, std::function<void()> taken);
