@@ -159,15 +159,24 @@ CRect UncoveredRect(const Projection& p) {
   return area(beside) > area(band) ? beside : band;
 }
 
+CPoint ViewMiddle(const Projection& p) {
+  if (p.naviMode != kWholeViewPanel) return UncoveredRect(p).CenterPoint();
+  // The panel leaves the map area empty; the followed position still stands in its middle.
+  const POINT corner = MapAreaCorner(p, p.extents);
+  const int h = corner.y - p.extents.top - p.horizonRows;
+  return CPoint((p.extents.left + corner.x) / 2, corner.y - h / 2);
+}
+
 void SetExtents(Projection& p, int left, int top, int right, int bottom) {
   p.extents = CRect(left, top, right, bottom);
   const POINT corner = MapAreaCorner(p, p.extents);
   const int b = corner.y;
   const int h = b - top - p.horizonRows;
   const CRect uncovered = UncoveredRect(p);
-  p.screenCentreX = p.naviMode == kWholeViewPanel ? (left + corner.x) / 2 : uncovered.CenterPoint().x;
+  const CPoint middle = ViewMiddle(p);
+  p.screenCentreX = middle.x;
   if (p.naviMode == kWholeViewPanel)
-    p.screenCentreY = b - h / 2;  // no map shows
+    p.screenCentreY = middle.y;
   else if (p.birdView)
     p.screenCentreY = LiftIntoUncovered(p, p.headingUp ? b - kHeadingUpBirdRise : b - (2 * h) / 9, uncovered);
   else if (p.headingUp)
@@ -245,8 +254,10 @@ void ComputeBirdViewTables(Projection& p) {
 }
 
 void ViewCentreMapPoint(const Projection& p, BinPoint& out) {
-  const CPoint middle = UncoveredRect(p).CenterPoint();
-  ScreenToMap(p, middle.x, middle.y, out, false);
+  const CPoint middle = ViewMiddle(p);
+  // Under the whole-view panel no map is drawn, so no perspective: the middle is the
+  // followed position itself.
+  ScreenToMap(p, middle.x, middle.y, out, p.naviMode == kWholeViewPanel);
 }
 
 BinPoint CentreShowingInUncovered(const Projection& p, int32_t x, int32_t y) {
