@@ -49,7 +49,11 @@ int32_t Truncate(double v) {
   return static_cast<int32_t>(v);
 }
 
-bool PerspectiveOn(const Projection& p) { return p.birdView != 0 && p.perspectiveUsable; }
+// Under the whole-view panel no map is drawn: a point of the screen is the flat map's, so that
+// the view's middle is the followed position in bird view too.
+bool PerspectiveOn(const Projection& p) {
+  return p.birdView != 0 && p.perspectiveUsable && p.naviMode != kWholeViewPanel;
+}
 
 int TableRow(const Projection& p, int row) { return std::clamp(row, 0, static_cast<int>(p.rowInset.size()) - 1); }
 
@@ -255,9 +259,7 @@ void ComputeBirdViewTables(Projection& p) {
 
 void ViewCentreMapPoint(const Projection& p, BinPoint& out) {
   const CPoint middle = ViewMiddle(p);
-  // Under the whole-view panel no map is drawn, so no perspective: the middle is the
-  // followed position itself.
-  ScreenToMap(p, middle.x, middle.y, out, p.naviMode == kWholeViewPanel);
+  ScreenToMap(p, middle.x, middle.y, out, false);
 }
 
 BinPoint CentreShowingInUncovered(const Projection& p, int32_t x, int32_t y) {
