@@ -370,16 +370,16 @@ class Body {
 
   // A block at `at`: its length-prefixed header of six offset and length
   // fields, then its three sub-blocks back to back behind it.
-  static Store blockHeader(size_t at, const SubBlocks& s, bool blankPadded, BlockLayout* where) {
+  static Store blockHeader(size_t at, const SubBlocks& s, const Index& index, BlockLayout* where) {
     Store header;
     size_t headerLength = 0;
     do {
       headerLength = header.size();
       header = Store();
       const size_t cities = at + headerLength, blanks = cities + s.cities.size(), counties = blanks + s.blanks.size();
-      *where = {
-          {at, headerLength}, {cities, s.cities.size()}, {blanks, s.blanks.size()}, {counties, s.counties.size()}};
-      header.text(lengthField(headerLength, blankPadded) + kSeparator);
+      const size_t stated = index.blockHoldsRuns ? counties + s.counties.size() - at : headerLength;
+      *where = {{at, stated}, {cities, s.cities.size()}, {blanks, s.blanks.size()}, {counties, s.counties.size()}};
+      header.text(lengthField(stated, index.blankPadded) + kSeparator);
       for (size_t n : {cities, s.cities.size(), blanks, s.blanks.size(), counties, s.counties.size()}) {
         header.scrambled(std::to_string(n));
         header.text(std::string(1, kSeparator));
@@ -419,7 +419,7 @@ class Body {
       size_t needed = 1;
       for (size_t i = 0; i < count; ++i) {
         BlockLayout where;
-        blocks.push_back(blockHeader(at, parts[i], index_.blankPadded, &where));
+        blocks.push_back(blockHeader(at, parts[i], index_, &where));
         layout_.blocks.push_back(where);
         records.push_back(index_.entries[i].name);
         needed = std::max(needed, recordLength(records.back(), where) + 1);

@@ -86,11 +86,12 @@ struct Index {
   // The POI section, written when there is a category; in the given order.
   std::vector<PoiCategoryEntry> poiCategories;
   // Layout and damage switches, for tests of the readers.
-  int32_t width = 0;           // city-table record width; 0: the smallest that holds every record
-  bool blankPadded = false;    // 20-character lengths padded with blanks instead of zeros
-  bool keepOrder = false;      // tables and sub-blocks in the given order instead of sorted
-  size_t cutAt = 0;            // above 0: the file ends after this many bytes
-  int32_t poiEntryLength = 0;  // E; 0: the smallest that holds every entry and its zero byte
+  int32_t width = 0;            // city-table record width; 0: the smallest that holds every record
+  bool blankPadded = false;     // 20-character lengths padded with blanks instead of zeros
+  bool keepOrder = false;       // tables and sub-blocks in the given order instead of sorted
+  bool blockHoldsRuns = false;  // a city block's stated length takes in its three sub-blocks
+  size_t cutAt = 0;             // above 0: the file ends after this many bytes
+  int32_t poiEntryLength = 0;   // E; 0: the smallest that holds every entry and its zero byte
 };
 
 // Where the writer put things, so that tests can find the bytes to check or damage.
@@ -99,6 +100,7 @@ struct Span {
 };
 struct BlockLayout {
   Span block, cities, blanks, counties;  // the block's own length excludes its sub-blocks
+                                         // unless Index::blockHoldsRuns
 };
 // A street record: of a city's street list (city > 0) or of the directory
 // (city 0); `cut` when the street had more features than its 500 bytes hold.

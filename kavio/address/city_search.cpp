@@ -248,9 +248,13 @@ CityChoice CountyResult(const CitySearch& search, std::string_view chosen) {
 
 Damage ReadCityBlock(ByteSource& source, std::int64_t base, std::int64_t offset, std::int64_t length,
                      CityRecords& records, std::vector<Damage>& messages) {
+  // A block's stated length may take in its runs; a stored 0 there is the run's damage, told
+  // below, so the block's own fields are read only up to it.
   std::string text;
-  if (length < static_cast<std::int64_t>(kLengthFieldSize) || !ReadText(source, offset, length, text))
+  bool cut = false;
+  if (length < static_cast<std::int64_t>(kLengthFieldSize) || !ReadTextUpToZero(source, offset, length, text, cut))
     return Damage::NotifyMapTeam;
+  const std::int64_t zeroAt = offset + static_cast<std::int64_t>(text.size());
   if (ReadNumber(std::string_view(text).substr(0, kLengthFieldSize)) != length) return Damage::NotifyMapTeam;
   std::int64_t at[kBlockFields];
   for (std::size_t i = 0; i < kBlockFields; ++i) {
@@ -270,6 +274,8 @@ Damage ReadCityBlock(ByteSource& source, std::int64_t base, std::int64_t offset,
   } runs[] = {{cities, citiesLength, Run::Cities, &records.cities},
               {blanks, blanksLength, Run::Blanks, &records.blanks},
               {counties, countiesLength, Run::Counties, &records.counties}};
+  const auto inRun = [&](const auto& r) { return base + r.offset <= zeroAt && zeroAt < base + r.offset + r.length; };
+  if (cut && std::none_of(std::begin(runs), std::end(runs), inRun)) return Damage::NotifyMapTeam;
   for (const auto& r : runs) {
     if (r.length < 0) return Damage::NotifyMapTeam;
     if (r.length == 0) continue;

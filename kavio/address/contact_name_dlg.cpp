@@ -12,6 +12,8 @@ namespace {
 
 constexpr LPCTSTR kTitle = u"Contacts name";
 constexpr LPCTSTR kNoContacts = u"No contact entry found.";
+constexpr LPCTSTR kContactsFolder = u"\\Contacts\\";
+constexpr LPCTSTR kLineBreak = u"\r\n";
 constexpr LPCTSTR kAddressTitle = u"Select Address";
 constexpr LPCTSTR kHomeRow = u"Home Address";
 constexpr LPCTSTR kWorkRow = u"Work Address";
@@ -59,6 +61,7 @@ BOOL CContactNameDlg::OnInitDialog() {
     return FALSE;
   }
   for (CString* text : {name_, street_, city_, state_, postalCode_, position_}) text->Empty();
+  TellUnreadableCards();
   list_ = kavio::SortContactNames(folder_.Contacts());
   if (list_.names.empty()) {
     Leave(kNoContacts);
@@ -66,6 +69,16 @@ BOOL CContactNameDlg::OnInitDialog() {
   }
   OfferCandidates();
   return FALSE;
+}
+
+// Once per opening, one message for every card file that could not be read, so that no
+// contact is left out without a word.
+void CContactNameDlg::TellUnreadableCards() {
+  if (folder_.Unreadable().empty()) return;
+  CString paths;
+  for (const std::string& name : folder_.Unreadable())
+    paths += (paths.IsEmpty() ? CString() : CString(kLineBreak)) + kContactsFolder + CString::FromUtf8(name);
+  ShowUnreadableFile(paths);
 }
 
 void CContactNameDlg::Leave(LPCTSTR message) {

@@ -32,6 +32,7 @@ class CContactNameDlg : public CKeypadDlg {
   void OfferCandidates();
   // The message, then the dialog cancels.
   void Leave(LPCTSTR message);
+  void TellUnreadableCards();
 
   platform::ContactFolder folder_;
   kavio::ContactNames list_;

@@ -72,6 +72,6 @@ int CRegionSelector::LoadRegionPlaceNames(int countryIndex, int rowIndex, std::v
   InitCountryTables();
   const RegionRef region = ClampRegion(countryIndex, rowIndex);
   if (!BuildRegionFileList(region.country, RegionCode(region.country, region.row))) return 0;
-  kavio::ReadRegionCityNames(regionFiles.front(), names);
+  if (!kavio::ReadRegionCityNames(regionFiles.front(), names)) ShowUnreadableFile(regionFiles.front());
   return 1;
 }

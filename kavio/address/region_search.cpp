@@ -69,12 +69,12 @@ std::vector<std::string> SearchRegionFileList(std::span<const CString> paths, st
   return {};
 }
 
-void ReadRegionCityNames(const CString& path, std::vector<CString>& names) {
+bool ReadRegionCityNames(const CString& path, std::vector<CString>& names) {
   RegionLineReader reader([&](const RegionLine& line) {
     for (const std::string& name : line.names)
       if (!name.empty() && static_cast<unsigned char>(name[0]) > kLastDigit) names.push_back(WidenLatin1(name));
   });
-  ReadRegionFile(path, [&](std::string_view piece) { reader.Feed(piece); });
+  return ReadRegionFile(path, [&](std::string_view piece) { reader.Feed(piece); });
 }
 
 }  // namespace kavio

@@ -62,7 +62,7 @@ bool ReadRegionFile(const CString& path, const std::function<void(std::string_vi
 std::vector<std::string> SearchRegionFileList(std::span<const CString> paths, std::u16string_view placeText);
 
 // Appends the city names of a region file (a postal code begins with a character up to '9'),
-// in file order and as written, a byte to a character.
-void ReadRegionCityNames(const CString& path, std::vector<CString>& names);
+// in file order and as written, a byte to a character; false when it cannot be opened.
+bool ReadRegionCityNames(const CString& path, std::vector<CString>& names);
 
 }  // namespace kavio

@@ -42,7 +42,8 @@ class CRegionSelector {
   // Fills the match list from the first region file of the list that holds the place.
   void SearchRegionFiles(const CString& placeText);
   // Appends the city names of the region's first region file, in file order and case: 1,
-  // also when that file cannot be read; 0 when the region has no region file.
+  // also when that file cannot be read (a message names it); 0 when the region has no
+  // region file.
   int LoadRegionPlaceNames(int countryIndex, int rowIndex, std::vector<CString>& names);
 
   // Full paths of the region files of the current country and region.

@@ -337,7 +337,7 @@ int CMapView::HandleMapKey(UINT key, UINT, int modifiers) {
       if (!followGps) {
         tapSource = 1;
         // A double tap at the centre crosshair.
-        OnLButtonDblClk(0, UncoveredRect(proj).CenterPoint());
+        OnLButtonDblClk(0, ViewMiddle(proj));
       } else if (routeState.destination.count > 0) {
         // The first route asks about the stops; a route held is only made again.
         OnNewRoute(routeState.routeCount == 0);

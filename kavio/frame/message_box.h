@@ -10,6 +10,12 @@ inline constexpr int kYes = 1;
 // A yes/no question: kYes, or 2 for no.
 int AskYesNo(LPCTSTR text, int noMargin);
 
+// What a reader says of a file that cannot be read: this heading, then the file's device path.
+inline constexpr char16_t kErrorToOpen[] = u"Error to open:\r\n\r\n";
+inline int ShowUnreadableFile(const CString& devicePath) {
+  return ShowMessageBox(CString(kErrorToOpen) + devicePath, 1, 0, 0);
+}
+
 // What a command that needs the receiver shows while it is off: it names the controls the
 // screen shows for turning it on (the top-left button's face reads "GPS"; the button is
 // there only while the map follows the position, the Tools menu always).

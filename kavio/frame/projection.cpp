@@ -49,7 +49,11 @@ int32_t Truncate(double v) {
   return static_cast<int32_t>(v);
 }
 
-bool PerspectiveOn(const Projection& p) { return p.birdView != 0 && p.perspectiveUsable; }
+// Under the whole-view panel no map is drawn: a point of the screen is the flat map's, so that
+// the view's middle is the followed position in bird view too.
+bool PerspectiveOn(const Projection& p) {
+  return p.birdView != 0 && p.perspectiveUsable && p.naviMode != kWholeViewPanel;
+}
 
 int TableRow(const Projection& p, int row) { return std::clamp(row, 0, static_cast<int>(p.rowInset.size()) - 1); }
 
@@ -159,15 +163,24 @@ CRect UncoveredRect(const Projection& p) {
   return area(beside) > area(band) ? beside : band;
 }
 
+CPoint ViewMiddle(const Projection& p) {
+  if (p.naviMode != kWholeViewPanel) return UncoveredRect(p).CenterPoint();
+  // The panel leaves the map area empty; the followed position still stands in its middle.
+  const POINT corner = MapAreaCorner(p, p.extents);
+  const int h = corner.y - p.extents.top - p.horizonRows;
+  return CPoint((p.extents.left + corner.x) / 2, corner.y - h / 2);
+}
+
 void SetExtents(Projection& p, int left, int top, int right, int bottom) {
   p.extents = CRect(left, top, right, bottom);
   const POINT corner = MapAreaCorner(p, p.extents);
   const int b = corner.y;
   const int h = b - top - p.horizonRows;
   const CRect uncovered = UncoveredRect(p);
-  p.screenCentreX = p.naviMode == kWholeViewPanel ? (left + corner.x) / 2 : uncovered.CenterPoint().x;
+  const CPoint middle = ViewMiddle(p);
+  p.screenCentreX = middle.x;
   if (p.naviMode == kWholeViewPanel)
-    p.screenCentreY = b - h / 2;  // no map shows
+    p.screenCentreY = middle.y;
   else if (p.birdView)
     p.screenCentreY = LiftIntoUncovered(p, p.headingUp ? b - kHeadingUpBirdRise : b - (2 * h) / 9, uncovered);
   else if (p.headingUp)
@@ -245,7 +258,7 @@ void ComputeBirdViewTables(Projection& p) {
 }
 
 void ViewCentreMapPoint(const Projection& p, BinPoint& out) {
-  const CPoint middle = UncoveredRect(p).CenterPoint();
+  const CPoint middle = ViewMiddle(p);
   ScreenToMap(p, middle.x, middle.y, out, false);
 }
 

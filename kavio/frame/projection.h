@@ -76,6 +76,10 @@ CRect ScreenButtonRect(const Projection& p, ScreenButton button);
 // The car, the route ahead and a place the user asked to see are shown in it. Empty in
 // mode 3, where the panel is the whole view.
 CRect UncoveredRect(const Projection& p);
+// The view's middle, where the crosshair stands and the "map centre" of every command lies:
+// the middle of the uncovered rectangle, or in mode 3 the screen centre, where the followed
+// position stands (the middle of the map area the panel leaves empty).
+CPoint ViewMiddle(const Projection& p);
 // The visible rectangle and the screen centre, where the followed position is drawn: the
 // middle of the uncovered rectangle north up, held low in it heading up (and by the bird
 // view's rows), always with the whole GPS cursor inside it; keeps the map centre.
@@ -83,10 +87,9 @@ void SetExtents(Projection& p, int left, int top, int right, int bottom);
 void ScreenToMap(const Projection& p, int sx, int sy, BinPoint& out, bool flat);
 void MapToScreen(const Projection& p, int32_t x, int32_t y, POINT& out);
 void ComputeBirdViewTables(Projection& p);
-// The map point under the middle of the uncovered rectangle (perspective applied).
+// The map point under the view's middle (perspective applied).
 void ViewCentreMapPoint(const Projection& p, BinPoint& out);
-// The map centre that shows (x, y) in the middle of the uncovered rectangle at the present
-// scale and rotation.
+// The map centre that shows (x, y) in the view's middle at the present scale and rotation.
 BinPoint CentreShowingInUncovered(const Projection& p, int32_t x, int32_t y);
 // Raises maxScale so that the whole map rectangle fits the client area.
 void FitMaxScaleToMap(Projection& p, const BinRect& map);

@@ -207,7 +207,7 @@ void CMapView::TakeButtonAreas() {
 
 void CMapView::DrawCenterCrosshair(CDC* dc) {
   // Where a tap on the centre button, or a place asked for, puts the map's centre.
-  const CPoint middle = UncoveredRect(proj).CenterPoint();
+  const CPoint middle = ViewMiddle(proj);
   const int cx = middle.x, cy = middle.y;
   dc->DrawIcon(cx - kCrosshairIconHalf, cy - kCrosshairIconHalf, AfxLoadIcon(IDI_CROSSHAIR));
   auto cross = [&](int half, int width, COLORREF colour) {

@@ -164,12 +164,13 @@ void CNmeaReceiver::ReadGpsPort() {
   PublishWorking();
 }
 
-// Bytes that never parse keep the empty-read count at zero, so the silence rule alone would
-// keep showing the last fix as tracking for as long as the damage lasts.
+// Bytes that never parse, and satellite sentences that do, keep the empty-read count at zero,
+// so the silence rule alone would keep showing the last fix as tracking for as long as the
+// position sentences stay damaged.
 void CNmeaReceiver::WithdrawUnconfirmedFix() {
   const DWORD now = GetTickCount();
-  if (stream_.ReadSentences() != confirmedSentences_) {
-    confirmedSentences_ = stream_.ReadSentences();
+  if (stream_.PositionSentences() != confirmedSentences_) {
+    confirmedSentences_ = stream_.PositionSentences();
     confirmedAtMs_ = now;
   } else if (now - confirmedAtMs_ >= kUnconfirmedFixMs) {
     stream_.Fix().status = 'X';

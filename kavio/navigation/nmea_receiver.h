@@ -38,8 +38,8 @@ class CNmeaReceiver {
   // A reopen waits this long between the close and the open.
   static constexpr DWORD kReopenPauseMs = 200;
   static constexpr size_t kReadSize = 1024;
-  // A fix that no sentence read has confirmed for this long is withdrawn (status 'X'), even
-  // while damaged bytes keep arriving.
+  // A fix that no position sentence (RMC, GGA) has confirmed for this long is withdrawn
+  // (status 'X'), even while damaged bytes or satellite sentences keep arriving.
   static constexpr DWORD kUnconfirmedFixMs = 3000;
 
   CNmeaReceiver();

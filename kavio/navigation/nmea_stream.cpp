@@ -1,9 +1,12 @@
 #include "navigation/nmea_stream.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kMaxAddress = 6;
 constexpr size_t kMaxData = 499;
+constexpr size_t kTalkerLength = 2;  // "GP", "GN", "GL"
 // The ninth empty read in a row means the receiver is silent.
 constexpr uint32_t kSilentAfterEmptyReads = 8;
 
@@ -17,6 +20,11 @@ int ChecksumDigits(char high, char low) {
   const int highValue = ((high > '9' ? high - 7 : high) & 0x0F);
   const int lowValue = (low >= '0' && low <= '9') ? low - 0x30 : low - 0x37;
   return highValue * 16 + lowValue;
+}
+
+bool IsPositionSentence(std::string_view address) {
+  const std::string_view kind = address.substr(std::min<size_t>(address.size(), kTalkerLength));
+  return kind == "RMC" || kind == "GGA";
 }
 
 }  // namespace
@@ -40,7 +48,7 @@ void NmeaStream::EndSentence(char secondDigit, const SentenceHook& hook) {
   if (ChecksumDigits(firstDigit_, secondDigit) != checksum_) return;
   if (ParseNmeaSentence(fix_, address_, data_)) {
     emptyReads_ = 0;
-    ++readSentences_;
+    if (IsPositionSentence(address_)) ++positionSentences_;
   } else {
     EmptyRead();
   }

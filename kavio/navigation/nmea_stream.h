@@ -28,8 +28,10 @@ class NmeaStream {
   const GpsFix& Fix() const { return fix_; }
   GpsFix& Fix() { return fix_; }
   uint32_t EmptyReads() const { return emptyReads_; }
-  // Sentences that passed their checksum and were read into the fix, since the stream began.
-  uint64_t ReadSentences() const { return readSentences_; }
+  // Position sentences (RMC, GGA) that passed their checksum and were read into the fix,
+  // since the stream began. The satellite sentences (GSA, GSV) carry no position, so they
+  // never confirm a fix.
+  uint64_t PositionSentences() const { return positionSentences_; }
 
  private:
   enum class State { WaitDollar = 1, Address, Data, FirstDigit, SecondDigit };
@@ -39,7 +41,7 @@ class NmeaStream {
 
   GpsFix fix_{};
   uint32_t emptyReads_ = 0;
-  uint64_t readSentences_ = 0;
+  uint64_t positionSentences_ = 0;
   State state_ = State::WaitDollar;
   std::string address_;
   std::string data_;

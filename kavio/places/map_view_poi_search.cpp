@@ -130,7 +130,7 @@ int SearchInRegion(CMapView& view, int mode) {
 
 // The roads and the point at the centre of the visible map, in the pick list.
 bool PickAtMapCentre(CMapView& view, BinPoint& place) {
-  const CPoint middle = UncoveredRect(view.proj).CenterPoint();
+  const CPoint middle = ViewMiddle(view.proj);
   return view.PickFeatureAtScreenPoint(middle.x, middle.y, place) && view.pickCount > 0;
 }
 

@@ -39,6 +39,11 @@ constexpr UINT kReadChunk = 64 * 1024;
 int CMapView::LoadPoiCategoryList() {
   places.pois.categories.clear();
   kavio::UserFile file = kavio::ReadUserFile(kavio::kPoiCategoryListPath, kavio::kPoiCategoryListMaxBytes);
+  // As the city list: what cannot be read is named and left as it is.
+  if (file.status == kavio::UserFileStatus::kUnreadable) {
+    ShowUnreadableFile(kavio::kPoiCategoryListPath);
+    return 0;
+  }
   if (file.status != kavio::UserFileStatus::kRead) {
     RefreshServerLists(kCategoryList);
     file = kavio::ReadUserFile(kavio::kPoiCategoryListPath, kavio::kPoiCategoryListMaxBytes);

@@ -37,7 +37,7 @@ enum class Asked { kPoint, kBackToMenu, kStopped };
 // The road under the visible map's centre (the middle of its uncovered part, where the
 // crosshair stands) and its description, else the bare point there.
 BinPoint MapCentrePlace(CMapView& view) {
-  const CPoint middle = UncoveredRect(view.proj).CenterPoint();
+  const CPoint middle = ViewMiddle(view.proj);
   const int x = middle.x, y = middle.y;
   BinPoint point{};
   if (view.PickFeatureAtScreenPoint(x, y, point)) {

@@ -101,10 +101,15 @@ void CMapView::RefreshServerLists(int which) {
                                  kavio::kPoiCategoryListPath, kModeByteScramble, CategoryListReadable);
 }
 
-// A list that cannot be read (missing, or too large to be one) is downloaded again.
+// A list missing, or too large to be one, is downloaded again; what cannot be read is named
+// and left as it is.
 int CMapView::LoadTrafficCityList() {
   places.trafficCities = {};
   kavio::UserFile file = kavio::ReadUserFile(kavio::kTrafficCityListPath, kavio::kTrafficCityListMaxBytes);
+  if (file.status == kavio::UserFileStatus::kUnreadable) {
+    ShowUnreadableFile(kavio::kTrafficCityListPath);
+    return 0;
+  }
   if (file.status != kavio::UserFileStatus::kRead) {
     RefreshServerLists(1);
     file = kavio::ReadUserFile(kavio::kTrafficCityListPath, kavio::kTrafficCityListMaxBytes);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/map_units.h"
+#include "frame/message_box.h"
 #include "places/poi_state.h"
 #include "platform/cstring.h"
 
@@ -23,7 +24,7 @@ inline constexpr char16_t kAllPoiCategoriesCode[] = u"AllCategories";
 inline constexpr UINT kOtherPoiCategoryIcon = 363;
 
 // Messages of the POI files, followed by the path for the first.
-inline constexpr char16_t kPoiErrorToOpen[] = u"Error to open:\r\n\r\n";
+inline constexpr const char16_t* kPoiErrorToOpen = kErrorToOpen;
 inline constexpr char16_t kNoPoiFound[] = u"No POI found.\r\n\r\nPlease download POI from server first.";
 
 // 97 rows of a code and a name take a few kilobytes; a larger list is damaged and not read.

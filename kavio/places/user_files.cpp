@@ -37,7 +37,10 @@ std::optional<std::string> ReadOpenFile(int fd, std::uintmax_t size, std::size_t
 UserFile ReadHostFile(const std::filesystem::path& host, std::size_t maxBytes, bool wholeOnly) {
   const int fd = platform::OpenRegularFile(host.c_str(), O_RDONLY);
   if (fd < 0) {
-    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    // A dangling link is the user's, pointing at a card not inserted perhaps: it is no
+    // missing file, to be written anew over the link.
+    struct stat link {};
+    const bool missing = (errno == ENOENT || errno == ENOTDIR) && ::lstat(host.c_str(), &link) != 0;
     return {missing ? UserFileStatus::kMissing : UserFileStatus::kUnreadable, {}};
   }
   struct stat info {};

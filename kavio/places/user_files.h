@@ -20,7 +20,7 @@ enum class UserFileStatus {
   kRead,
   kMissing,
   kTooLarge,    // more than the reader's bound: not read, kept as it is
-  kUnreadable,  // a folder, or it cannot be opened or read
+  kUnreadable,  // a folder, a pipe, a device, a dangling link, or it cannot be opened or read
 };
 
 struct UserFile {

@@ -112,9 +112,9 @@ TEST(AddressWalk, CityHouseAndStreetGiveTheHouseAndTheRouteToIt) {
 }
 
 // A region file that is no file (a pipe, a folder, a device, a dangling link) gives no city
-// names: Find > Address > City Name opens the keys with every letter, as for a region without
-// a file.
-TEST(AddressWalk, ARegionFileThatIsNoFileGivesNoCityNames) {
+// names: Find > Address > City Name names the file that cannot be read, then opens the keys
+// with every letter, as for a region without a file.
+TEST(AddressWalk, ARegionFileThatIsNoFileIsNamedAndGivesNoCityNames) {
   for (const standin::StandIn& standIn : standin::kStandIns) {
     SCOPED_TRACE(standIn.what);
     addresstest::TownInItsRegion town;
@@ -125,6 +125,12 @@ TEST(AddressWalk, ARegionFileThatIsNoFileGivesNoCityNames) {
       h.Tap(h.ControlCentre(kCityNameItem));
       ASSERT_EQ(h.TopDialogId(), IDD_BUTTON_MENU);
       h.Tap(h.ControlCentre(kKeepRegionItem));
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      CString shown = h.ControlText(IDC_MESSAGE_TEXT);
+      shown.Replace(u"\r\n", u"\n");
+      EXPECT_EQ(shown, CString(u"Error to open:\n\n\\My Documents\\EUR\\FIN_Etel\u00E4-Suomi.src"));
+      if (standIn.kind == standin::Kind::kPipe) citytest::Shoot(h, "address-region-unreadable");
+      h.Tap(h.ControlCentre(IDOK));
       ASSERT_EQ(h.TopDialogId(), IDD_KEYPAD);
       EXPECT_EQ(citytest::EnabledLetters(h), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
       while (h.ModalDepth() > 0) h.Tap(h.ControlCentre(IDCANCEL));

@@ -270,18 +270,28 @@ std::vector<Shown> TakeMessages(Host& h) {
 }
 
 TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
-  const inxwrite::Index spring = inxfixtures::threeMaps()[0];
+  inxwrite::Index spring = inxfixtures::threeMaps()[0];
   inxwrite::Layout layout;
   const Bytes sound = Built(spring, &layout);
+  // The same index with each block's stated length taking in its runs.
+  spring.blockHoldsRuns = true;
+  inxwrite::Layout holdingLayout;
+  const Bytes holding = Built(spring, &holdingLayout);
   // In city-table order: "" ORANGE RIVERSIDE SPRING SPRINGFIELD.
   constexpr std::size_t kSpring = 3;
   const inxwrite::BlockLayout& block = layout.blocks.at(kSpring);
+  const auto zeroInLastCity = [](const inxwrite::BlockLayout& where) {
+    return [&where](Bytes& b) {
+      Patch(b, where.cities, [](std::string& t) { t[t.rfind('#', t.size() - 2) + 2] = '\x80'; });
+    };
+  };
   const struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
     int result;
     std::vector<std::string> messages;
     std::vector<std::string> names;
+    const Bytes* file = nullptr;  // the writer's layout otherwise
   } cases[] = {
       {"length disagrees",
        [&](Bytes& b) { Patch(b, block.block, [](std::string& t) { StepField(t, 0); }); },
@@ -305,10 +315,16 @@ TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
        {"0!SPRINGDALE", "0!ORANGE HILLS"}},
       // The text byte 0x80 is stored as 0: the run ends there and the search goes on.
       {"a stored 0 inside the last city record",
-       [&](Bytes& b) { Patch(b, block.cities, [](std::string& t) { t[t.rfind('#', t.size() - 2) + 2] = '\x80'; }); },
+       zeroInLastCity(block),
        1,
        {"CITY - Notify Ordwell for this index file error!"},
        {"0!SPRINGDALE", "0!ORANGE HILLS"}},
+      {"a stored 0 inside the last city record, the runs inside the block's length",
+       zeroInLastCity(holdingLayout.blocks.at(kSpring)),
+       1,
+       {"CITY - Notify Ordwell for this index file error!"},
+       {"0!SPRINGDALE", "0!ORANGE HILLS"},
+       &holding},
       {"block cut by the file's end",
        [&](Bytes& b) { b.resize(block.block.offset + block.block.length - 1); },
        0,
@@ -317,7 +333,8 @@ TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes damaged = sound;
+    const Bytes& file = c.file ? *c.file : sound;
+    Bytes damaged = file;
     c.damage(damaged);
     testhost::FreshDataRoot root;
     Host::RunProgram(theApp, {}, [&](Host& h) {
@@ -325,7 +342,7 @@ TEST(CityIndexDamage, MessagesOfDamagedBlocks) {
       const std::vector<CString> bases = {u"CA!0"};
       // The directory entry is the sound file's: the damage lies in the block it names.
       std::vector<CString> directory;
-      OpenMaps soundMaps(root, {sound}, "sound");
+      OpenMaps soundMaps(root, {file}, "sound");
       h.Do([&] { CCityIndexLoader().Load(soundMaps.Files(), 1, bases, directory, u"SPRING"); });
       ASSERT_EQ(directory.size(), 1u);
       auto found = std::make_shared<Found>();

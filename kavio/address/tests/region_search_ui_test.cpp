@@ -210,21 +210,32 @@ TEST(RegionSearch, CityNamesOfARegion) {
           int row;
           int result;
           std::vector<CString> names;
+          const char16_t* message = nullptr;
         } cases[] = {
             {1, 1, {u"kept", u"LEHTOLA", u"KOSKELA", u"M\u00C4KEL\u00C4", u"NIEMI", u"RANTALA"}},
             {0, 1, aland},
             {6, 1, aland},  // a row outside the country's rows reads as row 0
             {-1, 1, aland},
-            {3, 1, none},  // the region file is a folder
+            // The region file is a folder: named, as a file that cannot be read.
+            {3, 1, none, u"Error to open:\r\n\r\n\\My Documents\\EUR\\FIN_L\u00E4nsi-Suomi.src"},
             {2, 0, none},  // no region file
         };
         for (const auto& c : cases) {
-          std::vector<CString> names = none;
-          const int result = h.Query<int>([&] {
-            return GetMainFrame()->MapView()->address.regionSelector.LoadRegionPlaceNames(kFinland, c.row, names);
+          auto loaded = std::make_shared<std::pair<int, std::vector<CString>>>(-100, none);
+          h.Do([loaded, row = c.row] {
+            loaded->first =
+                GetMainFrame()->MapView()->address.regionSelector.LoadRegionPlaceNames(kFinland, row, loaded->second);
           });
-          EXPECT_EQ(result, c.result) << c.row;
-          EXPECT_EQ(names, c.names) << c.row;
+          if (c.message) {
+            ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE) << c.row;
+            CString shown = h.ControlText(IDC_MESSAGE_TEXT);
+            shown.Replace(u"\n", u"\r\n");
+            EXPECT_EQ(shown, CString(c.message)) << shown.ToUtf8();
+            h.Tap(h.ControlCentre(IDOK));
+          }
+          EXPECT_EQ(h.ModalDepth(), 0u) << c.row;
+          EXPECT_EQ(loaded->first, c.result) << c.row;
+          EXPECT_EQ(loaded->second, c.names) << c.row;
         }
       });
 }

@@ -206,28 +206,44 @@ TEST(Projection, TheScreenCentreKeepsTheCursorInTheUncoveredRectangle) {
   EXPECT_TRUE(ScreenButtonRect(whole, ScreenButton::kMenu).IsRectEmpty());
 }
 
-// A point asked for is shown in the middle of the uncovered rectangle, whatever the screen
-// centre, the rotation or bird view.
-TEST(Projection, APlaceAskedForShowsInTheMiddleOfTheUncoveredRectangle) {
-  for (int headingUp : {0, 1})
-    for (int bird : {0, 2})
-      for (int panel : {0, 1}) {
-        Projection p = View(kHelsinkiY);
-        p.headingUp = headingUp;
-        p.birdView = bird;
-        p.naviMode = panel;
-        SetViewRotation(p, headingUp ? 250.0 : 0.0);
-        ComputeBirdViewTables(p);
-        SetExtents(p, 0, 0, 240, 320);
-        const BinPoint place{p.centreX + 30000, p.centreY - 20000};
-        const BinPoint centre = CentreShowingInUncovered(p, place.x, place.y);
-        SetProjectionCentre(p, centre.x, centre.y);
-        POINT at;
-        MapToScreen(p, place.x, place.y, at);
-        const CPoint middle = UncoveredRect(p).CenterPoint();
-        EXPECT_NEAR(at.x, middle.x, 3) << headingUp << bird << panel;
-        EXPECT_NEAR(at.y, middle.y, 3) << headingUp << bird << panel;
-      }
+// A point asked for is shown in the view's middle, whatever the screen centre, the rotation
+// or bird view: the middle of the uncovered rectangle, and under the whole-view panel (mode
+// 3) the screen centre, where the followed position stands, so that every "map centre" is
+// that position.
+TEST(Projection, APlaceAskedForShowsInTheViewsMiddle) {
+  for (const CSize screen : {CSize(240, 320), CSize(320, 240)})
+    for (int headingUp : {0, 1})
+      for (int bird : {0, 2})
+        for (int panel : {0, 1, 3}) {
+          Projection p = View(kHelsinkiY, screen.cx, screen.cy);
+          p.headingUp = headingUp;
+          p.birdView = bird;
+          p.naviMode = panel;
+          SetViewRotation(p, headingUp ? 250.0 : 0.0);
+          ComputeBirdViewTables(p);
+          SetExtents(p, 0, 0, screen.cx, screen.cy);
+          const std::string layout = std::to_string(screen.cx) + " up " + std::to_string(headingUp) + " bird " +
+                                     std::to_string(bird) + " panel " + std::to_string(panel);
+          const BinPoint place{p.centreX + 30000, p.centreY - 20000};
+          const BinPoint centre = CentreShowingInUncovered(p, place.x, place.y);
+          if (panel == 3) {
+            EXPECT_EQ(ViewMiddle(p), CPoint(p.screenCentreX, p.screenCentreY)) << layout;
+            BinPoint shown;
+            ViewCentreMapPoint(p, shown);
+            EXPECT_EQ(shown.x, p.centreX) << layout;
+            EXPECT_EQ(shown.y, p.centreY) << layout;
+            EXPECT_EQ(centre.x, place.x) << layout;
+            EXPECT_EQ(centre.y, place.y) << layout;
+            continue;
+          }
+          SetProjectionCentre(p, centre.x, centre.y);
+          POINT at;
+          MapToScreen(p, place.x, place.y, at);
+          const CPoint middle = UncoveredRect(p).CenterPoint();
+          EXPECT_EQ(ViewMiddle(p), middle) << layout;
+          EXPECT_NEAR(at.x, middle.x, 3) << layout;
+          EXPECT_NEAR(at.y, middle.y, 3) << layout;
+        }
 }
 
 TEST(Projection, MaximumScaleFitsTheMap) {

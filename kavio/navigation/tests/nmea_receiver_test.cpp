@@ -95,34 +95,51 @@ TEST_F(Receiver, AVanishedDeviceReadsAsNoDataWithinNineReads) {
   EXPECT_TRUE(ShownMessages().empty());
 }
 
-// Bytes keep coming but nothing parses (each sentence fails its checksum): the last good fix
-// is withdrawn once no sentence has confirmed it for three seconds, and the next good
-// sentence brings it back.
-TEST_F(Receiver, AFixThatOnlyDamagedSentencesFollowIsWithdrawnAfterThreeSeconds) {
-  std::string damaged = Rmc("4807.038", "01131.000");
-  damaged[damaged.find("4807")] = '5';  // the checksum no longer holds
-  CNmeaReceiver receiver;
-  ASSERT_TRUE(receiver.Start(u"COM5:", 4800));
-  Feed(Rmc("4807.038", "01131.000"));
-  clock.RunFor(CNmeaReceiver::kReadPeriodMs);
-  ASSERT_EQ(receiver.Snapshot().status, 'A');
-  constexpr DWORD kReadsToWithdraw = CNmeaReceiver::kUnconfirmedFixMs / CNmeaReceiver::kReadPeriodMs;
-  for (DWORD read = 1; read <= kReadsToWithdraw; ++read) {
-    Feed(damaged);
+std::string Damaged(std::string sentence) {
+  sentence[sentence.find(',') + 1] ^= 1;  // the checksum no longer holds
+  return sentence;
+}
+
+// Bytes keep coming but no position sentence parses (each fails its checksum, while the
+// satellite sentences beside them may hold): the last good fix is withdrawn once no RMC or
+// GGA has confirmed it for three seconds, and the next good one brings it back.
+TEST_F(Receiver, AFixThatNoPositionSentenceConfirmsIsWithdrawnAfterThreeSeconds) {
+  const std::string damaged = Damaged(Rmc("4807.038", "01131.000"));
+  const std::string satellites =
+      Sentence("GPGSA", {"A", "3", "04", "05", "09", "", "", "", "", "", "", "", "", "", "2.5", "1.3", "2.1"}) +
+      Sentence("GPGSV", {"1", "1", "03", "04", "40", "083", "46", "05", "17", "308", "41", "09", "07", "344", "39"});
+  const struct {
+    const char* name;
+    std::string stream;
+  } cases[] = {
+      {"damaged RMC only", damaged},
+      {"damaged RMC and GGA beside good GSA and GSV", damaged + Damaged(nmea_test::kStandardGga) + satellites},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNmeaReceiver receiver;
+    ASSERT_TRUE(receiver.Start(u"COM5:", 4800));
+    Feed(Rmc("4807.038", "01131.000"));
     clock.RunFor(CNmeaReceiver::kReadPeriodMs);
-    EXPECT_EQ(receiver.Snapshot().status, read < kReadsToWithdraw ? 'A' : 'X') << read;
-  }
-  for (int read = 0; read < 20; ++read) {  // long damage keeps it withdrawn
-    Feed(damaged);
+    ASSERT_EQ(receiver.Snapshot().status, 'A');
+    constexpr DWORD kReadsToWithdraw = CNmeaReceiver::kUnconfirmedFixMs / CNmeaReceiver::kReadPeriodMs;
+    for (DWORD read = 1; read <= kReadsToWithdraw; ++read) {
+      Feed(c.stream);
+      clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+      EXPECT_EQ(receiver.Snapshot().status, read < kReadsToWithdraw ? 'A' : 'X') << read;
+    }
+    for (int read = 0; read < 20; ++read) {  // long damage keeps it withdrawn
+      Feed(c.stream);
+      clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+    }
+    EXPECT_EQ(receiver.Snapshot().status, 'X');
+    Feed(Rmc("4807.040", "01131.000"));
     clock.RunFor(CNmeaReceiver::kReadPeriodMs);
+    EXPECT_EQ(receiver.Snapshot().status, 'A');
+    EXPECT_NEAR(receiver.Snapshot().latitude, 48.1173333, 1e-6);
+    receiver.StopAndWait();
+    receiver.ClosePort();
   }
-  EXPECT_EQ(receiver.Snapshot().status, 'X');
-  Feed(Rmc("4807.040", "01131.000"));
-  clock.RunFor(CNmeaReceiver::kReadPeriodMs);
-  EXPECT_EQ(receiver.Snapshot().status, 'A');
-  EXPECT_NEAR(receiver.Snapshot().latitude, 48.1173333, 1e-6);
-  receiver.StopAndWait();
-  receiver.ClosePort();
 }
 
 TEST_F(Receiver, OpenFailuresAndTheirMessages) {

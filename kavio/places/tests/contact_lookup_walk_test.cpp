@@ -18,6 +18,7 @@
 #include "frame/map_view.h"
 #include "frame/message_dlg.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -199,6 +200,33 @@ TEST(ContactWalk, AContactWithoutAddressSaysSo) {
     EXPECT_EQ(h.ModalDepth(), base);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
   });
+}
+
+// A card file that is no file (a pipe, a folder, a device, a dangling link) is named once when
+// the contacts open; the other cards are listed as ever, and the stand-in is left where it is.
+TEST(ContactWalk, ACardFileThatCannotBeReadIsNamedOnce) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    kaviotest::SampleTown town;
+    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    WriteCard(town.root, "c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cecilia\r\nTEL:123\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(standin::Put(ContactsOf(town.root) / "lost.vcf", standIn.kind));
+    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+      const std::size_t base = h.ModalDepth();
+      StartContactLookup(h);
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      CString shown = h.ControlText(IDC_MESSAGE_TEXT);
+      shown.Replace(u"\r\n", u"\n");
+      EXPECT_EQ(shown, CString(u"Error to open:\n\n\\Contacts\\lost.vcf"));
+      if (standIn.kind == standin::Kind::kPipe) citytest::Shoot(h, "contact-walk-unreadable-card");
+      h.Tap(h.ControlCentre(IDOK));
+      ChooseRow(h, u"Cecilia");
+      Answer(h, u"No address or Lat/Lon found.", IDOK);
+      EXPECT_EQ(h.ModalDepth(), base);
+    });
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(ContactsOf(town.root) / "lost.vcf", ec)));
+  }
 }
 
 // Texts of every kind in a card reach the search unharmed: the '!' that would move the place

@@ -236,6 +236,25 @@ TEST(PoiViewWalk, FilesTooShortAreDeletedAndNoneGivesTheMessage) {
   }
 }
 
+// A kept category list that is no file (a pipe, a folder, a device, a dangling link) is named:
+// it is neither counted as missing (no offer to download it again) nor written over.
+TEST(PoiViewWalk, AKeptCategoryListThatCannotBeReadIsNamed) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    PoiTown t;
+    ASSERT_TRUE(standin::Put(t.Documents() / "mPOI_Cat.lst", standIn.kind));
+    Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+      ASSERT_TRUE(fullmenu::Choose(h, u"View", ID_VIEW_POIS_FOUND));
+      ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
+      EXPECT_EQ(Shown(h.ControlText(IDC_MESSAGE_TEXT)), "Error to open:\n\n\\My Documents\\mPOI_Cat.lst");
+      h.Tap(h.ControlCentre(IDOK));
+      EXPECT_EQ(h.ModalDepth(), 0u);
+    });
+    std::error_code ec;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(t.Documents() / "mPOI_Cat.lst", ec)));
+  }
+}
+
 // A hold on one POI shows its details, on two (or forty) their list "POIs Found" and then the
 // chosen one's details, on none it pans. Stop adds a multi-stop. The call dials "1" and the digits; a 6-character
 // number is not dialled. Clear > "POIs Found" takes the icons away.

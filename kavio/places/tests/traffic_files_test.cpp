@@ -134,8 +134,8 @@ TEST(TrafficFile, Bounds) {
   EXPECT_EQ(ReadTrafficFile(head + longest + "x").status, TrafficFileStatus::kDamaged);
 }
 
-// The lists and the traffic file are read only when they are files: what stands in their place
-// reads as a file that cannot be read (a dangling link as no file), without waiting on it.
+// The lists and the traffic file are read only when they are files: what stands in their place,
+// a dangling link too, reads as a file that cannot be read, without waiting on it.
 TEST(TrafficFile, WhatIsNoFileIsNotRead) {
   for (const char16_t* path : {kavio::kTrafficCityListPath, kavio::kTrafficFilePath, kavio::kPoiCategoryListPath}) {
     for (const standin::StandIn& standIn : standin::kStandIns) {
@@ -143,8 +143,7 @@ TEST(TrafficFile, WhatIsNoFileIsNotRead) {
       TempDataRoot root;
       root.Put("My Documents/kept");
       ASSERT_TRUE(standin::Put(*platform::DeviceToHost(path), standIn.kind));
-      const auto expected = standIn.kind == standin::Kind::kDanglingLink ? kavio::UserFileStatus::kMissing
-                                                                         : kavio::UserFileStatus::kUnreadable;
+      const auto expected = kavio::UserFileStatus::kUnreadable;
       EXPECT_EQ(kavio::ReadUserFile(path, kavio::kTrafficCityListMaxBytes).status, expected);
       EXPECT_EQ(kavio::ReadUserFilePrefix(path, kavio::kTrafficFileReadLimit).status, expected);
     }

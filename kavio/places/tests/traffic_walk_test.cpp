@@ -23,6 +23,7 @@
 #include "online_wait.h"
 #include "platform/http.h"
 #include "resources/resource.h"
+#include "stand_in_files.h"
 #include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
@@ -223,6 +224,26 @@ TEST(TrafficWalk, TheRefreshRowDownloadsTheListOnly) {
   });
   EXPECT_EQ(t.Targets(), std::vector<std::string>{kCityListTarget});
   EXPECT_FALSE(fs::exists(t.TrafficFile()));
+}
+
+// A kept city list that is no file (a pipe, a folder, a device, a dangling link) is named: it
+// is neither counted as missing nor downloaded over, and nothing is asked of the server.
+TEST(TrafficWalk, AKeptListThatCannotBeReadIsNamed) {
+  for (const standin::StandIn& standIn : standin::kStandIns) {
+    SCOPED_TRACE(standIn.what);
+    TrafficTown t;
+    t.server.On(kCityListTarget, loopback::Ok(replies::ListReply(Cities(5))));
+    ASSERT_TRUE(standin::Put(t.Documents() / "mTraffic.lst", standIn.kind));
+    Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
+      FlowwatchFromTouchMenu(h);
+      if (standIn.kind == standin::Kind::kPipe) citytest::Shoot(h, "traffic-list-unreadable");
+      Answer(h, u"Error to open:\r\n\r\n\\My Documents\\mTraffic.lst", IDOK);
+      EXPECT_EQ(h.ModalDepth(), 0u);
+    });
+    EXPECT_TRUE(t.Targets().empty());
+    std::error_code ec;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(t.Documents() / "mTraffic.lst", ec)));
+  }
 }
 
 // Without a password the login comes instead, and nothing is asked of the server.

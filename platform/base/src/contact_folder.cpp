@@ -96,6 +96,7 @@ ContactFolder::ContactFolder(fs::path folder) : folder_(std::move(folder)) {}
 
 bool ContactFolder::Open() {
   contacts_.clear();
+  unreadable_.clear();
   std::error_code ec;
   const fs::file_status status = fs::status(folder_, ec);
   if (status.type() == fs::file_type::not_found) return true;
@@ -104,19 +105,25 @@ bool ContactFolder::Open() {
   fs::directory_iterator it(folder_, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
+    if (!IsCardFileName(name)) continue;
+    // What is no regular file is never opened: a pipe's writer could hold the reading up.
     std::error_code typeError;
-    if (IsCardFileName(name) && it->is_regular_file(typeError)) names.push_back(std::move(name));
+    (it->is_regular_file(typeError) ? names : unreadable_).push_back(std::move(name));
   }
   if (ec) return false;
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const auto text = ReadCapped(folder_ / name);
-    if (!text) continue;
+    if (!text) {
+      unreadable_.push_back(name);
+      continue;
+    }
     for (Contact& contact : vcard::ReadCards(*text)) {
       contact.id.file = name;
       contacts_.push_back(std::move(contact));
     }
   }
+  std::sort(unreadable_.begin(), unreadable_.end());
   return true;
 }
 

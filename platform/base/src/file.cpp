@@ -68,6 +68,11 @@ bool Fill(const fs::path& host, bool atRoot, WIN32_FIND_DATA& data) {
   if (name.size() >= MAX_PATH) return false;
   data = {};
   data.dwFileAttributes = AttributesOf(host, atRoot);
+  // A dangling link is listed as a file, as the link itself is there: whoever looks for it by
+  // name finds it, fails to open it and can say so.
+  std::error_code linkError;
+  if (data.dwFileAttributes == INVALID_FILE_ATTRIBUTES && fs::is_symlink(fs::symlink_status(host, linkError)))
+    data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (data.dwFileAttributes == INVALID_FILE_ATTRIBUTES) return false;
   std::error_code ec;
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {

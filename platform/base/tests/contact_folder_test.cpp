@@ -127,6 +127,8 @@ TEST(ContactFolderOpen, WhatIsReadAndWhenOpenFails) {
     std::vector<std::string> files;
     for (const Contact& c : folder.Contacts()) files.push_back(c.id.file);
     EXPECT_EQ(files, (std::vector<std::string>{"A.VCF", "b.vcf"}));
+    // Names of cards that were not read, so that none is left out without a word.
+    EXPECT_EQ(folder.Unreadable(), (std::vector<std::string>{"big.vcf", "sub.vcf"}));
   }
   if (::getuid() != 0) {
     TempDataRoot root;
@@ -168,6 +170,7 @@ TEST(ContactFolderOpen, APipeNamedAsACardIsNeverOpened) {
   std::vector<std::string> names;
   for (const Contact& c : folder.Contacts()) names.push_back(c.fileAs.ToUtf8());
   EXPECT_EQ(names, std::vector<std::string>{"Filed"});
+  EXPECT_EQ(folder.Unreadable(), std::vector<std::string>{"piped.vcf"});
 }
 
 // A user may make the folder a link to one that a sync tool keeps.

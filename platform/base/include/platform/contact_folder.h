@@ -59,6 +59,10 @@ class ContactFolder {
   bool Open();
 
   const std::vector<Contact>& Contacts() const { return contacts_; }
+  // The "*.vcf" names of the last Open whose cards could not be read, in file-name order:
+  // no regular file (a pipe, a folder, a device, a dangling link), over the size cap, or a
+  // failed read. Their cards are not listed.
+  const std::vector<std::string>& Unreadable() const { return unreadable_; }
   // The card read under that identifier, or null.
   const Contact* Find(const ContactId& id) const;
   // The cards whose FN equals the name (exactly, or ignoring letter case), in list order.
@@ -76,6 +80,7 @@ class ContactFolder {
  private:
   std::filesystem::path folder_;
   std::vector<Contact> contacts_;
+  std::vector<std::string> unreadable_;
 };
 
 }  // namespace platform
