@@ -232,8 +232,7 @@ TEST(AddressWalk, IntersectionGivesTheJunction) {
 // for the street (a letter on the digit page turns to the letters), and for the cross
 // street, whose greyed letters are refused as a tap is.
 TEST(AddressWalk, DesktopKeysPressTheKeypadsKeys) {
-  kaviotest::SampleTown town;
-  addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+  addresstest::TownInItsRegion town;
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     h.Do([] { GetMainFrame()->SendMessage(WM_COMMAND, ID_FIND_ADDRESS); });
     h.Tap(h.ControlCentre(kCityNameItem));

@@ -207,8 +207,7 @@ TEST(ContactWalk, AContactWithoutAddressSaysSo) {
 TEST(ContactWalk, ACardFileThatCannotBeReadIsNamedOnce) {
   for (const standin::StandIn& standIn : standin::kStandIns) {
     SCOPED_TRACE(standIn.what);
-    kaviotest::SampleTown town;
-    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    addresstest::TownInItsRegion town;
     WriteCard(town.root, "c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cecilia\r\nTEL:123\r\nEND:VCARD\r\n");
     ASSERT_TRUE(standin::Put(ContactsOf(town.root) / "lost.vcf", standIn.kind));
     Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
