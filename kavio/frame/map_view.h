@@ -640,8 +640,8 @@ class CMapView : public CView {
   void RouteAgainFromPosition();
   // With destination candidates, no route and a route wanted: a new route, TRUE.
   BOOL RouteIfPending();
-  // The route's start (the GPS position when it is the start) lies within the arrival
-  // distance of the destination.
+  // The GPS position is the route's start and lies within the arrival distance of the
+  // destination's flag or of the point where a route to it ends.
   bool StartIsAtDestination() const;
   std::optional<BinPoint> SharedEndPoint(const RouteRecord& record) const;
   // The first and last points of a route record; none when it cannot be read.
@@ -657,6 +657,7 @@ class CMapView : public CView {
   void FollowPosition(POINT position);
   void CheckArrival();
   void ShowArrivalAndClearRoute();
+  void EndSimulatedDrive();
   void SpeakDuePrompt();
   void AutoZoom(POINT position);
 

@@ -210,7 +210,7 @@ void CMapView::CheckArrival() {
     return;
   routeState.arrivalArmed = 0;
   PlayVoicePrompt(kDestinationSound, TRUE);
-  if (simulated) OnSimulation();
+  if (simulated) EndSimulatedDrive();
   if (routeState.multiStopMode && routeState.ordering == kOrderingOneLeg) {
     if (++routeState.legIndex > routeState.stopCount) routeState.legIndex = 0;
   } else {
@@ -230,6 +230,15 @@ void CMapView::CheckArrival() {
   }
 }
 
+// No car is drawn once the drive stops: a followed map moves to show the destination in the
+// uncovered rectangle, where the drive ended (the last position may lie at its edge).
+void CMapView::EndSimulatedDrive() {
+  OnSimulation();
+  if (!followGps) return;
+  ShowInUncovered(routeState.destination.point.x, routeState.destination.point.y);
+  Redraw();
+}
+
 void CMapView::ShowArrivalAndClearRoute() {
   const CString& street = address.destinationLines[0];
   const CString& city = address.destinationLines[1];
@@ -243,9 +252,9 @@ void CMapView::ShowArrivalAndClearRoute() {
 bool CMapView::StartIsAtDestination() const {
   const RouteEnd& destination = routeState.destination;
   if (destination.count < 1 || (destination.point.x == 0 && destination.point.y == 0)) return false;
-  const bool gpsStart = IsGpsOn() && routeState.gpsIsRouteStart;
-  if (!gpsStart && routeState.origin.count < 1) return false;
-  const BinPoint& start = gpsStart ? routeState.gpsPosition : routeState.origin.point;
+  // Only a car can be somewhere: an origin picked on the map near the destination is routed.
+  if (!IsGpsOn() || !routeState.gpsIsRouteStart) return false;
+  const BinPoint& start = routeState.gpsPosition;
   const auto near = [&](const BinPoint& p) {
     return ArrivalIsDue(MilesBetween(POINT{start.x, start.y}, p.x, p.y), kNoSecondsFigure, IsSimulating() != FALSE);
   };
