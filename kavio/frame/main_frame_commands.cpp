@@ -81,8 +81,6 @@ constexpr UINT VK_OPTIONS_KEY = VK_SOFTKEY_FIRST;
 constexpr UINT VK_VIEW_CYCLE_KEY = VK_SOFTKEY_FIRST + 1;
 constexpr UINT VK_MAP_MENU_KEY = VK_SOFTKEY_LAST - 1;
 constexpr UINT VK_EXIT_KEY = VK_SOFTKEY_LAST;
-// The pairing module's time to let go of its port before it is unloaded.
-constexpr DWORD kBluetoothCloseWaitMs = 2000;
 
 // The view after `current` in the soft key's cycle: map, satellites, GPS information.
 int NextInViewCycle(int current) {
@@ -202,8 +200,8 @@ void CMainFrame::AskToExit() {
 BOOL CMainFrame::DestroyWindow() {
   if (gpsOn) StopGps();
   if (btModule) {
+    // BTClose returns once the module has let go of its ports: the window goes at once.
     if (pfnBTClose) pfnBTClose();
-    Sleep(kBluetoothCloseWaitMs);
     ForgetBluetoothExports();
     FreeLibrary(btModule);
     btModule = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <geodex.h>
@@ -154,6 +155,8 @@ class CMapView : public CView {
   void DrawCenterCrosshair(CDC* dc);
   // The GPS-state icon when it changed (always with force) and the position-sharing mark.
   void DrawStatusIcons(CDC* dc, BOOL force);
+  // Where the position sharing icon is drawn; empty where it is not.
+  CRect SharingIconRect() const;
   void CollectPlaceLabels(int level);
   void DrawAreas(CDC* dc);
   // The casing pass (under the roads, close up only) or the fill pass with arrows and labels.
@@ -269,6 +272,8 @@ class CMapView : public CView {
   // Shows the rectangle's middle in the middle of the uncovered rectangle; with a factor below
   // 2.0 also scales the rectangle, grown by the factor, to fit it.
   void ZoomToRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double factor);
+  // Stops following the position while the GPS is on, so that a view asked for stays.
+  void HoldAskedView();
   void FitScaleToBox(double width, double height, double factor);
   // The map centre moved so that the point shows in the middle of the uncovered rectangle.
   void ShowInUncovered(int32_t x, int32_t y);
@@ -635,6 +640,14 @@ class CMapView : public CView {
   void RouteAgainFromPosition();
   // With destination candidates, no route and a route wanted: a new route, TRUE.
   BOOL RouteIfPending();
+  // The GPS position is the route's start and lies within the arrival distance of the
+  // destination's flag or of the point where a route to it ends.
+  bool StartIsAtDestination() const;
+  std::optional<BinPoint> SharedEndPoint(const RouteRecord& record) const;
+  // The first and last points of a route record; none when it cannot be read.
+  std::vector<BinPoint> RecordEnds(const RouteRecord& r) const;
+  // "Arrive at Destination" with its sound; the route and its ends are cleared.
+  void ArriveAtDestination();
   void StopSimulationWithoutRows();
   // Set while CalculateRoute runs, its messages included.
   int routeCalculating = 0;
@@ -643,6 +656,8 @@ class CMapView : public CView {
   void AdvancePassedStop();
   void FollowPosition(POINT position);
   void CheckArrival();
+  void ShowArrivalAndClearRoute();
+  void EndSimulatedDrive();
   void SpeakDuePrompt();
   void AutoZoom(POINT position);
 

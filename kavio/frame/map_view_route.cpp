@@ -123,6 +123,11 @@ BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t
     return FALSE;
   }
   if (!reader || !route) return FALSE;
+  // The engine refuses ends that lie together; the car is there already.
+  if (routeState.multiStopMode == 0 && StartIsAtDestination()) {
+    ArriveAtDestination();
+    return FALSE;
+  }
   ShowStatusLine(kCalculating);
   const std::vector<CString> maps = MapPaths(*this);
   if (!::CheckRouteEnds(reader, routeState.origin, routeState.destination, maps, notices,
@@ -268,21 +273,31 @@ void CMapView::OnClearMultiStops() {
 }
 
 void CMapView::OnZoomDestination() {
+  HoldAskedView();
   ZoomToFeatures(routeState.destination.candidates, std::min(routeState.destination.count, kMaxCandidates),
                  kCentreFactor);
   Redraw();
 }
 
 void CMapView::OnZoomOrigin() {
+  HoldAskedView();
   ZoomToFeatures(routeState.origin.candidates, std::min(routeState.origin.count, kMaxCandidates), kCentreFactor);
   Redraw();
 }
 
 void CMapView::OnFullRoute() {
+  HoldAskedView();
   proj.fittingRoute = 1;
   ZoomToFeatures(routeState.route.data(), routeState.routeCount, kFullRouteFactor);
   proj.fittingRoute = 0;
   Redraw();
+}
+
+// A view asked for while the position is followed (the GPS or the simulation) would be undone
+// by the next fix: it holds, as a pan does, until the target button follows the car again.
+// Guidance and its voice go on under it.
+void CMapView::HoldAskedView() {
+  if (IsGpsOn()) followGps = 0;
 }
 
 void CMapView::OnZoomMaps() {

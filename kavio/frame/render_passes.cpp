@@ -56,9 +56,10 @@ constexpr int kRedCrossHalf = 19, kRedCrossWidth = 2;
 // Status icons.
 constexpr int kGpsIconX = 13, kGpsIconY = 4;
 constexpr int kGpsStates = 6;
-constexpr int kSharingIconX = 18, kSharingIconRise = 39;
+// The position sharing icon stands this far above the Menu button, whose label it covered.
+constexpr int kSharingIconGap = 2;
 constexpr int kSmallIcon = 16;
-constexpr int kWholeViewPanel = 3, kBoxPanel = 2;
+constexpr int kBoxPanel = 2;
 
 int64_t SquaredDistance(const POINT& a, const POINT& b) {
   const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
@@ -198,6 +199,8 @@ void CMapView::SetQueryWindow(CDC* dc) {
 // The buttons and the GPS state icon are drawn over the labels, which would be cut.
 void CMapView::TakeButtonAreas() {
   if (followGps) TakeLabelArea(CRect(CPoint(kGpsIconX, kGpsIconY), CSize(kSmallIcon, kSmallIcon)));
+  const CMainFrame* frame = GetMainFrame();
+  if (frame && frame->sharingOn && !SharingIconRect().IsRectEmpty()) TakeLabelArea(SharingIconRect());
   for (const ScreenButton button :
        {ScreenButton::kFollow, ScreenButton::kBird, ScreenButton::kMenu, ScreenButton::kSavePlace}) {
     const CRect area = ScreenButtonRect(proj, button);
@@ -230,15 +233,24 @@ void CMapView::DrawStatusIcons(CDC* dc, BOOL force) {
     dc->DrawIcon(kGpsIconX, kGpsIconY, AfxLoadIcon(IDI_GPS_STATE_FIRST + static_cast<UINT>(state)));
     lastGpsIconState = state;
   }
-  POINT bottom{proj.client.right, proj.client.bottom};
-  AdjustForNavPanel(bottom);
-  if (frame->sharingOn) {
-    dc->DrawIcon(kSharingIconX, bottom.y - kSharingIconRise, AfxLoadIcon(IDI_FRIEND_SHARING));
+  const CRect sharing = SharingIconRect();
+  if (frame->sharingOn && !sharing.IsRectEmpty()) {
+    dc->DrawIcon(sharing.left, sharing.top, AfxLoadIcon(IDI_FRIEND_SHARING));
     sharingIconShown = 1;
   } else if (sharingIconShown) {
-    if (naviMode != kWholeViewPanel) DrawScreenButton(dc, ScreenButton::kMenu, IDI_BUTTON_MENU);
+    // The icon lay over the map: the next paint draws the map again without it.
     sharingIconShown = 0;
+    needsRender = 1;
+    Invalidate(FALSE);
   }
+}
+
+// Centred above the Menu button; nowhere while the panel covers the whole view.
+CRect CMapView::SharingIconRect() const {
+  const CRect menu = ScreenButtonRect(proj, ScreenButton::kMenu);
+  if (menu.IsRectEmpty()) return CRect();
+  const int left = menu.left + (menu.Width() - kSmallIcon) / 2;
+  return CRect(CPoint(left, menu.top - kSharingIconGap - kSmallIcon), CSize(kSmallIcon, kSmallIcon));
 }
 
 void CMapView::CollectPlaceLabels(int level) {

@@ -2,6 +2,7 @@
 // side, road-kind transitions and roundabout exits.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "frame/geo_constants.h"
 #include "frame/utility.h"
@@ -16,6 +17,8 @@ constexpr double kUTurn = 2.88;
 constexpr double kForkMinimum = 0.05;
 constexpr double kQuarterTurn = 1.570796326795;
 constexpr int kTooManyExits = 9;
+// Joins a roundabout exit's ordinal to the name of the street it leads onto.
+constexpr const char16_t* kExitAt = u" EXIT at ";
 
 std::vector<CString> SplitParts(const CString& name) {
   std::vector<CString> parts;
@@ -167,6 +170,11 @@ int CDirectionsBuilder::CountRoundaboutExits(const RouteRecord& record) {
   return exits;
 }
 
+CString StreetOfEntryName(const CString& name) {
+  const int at = name.Find(kExitAt);
+  return at < 0 ? name : name.Mid(at + static_cast<int>(std::char_traits<char16_t>::length(kExitAt)));
+}
+
 void CDirectionsBuilder::NameRoundaboutExits() {
   int exits = 0;
   bool inRoundabout = false;
@@ -180,13 +188,13 @@ void CDirectionsBuilder::NameRoundaboutExits() {
     if (!inRoundabout) continue;
     inRoundabout = false;
     if (exits > 0 && exits <= kTooManyExits) {
-      static const char16_t* const kOrdinals[] = {u"", u"1st EXIT at ", u"2nd EXIT at ", u"3rd EXIT at "};
+      static const char16_t* const kOrdinals[] = {u"", u"1st", u"2nd", u"3rd"};
       CString prefix;
       if (exits <= 3)
         prefix = kOrdinals[exits];
       else
-        prefix.Format(u"%dth EXIT at ", exits);
-      names_[i] = prefix + names_[i];
+        prefix.Format(u"%dth", exits);
+      names_[i] = prefix + kExitAt + names_[i];
     }
     exits = 0;
   }

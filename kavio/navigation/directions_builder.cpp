@@ -400,14 +400,19 @@ bool CDirectionsBuilder::FillRows(RouteSegmentRow* rows, int rowCount) {
   return true;
 }
 
+float MilesFromRowStart(const RouteSegmentRow& row) { return row.milesToGo + row.lengthMiles; }
+
+int32_t SecondsFromRowStart(const RouteSegmentRow& row) {
+  const float seconds = row.lengthMiles * 3600.0f / static_cast<float>(row.speedMph);
+  return row.secondsToGo + static_cast<int32_t>(std::trunc(seconds));
+}
+
 void CDirectionsBuilder::FillToGo(RouteSegmentRow* rows, int rowCount) {
   rows[rowCount - 1].secondsToGo = 0;
   rows[rowCount - 1].milesToGo = 0;
   for (int i = rowCount - 2; i >= 0; --i) {
-    const RouteSegmentRow& after = rows[i + 1];
-    rows[i].milesToGo = after.milesToGo + after.lengthMiles;
-    const float seconds = after.lengthMiles * 3600.0f / static_cast<float>(after.speedMph);
-    rows[i].secondsToGo = after.secondsToGo + static_cast<int32_t>(std::trunc(seconds));
+    rows[i].milesToGo = MilesFromRowStart(rows[i + 1]);
+    rows[i].secondsToGo = SecondsFromRowStart(rows[i + 1]);
   }
 }
 

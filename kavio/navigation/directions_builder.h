@@ -32,6 +32,15 @@ struct RouteFeatureRow {
   int32_t transition;
 };
 
+// The distance and the time from the row's start to the destination (the row's own figures
+// count from its end).
+float MilesFromRowStart(const RouteSegmentRow& row);
+int32_t SecondsFromRowStart(const RouteSegmentRow& row);
+
+// The street an entry's name stands for: a roundabout exit's name ("2nd EXIT at KESKUSKATU")
+// without the exit that leads onto it.
+CString StreetOfEntryName(const CString& name);
+
 class CDirectionsBuilder {
  public:
   CDirectionsBuilder(Geodexer* reader, RouteContext* route, const RouteRecord* records, int recordCount);

@@ -34,6 +34,8 @@ constexpr int kEdgeSearchSteps = 32;
 constexpr int kShortPiecePixels = 16;
 constexpr int kFirstRowsKeepHeading = 2;
 constexpr double kArrowTip = 10.4, kArrowBack = 26.0, kArrowSpread = 0.5235987755983333;
+// The arrowhead keeps this many pixels from the picture's edges (its border is the outermost).
+constexpr int kHeadMargin = 3;
 // The frame the route and flags stay inside.
 constexpr int kFrameLeft = 13, kFrameTop = 13, kFrameRight = 12, kFrameBottom = 6;
 constexpr int kFlagHotX = 8, kStartHotY = 32, kDestinationHotY = 28;
@@ -119,6 +121,23 @@ void CManeuverPicture::ArrowHead(POINT p, double heading, POINT corners[3]) cons
                      tip.y + Trunc(kArrowBack * std::cos(a - kArrowSpread))};
 }
 
+// The line's end pulled back along its last piece, a pixel at a time, until the arrowhead
+// there lies whole inside the picture; the end itself when no point of the piece allows it.
+POINT CManeuverPicture::HeadInside(POINT from, POINT tip, double heading, int w, int h) const {
+  const auto inside = [w, h](POINT p) {
+    return p.x >= kHeadMargin && p.y >= kHeadMargin && p.x < w - kHeadMargin && p.y < h - kHeadMargin;
+  };
+  const double length = std::hypot(tip.x - from.x, tip.y - from.y);
+  for (int back = 0; back <= static_cast<int>(length); ++back) {
+    const double t = length > 0 ? back / length : 0;
+    const POINT p{tip.x - Trunc((tip.x - from.x) * t), tip.y - Trunc((tip.y - from.y) * t)};
+    POINT corners[3];
+    ArrowHead(p, heading, corners);
+    if (std::all_of(corners, corners + 3, inside)) return p;
+  }
+  return tip;
+}
+
 void CManeuverPicture::Draw(CDC* dc, int w, int h) {
   const ActiveDirectionsRecord& a = ActiveDirections;
   const RouteSegmentRow* current = a.overview ? a.Row(0) : a.Current();
@@ -187,8 +206,6 @@ void CManeuverPicture::DrawAhead(CDC* dc, int m, int w, int h) {
     break;
   }
   PenScope pen(dc, penWidth_ + kRoutePenExtra, kRouteColour);
-  dc->Polyline(line.data(), static_cast<int>(line.size()));
-
   double heading = a.Row(end)->heading;
   const POINT tip = line.back();
   if (line.size() >= 2 && end > kFirstRowsKeepHeading) {
@@ -202,7 +219,9 @@ void CManeuverPicture::DrawAhead(CDC* dc, int m, int w, int h) {
     }
   }
   POINT corners[3];
-  ArrowHead(tip, heading, corners);
+  if (line.size() >= 2) line.back() = HeadInside(line[line.size() - 2], tip, heading, w, h);
+  dc->Polyline(line.data(), static_cast<int>(line.size()));
+  ArrowHead(line.back(), heading, corners);
   CBrush brush(kRouteColour);
   CBrush* oldBrush = dc->SelectObject(&brush);
   PenScope outline(dc, 1, kRouteColour);

@@ -18,6 +18,8 @@ class CManeuverPicture {
   static bool Visible(POINT p, int w, int h);
   // The arrow head's three corners (tip first) at p for a row heading.
   void ArrowHead(POINT p, double heading, POINT corners[3]) const;
+  // Where on the piece from `from` to `tip` the head stands whole inside a w x h picture.
+  POINT HeadInside(POINT from, POINT tip, double heading, int w, int h) const;
 
   // Sets the state that Draw derives from the manoeuvre row.
   void Frame(const RouteSegmentRow& row, bool overview, int w, int h);

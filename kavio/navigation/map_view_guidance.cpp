@@ -2,7 +2,11 @@
 // re-routing, the arrival, the simulated drive's start and stop, and the automatic opening
 // of the map under the position.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "frame/kavio_doc.h"
 #include "frame/main_frame.h"
@@ -12,6 +16,7 @@
 #include "navigation/auto_open.h"
 #include "navigation/nmea_receiver.h"
 #include "navigation/route_ends.h"
+#include "navigation/route_tracker.h"
 #include "resources/resource.h"
 
 namespace {
@@ -27,6 +32,8 @@ constexpr unsigned kMaxGuidedTicks = 60000;
 // The arrival is near the end: fewer than this many rows remain after the current one.
 constexpr int kArrivalRowsLeft = 3;
 constexpr int kArrivalMessageMs = 20000;
+// A start at the destination has no time to go: only the distance decides.
+constexpr int kNoSecondsFigure = INT_MAX;
 // Ordering 2 passes a stop when its row is among the last rows of its entry.
 constexpr int kStopPassedRows = 3;
 constexpr int kOrderingAllStops = 2;
@@ -203,27 +210,88 @@ void CMapView::CheckArrival() {
     return;
   routeState.arrivalArmed = 0;
   PlayVoicePrompt(kDestinationSound, TRUE);
-  if (simulated) OnSimulation();
+  if (simulated) EndSimulatedDrive();
   if (routeState.multiStopMode && routeState.ordering == kOrderingOneLeg) {
     if (++routeState.legIndex > routeState.stopCount) routeState.legIndex = 0;
   } else {
     routeState.legIndex = 0;
   }
-  const CString& street = address.destinationLines[0];
-  const CString& city = address.destinationLines[1];
   if (routeState.legIndex == 0) {
-    if (simulated) return;
-    ShowMessageBox(CString(kArriveAtDestination) + u"\r\n\r\n" + street + u"\r\n" + city, 1, 0, kArrivalMessageMs);
-    ClearRoute(TRUE);
-    Redraw();
+    if (!simulated) ShowArrivalAndClearRoute();
     return;
   }
   const int stop = routeState.legIndex;
+  const CString& street = address.destinationLines[0];
+  const CString& city = address.destinationLines[1];
   if (AskYesNo(ArrivalAtStopText(stop, routeState.stopCount, street, city), 0) == kYes) {
     ContinueToNextStop();
   } else {
     StayAtStop();
   }
+}
+
+// No car is drawn once the drive stops: a followed map moves to show the destination in the
+// uncovered rectangle, where the drive ended (the last position may lie at its edge).
+void CMapView::EndSimulatedDrive() {
+  OnSimulation();
+  if (!followGps) return;
+  ShowInUncovered(routeState.destination.point.x, routeState.destination.point.y);
+  Redraw();
+}
+
+void CMapView::ShowArrivalAndClearRoute() {
+  const CString& street = address.destinationLines[0];
+  const CString& city = address.destinationLines[1];
+  ShowMessageBox(CString(kArriveAtDestination) + u"\r\n\r\n" + street + u"\r\n" + city, 1, 0, kArrivalMessageMs);
+  ClearRoute(TRUE);
+  Redraw();
+}
+
+// A route asked for where the car already stands has nothing to drive: the engine would
+// refuse its ends (they lie on one record), so the user meets the arrival instead.
+bool CMapView::StartIsAtDestination() const {
+  const RouteEnd& destination = routeState.destination;
+  if (destination.count < 1 || (destination.point.x == 0 && destination.point.y == 0)) return false;
+  // Only a car can be somewhere: an origin picked on the map near the destination is routed.
+  if (!IsGpsOn() || !routeState.gpsIsRouteStart) return false;
+  const BinPoint& start = routeState.gpsPosition;
+  const auto near = [&](const BinPoint& p) {
+    return ArrivalIsDue(MilesBetween(POINT{start.x, start.y}, p.x, p.y), kNoSecondsFigure, IsSimulating() != FALSE);
+  };
+  return near(destination.point) ||
+         std::any_of(destination.candidates, destination.candidates + destination.count, [&](const RouteRecord& r) {
+           const std::optional<BinPoint> end = SharedEndPoint(r);
+           return end && near(*end);
+         });
+}
+
+// Where a route to the destination ends: the point that a destination record shares with
+// another (the destination's flag may stand half a record away from it).
+std::optional<BinPoint> CMapView::SharedEndPoint(const RouteRecord& record) const {
+  const RouteEnd& destination = routeState.destination;
+  const std::vector<BinPoint> own = RecordEnds(record);
+  for (const RouteRecord& other : std::span(destination.candidates, static_cast<size_t>(destination.count))) {
+    if (&other == &record) continue;
+    for (const BinPoint& p : RecordEnds(other))
+      for (const BinPoint& q : own)
+        if (p.x == q.x && p.y == q.y) return p;
+  }
+  return std::nullopt;
+}
+
+std::vector<BinPoint> CMapView::RecordEnds(const RouteRecord& r) const {
+  BinPoint* points = nullptr;
+  const int n = reader ? TgxBinFeaturePoints(reader, r.ref.key, r.ref.source | static_cast<uint32_t>(r.ref.part) << 16,
+                                             r.feature | static_cast<uint32_t>(r.firstPoint) << 16,
+                                             r.lastPoint | static_cast<uint32_t>(r.flags) << 16, &points)
+                       : 0;
+  if (n < 1 || !points) return {};
+  return {points[0], points[n - 1]};
+}
+
+void CMapView::ArriveAtDestination() {
+  PlayVoicePrompt(kDestinationSound, TRUE);
+  ShowArrivalAndClearRoute();
 }
 
 void CMapView::GuidanceStep(POINT position, double course, double speed, float hdop) {

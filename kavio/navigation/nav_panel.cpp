@@ -32,7 +32,8 @@ constexpr int kDrivenRows = 18;
 constexpr int kStripTextHeight = 130, kBoxToGoHeight = 160;
 constexpr int kSmallestToGoHeight = 100, kToGoHeightStep = 30;
 constexpr int kDistanceTop = 12, kStripDistanceX = 5, kSecondNameInset = 3;
-constexpr int kBoxIconX = 2, kBoxIconY = -3;
+// The destination flag beside the name band, standing in the middle of the band's height.
+constexpr int kBoxIconX = 2, kFlagSide = 16;
 constexpr int kIconSide = 32;
 
 // The strip's turn icons: miles, kilometres.
@@ -150,8 +151,9 @@ void CNavPanel::Layout(int mode, const CRect& v) {
     set({X, Y + 28, R, B}, {X, Y, R, Y + 29}, {R - 100, Y + 56, R - 1, B - D}, {X + 1, Y + 56, R - 100, B - D},
         {X + 36, Y + 4, R - 1, Y + 28});
   } else {
-    set({L, T + 28, R, B - 1}, {L, T, R, T + 29}, {R - 160, T + 56, R - 1, B - 1 - D},
-        {L + 1, T + 56, R - 160, B - 1 - D}, {L + 36, T + 4, R - 1, T + 28});
+    // The whole view down to its last row: no map shows under the street driven.
+    set({L, T + 28, R, B}, {L, T, R, T + 29}, {R - 160, T + 56, R - 1, B - D}, {L + 1, T + 56, R - 160, B - D},
+        {L + 36, T + 4, R - 1, T + 28});
   }
   // Text rectangles are the areas' own coordinates. The strip's name starts right of the
   // turn icon, which lies over it, and in the wide strip right of the distance beside it.
@@ -287,7 +289,7 @@ void CNavPanel::PaintArea(Area a, CDC* dc, const CRect& r, COLORREF distanceColo
     case kIcon:
       dc->FillSolidRect(r, kWhite);
       if (box)
-        dc->DrawIcon(kBoxIconX, kBoxIconY, AfxLoadIcon(IDI_DESTINATION));
+        dc->DrawIcon(kBoxIconX, (r.Height() - kFlagSide) / 2, AfxLoadIcon(IDI_DESTINATION));
       else
         UnitIcon(dc, r);
       break;

@@ -3,6 +3,7 @@
 #include "frame/main_frame.h"
 #include "frame/map_view.h"
 #include "frame/profile_settings.h"
+#include "navigation/directions_builder.h"
 #include "resources/resource.h"
 
 namespace {
@@ -80,12 +81,14 @@ void CMapView::UpdateNavPanel(BOOL setMode, int mode) {
     return index >= 0 && static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)] : CString();
   };
   if (currentDirectionRow == 0) {
-    navPanel.ShowManeuver(row->toManeuverMiles, row->milesToGo, row->secondsToGo, row->turn, name(1), nameChanged,
-                          name(0));
+    // Before the first match the car stands at the route's start: each figure from the first
+    // row's start (its to-go figures count from its end and left its own length out).
+    navPanel.ShowManeuver(row->toManeuverMiles, MilesFromRowStart(*row), SecondsFromRowStart(*row), row->turn, name(1),
+                          nameChanged, name(0));
   } else {
     navPanel.ShowManeuver(routeTracker.MilesToManeuver(), routeTracker.MilesToDestination(),
                           routeTracker.SecondsToDestination(), routeTracker.Turn(), routeTracker.NextStreet(),
-                          nameChanged, name(row->entryIndex));
+                          nameChanged, StreetOfEntryName(name(row->entryIndex)));
   }
   navPanel.Paint(kStripDistanceColour, kToGoColour);
 }

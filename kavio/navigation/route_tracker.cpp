@@ -85,8 +85,6 @@ double Modulo(double a) {
   return a < 0 ? a + kTwoPi : a;
 }
 
-double MilesBetween(POINT a, LONG x, LONG y) { return MapDistance(a.x, a.y, x, y) * kMilesPerUnit; }
-
 float SquaredDistanceToSegment(POINT p, const RouteSegmentRow& r) {
   const float dx = static_cast<float>(r.endX) - static_cast<float>(r.startX);
   const float dy = static_cast<float>(r.endY) - static_cast<float>(r.startY);
@@ -99,6 +97,8 @@ float SquaredDistanceToSegment(POINT p, const RouteSegmentRow& r) {
 }
 
 }  // namespace
+
+double MilesBetween(POINT a, LONG x, LONG y) { return MapDistance(a.x, a.y, x, y) * kMilesPerUnit; }
 
 void CRouteTracker::Start(const DirectionSet* set, Geodexer* reader) {
   set_ = set;
@@ -358,14 +358,17 @@ void CRouteTracker::OffRouteBookkeeping(bool offTheRoads) {
   }
 }
 
+// Measured as the distance to go is: a position past the row's end lies in the next row, whose
+// figure from its start would count the part of it already driven (the manoeuvre then lay
+// farther away than the destination).
 double CRouteTracker::ManeuverMiles(int row) const {
   const RouteSegmentRow* rows = Rows();
   const RouteSegmentRow& r = rows[row];
-  const POINT on = ClampedProjection(r);
-  double miles = MilesBetween(on, r.endX, r.endY);
-  if (std::fabs(r.lengthMiles - r.toManeuverMiles) >= kSameRowMiles && row + 1 < RowCount())
-    miles += rows[row + 1].toManeuverMiles;
-  return miles;
+  const bool entryGoesOn = std::fabs(r.lengthMiles - r.toManeuverMiles) >= kSameRowMiles && row + 1 < RowCount();
+  if (!entryGoesOn) return MilesBetween(ClampedProjection(r), r.endX, r.endY);
+  const RouteSegmentRow& n = rows[row + 1];
+  if (Side(r) > 0) return MilesBetween(position_, n.endX, n.endY) + (n.toManeuverMiles - n.lengthMiles);
+  return MilesBetween(ClampedProjection(r), r.endX, r.endY) + n.toManeuverMiles;
 }
 
 void CRouteTracker::UpdateStages(int row) {

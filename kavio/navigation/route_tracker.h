@@ -10,6 +10,9 @@
 
 struct DirectionSet;
 
+// Miles from a to (x, y), as the tracker measures the distances to go.
+double MilesBetween(POINT a, LONG x, LONG y);
+
 // What the tracker raises for guidance; guidance clears them through the resets.
 struct TrackerEvents {
   int approachingOffRoute = 0;

@@ -94,6 +94,7 @@ if(KAVIO_TESTS)
     places/tests/contact_save_walk_test.cpp places/tests/contact_lookup_walk_test.cpp
     places/tests/favorites_pick_walk_test.cpp
     places/tests/recent_walk_test.cpp places/tests/home_walk_test.cpp
+    places/tests/arrival_walk_test.cpp
     places/tests/favorite_save_walk_test.cpp
     places/tests/trip_walk_test.cpp
     places/tests/traffic_walk_test.cpp

@@ -3,8 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-
 #include <pairix_fake.h>
 
 #include "frame/bluetooth_module.h"
@@ -85,47 +83,25 @@ TEST(FrameKeys, ExitKeyAsksFirst) {
   }
 }
 
-// Pixels of the desktop (between the bars) that differ between two pictures of the screen.
-int DesktopDifferences(const ui::ShownPixels& shown, const Host::Capture& capture) {
-  int differing = 0;
-  for (int y = ui::kTopBarHeight; y < capture.height - ui::kBottomBarHeight; ++y) {
-    for (int x = 0; x < capture.width; ++x) differing += shown.Pixel(x, y) != capture.Pixel(x, y) ? 1 : 0;
-  }
-  return differing;
-}
-
-ui::ShownPixels AsShown(const Host::Capture& capture) { return {capture.width, capture.height, capture.pixels}; }
-
-// The exit's wait for the pairing module: the answered box has left the window the user
-// looks at, and the cursor says that the program is busy.
-TEST(FrameKeys, ExitWaitShowsTheWaitCursorWithoutTheAnsweredBox) {
+// Exit > Yes lets the window go at once: no sleep on the UI thread holds it after the answer.
+TEST(FrameKeys, ExitAnsweredYesDoesNotWait) {
   testhost::FreshDataRoot root;
   UiSleeps sleeps;
   Host::RunProgram(theApp, {}, [&](Host& h) {
-    const Host::Capture before = h.CaptureScreen();
     h.SoftKey(5);
     ASSERT_EQ(h.TopDialogId(), IDD_MESSAGE);
-    const Host::Capture asking = h.CaptureScreen();
-    ASSERT_GT(DesktopDifferences(AsShown(asking), before), 0);
     h.Do([&] { sleeps.seen.clear(); });
+    const uint64_t before = h.Now();
     h.Tap(h.ControlCentre(IDOK));
     ASSERT_TRUE(h.QuitPosted());
-    ASSERT_EQ(sleeps.seen.size(), 1u);
-    const UiSleeps::Seen& exitWait = sleeps.seen.front();
-    EXPECT_EQ(exitWait.ms, 2000u);
-    EXPECT_EQ(exitWait.waitDepth, 1);
-    EXPECT_TRUE(exitWait.waitShown);
-    ASSERT_EQ(exitWait.screen.width, before.width);
-    ASSERT_EQ(exitWait.screen.height, before.height);
-    EXPECT_EQ(DesktopDifferences(exitWait.screen, before), 0);
-    std::filesystem::create_directories(KAVIO_SCREENSHOT_DIR);
-    EXPECT_TRUE(ui::SavePicture(exitWait.screen, KAVIO_SCREENSHOT_DIR "/exit-wait.png"));
+    EXPECT_TRUE(h.Query<bool>([&] { return sleeps.seen.empty(); }));
+    EXPECT_EQ(h.Now(), before);
   });
 }
 
-// At exit the pairing module releases the receiver's port, 2000 ms pass on the clock, and
-// the module's entry points are gone.
-TEST(FrameKeys, ShutdownClosesThePairingModuleAndWaits) {
+// At exit the pairing module releases the receiver's port and its entry points are gone;
+// its close returns once the ports are free, so no time passes on the clock for it.
+TEST(FrameKeys, ShutdownClosesThePairingModuleWithoutWaiting) {
   testhost::FreshDataRoot root;
   void* module = dlopen(PAIRIX_MODULE, RTLD_NOW | RTLD_LOCAL);
   auto useFake = reinterpret_cast<PairixUseFakeFn>(dlsym(module, "PairixInternalUseFake"));
@@ -145,7 +121,7 @@ TEST(FrameKeys, ShutdownClosesThePairingModuleAndWaits) {
     const uint64_t before = h.Now();
     h.Do([] { Frame()->PostMessage(WM_COMMAND, ID_APP_EXIT); });
     EXPECT_TRUE(h.QuitPosted());
-    EXPECT_GE(h.Now() - before, 2000u);
+    EXPECT_EQ(h.Now(), before);
     fakeLog(&log);
     EXPECT_EQ(log.registeredPorts, 0u);
     EXPECT_NE(log.releasedPorts, 0u);

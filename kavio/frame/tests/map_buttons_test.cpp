@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
+#include "ui/drawlog.h"
 
 // After the program's headers: Qt's keyword macros ("slots") would rename their fields.
 #include <QFont>
@@ -76,47 +77,60 @@ std::string Show(const Mask& mask) {
 }
 
 // The GPS button's word sits under the GPS state icon, the bottom buttons' words in the
-// middle of their faces; the rims stay out of the comparison.
+// middle of their faces; the rims stay out of the comparison. The position sharing icon, when
+// sharing is on, leaves every face whole.
 TEST(MapButtons, EachFaceNamesTheCommandItsTapRuns) {
   kaviotest::SampleTown town;
-  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
-    const CRect client = h.Query<CRect>([] {
-      CRect r;
-      GetMainFrame()->MapView()->GetClientRect(r);
-      GetMainFrame()->MapView()->ClientToScreen(r);
-      return r;
+  for (const bool sharing : {false, true}) {
+    SCOPED_TRACE(sharing ? "sharing" : "not sharing");
+    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+      if (sharing) {
+        ui::DrawRecorder recorder;
+        h.Do([] {
+          GetMainFrame()->sharingOn = 1;
+          GetMainFrame()->MapView()->Redraw();
+        });
+        EXPECT_FALSE(recorder.Icons(IDI_FRIEND_SHARING).empty());
+      }
+      const CRect client = h.Query<CRect>([] {
+        CRect r;
+        GetMainFrame()->MapView()->GetClientRect(r);
+        GetMainFrame()->MapView()->ClientToScreen(r);
+        return r;
+      });
+      const CPoint bottomLeft(client.left + 1, client.bottom - 46);
+      const QSize bottomFace(58, 44), topFace(39, 31);
+      const struct {
+        const char16_t* word;
+        int pixels;
+        CPoint at;  // the face's top-left corner on the screen
+        QSize size;
+        QRect area;    // where the face writes its word
+        CRect inside;  // the part of the face compared: inside the rim, under the GPS icon
+        UINT command;
+      } buttons[] = {
+          {u"Menu", 13, bottomLeft, bottomFace, QRect(0, 0, 58, 44), CRect(3, 3, 55, 41), ID_MAP_BUTTON_MENU},
+          {u"Save\nPlace", 13, bottomLeft + CSize(60, 0), bottomFace, QRect(0, 0, 58, 44), CRect(3, 3, 55, 41),
+           ID_SAVE_A_PLACE},
+          {u"GPS", 9, CPoint(client.left + 1, client.top + 1), topFace, QRect(0, 19, 39, 9), CRect(3, 19, 36, 28),
+           ID_GPS_ON_OFF},
+      };
+      const Host::Capture screen = h.CaptureScreen();
+      h.Screenshot(std::string(KAVIO_SCREENSHOT_DIR) + (sharing ? "/map-buttons-sharing.png" : "/map-buttons.png"));
+      for (const auto& b : buttons) {
+        const QString word = QString::fromUtf16(b.word);
+        const Mask expected = WordMask(word, b.pixels, b.size, b.area);
+        CRect inside = b.inside;
+        inside.OffsetRect(b.at.x, b.at.y);
+        EXPECT_EQ(Show(ScreenMask(screen, inside)), Show(expected)) << word.toStdString();
+        h.TakeCommandsPostedToMain();
+        h.Tap(b.at.x + b.size.width() / 2, b.at.y + b.size.height() / 2);
+        EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{b.command}) << word.toStdString();
+        while (h.ModalDepth() > 0) h.Key(VK_ESCAPE);
+      }
+      h.Do([] { GetMainFrame()->sharingOn = 0; });
     });
-    const CPoint bottomLeft(client.left + 1, client.bottom - 46);
-    const QSize bottomFace(58, 44), topFace(39, 31);
-    const struct {
-      const char16_t* word;
-      int pixels;
-      CPoint at;  // the face's top-left corner on the screen
-      QSize size;
-      QRect area;    // where the face writes its word
-      CRect inside;  // the part of the face compared: inside the rim, under the GPS icon
-      UINT command;
-    } buttons[] = {
-        {u"Menu", 13, bottomLeft, bottomFace, QRect(0, 0, 58, 44), CRect(3, 3, 55, 41), ID_MAP_BUTTON_MENU},
-        {u"Save\nPlace", 13, bottomLeft + CSize(60, 0), bottomFace, QRect(0, 0, 58, 44), CRect(3, 3, 55, 41),
-         ID_SAVE_A_PLACE},
-        {u"GPS", 9, CPoint(client.left + 1, client.top + 1), topFace, QRect(0, 19, 39, 9), CRect(3, 19, 36, 28),
-         ID_GPS_ON_OFF},
-    };
-    const Host::Capture screen = h.CaptureScreen();
-    h.Screenshot(KAVIO_SCREENSHOT_DIR "/map-buttons.png");
-    for (const auto& b : buttons) {
-      const QString word = QString::fromUtf16(b.word);
-      const Mask expected = WordMask(word, b.pixels, b.size, b.area);
-      CRect inside = b.inside;
-      inside.OffsetRect(b.at.x, b.at.y);
-      EXPECT_EQ(Show(ScreenMask(screen, inside)), Show(expected)) << word.toStdString();
-      h.TakeCommandsPostedToMain();
-      h.Tap(b.at.x + b.size.width() / 2, b.at.y + b.size.height() / 2);
-      EXPECT_EQ(h.TakeCommandsPostedToMain(), std::vector<UINT>{b.command}) << word.toStdString();
-      while (h.ModalDepth() > 0) h.Key(VK_ESCAPE);
-    }
-  });
+  }
 }
 
 }  // namespace

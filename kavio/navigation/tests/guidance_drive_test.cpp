@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "frame/kavio_app.h"
+#include "frame/map_units.h"
 #include "guidance_ui.h"
 #include "navigation/nmea_receiver.h"
+#include "nmea_support.h"
+#include "places/tests/receiver_walks.h"
+#include "pseudo_terminal.h"
 #include "resources/resource.h"
 #include "town_layout.h"
 #include "town_picks.h"
@@ -59,13 +63,14 @@ std::ostream& operator<<(std::ostream& out, const Heard& h) {
 }
 
 struct PanelMoment {
-  CString name, distance, toGo;
+  CString name, distance, toGo, driven;
   int row;
 };
 
 PanelMoment Panel() {
   const CMapView* v = View();
-  return {v->navPanel.NameText(), v->navPanel.DistanceText(), v->navPanel.ToGoText(), v->currentDirectionRow};
+  return {v->navPanel.NameText(), v->navPanel.DistanceText(), v->navPanel.ToGoText(), v->navPanel.SecondNameText(),
+          v->currentDirectionRow};
 }
 
 bool EntryWith(const DirectionSet& set, int turn, int kind) {
@@ -185,6 +190,15 @@ TEST(GuidanceDrive, SimulatedDriveThroughTheTownSpeaksEveryManoeuvreAndArrives) 
         ++alongUs23;
       }
       EXPECT_GT(alongUs23, 100);
+      // Past the roundabout the street driven is the street, not the exit's instruction.
+      EXPECT_TRUE(std::none_of(panel.begin(), panel.end(),
+                               [](const PanelMoment& p) { return p.driven.Find(u"EXIT at") >= 0; }));
+      EXPECT_TRUE(std::any_of(panel.begin(), panel.end(),
+                              [](const PanelMoment& p) { return p.driven == CString(u"KESKUSKATU"); }));
+      // The next manoeuvre never lies farther away than the destination.
+      for (const PanelMoment& p : panel)
+        EXPECT_LE(std::atof(p.distance.ToUtf8().c_str()), std::atof(p.toGo.ToUtf8().c_str()))
+            << "row " << p.row << ": " << p.distance.ToUtf8() << " with " << p.toGo.ToUtf8() << " to go";
       EXPECT_LT(lastDistance, 0.1);
       EXPECT_TRUE(std::any_of(panel.begin(), panel.end(),
                               [](const PanelMoment& p) { return p.name == CString(u"2nd EXIT at KESKUSKATU"); }));
@@ -554,6 +568,195 @@ TEST(GuidanceDrive, TheCarTheRouteAndThePlacesAskedForStayClearOfButtonsAndPanel
         screen);
   }
   theNmeaReceiver.ResetFix();
+}
+
+// How far from where it was asked for each view lies `ticks` GPS ticks after View > `row`:
+// for the full route the farthest of its points outside the uncovered rectangle, for a place
+// its distance from that rectangle's middle.
+template <class Tick>
+int AskedViewDrift(Host& h, const char16_t* row, Tick tick) {
+  Choose(h, {u"View", row});
+  tick();
+  tick();
+  if (CString(row) == CString(u"Full Route")) {
+    return h.Query<int>([] {
+      const CRect u = UncoveredRect(View()->proj);
+      int worst = 0;
+      for (const POINT& p : RouteOnScreen(0)) worst = std::max(worst, Outside(u, p));
+      return worst;
+    });
+  }
+  const bool origin = CString(row) == CString(u"Origin");
+  return h.Query<int>([origin] {
+    const BinPoint place = origin ? View()->routeState.origin.point : View()->routeState.destination.point;
+    POINT at;
+    View()->MapToScreen(place.x, place.y, at);
+    const CPoint middle = UncoveredRect(View()->proj).CenterPoint();
+    return std::max(std::abs(static_cast<int>(at.x - middle.x)), std::abs(static_cast<int>(at.y - middle.y)));
+  });
+}
+
+// The target button where the screen shows it: the map follows the car again.
+template <class Tick>
+void FollowTheCarAgain(Host& h, Tick tick) {
+  const CRect target = h.Query<CRect>([] { return OnScreen(ScreenButtonRect(View()->proj, ScreenButton::kFollow)); });
+  h.Tap(target.CenterPoint());
+  tick();
+  EXPECT_EQ(h.Query<int>([] { return View()->followGps; }), 1);
+  EXPECT_EQ(h.Query<int>([] {
+    POINT car;
+    const BinPoint at = View()->routeState.gpsPosition;
+    View()->MapToScreen(at.x, at.y, car);
+    return Outside(UncoveredRect(View()->proj), car);
+  }),
+            0);
+}
+
+constexpr const char16_t* kAskedViews[] = {u"Full Route", u"Destination", u"Origin"};
+constexpr int kPlaceSlack = 2;  // pixels: a place lies this near the uncovered rectangle's middle
+
+// The views of the View menu asked for while the position is followed stay two ticks later,
+// in a simulated drive (guidance goes on under them) and with a receiver standing still,
+// until the target button brings the car back.
+TEST(GuidanceDrive, TheViewsAskedForHoldWhileThePositionIsFollowed) {
+  SampleTown town;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          RouteTheDrive(h, 1);
+          ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+          Choose(h, {u"Tools", u"Simulation"});
+          for (int s = 0; s < 5; ++s) h.Advance(1000);
+          const auto tick = [&h] { h.Advance(1000); };
+          const int rowBefore = h.Query<int>([] { return View()->currentDirectionRow; });
+          for (const char16_t* row : kAskedViews) {
+            const int drift = AskedViewDrift(h, row, tick);
+            EXPECT_LE(drift, CString(row) == CString(u"Full Route") ? 0 : kPlaceSlack)
+                << shape << " simulated " << CString(row).ToUtf8();
+            EXPECT_TRUE(Shoot(h, "held-view-" + shape + "-" + CString(row).ToUtf8() + ".png"));
+          }
+          EXPECT_EQ(h.Query<int>([] { return GetMainFrame()->simulationOn; }), 1) << shape;
+          EXPECT_GT(h.Query<int>([] { return View()->currentDirectionRow; }), rowBefore) << shape;
+          EXPECT_NE(h.Query<int>([] { return View()->naviMode; }), 0) << shape;
+          FollowTheCarAgain(h, tick);
+          Choose(h, {u"Tools", u"Simulation"});
+        },
+        screen);
+  }
+  theNmeaReceiver.ResetFix();
+
+  // A receiver standing on the motorway, the route made from its position.
+  PseudoTerminal pty;
+  pty.Register(u"COM4:");
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    h.Do([] { ASSERT_EQ(View()->SetDestinationAtPoint(townmap::at(kHaapakuja[0], kHaapakuja[1])), 1); });
+    receiverwalk::TurnGpsOn(h, u"COM4:");
+    nmea_test::ReceiverModel model("GP", {2026, 12, 12, 15, 4, 5}, 8);
+    const BinPoint standing = townmap::at(kOrigin[0], kOrigin[1]);
+    const nmea_test::DrivePoint still{kavio::DegreesFromMapUnits(standing.y), kavio::DegreesFromMapUnits(standing.x), 0,
+                                      0};
+    const auto tick = [&] { receiverwalk::SendSecond(h, pty, model.Second(still)); };
+    for (int s = 0; s < 3; ++s) tick();
+    Choose(h, {u"Find", u"New Route"});
+    ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
+    for (const char16_t* row : kAskedViews) {
+      const int drift = AskedViewDrift(h, row, tick);
+      EXPECT_LE(drift, CString(row) == CString(u"Full Route") ? 0 : kPlaceSlack)
+          << "standing " << CString(row).ToUtf8();
+    }
+    FollowTheCarAgain(h, tick);
+    h.Do([] { GetMainFrame()->StopGps(); });
+  });
+  theNmeaReceiver.ResetFix();
+}
+
+// After a simulated arrival, in every panel layout on both screens, the map shows the
+// destination with its flag, where the drive ended.
+TEST(GuidanceDrive, AfterASimulatedArrivalTheMapShowsTheDestination) {
+  SampleTown town;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          for (const int mode : {1, 2, 3}) {
+            const std::string layout = shape + " mode " + std::to_string(mode);
+            RouteTheDrive(h, mode);
+            ASSERT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0) << layout;
+            h.TakeSounds();
+            Choose(h, {u"Tools", u"Simulation"});
+            bool arrived = false;
+            for (int s = 0; s < kLongestDriveSeconds && !arrived; ++s) {
+              h.Advance(1000);
+              for (const platform::SoundEvent& e : h.TakeSounds()) arrived |= e.name.str().ends_with(u"dest.wav");
+            }
+            ASSERT_TRUE(arrived) << layout;
+            h.Advance(1000);
+            const int outside = h.Query<int>([] {
+              const BinPoint place = View()->routeState.destination.point;
+              POINT at;
+              View()->MapToScreen(place.x, place.y, at);
+              return Outside(UncoveredRect(View()->proj), at);
+            });
+            EXPECT_EQ(outside, 0) << layout;
+            const std::vector<CursorPixel> flag =
+                h.Query<std::vector<CursorPixel>>([] { return IconPixels(IDI_DESTINATION); });
+            EXPECT_GT(flag.size(), 50u) << layout;
+            EXPECT_EQ(HiddenCursorPixels(h, flag), 0u) << layout;
+            EXPECT_TRUE(Shoot(h, "arrived-" + shape + "-mode-" + std::to_string(mode) + ".png"));
+          }
+        },
+        screen);
+  }
+  theNmeaReceiver.ResetFix();
+}
+
+// F2 while a route is guided from a standing receiver: one round of the key goes through the
+// panel's layouts and every view, the satellites included, and back to the map.
+TEST(GuidanceDrive, TheViewKeyReachesEveryViewDuringGuidance) {
+  constexpr UINT kViewKey = 0xFFFB;
+  constexpr int kRound = 5;  // two more layouts, the satellites, the GPS information, the map
+  SampleTown town;
+  for (const testhost::HostOptions screen : {testhost::HostOptions{240, 320}, testhost::HostOptions{320, 240}}) {
+    const std::string shape = screen.width < screen.height ? "portrait" : "landscape";
+    PseudoTerminal pty;
+    pty.Register(u"COM4:");
+    Host::RunProgram(
+        theApp, {town.Map()},
+        [&](Host& h) {
+          h.Do([] {
+            ASSERT_EQ(View()->SetDestinationAtPoint(townmap::at(kHaapakuja[0], kHaapakuja[1])), 1);
+            GetMainFrame()->naviView = 1;
+          });
+          receiverwalk::TurnGpsOn(h, u"COM4:");
+          nmea_test::ReceiverModel model("GP", {2026, 12, 12, 15, 4, 5}, 8);
+          const BinPoint standing = townmap::at(kOrigin[0], kOrigin[1]);
+          const nmea_test::DrivePoint still{kavio::DegreesFromMapUnits(standing.y),
+                                            kavio::DegreesFromMapUnits(standing.x), 0, 0};
+          const auto tick = [&] { receiverwalk::SendSecond(h, pty, model.Second(still)); };
+          for (int s = 0; s < 3; ++s) tick();
+          Choose(h, {u"Find", u"New Route"});
+          tick();
+          std::vector<std::pair<int, int>> seen;  // the view, and the panel's layout on the map
+          for (int i = 0; i < kRound; ++i) {
+            h.Key(kViewKey);
+            tick();
+            seen.emplace_back(h.Query<int>([] { return GetMainFrame()->currentView; }),
+                              h.Query<int>([] { return View()->naviMode; }));
+          }
+          const std::vector<std::pair<int, int>> round = {{kMapViewIndex, 3},
+                                                          {kMapViewIndex, 2},
+                                                          {kSatelliteViewIndex, 2},
+                                                          {kGpsInfoViewIndex, 2},
+                                                          {kMapViewIndex, 1}};
+          EXPECT_EQ(seen, round) << shape;
+          h.Do([] { GetMainFrame()->StopGps(); });
+        },
+        screen);
+    theNmeaReceiver.ResetFix();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // program: what they draw, the panel's mode cycle, the view's keys, and screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "frame/kavio_app.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr COLORREF kPictureBackground = 0xC00000;
 constexpr COLORREF kRouteColour = 0xFFFF00;
+constexpr int kFlagSide = 16;  // the destination flag icon
 
 // The first row of the first entry that matches, -1 when none does.
 template <class Match>
@@ -44,6 +48,8 @@ struct Drawn {
   int routePieces = 0;
   int roadPieces = 0;
 };
+
+constexpr int kHeadClearance = 2;  // pixels between the arrowhead and the picture's edges
 
 TEST(GuidanceScreens, ManeuverPictureOfATownTurnAHighwayExitAndTheRoundabout) {
   SampleTown town;
@@ -183,6 +189,49 @@ TEST(GuidanceScreens, PanelModesPortraitAndLandscape) {
             EXPECT_FALSE(shown.distance.IsEmpty()) << shape << " " << mode;
             EXPECT_EQ(shown.toGo.Find(u"to go") >= 0, mode != 1) << shape << " " << mode;
             EXPECT_TRUE(Shoot(h, "panel-" + shape + "-mode-" + std::to_string(mode) + ".png"));
+            if (mode != 1) {
+              // The destination flag beside the name band stands whole inside its area, and
+              // the picture's arrowhead keeps off the picture's edges.
+              struct Drawn {
+                CRect flag, flagArea;
+                int headMargin = INT_MAX;
+              };
+              const Drawn drawn = h.Query<Drawn>([] {
+                CNavPanel& panel = View()->navPanel;
+                ui::DrawRecorder recorder;
+                panel.MarkDirtyKeepingTexts();
+                panel.Paint(0, 0);
+                Drawn d;
+                const CRect area = panel.AreaRect(CNavPanel::kIcon);
+                d.flagArea = CRect(0, 0, area.Width(), area.Height());
+                const std::vector<ui::DrawCall> icons = recorder.Icons(IDI_DESTINATION);
+                if (!icons.empty()) d.flag = CRect(icons.back().points[0], CSize(kFlagSide, kFlagSide));
+                const CRect picture = panel.AreaRect(CNavPanel::kPicture);
+                for (const ui::DrawCall& c : recorder.Of(ui::DrawKind::Polygon))
+                  for (const POINT& p : c.points)
+                    d.headMargin = std::min({d.headMargin, static_cast<int>(p.x), static_cast<int>(p.y),
+                                             static_cast<int>(picture.Width() - 1 - p.x),
+                                             static_cast<int>(picture.Height() - 1 - p.y)});
+                return d;
+              });
+              CRect inside;
+              EXPECT_FALSE(drawn.flag.IsRectEmpty()) << shape << " " << mode;
+              EXPECT_TRUE(inside.IntersectRect(drawn.flag, drawn.flagArea) && inside == drawn.flag)
+                  << shape << " " << mode;
+              EXPECT_LT(drawn.headMargin, INT_MAX) << shape << " " << mode;
+              EXPECT_GE(drawn.headMargin, kHeadClearance) << shape << " " << mode;
+            }
+            if (mode == 3) {
+              // The panel reaches the view's last row: no map under the street driven.
+              const Host::Capture screen = h.CaptureScreen();
+              const CRect v = h.Query<CRect>([] {
+                CRect r;
+                View()->GetWindowRect(r);
+                return r;
+              });
+              for (const int x : {5, static_cast<int>(v.Width() / 2), static_cast<int>(v.Width() - 5)})
+                EXPECT_EQ(screen.Pixel(v.left + x, v.bottom - 1), kPictureBackground) << shape << " at " << x;
+            }
             // The town's longest names, the destination line with a three-digit house number,
             // and distances of three digits: every text shows whole, none over another.
             for (const LongTexts& c : kLongTexts) {
@@ -303,6 +352,35 @@ TEST(GuidanceScreens, PanelPastTheFirstRowShowsTheTrackersFigures) {
     EXPECT_EQ(seen.distance, seen.expectedDistance);
     EXPECT_EQ(seen.name, seen.expectedName);
     EXPECT_EQ(seen.second, seen.expectedSecond);
+  });
+}
+
+// At the route's first row, before a position is matched, the panel's to-go figure is the
+// whole route and the manoeuvre lies no farther away than it.
+TEST(GuidanceScreens, PanelAtTheFirstRowCountsTheWholeRoute) {
+  SampleTown town;
+  directions_test::TestMap map{std::string(KAVIO_SAMPLE_MAP)};
+  const std::vector<RouteRecord> records = map.FindInTown(300, -650, -650, 350);
+  Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+    struct Seen {
+      CString distance, toGo, expectedToGo;
+    };
+    const Seen seen = h.Query<Seen>([&] {
+      CMapView* view = View();
+      RouteOnView onView(view, map, records);
+      view->BuildDirections(0);
+      view->currentDirectionRow = 0;
+      view->UpdateNavPanel(TRUE, 2);
+      double miles = 0;
+      for (int r = 0; r < view->directions.rowCount; ++r)
+        miles += view->directions.rows[static_cast<size_t>(r)].lengthMiles;
+      const double factor = view->navPanel.metric ? 1.609 : 1.0;
+      Seen s{view->navPanel.DistanceText(), view->navPanel.ToGoText(), FormatDistance(miles * factor)};
+      view->UpdateNavPanel(TRUE, 0);
+      return s;
+    });
+    EXPECT_EQ(seen.toGo.Left(seen.expectedToGo.GetLength()).ToUtf8(), seen.expectedToGo.ToUtf8());
+    EXPECT_LE(std::atof(seen.distance.ToUtf8().c_str()), std::atof(seen.toGo.ToUtf8().c_str()));
   });
 }
 

@@ -331,7 +331,8 @@ TEST(RouteTracker, PanelValuesBeforeOnAndPastARow) {
       {"before the first row", 0, Fix{0, -1000}, 30, 10000 * unitMiles,
        1000 * unitMiles + rows[0].lengthMiles + rows[0].milesToGo,
        rows[0].secondsToGo + static_cast<int>(2000 * unitMiles * 3600 / 30)},
-      {"past a row: from the next row", 2, Fix{0, 3200}, 30, 7000 * unitMiles, 800 * unitMiles + rows[3].milesToGo,
+      // 200 units into row 3: the part of it already driven counts in neither figure.
+      {"past a row: from the next row", 2, Fix{0, 3200}, 30, 6800 * unitMiles, 800 * unitMiles + rows[3].milesToGo,
        rows[2].secondsToGo + static_cast<int>(200 * unitMiles * 3600 / 30)},
       {"past the last row", 19, Fix{10300, 10000}, 30, 0, 300 * unitMiles,
        0 + static_cast<int>(300 * unitMiles * 3600 / 30)},
