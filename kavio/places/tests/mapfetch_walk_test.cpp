@@ -916,6 +916,7 @@ TEST_F(MapfetchWalk, EnterDuringEachStageIsIgnored) {
       server.Release();
     }
     Settle(h);
+    EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
     EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
