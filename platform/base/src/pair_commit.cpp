@@ -24,14 +24,6 @@ fs::path Previous(const fs::path& target) { return target.string() + std::string
 
 fs::path Record(const fs::path& first) { return first.string() + std::string(kRecordSuffix); }
 
-bool SyncFolder(const fs::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  const bool synced = ::fsync(dir) == 0;
-  ::close(dir);
-  return synced;
-}
-
 // The old file under its second name: a link where the file system has them, else a copy.
 bool KeepPrevious(const fs::path& target) {
   std::error_code error;

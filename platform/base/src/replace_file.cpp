@@ -44,28 +44,16 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// The errors of a file system that offers no such sync at all, which nothing can mend: a
+// sandbox without the call (ENOSYS), a file system or file kind that refuses it.
+bool CannotSync(int error) { return error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP; }
+
 // Our temporaries' names: the file's name, the mark and mkstemp's six letters or digits.
 bool IsTemporaryOf(const std::string& candidate, const std::string& name) {
   const std::string prefix = name + kTemporaryMark;
   if (candidate.size() != prefix.size() + kTemporaryRandomChars || !candidate.starts_with(prefix)) return false;
   return std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// The errors of a file system that offers no such sync at all, which nothing can mend: a
-// sandbox without the call (ENOSYS), a file system or file kind that refuses it.
-bool CannotSync(int error) { return error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP; }
-
-// False when the folder's entries (a rename into it) are not known to be on the disk; errno
-// is then set.
-bool SyncFolder(const fs::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  const bool synced = ::fsync(dir) == 0 || CannotSync(errno);
-  const int error = errno;
-  ::close(dir);
-  errno = error;
-  return synced;
 }
 
 // Gives the new file `fd` the permissions and, where the system allows, the owner and group
@@ -138,6 +126,16 @@ bool CommitTemporary(int fd, bool written, const fs::path& temporary, const fs::
 }
 
 }  // namespace
+
+bool SyncFolder(const fs::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const bool synced = ::fsync(dir) == 0 || CannotSync(errno);
+  const int error = errno;
+  ::close(dir);
+  errno = error;
+  return synced;
+}
 
 bool IsReplacementTemporary(std::string_view fileName) {
   const size_t mark = fileName.rfind(kTemporaryMark);

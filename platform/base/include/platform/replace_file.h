@@ -20,6 +20,10 @@ namespace platform {
 
 bool ReplaceFile(const std::filesystem::path& file, std::string_view content);
 
+// Syncs the folder's entries (the renames into it). False when they are not known to be on
+// the disk (errno is then set); a file system that has no such sync at all counts as synced.
+bool SyncFolder(const std::filesystem::path& folder);
+
 // Removes the temporaries of `file` that writes cut short left in its folder.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
