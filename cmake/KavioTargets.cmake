@@ -22,6 +22,27 @@ function(kavio_engine_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
+# GoogleTest and the standard headers the tests use take a second or two of every test file's
+# compilation. They are precompiled once per build for each kind of test program, by a small
+# program of that kind (kavio_test_headers below), and every test program of the kind reuses
+# that header: a precompiled header serves only compilations with its own code-generation
+# options, so the kinds differ in those. The header is added to every test file, so a test
+# that forgets an include still compiles; the ThreadSanitizer build compiles its test without
+# it and catches that for the receiver's test.
+set(KAVIO_TEST_HEADERS
+  <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <optional> <set> <sstream> <string> <thread> <vector>)
+
+# kavio_test_headers(<holder> LINKS ... HEADERS ...)
+# The program that precompiles HEADERS for the test programs that link what LINKS names; it is
+# built only as their dependency.
+function(kavio_test_headers holder)
+  cmake_parse_arguments(ARG "" "" "LINKS;HEADERS" ${ARGN})
+  add_executable(${holder} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_headers.cpp)
+  target_link_libraries(${holder} PRIVATE ${ARG_LINKS})
+  target_precompile_headers(${holder} PRIVATE ${ARG_HEADERS})
+endfunction()
+
 # kavio_test(<name> SOURCES ... LINKS ...)
 function(kavio_test name)
   if(NOT KAVIO_TESTS)
@@ -30,6 +51,7 @@ function(kavio_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM kavio_test_headers)
   # A hung test fails within five minutes instead of CTest's default of 25 (the longest
   # route-engine cases take over a minute under the sanitizers); listing the tests may take
   # longer than CMake's default of 5 s on a loaded machine.
