@@ -33,6 +33,14 @@ set(KAVIO_TEST_HEADERS
   <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
   <functional> <map> <memory> <optional> <set> <sstream> <string> <thread> <vector>)
 
+# GCC before 13 loses the diagnostic pragmas of a precompiled header (GCC bug 64117). The
+# standard library's character copies rely on them to silence the optimiser's false reports of
+# out-of-bounds copies, which then fail an optimised build; files compiled with a precompiled
+# header leave those three checks off there (AddressSanitizer finds real overruns in the tests).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(KAVIO_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+
 # kavio_test_headers(<holder> LINKS ... HEADERS ...)
 # The program that precompiles HEADERS for the test programs that link what LINKS names; it is
 # built only as their dependency.
@@ -41,6 +49,7 @@ function(kavio_test_headers holder)
   add_executable(${holder} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_headers.cpp)
   target_link_libraries(${holder} PRIVATE ${ARG_LINKS})
   target_precompile_headers(${holder} PRIVATE ${ARG_HEADERS})
+  target_compile_options(${holder} PRIVATE ${KAVIO_PCH_OPTIONS})
 endfunction()
 
 # kavio_test(<name> SOURCES ... LINKS ...)
@@ -52,6 +61,7 @@ function(kavio_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   target_precompile_headers(${name} REUSE_FROM kavio_test_headers)
+  target_compile_options(${name} PRIVATE ${KAVIO_PCH_OPTIONS})
   # A hung test fails within five minutes instead of CTest's default of 25 (the longest
   # route-engine cases take over a minute under the sanitizers); listing the tests may take
   # longer than CMake's default of 5 s on a loaded machine.
