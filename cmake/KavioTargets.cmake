@@ -22,6 +22,36 @@ function(kavio_engine_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
 endfunction()
 
+# GoogleTest and the standard headers the tests use take a second or two of every test file's
+# compilation. They are precompiled once per build for each kind of test program, by a small
+# program of that kind (kavio_test_headers below), and every test program of the kind reuses
+# that header: a precompiled header serves only compilations with its own code-generation
+# options, so the kinds differ in those. The header is added to every test file, so a test
+# that forgets an include still compiles; the ThreadSanitizer build compiles its test without
+# it and catches that for the receiver's test.
+set(KAVIO_TEST_HEADERS
+  <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <optional> <set> <sstream> <string> <thread> <vector>)
+
+# GCC before 13 loses the diagnostic pragmas of a precompiled header (GCC bug 64117). The
+# standard library's character copies rely on them to silence the optimiser's false reports of
+# out-of-bounds copies, which then fail an optimised build; files compiled with a precompiled
+# header leave those three checks off there (AddressSanitizer finds real overruns in the tests).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(KAVIO_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+
+# kavio_test_headers(<holder> LINKS ... HEADERS ...)
+# The program that precompiles HEADERS for the test programs that link what LINKS names; it is
+# built only as their dependency.
+function(kavio_test_headers holder)
+  cmake_parse_arguments(ARG "" "" "LINKS;HEADERS" ${ARGN})
+  add_executable(${holder} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_headers.cpp)
+  target_link_libraries(${holder} PRIVATE ${ARG_LINKS})
+  target_precompile_headers(${holder} PRIVATE ${ARG_HEADERS})
+  target_compile_options(${holder} PRIVATE ${KAVIO_PCH_OPTIONS})
+endfunction()
+
 # kavio_test(<name> SOURCES ... LINKS ...)
 function(kavio_test name)
   if(NOT KAVIO_TESTS)
@@ -30,6 +60,8 @@ function(kavio_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM kavio_test_headers)
+  target_compile_options(${name} PRIVATE ${KAVIO_PCH_OPTIONS})
   # Test data from outside the project lies in the checkout, so a clone on its own passes.
   target_compile_definitions(${name} PRIVATE KAVIO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   # A hung test fails within five minutes instead of CTest's default of 25 (the longest

@@ -22,8 +22,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
-# clang and its fuzzer runtime, only those that are missing.
-packages=(clang libclang-rt-dev)
+# clang, its fuzzer runtime and Ninja, only those that are missing.
+packages=(clang libclang-rt-dev ninja-build)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -37,6 +37,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build=build/fuzz
+# As in scripts/test.sh: Ninja when the folder is new.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVIO_FUZZ=ON -DKAVIO_TESTS=OFF
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 

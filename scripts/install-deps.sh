@@ -18,7 +18,7 @@ packages=(build-essential cmake pkg-config zlib1g-dev libboost-graph-dev
 tests=false
 if [ "${1:-}" = --tests ]; then
   tests=true
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format ninja-build
     # The X server and input of the real-window tests.
     xvfb xauth xdotool curl
     # The tests' private bus with its mock of the Bluetooth stack.

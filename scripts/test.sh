@@ -11,6 +11,9 @@ scripts/install-deps.sh --tests
 git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' | xargs -0 -n 40 -P "$(nproc)" clang-format --dry-run --Werror
 
 jobs=$(nproc)
+# Ninja compiles a program's files while the libraries it links are still being built, where
+# make waits for each library in turn; a build folder keeps the generator it was made with.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKAVIO_SANITIZE=ON -DKAVIO_WERROR=ON
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -39,6 +39,14 @@ if(KAVIO_TESTS)
   # Sentence builder, receiver model and damaged streams; the guidance tests reuse them.
   add_library(kavio_nmea_test_support STATIC navigation/tests/nmea_support.cpp)
   target_include_directories(kavio_nmea_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/navigation/tests)
+endif()
+if(KAVIO_TESTS OR KAVIO_BENCH)
+  # Small written maps for the directions, shared by the tests and the benchmark.
+  add_library(kavio_direction_maps STATIC navigation/tests/direction_maps.cpp)
+  target_include_directories(kavio_direction_maps PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/navigation/tests)
+  target_link_libraries(kavio_direction_maps PUBLIC Geodex Pathwerk Quadix tgx_writer town_map)
+endif()
+if(KAVIO_TESTS)
   # The NMEA fuzz target's seeds (fuzz/corpus/fuzz_nmea) come from the same builder.
   add_executable(kavio_nmea_seeds navigation/tests/make_nmea_seeds.cpp)
   target_link_libraries(kavio_nmea_seeds PRIVATE kavio_nmea_test_support)
@@ -50,7 +58,6 @@ if(TARGET kavio_unit_test)
     navigation/tests/nmea_stream_test.cpp
     navigation/tests/nmea_fixture_test.cpp
     navigation/tests/nmea_receiver_test.cpp
-    navigation/tests/direction_maps.cpp
     navigation/tests/directions_rules_test.cpp
     navigation/tests/directions_builder_test.cpp
     navigation/tests/route_summary_test.cpp
@@ -66,7 +73,7 @@ if(TARGET kavio_unit_test)
     # The route-attribute callbacks: on attribute lists, and searches on small written maps.
     navigation/tests/route_rules_test.cpp
     navigation/tests/route_rules_search_test.cpp)
-  target_link_libraries(kavio_unit_test PRIVATE kavio_nmea_test_support tgx_writer town_map)
+  target_link_libraries(kavio_unit_test PRIVATE kavio_nmea_test_support kavio_direction_maps tgx_writer town_map)
 endif()
 
 if(KAVIO_TESTS)
@@ -74,12 +81,12 @@ if(KAVIO_TESTS)
     # The frame's GPS control and the two GPS views, on the real program.
     navigation/tests/gps_control_test.cpp navigation/tests/gps_views_test.cpp
     # The view's rows, the tracker, the picture, the panel and the text directions.
-    navigation/tests/direction_maps.cpp navigation/tests/guidance_view_test.cpp
+    navigation/tests/guidance_view_test.cpp
     navigation/tests/guidance_screens_test.cpp navigation/tests/guidance_tick_test.cpp
     navigation/tests/guidance_drive_test.cpp navigation/tests/guidance_receiver_drive_test.cpp
     navigation/tests/guidance_wiring_test.cpp
     # Route commands on the running program with the sample town.
     navigation/tests/route_program_test.cpp navigation/tests/multi_stop_test.cpp
     navigation/tests/route_wiring_test.cpp navigation/tests/sample_town_routes_test.cpp)
-  target_link_libraries(kavio_ui_test PRIVATE kavio_nmea_test_support pairix_bus_fixture)
+  target_link_libraries(kavio_ui_test PRIVATE kavio_nmea_test_support kavio_direction_maps pairix_bus_fixture)
 endif()

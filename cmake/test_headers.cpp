@@ -1,0 +1,1 @@
+// The precompiled test headers' own program: it only has to compile and link.
