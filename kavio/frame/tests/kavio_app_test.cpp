@@ -19,18 +19,12 @@
 #include "frame/kavio_doc.h"
 #include "platform/single_instance.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 
 using testhost::Host;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Places the sample map with its index file in the data root's "\My Documents\"
 // and returns the map's host path.

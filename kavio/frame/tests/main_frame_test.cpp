@@ -16,6 +16,7 @@
 #include "navigation/gps_info_view.h"
 #include "navigation/sat_info_view.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -24,13 +25,6 @@ using testhost::Host;
 namespace {
 
 CMainFrame* Frame() { return GetMainFrame(); }
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteSettings(const testhost::FreshDataRoot& root, const std::string& values) {
   std::ofstream(root.Path() / "registry.ini") << "[Software\\Brisel\\Kavio\\Settings]\n" << values;

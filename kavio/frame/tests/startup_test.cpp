@@ -14,6 +14,7 @@
 #include "frame/startup_splash.h"
 #include "resources/resource.h"
 #include "stand_in_files.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -22,13 +23,6 @@ using testhost::Host;
 namespace {
 
 constexpr UINT kWhichRegionTemplate = IDD_PICK_LIST;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteProfile(const testhost::FreshDataRoot& root, const std::string& text) {
   std::ofstream(root.Path() / "registry.ini") << text;

@@ -31,6 +31,7 @@
 #include "platform/disk_space.h"
 #include "platform/http.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
@@ -50,15 +51,6 @@ constexpr int kSettleTries = 400;
 // The transfer reads in pieces of 64 KiB: a map of many pieces shows the bar moving.
 constexpr size_t kBigMapBytes = 5 << 20;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 CMapView* View() { return GetMainFrame()->MapView(); }
 
 std::string Headers(size_t length) {
@@ -77,8 +69,8 @@ class MapfetchWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetHttpTimeouts({2000, 2000});
-    map = ReadBytes(KAVIO_SAMPLE_MAP);
-    index = ReadBytes(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
+    map = ReadFile(KAVIO_SAMPLE_MAP);
+    index = ReadFile(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
     bigMap = map + std::string(kBigMapBytes - map.size(), '\0');
     std::ofstream(town.root.Path() / "registry.ini")
         << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\nPassword=sz:\"secret\"\n"
@@ -105,8 +97,8 @@ class MapfetchWalk : public ::testing::Test {
     server.On("/TervoCorridor/DownloadMap.aspx?U=driver&PW=C1D89BA16357&file=Uusi.INX", loopback::Ok(index));
   }
   void PlaceOldPair() {
-    WriteBytes(NewFile(".TGX"), kOldMap);
-    WriteBytes(NewFile(".INX"), kOldIndex);
+    WriteFile(NewFile(".TGX"), kOldMap);
+    WriteFile(NewFile(".INX"), kOldIndex);
   }
   // What "My Documents" holds besides the sample town: names only.
   std::vector<std::string> OtherFiles() const {
@@ -225,8 +217,8 @@ TEST_F(MapfetchWalk, MenusStorageAndAnAreaMapAtTheMapCentreOpened) {
     EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
-    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_TRUE(ReadFile(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadFile(NewFile(".INX")) == index);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
     const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
     ASSERT_EQ(doc->mapCount, 1);
@@ -318,8 +310,8 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
         Settle(h);
       }
       EXPECT_EQ(h.ModalDepth(), 0u);
-      EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
-      EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+      EXPECT_EQ(ReadFile(NewFile(".TGX")), kOldMap);
+      EXPECT_EQ(ReadFile(NewFile(".INX")), kOldIndex);
       EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
       const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
       EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\My Documents\\lehtola.tgx");
@@ -343,7 +335,7 @@ TEST_F(MapfetchWalk, EveryFailedTransferLeavesTheOldPairAndNothingElse) {
 TEST_F(MapfetchWalk, AMapThatCannotBeRenamedInKeepsTheOldIndex) {
   ServeWholeMap();
   fs::create_directories(NewFile(".TGX"));
-  WriteBytes(NewFile(".INX"), kOldIndex);
+  WriteFile(NewFile(".INX"), kOldIndex);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     AreaAtMapCentre(h);
     SaveToFirstRow(h);
@@ -353,7 +345,7 @@ TEST_F(MapfetchWalk, AMapThatCannotBeRenamedInKeepsTheOldIndex) {
     h.Tap(h.ControlCentre(IDOK));
     Settle(h);
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+    EXPECT_EQ(ReadFile(NewFile(".INX")), kOldIndex);
     EXPECT_TRUE(fs::is_directory(NewFile(".TGX")));
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
   });
@@ -388,8 +380,8 @@ TEST_F(MapfetchWalk, ALongerMapIsAcceptedAndTheBarStartsAgainForTheIndex) {
     Settle(h);
     EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == longer);
-    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_TRUE(ReadFile(NewFile(".TGX")) == longer);
+    EXPECT_TRUE(ReadFile(NewFile(".INX")) == index);
   });
 }
 
@@ -409,8 +401,8 @@ TEST_F(MapfetchWalk, CancelMidTransferKeepsTheOldPair) {
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));
     server.Release();
-    EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
-    EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+    EXPECT_EQ(ReadFile(NewFile(".TGX")), kOldMap);
+    EXPECT_EQ(ReadFile(NewFile(".INX")), kOldIndex);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
     EXPECT_EQ(server.Requests().size(), 2u);
   });
@@ -439,7 +431,7 @@ TEST_F(MapfetchWalk, SpaceAtEqualKilobytesAndOneShort) {
     EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadFile(NewFile(".TGX")) == map);
   });
 }
 
@@ -461,8 +453,8 @@ TEST_F(MapfetchWalk, TwoCardsListedAndTheChosenCardGetsMyDocuments) {
     Settle(h);
     EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\Card A\\My Documents\\Uusi.TGX");
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.TGX") == map);
-    EXPECT_TRUE(ReadBytes(town.root.Path() / "Card A" / "My Documents" / "Uusi.INX") == index);
+    EXPECT_TRUE(ReadFile(town.root.Path() / "Card A" / "My Documents" / "Uusi.TGX") == map);
+    EXPECT_TRUE(ReadFile(town.root.Path() / "Card A" / "My Documents" / "Uusi.INX") == index);
     EXPECT_TRUE(OtherFiles().empty());
     const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
     EXPECT_EQ(doc->mapPaths[0].ToUtf8(), "\\Card A\\My Documents\\Uusi.tgx");
@@ -510,8 +502,8 @@ TEST_F(MapfetchWalk, ACorridorByPostalCodeOpensTheNewMapAndRoutesToTheRepliesPoi
 // route's place, an area map leaves none.
 TEST_F(MapfetchWalk, TheEndNamesTheFileOnTheDiskAndWhatWentWithTheOldMap) {
   ServeWholeMap();
-  WriteBytes(Documents() / "uusi.tgx", kOldMap);
-  WriteBytes(Documents() / "uusi.inx", kOldIndex);
+  WriteFile(Documents() / "uusi.tgx", kOldMap);
+  WriteFile(Documents() / "uusi.inx", kOldIndex);
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     const auto overwrite = [&] {
       Settle(h);
@@ -537,8 +529,8 @@ TEST_F(MapfetchWalk, TheEndNamesTheFileOnTheDiskAndWhatWentWithTheOldMap) {
     EXPECT_EQ(AcknowledgeDone(h), "Map downloaded:\n\\My Documents\\uusi.tgx\nThe route was cleared.");
     EXPECT_EQ(h.ModalDepth(), 0u);
     EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
-    EXPECT_TRUE(ReadBytes(Documents() / "uusi.tgx") == map);
-    EXPECT_TRUE(ReadBytes(Documents() / "uusi.inx") == index);
+    EXPECT_TRUE(ReadFile(Documents() / "uusi.tgx") == map);
+    EXPECT_TRUE(ReadFile(Documents() / "uusi.inx") == index);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"uusi.inx", "uusi.tgx"}));
   });
 }
@@ -549,16 +541,16 @@ TEST_F(MapfetchWalk, APairCommitCutShortIsRolledBackBeforeTheMapOpens) {
   const fs::path folder = Documents();
   fs::rename(folder / "lehtola.tgx", folder / "lehtola.tgx.kavio-previous");
   fs::rename(folder / "lehtola.inx", folder / "lehtola.inx.kavio-previous");
-  WriteBytes(folder / "lehtola.tgx", "a new map cut short");
-  WriteBytes(folder / "lehtola.inx", "a new index");
-  WriteBytes(folder / "lehtola.tgx.kavio-pair", "lehtola.tgx\nlehtola.inx\n");
+  WriteFile(folder / "lehtola.tgx", "a new map cut short");
+  WriteFile(folder / "lehtola.inx", "a new index");
+  WriteFile(folder / "lehtola.tgx.kavio-pair", "lehtola.tgx\nlehtola.inx\n");
   Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
     EXPECT_EQ(h.ModalDepth(), 0u);
     const auto* doc = dynamic_cast<CKavio6Doc*>(View()->GetDocument());
     EXPECT_EQ(doc->mapCount, 1);
   });
-  EXPECT_TRUE(ReadBytes(folder / "lehtola.tgx") == map);
-  EXPECT_TRUE(ReadBytes(folder / "lehtola.inx") == index);
+  EXPECT_TRUE(ReadFile(folder / "lehtola.tgx") == map);
+  EXPECT_TRUE(ReadFile(folder / "lehtola.inx") == index);
   EXPECT_TRUE(OtherFiles().empty());
 }
 
@@ -601,14 +593,14 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
       EXPECT_EQ(h.ModalDepth(), 0u);
     };
     attempt();
-    EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
+    EXPECT_EQ(ReadFile(NewFile(".TGX")), kOldMap);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX", "Uusi.TGX.part", "Uusi.TGX.part.tag"}));
-    const std::string first = ReadBytes(keptBytes);
+    const std::string first = ReadFile(keptBytes);
     ASSERT_GT(first.size(), 0u);
     EXPECT_TRUE(first == bigMap.substr(0, first.size()));
 
     attempt();  // cut again: the rest asked for, the kept bytes grow
-    const std::string second = ReadBytes(keptBytes);
+    const std::string second = ReadFile(keptBytes);
     EXPECT_EQ(server.Requests().back().Header("Range"), "bytes=" + std::to_string(first.size()) + "-");
     EXPECT_GT(second.size(), first.size());
     EXPECT_TRUE(second == bigMap.substr(0, second.size()));
@@ -620,8 +612,8 @@ TEST_F(MapfetchWalk, ACutTransferIsResumedUnderItsValidatorOnly) {
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[requests.size() - 3].Header("Range"), "bytes=" + std::to_string(second.size()) + "-");
     EXPECT_EQ(requests[requests.size() - 2].Header("Range"), "");
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == bigMap);
-    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_TRUE(ReadFile(NewFile(".TGX")) == bigMap);
+    EXPECT_TRUE(ReadFile(NewFile(".INX")) == index);
     EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
   });
 }
@@ -661,8 +653,8 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
       SCOPED_TRACE(cases[current].what);
       fs::remove(NewFile(".TGX"));
       fs::remove(NewFile(".INX"));
-      WriteBytes(Documents() / "Uusi.TGX.part", map.substr(0, keptSize));
-      WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+      WriteFile(Documents() / "Uusi.TGX.part", map.substr(0, keptSize));
+      WriteFile(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
       struct stat kept {};
       ASSERT_EQ(::stat((Documents() / "Uusi.TGX.part").c_str(), &kept), 0);
       const size_t before = server.Requests().size();
@@ -672,7 +664,7 @@ TEST_F(MapfetchWalk, AResumedMapEqualsAWholeOne) {
       EXPECT_EQ(AcknowledgeDone(h), kDone);
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Title(), CString(u"Kavio"));  // the dialog's title went with it
-      EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
+      EXPECT_TRUE(ReadFile(NewFile(".TGX")) == map);
       EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
       struct stat stored {};
       ASSERT_EQ(::stat(NewFile(".TGX").c_str(), &stored), 0);
@@ -750,12 +742,12 @@ TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
       PlaceOldPair();
-      for (const std::string& name : c.foreign) WriteBytes(Documents() / name, "kept by someone");
-      if (c.keptOfThisMap) WriteBytes(Documents() / "Uusi.TGX.part", bigMap.substr(0, kKeptBytes));
+      for (const std::string& name : c.foreign) WriteFile(Documents() / name, "kept by someone");
+      if (c.keptOfThisMap) WriteFile(Documents() / "Uusi.TGX.part", bigMap.substr(0, kKeptBytes));
       if (c.fifoValidator)
         ASSERT_EQ(::mkfifo((Documents() / "Uusi.TGX.part.tag").c_str(), 0600), 0);
       else if (c.keptOfThisMap)
-        WriteBytes(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
+        WriteFile(Documents() / "Uusi.TGX.part.tag", "E:\"v1\"");
       platform::SetFreeSpaceForTests(c.freeBytes);
       {
         std::optional<FileSizeLimit> limit;
@@ -779,7 +771,7 @@ TEST_F(MapfetchWalk, KeptTransfersBesideTheMaps) {
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(server.Requests().back().line.find("Uusi.INX") != std::string::npos, c.message.empty());
       EXPECT_EQ(OtherFiles(), c.left);
-      EXPECT_TRUE(c.message.empty() ? ReadBytes(NewFile(".TGX")) == bigMap : ReadBytes(NewFile(".TGX")) == kOldMap);
+      EXPECT_TRUE(c.message.empty() ? ReadFile(NewFile(".TGX")) == bigMap : ReadFile(NewFile(".TGX")) == kOldMap);
       const std::vector<loopback::Request> requests = server.Requests();
       const auto lastMap = std::find_if(requests.rbegin(), requests.rend(), [](const loopback::Request& r) {
         return r.line.find("file=Uusi.TGX") != std::string::npos;
@@ -838,8 +830,8 @@ TEST_F(MapfetchWalk, ATransferCutByAKillIsContinuedByTheNextStart) {
   const std::string range = requests[3].Header("Range");
   ASSERT_TRUE(range.starts_with("bytes=")) << range;
   EXPECT_GT(std::stoul(range.substr(6)), 0u);
-  EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == bigMap);
-  EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+  EXPECT_TRUE(ReadFile(NewFile(".TGX")) == bigMap);
+  EXPECT_TRUE(ReadFile(NewFile(".INX")) == index);
   EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
 }
 
@@ -884,8 +876,8 @@ TEST_F(MapfetchWalk, ASilentServerIsCancelledAtOnceOrAfterTenSeconds) {
         h.Tap(h.ControlCentre(IDCANCEL));
       Settle(h);
       EXPECT_EQ(h.ModalDepth(), 0u);
-      EXPECT_EQ(ReadBytes(NewFile(".TGX")), kOldMap);
-      EXPECT_EQ(ReadBytes(NewFile(".INX")), kOldIndex);
+      EXPECT_EQ(ReadFile(NewFile(".TGX")), kOldMap);
+      EXPECT_EQ(ReadFile(NewFile(".INX")), kOldIndex);
       EXPECT_EQ(OtherFiles(), (std::vector<std::string>{"Uusi.INX", "Uusi.TGX"}));
     }
   });
@@ -918,8 +910,8 @@ TEST_F(MapfetchWalk, EnterDuringEachStageIsIgnored) {
     Settle(h);
     EXPECT_EQ(AcknowledgeDone(h), kDone);
     EXPECT_EQ(h.ModalDepth(), 0u);
-    EXPECT_TRUE(ReadBytes(NewFile(".TGX")) == map);
-    EXPECT_TRUE(ReadBytes(NewFile(".INX")) == index);
+    EXPECT_TRUE(ReadFile(NewFile(".TGX")) == map);
+    EXPECT_TRUE(ReadFile(NewFile(".INX")) == index);
   });
 }
 

@@ -24,6 +24,7 @@
 #include "poi_writer.h"
 #include "resources/resource.h"
 #include "stand_in_files.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 #include "town_layout.h"
@@ -65,18 +66,9 @@ poiwrite::QuickRecord TownPoi(double east, double north, const std::string& name
   return r;
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 // The records of a stored POI file, without their "*".
 std::vector<std::string> PoiRecords(const fs::path& path) {
-  std::string plain = ReadBytes(path);
+  std::string plain = ReadFile(path);
   for (char& c : plain) c = static_cast<char>(c ^ 0x7F);
   std::vector<std::string> records;
   std::istringstream in(plain);
@@ -85,10 +77,10 @@ std::vector<std::string> PoiRecords(const fs::path& path) {
 }
 
 struct PoiSearchTown {
-  PoiSearchTown() { WriteBytes(Documents() / "mPOI_Cat.lst", poiwrite::CategoryListFile(kCategories)); }
+  PoiSearchTown() { WriteFile(Documents() / "mPOI_Cat.lst", poiwrite::CategoryListFile(kCategories)); }
   fs::path Documents() const { return town.root.Path() / "My Documents"; }
   void WriteQuickFile(const char* extension, const std::vector<poiwrite::QuickRecord>& records) const {
-    WriteBytes(Documents() / (std::string("lehtola") + extension), poiwrite::QuickCategoryFile(records));
+    WriteFile(Documents() / (std::string("lehtola") + extension), poiwrite::QuickCategoryFile(records));
   }
   addresstest::TownInItsRegion town;
 };
@@ -437,7 +429,7 @@ TEST(PoiSearchWalk, TheIndexSearchEndsOnThePoisFeature) {
 TEST(PoiSearchWalk, APoiWhoseFeatureTheMapLacksEndsTheSearch) {
   PoiSearchTown t;
   const fs::path index = t.Documents() / "lehtola.inx";
-  std::string bytes = ReadBytes(index);
+  std::string bytes = ReadFile(index);
   // The record's last field holds the part and the feature index; 99 lies beyond the features
   // of the record's part.
   const std::string name = "Pankkiautomaatti Koskela!";
@@ -447,7 +439,7 @@ TEST(PoiSearchWalk, APoiWhoseFeatureTheMapLacksEndsTheSearch) {
   const size_t end = bytes.find('#', word);
   ASSERT_NE(end, std::string::npos);
   bytes.replace(word, end - word, "99");
-  WriteBytes(index, bytes);
+  WriteFile(index, bytes);
   Host::RunProgram(theApp, {t.town.Map()}, [&](Host& h) {
     h.Do([] { View()->foundPlaceText = u"kept"; });
     OpenFromFindMenu(h);

@@ -25,6 +25,7 @@
 #include "platform/data_connection.h"
 #include "platform/http.h"
 #include "resources/resource.h"
+#include "temp_root.h"
 #include "testhost/host.h"
 #include "tests/sample_town_root.h"
 
@@ -66,15 +67,6 @@ constexpr const char* kIndexTarget = "/TervoCorridor/DownloadMap.aspx?U=driver&P
 constexpr int kStartDelayMs = 500;
 constexpr int kTries = 400;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 CMapView* View() { return GetMainFrame()->MapView(); }
 
 // Real time, bounded, with the program's clock moving along.
@@ -98,15 +90,15 @@ class WaitExitWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetHttpTimeouts({2000, 30000});
-    map = ReadBytes(KAVIO_SAMPLE_MAP);
-    index = ReadBytes(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
+    map = ReadFile(KAVIO_SAMPLE_MAP);
+    index = ReadFile(fs::path(KAVIO_SAMPLE_MAP).replace_extension(".inx"));
     const std::string base = "sz:\"127.0.0.1:" + std::to_string(server.Port()) + "\"\n";
     std::ofstream(Registry()) << "[Software\\Brisel\\Kavio\\Settings]\nEmail_ID=sz:\"driver\"\nPassword=sz:\"secret\"\n"
                               << "OnlinePrimary0=" << base << "OnlineSecondary0=" << base << "OnlineMap0=" << base;
-    WriteBytes(Documents() / "Uusi.TGX", kOldMap);
-    WriteBytes(Documents() / "Uusi.INX", kOldIndex);
-    WriteBytes(Documents() / "mTraffic.lst",
-               replies::Scrambled(replies::ListReply({{"M0", "City 0"}, {"M1", "City 1"}, {"M2", "City 2"}})));
+    WriteFile(Documents() / "Uusi.TGX", kOldMap);
+    WriteFile(Documents() / "Uusi.INX", kOldIndex);
+    WriteFile(Documents() / "mTraffic.lst",
+              replies::Scrambled(replies::ListReply({{"M0", "City 0"}, {"M1", "City 1"}, {"M2", "City 2"}})));
     server.On("/TervoCorridor/GetArea.aspx",
               loopback::Ok(replies::AreaReply("Uusi", std::to_string(map.size()), "61.0", "25.5")));
   }
@@ -118,10 +110,10 @@ class WaitExitWalk : public ::testing::Test {
   fs::path Registry() const { return town.root.Path() / "registry.ini"; }
   fs::path Documents() const { return town.root.Path() / "My Documents"; }
   bool OldPair() const {
-    return ReadBytes(Documents() / "Uusi.TGX") == kOldMap && ReadBytes(Documents() / "Uusi.INX") == kOldIndex;
+    return ReadFile(Documents() / "Uusi.TGX") == kOldMap && ReadFile(Documents() / "Uusi.INX") == kOldIndex;
   }
   bool NewPair() const {
-    return ReadBytes(Documents() / "Uusi.TGX") == map && ReadBytes(Documents() / "Uusi.INX") == index;
+    return ReadFile(Documents() / "Uusi.TGX") == map && ReadFile(Documents() / "Uusi.INX") == index;
   }
 
   kaviotest::SampleTown town;
@@ -180,12 +172,12 @@ TEST_F(WaitExitWalk, TheWindowsCloseAndCtrlQEndEveryWaitCleanly) {
   loopback::Reply silent;
   silent.silent = true;
   server.On(kTrafficTarget, silent);
-  const std::string registry = ReadBytes(Registry());
+  const std::string registry = ReadFile(Registry());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes(Registry(), registry);
-    WriteBytes(Documents() / "Uusi.TGX", kOldMap);
-    WriteBytes(Documents() / "Uusi.INX", kOldIndex);
+    WriteFile(Registry(), registry);
+    WriteFile(Documents() / "Uusi.TGX", kOldMap);
+    WriteFile(Documents() / "Uusi.INX", kOldIndex);
     server.On(kMapTarget, c.stage == Stage::kMapTransfer ? silent : loopback::Ok(map));
     server.On(kIndexTarget, loopback::Ok(index));
     holdNewMapSyncs = c.stage == Stage::kPairCommit;
@@ -215,7 +207,7 @@ TEST_F(WaitExitWalk, TheWindowsCloseAndCtrlQEndEveryWaitCleanly) {
       EXPECT_TRUE(OldPair());
     EXPECT_FALSE(fs::exists(Documents() / "mTraffic.dat"));
     EXPECT_FALSE(fs::exists(Documents() / "Uusi.INX.previous"));
-    EXPECT_EQ(ReadBytes(Registry()).find("TrafficCity"), std::string::npos);
+    EXPECT_EQ(ReadFile(Registry()).find("TrafficCity"), std::string::npos);
   }
 }
 
@@ -249,7 +241,7 @@ TEST_F(WaitExitWalk, AConnectNeverAnsweredIsWaitedForVisiblyAndCancelled) {
       EXPECT_FALSE(fs::exists(Documents() / "mTraffic.dat"));
     }
   });
-  EXPECT_EQ(ReadBytes(Registry()).find("TrafficCity"), std::string::npos);
+  EXPECT_EQ(ReadFile(Registry()).find("TrafficCity"), std::string::npos);
 }
 
 // The wait ends as its work was told: a Cancel taken by a pump of the work cancels, one that
