@@ -123,7 +123,7 @@ BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t
     return FALSE;
   }
   if (!reader || !route) return FALSE;
-  // The engine refuses ends that lie together; the car is there already.
+  // Ends within the arrival distance are an arrival, not a route: the car is there already.
   if (routeState.multiStopMode == 0 && StartIsAtDestination()) {
     ArriveAtDestination();
     return FALSE;
