@@ -7,6 +7,7 @@
 
 #include "frame/map_view.h"
 #include "frame/utility.h"
+#include "navigation/route_ends.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr const char* kPickDigits = "457";
 constexpr const char* kStreetDigit = "7";
 constexpr int kPickStep = 24;
 constexpr double kRepickRadiusDegrees = 0.03;
-// Each hit adds up to two records; the loop stops before the list could overflow.
-constexpr int kOriginRecordsPerHit = 2;
 constexpr int kDestinationEnd = 0, kOriginEnd = 1;
 
 uint32_t Word(const RouteRecord& r, int i) { return reinterpret_cast<const uint32_t*>(&r)[i]; }
@@ -105,19 +104,7 @@ int CMapView::PickFeatureAtScreenPoint(int x, int y, BinPoint& out) {
   return out.x != 0 || out.y != 0 ? 1 : 0;
 }
 
-namespace {
-
-// Appends the records from which a route leaves (direction 1) or reaches (0) each hit.
-int CollectOrigins(Geodexer* reader, const RouteRecord* hits, int hitCount, int direction, RouteEnd& end) {
-  end.count = 0;
-  for (int i = 0; i < hitCount && end.count + kOriginRecordsPerHit <= kMaxCandidates; ++i) {
-    const int added = TgxSegmentOriginIDs(reader, direction, 0, hits[i], end.candidates + end.count);
-    if (added > 0) end.count += added;
-  }
-  return end.count;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int CMapView::SetDestinationFromPick() {
   routeState.destination.count = 0;
@@ -128,7 +115,7 @@ int CMapView::SetDestinationFromPick() {
       break;
     }
   }
-  const int count = CollectOrigins(reader, pickList, pickCount, 0, routeState.destination);
+  const int count = RouteEndRecords(reader, pickList, pickCount, false, routeState.destination);
   pickCount = 0;
   if (count == 0) {
     SetFrameDestinationPoint(BinPoint{0, 0}, FALSE);
@@ -151,7 +138,7 @@ int CMapView::SetDestinationFromPick() {
 
 int CMapView::SetOriginFromPick(BOOL saveLeg) {
   if (!reader) return 0;
-  const int count = CollectOrigins(reader, pickList, pickCount, 1, routeState.origin);
+  const int count = RouteEndRecords(reader, pickList, pickCount, true, routeState.origin);
   pickCount = 0;
   if (count == 0) return 0;
   routeState.origin.point = FeatureListPoint(routeState.origin.candidates, count);
@@ -163,8 +150,8 @@ int CMapView::AddStopFromPick(const CString& placeText) {
   if (!reader) return 0;
   RouteEnd leaving;
   RouteEnd reaching;
-  const bool found = CollectOrigins(reader, pickList, pickCount, 1, leaving) > 0 &&
-                     CollectOrigins(reader, pickList, pickCount, 0, reaching) > 0;
+  const bool found = RouteEndRecords(reader, pickList, pickCount, true, leaving) > 0 &&
+                     RouteEndRecords(reader, pickList, pickCount, false, reaching) > 0;
   pickCount = 0;
   if (!found) return 0;
   leaving.point = FeatureListPoint(leaving.candidates, leaving.count);

@@ -123,7 +123,7 @@ BOOL CMapView::CalculateRoute(BOOL gpsOn, BOOL gpsAsStart, int32_t gpsX, int32_t
     return FALSE;
   }
   if (!reader || !route) return FALSE;
-  // The engine refuses ends that lie together; the car is there already.
+  // Ends within the arrival distance are an arrival, not a route: the car is there already.
   if (routeState.multiStopMode == 0 && StartIsAtDestination()) {
     ArriveAtDestination();
     return FALSE;
@@ -162,16 +162,12 @@ int CMapView::SnapPositionToRoad(int32_t x, int32_t y, int limit) {
   if (!reader) return 0;
   GeodexerCatFilter(reader, kRoadFilterSelector, kRoadFilterText);
   const GpsFix fix = theNmeaReceiver.Snapshot();
-  RouteRecord hits[kMaxCandidates] = {};
-  const int found = FindRoadsNear(reader, x, y, limit, fix.speed, fix.course, hits);
+  RouteEnd origin;
+  const int found = OriginAtFix(reader, BinPoint{x, y}, limit, fix.speed, fix.course, routeState.snapHits, origin);
   GeodexerCatFilter(reader, kRoadFilterSelector, routeState.roadFilter[0] ? routeState.roadFilter : nullptr);
-  routeState.snapHits = RouteEnd{};
   if (found < 1) return 0;
-  std::copy(hits, hits + found, routeState.snapHits.candidates);
-  routeState.snapHits.count = found;
-  routeState.snapHits.point = BinPoint{x, y};
-  const int taken = SetOriginFromPick(hits, found);
-  routeState.origin.point = BinPoint{x, y};
+  const int taken = SetOriginFromPick(origin.candidates, found);
+  routeState.origin.point = origin.point;
   return taken;
 }
 

@@ -27,6 +27,9 @@ constexpr uint8_t kEndFlagsLow = 0x0F;
 // West, west on a 5.5 map and an even version, without Canada.
 constexpr uint8_t kWestEvenNewer = kEndWestVersion55 | kEndWestern | kEndVersionEven;
 
+// Each hit gives up to two records, one for each direction.
+constexpr int kRecordsPerHit = 2;
+
 constexpr const char* kPlaceCode = "21";
 
 constexpr const char16_t* kHighwayMap = u"Hwy_";
@@ -104,6 +107,24 @@ int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double spee
     if (found > 0) return std::min(found, kMaxCandidates);
   }
   return 0;
+}
+
+int RouteEndRecords(Geodexer* reader, const RouteRecord* hits, int hitCount, bool leaving, RouteEnd& end) {
+  end.count = 0;
+  for (int i = 0; i < hitCount && end.count + kRecordsPerHit <= kMaxCandidates; ++i) {
+    const int32_t added = TgxSegmentOriginIDs(reader, leaving ? 1 : 0, 0, hits[i], end.candidates + end.count);
+    if (added > 0) end.count += added;
+  }
+  return end.count;
+}
+
+int OriginAtFix(Geodexer* reader, BinPoint fix, int limit, double speedMph, double courseDeg, RouteEnd& hits,
+                RouteEnd& origin) {
+  hits = RouteEnd{};
+  origin = RouteEnd{};
+  hits.count = FindRoadsNear(reader, fix.x, fix.y, limit, speedMph, courseDeg, hits.candidates);
+  hits.point = origin.point = fix;
+  return RouteEndRecords(reader, hits.candidates, hits.count, true, origin);
 }
 
 CString FeaturePlaceCode(Geodexer* reader, const RouteRecord& record) {

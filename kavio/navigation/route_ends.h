@@ -24,6 +24,21 @@ constexpr const char* kRoadFilterText = "7";
 int FindRoadsNear(Geodexer* reader, int32_t x, int32_t y, int limit, double speedMph, double courseDeg,
                   RouteRecord* out);
 
+// The engine's records of the road hits as a route end: for each hit (a position on a segment,
+// as the nearest-road search gives it) the records from which a route leaves it (leaving) or
+// reaches it, each with its share of the segment from the position, both directions of a
+// two-way road unless a course fixed the hit's. Fills `end.candidates` while two more fit and
+// returns their number.
+int RouteEndRecords(Geodexer* reader, const RouteRecord* hits, int hitCount, bool leaving, RouteEnd& end);
+
+// The route start at a fix (x, y) with its speed and course: the roads near it as
+// FindRoadsNear finds them (`hits`) and the records by which a route leaves them (`origin`),
+// both with the fix as their point. The hits themselves are no origin: the engine reads their
+// flags as whole segments and refuses them on the destination's road. The number of origin
+// records, 0 when no road is near.
+int OriginAtFix(Geodexer* reader, BinPoint fix, int limit, double speedMph, double courseDeg, RouteEnd& hits,
+                RouteEnd& origin);
+
 // The value of the feature's first non-empty place attribute, up to its first backslash;
 // empty when it has none.
 CString FeaturePlaceCode(Geodexer* reader, const RouteRecord& record);

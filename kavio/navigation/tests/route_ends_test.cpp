@@ -2,6 +2,7 @@
 // that follow, the refusals, the bounded index header read, and the roads near a fix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -212,6 +213,63 @@ TEST(RoadsNear, TheCourseChoosesAmongCrossingRoads) {
   EXPECT_EQ(
       FindRoadsNear(map.reader(), 2 * directions_test::kBlock, 3400 + 2 * directions_test::kBlock, 500, 0.0, 0.0, hits),
       0);
+}
+
+// A car on the destination's road: the route-end records of its fix and of the destination
+// give an ordinary route along the road ahead, or one round the block for a destination
+// behind it, on a two-way road and on a one-way one, in both directions of travel and at
+// the ends of the road. The road is one piece of six segments with a block round it.
+TEST(RoadsNear, ACarOnTheDestinationsRoadIsRouted) {
+  constexpr double kEast = 90, kWest = 270, kMoving = 20, kStanding = 0;
+  constexpr int kLimit = 500;
+  struct Case {
+    const char* what;
+    char oneWay;
+    double from, to;  // blocks along the road
+    double speed, course;
+    bool alongTheRoad;  // the route keeps to the road, its length the distance between
+  };
+  const Case cases[] = {
+      {"ahead eastward", 0, 1.5, 4.5, kMoving, kEast, true},
+      {"ahead westward", 0, 4.5, 1.5, kMoving, kWest, true},
+      {"standing", 0, 1.5, 4.5, kStanding, 0, true},
+      {"standing, the destination before the road's points", 0, 4.5, 1.5, kStanding, 0, true},
+      {"to the road's last point", 0, 1.5, 6, kMoving, kEast, true},
+      {"from the road's first point", 0, 0, 3, kMoving, kEast, true},
+      {"to the road's first point", 0, 4.5, 0, kMoving, kWest, true},
+      {"behind the car", 0, 4.5, 1.5, kMoving, kEast, false},
+      {"one-way ahead", '+', 1.5, 4.5, kMoving, kEast, true},
+      {"one-way, standing", '+', 1.5, 4.5, kStanding, 0, true},
+      {"one-way, behind the car", '+', 4.5, 1.5, kMoving, kEast, false},
+  };
+  const int32_t y = 0;
+  auto x = [](double blocks) { return static_cast<int32_t>(blocks * directions_test::kBlock); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMap map({directions_test::R({At(0, 0), At(1, 0), At(2, 0), At(3, 0), At(4, 0), At(5, 0), At(6, 0)}, "3 D    2",
+                                    "Tie", c.oneWay),
+                 directions_test::R({At(6, 0), At(6, 2), At(0, 2), At(0, 0)}, "3 D    2", "Kierto")});
+    ASSERT_TRUE(map.error().empty()) << map.error();
+    Geodexer* reader = map.reader();
+    GeodexerCatFilter(reader, 'R', "7");
+    ::RouteEnd hits, origin, destination;
+    ASSERT_GT(OriginAtFix(reader, BinPoint{x(c.from), y}, kLimit, c.speed, c.course, hits, origin), 0);
+    const int destinationHits = FindRoadsNear(reader, x(c.to), y, kLimit, kStanding, 0, hits.candidates);
+    ASSERT_GT(RouteEndRecords(reader, hits.candidates, destinationHits, false, destination), 0);
+
+    ASSERT_GT(PathwerkFind(map.route(), origin.candidates, origin.count, destination.candidates, destination.count), 0);
+    int32_t count = 0;
+    const RouteRecord* records = nullptr;
+    ASSERT_EQ(PathwerkRetrieve(map.route(), &count, &records), 1);
+    const RouteRecord road = map.Whole(0);
+    const bool onTheRoad =
+        std::all_of(records, records + count, [&](const RouteRecord& r) { return RouteRecordSameFeature(&r, &road); });
+    EXPECT_EQ(onTheRoad, c.alongTheRoad);
+    if (c.alongTheRoad) {
+      const BinPoint from{x(c.from), y}, to{x(c.to), y};
+      EXPECT_NEAR(PathwerkLength(map.route()), FcDistance(&from, &to), FcDistance(&from, &to) / 100 + 2);
+    }
+  }
 }
 
 }  // namespace

@@ -202,7 +202,8 @@ TEST(RouteProgram, RefusedStartsAndEndsLeaveNoStatusLineOrWaitCursor) {
     const BinPoint start = townmap::at(kSouthWest[0], kSouthWest[1]);
     EXPECT_TRUE(h.Query<bool>([start] { return View()->CalculateRoute(TRUE, TRUE, start.x, start.y) != FALSE; }));
     EXPECT_GT(h.Query<int>([] { return View()->routeState.snapHits.count; }), 0);
-    EXPECT_EQ(h.Query<int>([] { return View()->routeState.origin.count; }),
+    // Each road found is left by its open directions.
+    EXPECT_GE(h.Query<int>([] { return View()->routeState.origin.count; }),
               h.Query<int>([] { return View()->routeState.snapHits.count; }));
   });
 }

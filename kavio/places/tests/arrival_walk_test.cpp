@@ -4,7 +4,10 @@
 // never shows the route failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,82 @@ TEST(ArrivalWalk, ChoosingThePlaceWhereTheCarStandsIsAnArrival) {
       EXPECT_EQ(h.ModalDepth(), 0u);
       EXPECT_EQ(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
       EXPECT_EQ(h.Query<int>([] { return View()->routeState.destination.count; }), 0);
+      h.Do([] { GetMainFrame()->StopGps(); });
+    });
+    theNmeaReceiver.ResetFix();
+  }
+}
+
+// The shape points of the road nearest (east, north) metres from the town's centre, in the
+// order the map keeps them.
+std::vector<BinPoint> RoadPoints(Host& h, double east, double north) {
+  return h.Query<std::vector<BinPoint>>([east, north] {
+    constexpr int32_t kRadius = 3000;
+    Geodexer* reader = View()->reader;
+    const BinPoint p = townmap::at(east, north);
+    GeodexerCatFilter(reader, 'R', "7");
+    RouteRecord hit{}, whole{};
+    int32_t overflow = 0;
+    std::vector<BinPoint> road;
+    if (TgxBinFeatureNearest(reader, p.x, p.y, kRadius, 0, -1, &hit, 1, &overflow) != 1 ||
+        TgxFeatureID(reader, hit, &whole) != 1)
+      return road;
+    BinPoint* points = nullptr;
+    const int32_t count = TgxBinFeaturePoints(reader, whole.ref.key, whole.ref.source | uint32_t{whole.ref.part} << 16,
+                                              whole.feature | uint32_t{whole.firstPoint} << 16,
+                                              whole.lastPoint | uint32_t{whole.flags} << 16, &points);
+    if (count > 0) road.assign(points, points + count);
+    return road;
+  });
+}
+
+// Degrees true from a to b.
+double CourseBetween(const BinPoint& a, const BinPoint& b) {
+  const double north = Degrees(b.y - a.y);
+  const double east = Degrees(b.x - a.x) * std::cos(Degrees(a.y) * std::numbers::pi / 180);
+  const double course = std::atan2(east, north) * 180 / std::numbers::pi;
+  return course < 0 ? course + 360 : course;
+}
+
+// A car driving towards a destination further along the same piece of road (one map feature,
+// its points 250 m apart) chooses it: the route is made from where the car is, with no
+// failure box. Northbound along the motorway's points 1 km ahead, and westbound against the
+// main road's points 500 m ahead.
+TEST(ArrivalWalk, ADestinationAheadOnTheCarsRoadIsRouted) {
+  constexpr double kKnots = 40;
+  const struct {
+    const char* name;
+    double east, north;  // a spot beside the road
+    size_t from, car, destination;
+  } cases[] = {
+      {"I-75 northbound", 3900, 3000, 1, 2, 6},
+      {"US-23 westbound", 5500, -150, 4, 3, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kaviotest::SampleTown town;
+    addresstest::WriteRegion(town.root, kFinland, kFinlandSouth);
+    PseudoTerminal pty;
+    pty.Register(u"COM4:");
+    Host::RunProgram(theApp, {town.Map()}, [&](Host& h) {
+      const std::vector<BinPoint> road = RoadPoints(h, c.east, c.north);
+      ASSERT_GT(road.size(), std::max({c.from, c.car, c.destination}));
+      const BinPoint from = road[c.from], car = road[c.car], destination = road[c.destination];
+      WriteFile(Documents(town) / "Recent.Dst",
+                placesfiles::RecentDestinations(
+                    {"ROAD!LEHTOLA!!!" + std::to_string(destination.y) + ", " + std::to_string(destination.x)}));
+
+      receiverwalk::TurnGpsOn(h, u"COM4:");
+      nmea_test::ReceiverModel model("GP", {2026, 12, 12, 15, 4, 5}, 8);
+      const double course = CourseBetween(from, car);
+      for (const BinPoint& p : {from, car})
+        receiverwalk::SendSecond(h, pty, model.Second({Degrees(p.y), Degrees(p.x), kKnots, course}));
+      ASSERT_EQ(h.Query<int>([] { return View()->routeState.gpsIsRouteStart; }), 1);
+
+      Choose(h, Way::kRecent);
+      if (h.TopDialogId() == IDD_MESSAGE) ADD_FAILURE() << h.ControlText(IDC_MESSAGE_TEXT).ToUtf8();
+      EXPECT_EQ(h.ModalDepth(), 0u);
+      EXPECT_GT(h.Query<int>([] { return View()->routeState.routeCount; }), 0);
       h.Do([] { GetMainFrame()->StopGps(); });
     });
     theNmeaReceiver.ResetFix();
