@@ -46,7 +46,9 @@ std::vector<std::string> Records(std::string_view plain, size_t cut) {
 
 void Texts(const CString& name) {
   const kavio::PoiEntryFields fields = kavio::SplitPoiEntry(name);
-  Check(kavio::PoiListLine(fields).GetLength() <= name.GetLength() * 2 + 16, "a list line from the name's text");
+  for (const bool kilometres : {false, true})
+    Check(kavio::PoiListLine(fields, kilometres).GetLength() <= name.GetLength() * 2 + 16,
+          "a list line from the name's text");
   Check(!kavio::PoiStopName(fields, CString(u"1, 2")).IsEmpty(), "a stop name");
   if (const std::optional<CString> number = kavio::DialableNumber(fields.phone)) {
     Check(number->GetLength() >= 1 && number->str()[0] == u'1', "a number after the 1");

@@ -174,9 +174,13 @@ CString PoiAddressLine(const PoiEntryFields& fields) {
 
 namespace {
 
+// A distance beyond any drive is no distance to convert: it is shown as the record has it,
+// so that a reply's number can never become a line of hundreds of digits.
+constexpr double kMaxConvertedMiles = 99999;
+
 CString PoiDistanceText(const CString& miles, bool kilometres) {
   const std::optional<double> value = kilometres ? ParsePoiCoordinate(miles.ToUtf8()) : std::nullopt;
-  if (!value) return miles + u"mi ";
+  if (!value || std::fabs(*value) > kMaxConvertedMiles) return miles + u"mi ";
   CString text;
   text.Format(u"%.2fkm ", *value * kKilometresPerMile);
   return text;

@@ -157,6 +157,8 @@ TEST(FoundPoiRecord, ListLineUnitsAndName) {
       {"A|B|C||E|F|p|x|10", true, "16.09km A/B C, E F"},
       {"A||C||E|F|p|x|", true, "A C, E F"},
       {"A|a|C||E|F|p|x|near", true, "nearmi A/a C, E F"},
+      // A number beyond any drive is shown as the reply has it, never as hundreds of digits.
+      {"A||C||E|F|p|x|1e300", true, "1e300mi A C, E F"},
   };
   for (const auto& c : cases) {
     const PoiEntryFields fields = kavio::SplitPoiEntry(CString::FromUtf8(c.text));
